@@ -1,0 +1,101 @@
+#include "image/ImageBuffer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "image/AtomicFile.h"
+
+namespace zarn {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+ImageBuffer::ImageBuffer() : buffer_(kImageBufferSize, 0), spare_(kImageBufferSize, 0) {}
+
+bool ImageBuffer::ReadImage(const std::string& path) {
+  // The path becomes the target of "Save BIOS" even when it cannot be opened.
+  imagePath_ = path;
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+
+  // Read into the spare buffer, so that a read error leaves the working copy intact.
+  std::vector<std::uint8_t> tail;
+  std::size_t got = std::fread(spare_.data(), 1, kImageBufferSize, file.get());
+  if (std::ferror(file.get())) return false;
+  try {
+    if (got == kImageBufferSize) {
+      std::uint8_t chunk[65536];
+      std::size_t n;
+      while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        tail.insert(tail.end(), chunk, chunk + n);
+      if (std::ferror(file.get())) return false;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::fill(spare_.begin() + static_cast<std::ptrdiff_t>(got), spare_.end(), 0);
+  buffer_.swap(spare_);
+  tail_.swap(tail);
+  imageSize_ = static_cast<std::uint32_t>(got);
+  setupOffset_ = -1;
+  return true;
+}
+
+bool ImageBuffer::FindSetupBlock() {
+  setupOffset_ = -1;
+  const ByteView view = View();
+  for (std::uint32_t offset = 0; offset < kSetupScanLimit; offset += kSetupScanStep) {
+    if (*view.U32(offset) != kSetupTagWords[0] || *view.U32(offset + 4) != kSetupTagWords[1] ||
+        *view.U32(offset + 8) != kSetupTagWords[2])
+      continue;
+    if (CheckSetupBlock(offset)) {
+      setupOffset_ = static_cast<std::int32_t>(offset);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ImageBuffer::CheckSetupBlock(std::uint32_t offset) {
+  blockId_ = 0;
+  const ByteView view = View();
+  auto length = view.U32(std::uint64_t{offset} + kSetupLengthOffset);
+  auto id = view.U32(std::uint64_t{offset} + kSetupBlockIdOffset);
+  // A length that runs past the buffer cannot belong to a valid block.
+  if (!length || !id || !view.Contains(offset, *length)) return false;
+  std::uint8_t sum = 0;
+  const std::uint8_t* p = buffer_.data() + offset;
+  for (std::uint32_t i = 0; i < *length; ++i) sum = static_cast<std::uint8_t>(sum + p[i]);
+  if (sum != 0) return false;
+  blockId_ = *id;
+  return true;
+}
+
+void ImageBuffer::FixSetupChecksum() {
+  if (setupOffset_ < 0) return;
+  const auto offset = static_cast<std::uint32_t>(setupOffset_);
+  std::uint8_t* block = buffer_.data() + offset;
+  block[kSetupChecksumOffset] = 0;
+  // The block was taken with a length inside the buffer, but the length field itself is a
+  // setting that an edit may have changed; sum no further than the buffer's end.
+  std::uint32_t length = *View().U32(std::uint64_t{offset} + kSetupLengthOffset);
+  length = std::min(length, kImageBufferSize - offset);
+  std::uint8_t sum = 0;
+  for (std::uint32_t i = 0; i < length; ++i) sum = static_cast<std::uint8_t>(sum + block[i]);
+  block[kSetupChecksumOffset] = static_cast<std::uint8_t>(0 - sum);
+}
+
+bool ImageBuffer::SaveBios(const std::string& path) {
+  FixSetupChecksum();
+  return WriteFileAtomically(path, {std::span<const std::uint8_t>(buffer_.data(), imageSize_),
+                                    std::span<const std::uint8_t>(tail_)});
+}
+
+}  // namespace zarn

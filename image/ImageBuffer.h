@@ -1,0 +1,79 @@
+// The working copy of one firmware image: its first 4 MiB in a fixed buffer, the setup block
+// found in it by tag and checksum, and the save that writes it back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/ByteView.h"
+
+namespace zarn {
+
+inline constexpr std::uint32_t kImageBufferSize = 0x400000;  // 4 MiB
+// Candidates are looked for at every 16th offset below this limit.
+inline constexpr std::uint32_t kSetupScanLimit = 0x3FFF00;
+inline constexpr std::uint32_t kSetupScanStep = 16;
+
+// Setup block header, offsets from the block's first byte.
+//   0  12 bytes  tag "$S$e$t$u$p$*"
+//  12  u32       length: bytes from the block's first byte that the checksum covers
+//  16  u8        checksum byte: makes the 8-bit sum of the covered bytes 0
+//  17  u32       block id (unaligned)
+inline constexpr std::uint32_t kSetupTagWords[3] = {0x65245324, 0x75247424, 0x2A247024};
+inline constexpr std::uint32_t kSetupLengthOffset = 12;
+inline constexpr std::uint32_t kSetupChecksumOffset = 16;
+inline constexpr std::uint32_t kSetupBlockIdOffset = 17;
+
+class ImageBuffer {
+ public:
+  ImageBuffer();
+
+  // Remembers path as ImagePath even when the file cannot be opened. When it can, the buffer is
+  // zero-filled and up to 4 MiB are read; bytes past 4 MiB are kept aside so that a save writes
+  // the file back at its full length. Any loaded setup block is forgotten. Returns false, with
+  // the buffer, ImageSize and setup block as they were, when the file cannot be opened or read.
+  bool ReadImage(const std::string& path);
+
+  // Scans every 16th offset below the scan limit for the tag; the first candidate that passes
+  // CheckSetupBlock becomes the setup block. Returns whether one was taken.
+  bool FindSetupBlock();
+
+  // Checksum test of the candidate at offset. A length field that runs past the buffer fails.
+  // Sets the block id on success, 0 otherwise.
+  bool CheckSetupBlock(std::uint32_t offset);
+
+  // Rewrites the checksum byte of the loaded setup block; nothing without one.
+  void FixSetupChecksum();
+
+  // Fixes the checksum of the loaded setup block (if any) and writes the image atomically to
+  // path: ImageSize bytes of the buffer followed by the bytes that lay past 4 MiB. Returns false,
+  // leaving the target untouched, on any failure. ImagePath does not change.
+  bool SaveBios(const std::string& path);
+
+  const std::string& ImagePath() const { return imagePath_; }
+  std::uint32_t ImageSize() const { return imageSize_; }
+  // Offset of the setup block in the buffer, or -1 while none is loaded.
+  std::int32_t SetupBlockOffset() const { return setupOffset_; }
+  bool HasSetupBlock() const { return setupOffset_ >= 0; }
+  // Id of the last candidate that passed the checksum test; 0 after a failed test.
+  std::uint32_t BlockId() const { return blockId_; }
+
+  std::uint8_t* Data() { return buffer_.data(); }
+  const std::uint8_t* Data() const { return buffer_.data(); }
+  // The whole 4 MiB buffer.
+  ByteView View() const { return ByteView(buffer_.data(), buffer_.size()); }
+  // The bytes that were read (ImageSize of them).
+  ByteView Loaded() const { return ByteView(buffer_.data(), imageSize_); }
+
+ private:
+  std::vector<std::uint8_t> buffer_;
+  std::vector<std::uint8_t> spare_;  // the next load is read here, then the two swap
+  std::vector<std::uint8_t> tail_;  // bytes of the file past 4 MiB, written back unchanged
+  std::string imagePath_;
+  std::uint32_t imageSize_ = 0;
+  std::int32_t setupOffset_ = -1;
+  std::uint32_t blockId_ = 0;
+};
+
+}  // namespace zarn

@@ -1,0 +1,233 @@
+#include "settings/SettingsFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace zarn {
+namespace {
+
+// Larger files cannot be settings files: every offset in one is a 32-bit count, and a real
+// one is a few kilobytes.
+constexpr long kMaxSettingsFileSize = 64L * 1024 * 1024;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string Hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
+// Checks one record's fixed fields and content; the record is known to lie inside the file.
+std::optional<std::string> CheckRecord(ByteView record, std::uint8_t kind) {
+  if (record.size() < MinRecordSize(kind)) return "record too small for its kind";
+  switch (kind) {
+    case itPage:
+      if (!record.Text(kPageCaption)) return "page caption without its NUL inside the record";
+      break;
+    case itLabel:
+      if (!record.Text(kControlField)) return "label caption without its NUL inside the record";
+      break;
+    case itFixedList: {
+      std::uint64_t at = kListItems;
+      for (;;) {
+        auto text = record.Text(at);
+        if (!text) return "list texts without their ending empty text inside the record";
+        at += text->size() + 1;
+        if (text->empty()) break;
+      }
+      break;
+    }
+    case itNameList: {
+      std::uint64_t at = kListItems;
+      for (;;) {
+        auto ref = record.U32(at);
+        if (!ref) return "name references without their 0xFFFFFFFF inside the record";
+        at += 4;
+        if (*ref == kEndOfReferences) break;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::uint32_t MinRecordSize(std::uint8_t kind) {
+  switch (kind) {
+    case itPage:
+      return kPageCaption + 1;
+    case itOrigin:
+    case itShift:
+      return kOriginY + 4;
+    case itLabel:
+      return kControlField + 1;
+    case itFixedList:
+      return kListItems + 1;
+    case itNameList:
+      return kListItems + 4;
+    case itText:
+      return kControlField + 4;
+    default:
+      return kRecordKind + 1;
+  }
+}
+
+std::optional<SettingsProblem> SettingsFile::Validate(ByteView bytes) {
+  if (bytes.size() < kSettingsHeaderSize)
+    return SettingsProblem{0, "shorter than the 20-byte header"};
+  if (std::memcmp(bytes.data(), kSettingsMagic, 4) != 0)
+    return SettingsProblem{0, "no \"Zarn\" magic"};
+  const std::uint32_t title = *bytes.U32(kTitleOffsetField);
+  if (!bytes.Text(title))
+    return SettingsProblem{kTitleOffsetField,
+                           "title at " + Hex(title) + " is outside the file or has no NUL"};
+  const std::uint32_t eeprom = *bytes.U32(kEepromField);
+  auto markerLength = bytes.U32(std::uint64_t{eeprom} + 8);
+  if (!markerLength || !bytes.Contains(std::uint64_t{eeprom} + 12, *markerLength))
+    return SettingsProblem{kEepromField,
+                           "EEPROM descriptor at " + Hex(eeprom) + " runs past the end of the file"};
+
+  std::uint64_t at = *bytes.U32(kFirstItemField);
+  for (;;) {
+    auto size = bytes.I32(at);
+    if (!size)
+      return SettingsProblem{static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX)),
+                             "item list ends without its 0xFFFFFFFF terminator"};
+    if (*size == kEndOfItems) return std::nullopt;
+    const auto where = static_cast<std::uint32_t>(at);
+    if (*size <= 0) return SettingsProblem{where, "record size " + std::to_string(*size)};
+    auto record = bytes.Sub(at, static_cast<std::uint32_t>(*size));
+    if (!record) return SettingsProblem{where, "record runs past the end of the file"};
+    auto kind = record->U8(kRecordKind);
+    if (!kind) return SettingsProblem{where, "record too small for its kind"};
+    if (auto message = CheckRecord(*record, *kind))
+      return SettingsProblem{where, *message + " (kind " + std::to_string(*kind) + ")"};
+    at += static_cast<std::uint32_t>(*size);
+  }
+}
+
+SettingsResult SettingsFile::ReadSettings(const std::string& folder, std::uint32_t blockId) {
+  Clear();
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(SettingsPath(folder, blockId).c_str(), "rb"));
+  if (!file) return SettingsResult::kMissing;
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return SettingsResult::kMissing;
+  const long length = std::ftell(file.get());
+  if (length < 0) return SettingsResult::kMissing;
+  if (length > kMaxSettingsFileSize) return SettingsResult::kCorrupt;
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return SettingsResult::kMissing;
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(length));
+  } catch (const std::bad_alloc&) {
+    return SettingsResult::kCorrupt;
+  }
+  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    return SettingsResult::kMissing;
+  return Load(std::move(bytes));
+}
+
+SettingsResult SettingsFile::Load(std::vector<std::uint8_t> bytes) {
+  Clear();
+  if (Validate(ByteView(bytes.data(), bytes.size()))) return SettingsResult::kCorrupt;
+  data_ = std::move(bytes);
+  loaded_ = true;
+  return SettingsResult::kLoaded;
+}
+
+void SettingsFile::Clear() {
+  data_.clear();
+  data_.shrink_to_fit();
+  loaded_ = false;
+}
+
+ByteView SettingsFile::Data() const { return ByteView(data_.data(), data_.size()); }
+
+std::string_view SettingsFile::SettingsTitle() const {
+  if (!loaded_) return {};
+  return Data().Text(*Data().U32(kTitleOffsetField)).value_or(std::string_view());
+}
+
+std::optional<ItemRecord> SettingsFile::FirstItem() const {
+  if (!loaded_) return std::nullopt;
+  const std::uint32_t at = *Data().U32(kFirstItemField);
+  const std::int32_t size = *Data().I32(at);
+  if (size == kEndOfItems) return std::nullopt;
+  return ItemRecord{at, static_cast<std::uint32_t>(size), *Data().U8(std::uint64_t{at} + kRecordKind)};
+}
+
+std::optional<ItemRecord> SettingsFile::NextItem(const ItemRecord& item) const {
+  // A loaded file was walked to its terminator once, so every step stays inside it.
+  const std::uint64_t at = std::uint64_t{item.offset} + item.size;
+  auto size = Data().I32(at);
+  if (!size || *size == kEndOfItems || *size <= 0) return std::nullopt;
+  auto kind = Data().U8(at + kRecordKind);
+  if (!kind) return std::nullopt;
+  return ItemRecord{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(*size), *kind};
+}
+
+EepromDescriptor SettingsFile::Eeprom() const {
+  if (!loaded_) return {};
+  const ByteView data = Data();
+  const std::uint32_t at = *data.U32(kEepromField);
+  EepromDescriptor d;
+  d.imageSize = *data.U32(at);
+  d.offset = *data.U32(std::uint64_t{at} + 4);
+  d.marker = *data.Sub(std::uint64_t{at} + 12, *data.U32(std::uint64_t{at} + 8));
+  return d;
+}
+
+std::int32_t SettingsFile::I32(const ItemRecord& item, std::uint32_t fieldOffset) const {
+  return static_cast<std::int32_t>(U32(item, fieldOffset));
+}
+
+std::uint32_t SettingsFile::U32(const ItemRecord& item, std::uint32_t fieldOffset) const {
+  if (std::uint64_t{fieldOffset} + 4 > item.size) return 0;
+  return Data().U32(std::uint64_t{item.offset} + fieldOffset).value_or(0);
+}
+
+std::string_view SettingsFile::Text(const ItemRecord& item, std::uint32_t fieldOffset) const {
+  if (fieldOffset >= item.size) return {};
+  return Data()
+      .Text(std::uint64_t{item.offset} + fieldOffset, item.size - fieldOffset)
+      .value_or(std::string_view());
+}
+
+std::vector<std::string_view> SettingsFile::FixedListTexts(const ItemRecord& item) const {
+  std::vector<std::string_view> texts;
+  std::uint32_t at = kListItems;
+  while (at < item.size) {
+    std::string_view text = Text(item, at);
+    if (text.empty()) break;
+    texts.push_back(text);
+    at += static_cast<std::uint32_t>(text.size()) + 1;
+  }
+  return texts;
+}
+
+std::vector<std::uint32_t> SettingsFile::NameListReferences(const ItemRecord& item) const {
+  std::vector<std::uint32_t> refs;
+  for (std::uint32_t at = kListItems; std::uint64_t{at} + 4 <= item.size; at += 4) {
+    const std::uint32_t ref = U32(item, at);
+    if (ref == kEndOfReferences) break;
+    refs.push_back(ref);
+  }
+  return refs;
+}
+
+std::string SettingsFile::SettingsPath(const std::string& folder, std::uint32_t blockId) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%08x.dat", blockId);
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  return path + "Settings/" + name;
+}
+
+}  // namespace zarn

@@ -1,0 +1,140 @@
+// The settings file for one kind of setup block: title, item records and EEPROM place, read
+// whole and walked in place. The bytes are never modified.
+//
+// Header (offsets in the file, all numbers little-endian, no alignment):
+//   0  "Zarn" magic       4  u32 offset of the title text (NUL-terminated)
+//   8  reserved           12 u32 offset of the first item record
+//   16 u32 offset of the EEPROM descriptor
+//
+// Item records follow one another; each starts at the previous one's offset plus its size.
+//   0  i32 size (-1 ends the list)   4  u8 kind
+// Kinds and their fields (offsets from the record's first byte):
+//   1 page        9: caption text
+//   2 origin      5: x (i32)  9: y (i32)
+//   3 shift       5: dx (i32) 9: dy (i32)
+//   4 label       9: left  13: top  17: caption text
+//   5 fixed list  9: left  13: top  17: selection field ref  21: texts, ended by an empty text
+//   6 name list   9: left  13: top  17: selection field ref  21: text field refs, ended by
+//                 0xFFFFFFFF
+//   7 text        9: left  13: top  17: text field ref
+// Other kinds are skipped. Bytes 5..8 of kinds 1 and 4..7 are not read.
+//
+// EEPROM descriptor: 0 u32 image size, 4 u32 marker offset in the image, 8 u32 marker length L,
+// 12 the L marker bytes; the 256 EEPROM bytes follow the marker in the image.
+//
+// A file is taken only when its whole structure can be walked safely (see Validate); field
+// references are checked at every access instead (image/Fields.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/ByteView.h"
+
+namespace zarn {
+
+inline constexpr char kSettingsMagic[4] = {'Z', 'a', 'r', 'n'};
+inline constexpr std::uint32_t kSettingsHeaderSize = 20;
+inline constexpr std::uint32_t kTitleOffsetField = 4;
+inline constexpr std::uint32_t kFirstItemField = 12;
+inline constexpr std::uint32_t kEepromField = 16;
+inline constexpr std::int32_t kEndOfItems = -1;
+inline constexpr std::uint32_t kEndOfReferences = 0xFFFFFFFF;
+inline constexpr std::uint32_t kEepromSize = 256;
+
+enum ItemKind : std::uint8_t {
+  itPage = 1,
+  itOrigin = 2,
+  itShift = 3,
+  itLabel = 4,
+  itFixedList = 5,
+  itNameList = 6,
+  itText = 7,
+};
+
+// Offsets of record fields.
+inline constexpr std::uint32_t kRecordKind = 4;
+inline constexpr std::uint32_t kOriginX = 5;
+inline constexpr std::uint32_t kOriginY = 9;
+inline constexpr std::uint32_t kPageCaption = 9;
+inline constexpr std::uint32_t kControlLeft = 9;
+inline constexpr std::uint32_t kControlTop = 13;
+inline constexpr std::uint32_t kControlField = 17;  // label: caption text
+inline constexpr std::uint32_t kListItems = 21;
+
+// The smallest record of each kind whose fixed fields fit inside it (texts and reference lists
+// must fit as well; see Validate).
+std::uint32_t MinRecordSize(std::uint8_t kind);
+
+enum class SettingsResult { kLoaded, kMissing, kCorrupt };
+
+// One item record, located in the settings data.
+struct ItemRecord {
+  std::uint32_t offset = 0;  // of its first byte in the settings data
+  std::uint32_t size = 0;
+  std::uint8_t kind = 0;
+};
+
+// Where an EEPROM copy lives in images of one size.
+struct EepromDescriptor {
+  std::uint32_t imageSize = 0;
+  std::uint32_t offset = 0;  // of the marker, from the image's first byte
+  ByteView marker;           // L bytes, inside the settings data
+};
+
+// What keeps a file from being walked, and where.
+struct SettingsProblem {
+  std::uint32_t offset;  // in the file
+  std::string message;
+};
+
+class SettingsFile {
+ public:
+  // Reads folder + "Settings/" + eight lower-case hex digits of blockId + ".dat" whole. The
+  // previous data is released first. Missing: the file cannot be opened or read. Corrupt: the
+  // magic is wrong or the structure cannot be walked safely. Only a loaded file keeps its data.
+  SettingsResult ReadSettings(const std::string& folder, std::uint32_t blockId);
+
+  // Takes bytes as the settings data, with the same checks as ReadSettings.
+  SettingsResult Load(std::vector<std::uint8_t> bytes);
+
+  // Releases the data; afterwards nothing is loaded.
+  void Clear();
+
+  bool IsLoaded() const { return loaded_; }
+  ByteView Data() const;
+
+  std::string_view SettingsTitle() const;
+  std::optional<ItemRecord> FirstItem() const;
+  // The record after item, or nothing at the terminator.
+  std::optional<ItemRecord> NextItem(const ItemRecord& item) const;
+  EepromDescriptor Eeprom() const;
+
+  // Record fields; a loaded file has every one of them inside its record.
+  std::int32_t I32(const ItemRecord& item, std::uint32_t fieldOffset) const;
+  std::uint32_t U32(const ItemRecord& item, std::uint32_t fieldOffset) const;
+  std::string_view Text(const ItemRecord& item, std::uint32_t fieldOffset) const;
+  // The item texts of a fixed list, in file order, up to the empty text.
+  std::vector<std::string_view> FixedListTexts(const ItemRecord& item) const;
+  // The item field references of a name list, in file order, up to 0xFFFFFFFF.
+  std::vector<std::uint32_t> NameListReferences(const ItemRecord& item) const;
+
+  // The settings file path for a block id under folder (folder keeps its trailing separator).
+  static std::string SettingsPath(const std::string& folder, std::uint32_t blockId);
+
+  // The first thing that keeps bytes from being a settings file that can be walked safely, or
+  // nothing when there is none. The rule: the header, the title and the EEPROM descriptor lie
+  // inside the file; the item walk reaches a terminator inside the file; every record has a
+  // size of at least MinRecordSize for its kind, lies inside the file, and holds its texts
+  // (with their NUL) and reference lists (with their terminator) inside itself.
+  static std::optional<SettingsProblem> Validate(ByteView bytes);
+
+ private:
+  std::vector<std::uint8_t> data_;
+  bool loaded_ = false;
+};
+
+}  // namespace zarn
