@@ -25,9 +25,9 @@ EepromFlags EepromState(const SettingsFile& settings, const ImageBuffer& image) 
   if (!settings.IsLoaded()) return flags;
   const EepromDescriptor d = settings.Eeprom();
   flags.inject = d.imageSize == image.ImageSize() && PlaceFits(d, image);
-  flags.extract = flags.inject && (d.marker.size() == 0 ||
-                                   std::memcmp(image.Data() + d.offset, d.marker.data(),
-                                               d.marker.size()) == 0);
+  flags.extract =
+      flags.inject && (d.marker.size() == 0 ||
+                       std::memcmp(image.Data() + d.offset, d.marker.data(), d.marker.size()) == 0);
   return flags;
 }
 

@@ -43,7 +43,8 @@ bool WriteFileAtomically(const std::string& path,
   if (path.empty()) return false;
   const std::string target = ResolveTarget(path);
   const std::size_t slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty()) return false;
 
@@ -59,8 +60,8 @@ bool WriteFileAtomically(const std::string& path,
     mode = 0666 & ~mask;
   }
 
-  std::string tempPath = (slash == std::string::npos ? std::string() : folder) + "." + base +
-                         ".XXXXXX";
+  std::string tempPath =
+      (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
   std::vector<char> name(tempPath.begin(), tempPath.end());
   name.push_back('\0');
   int fd = ::mkstemp(name.data());

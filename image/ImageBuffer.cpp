@@ -1,5 +1,7 @@
 #include "image/ImageBuffer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -24,6 +26,9 @@ bool ImageBuffer::ReadImage(const std::string& path) {
   imagePath_ = path;
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) return false;
+  // Only a regular file has an end; a device or pipe could be read forever.
+  struct stat st;
+  if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
 
   // Read into the spare buffer, so that a read error leaves the working copy intact.
   std::vector<std::uint8_t> tail;

@@ -1,5 +1,7 @@
 #include "settings/SettingsFile.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -92,8 +94,8 @@ std::optional<SettingsProblem> SettingsFile::Validate(ByteView bytes) {
   const std::uint32_t eeprom = *bytes.U32(kEepromField);
   auto markerLength = bytes.U32(std::uint64_t{eeprom} + 8);
   if (!markerLength || !bytes.Contains(std::uint64_t{eeprom} + 12, *markerLength))
-    return SettingsProblem{kEepromField,
-                           "EEPROM descriptor at " + Hex(eeprom) + " runs past the end of the file"};
+    return SettingsProblem{
+        kEepromField, "EEPROM descriptor at " + Hex(eeprom) + " runs past the end of the file"};
 
   std::uint64_t at = *bytes.U32(kFirstItemField);
   for (;;) {
@@ -116,8 +118,12 @@ std::optional<SettingsProblem> SettingsFile::Validate(ByteView bytes) {
 
 SettingsResult SettingsFile::ReadSettings(const std::string& folder, std::uint32_t blockId) {
   Clear();
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(SettingsPath(folder, blockId).c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(
+      std::fopen(SettingsPath(folder, blockId).c_str(), "rb"));
   if (!file) return SettingsResult::kMissing;
+  struct stat st;
+  if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
+    return SettingsResult::kMissing;
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return SettingsResult::kMissing;
   const long length = std::ftell(file.get());
   if (length < 0) return SettingsResult::kMissing;
@@ -160,7 +166,8 @@ std::optional<ItemRecord> SettingsFile::FirstItem() const {
   const std::uint32_t at = *Data().U32(kFirstItemField);
   const std::int32_t size = *Data().I32(at);
   if (size == kEndOfItems) return std::nullopt;
-  return ItemRecord{at, static_cast<std::uint32_t>(size), *Data().U8(std::uint64_t{at} + kRecordKind)};
+  return ItemRecord{at, static_cast<std::uint32_t>(size),
+                    *Data().U8(std::uint64_t{at} + kRecordKind)};
 }
 
 std::optional<ItemRecord> SettingsFile::NextItem(const ItemRecord& item) const {

@@ -49,9 +49,7 @@ std::string DecodeText(std::string_view bytes) {
   return out;
 }
 
-bool CanEncodeChar(char32_t codePoint) {
-  return codePoint != 0 && CodePointToByte(codePoint) >= 0;
-}
+bool CanEncodeChar(char32_t codePoint) { return codePoint != 0 && CodePointToByte(codePoint) >= 0; }
 
 std::optional<std::string> EncodeText(std::string_view utf8) {
   std::string out;

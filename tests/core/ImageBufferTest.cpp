@@ -1,0 +1,238 @@
+#include "image/ImageBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include "Builders.h"
+#include "TempDir.h"
+
+namespace zarn {
+namespace {
+
+using test::Bytes;
+using test::MakeImage;
+using test::PutSetupBlock;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+struct Loaded {
+  bool read;
+  bool found;
+  ImageBuffer image;
+};
+
+// Writes bytes to a file and loads it as the editor does.
+std::unique_ptr<Loaded> Load(const TempDir& dir, const Bytes& bytes) {
+  auto out = std::make_unique<Loaded>();
+  WriteFile(dir.File("image.bin"), bytes);
+  out->read = out->image.ReadImage(dir.File("image.bin"));
+  out->found = out->read && out->image.FindSetupBlock();
+  return out;
+}
+
+TEST(FindSetupBlock, LooksOnlyAtEvery16thOffsetBelowTheScanLimit) {
+  struct Case {
+    std::size_t offset;
+    bool found;
+  } cases[] = {
+      {0, true},  {16, true},      {0x1230, true},    {0x3FFEF0, true},  {8, false},
+      {1, false}, {0x1238, false}, {0x3FFF00, false}, {0x3FFF10, false}, {0x3FFFE0, false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    Bytes bytes(kImageBufferSize, 0);
+    PutSetupBlock(bytes, c.offset, 0x12345678, 21);
+    auto l = Load(dir, bytes);
+    ASSERT_TRUE(l->read);
+    EXPECT_EQ(l->found, c.found);
+    EXPECT_EQ(l->image.SetupBlockOffset(), c.found ? static_cast<std::int32_t>(c.offset) : -1);
+    EXPECT_EQ(l->image.BlockId(), c.found ? 0x12345678u : 0u);
+  }
+}
+
+TEST(FindSetupBlock, FirstBlockWithAGoodChecksumWins) {
+  TempDir dir;
+  Bytes bytes = MakeImage(0x10000, 0x100, 0x11111111);
+  PutSetupBlock(bytes, 0x100, 0x11111111, 64, /*good=*/false);
+  PutSetupBlock(bytes, 0x800, 0x22222222);
+  PutSetupBlock(bytes, 0x900, 0x33333333);
+  auto l = Load(dir, bytes);
+  EXPECT_TRUE(l->found);
+  EXPECT_EQ(l->image.SetupBlockOffset(), 0x800);
+  EXPECT_EQ(l->image.BlockId(), 0x22222222u);
+}
+
+TEST(FindSetupBlock, ALengthRunningPastTheBufferIsRejectedAndTheScanGoesOn) {
+  TempDir dir;
+  Bytes bytes(kImageBufferSize, 0);
+  PutSetupBlock(bytes, 0x3FFE00, 0x1, 0x100);
+  test::Put32(bytes, 0x3FFE00 + 12, 0x201);   // one byte past the end of the buffer
+  PutSetupBlock(bytes, 0x3FFEF0, 0x2, 0x10);  // a length below 17 with a zero sum fails too
+  PutSetupBlock(bytes, 0x10, 0x3);
+  test::Put32(bytes, 0x10 + 12, 0xFFFFFFFF);
+  PutSetupBlock(bytes, 0x3FF000, 0x4, 0x1000);  // ends exactly at the buffer's end
+  auto l = Load(dir, bytes);
+  EXPECT_TRUE(l->found);
+  EXPECT_EQ(l->image.SetupBlockOffset(), 0x3FF000);
+  EXPECT_EQ(l->image.BlockId(), 0x4u);
+}
+
+TEST(CheckSetupBlock, OnlyLengthsZeroAndFourPassBelowSeventeen) {
+  ImageBuffer image;
+  static const char kTag[] = "$S$e$t$u$p$*";
+  for (std::uint32_t length = 0; length < 17; ++length) {
+    SCOPED_TRACE(length);
+    std::memcpy(image.Data(), kTag, 12);
+    PutU32(image.Data() + 12, length);
+    // No checksum byte can help a length below 17: it lies outside the covered bytes.
+    for (int checksum : {0, 0x40, 0xFF}) {
+      image.Data()[16] = static_cast<std::uint8_t>(checksum);
+      PutU32(image.Data() + 17, 0xCAFE);
+      const bool expected = length == 0 || length == 4;
+      EXPECT_EQ(image.CheckSetupBlock(0), expected);
+      EXPECT_EQ(image.BlockId(), expected ? 0xCAFEu : 0u);
+    }
+  }
+}
+
+TEST(SaveBios, ShortBlocksGetAZeroChecksumByteAndKeepEverythingElse) {
+  TempDir dir;
+  for (std::uint32_t length : {0u, 4u}) {
+    SCOPED_TRACE(length);
+    Bytes bytes = MakeImage(256, 32, 7, length);
+    bytes[32 + 16] = 0x5A;
+    auto l = Load(dir, bytes);
+    ASSERT_TRUE(l->found);
+    ASSERT_TRUE(l->image.SaveBios(dir.File("out.bin")));
+    Bytes saved = ReadFile(dir.File("out.bin"));
+    bytes[32 + 16] = 0;
+    EXPECT_EQ(saved, bytes);
+  }
+}
+
+TEST(SaveBios, LoadThenSaveIsByteIdentical) {
+  TempDir dir;
+  struct Case {
+    std::size_t size, offset;
+    std::uint32_t length;
+  } cases[] = {{0x20000, 0x1000, 0x800}, {64, 0, 64}, {kImageBufferSize, 0x3FFEF0, 0x110}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    Bytes bytes = MakeImage(c.size, c.offset, 0xA1B2C3D4, c.length);
+    auto l = Load(dir, bytes);
+    ASSERT_TRUE(l->found);
+    ASSERT_TRUE(l->image.SaveBios(dir.File("image.bin")));
+    EXPECT_EQ(ReadFile(dir.File("image.bin")), bytes);
+  }
+}
+
+TEST(SaveBios, RecomputesTheChecksumOverTheEditedBlock) {
+  TempDir dir;
+  Bytes bytes = MakeImage(0x2000, 0x400, 9, 0x100);
+  auto l = Load(dir, bytes);
+  ASSERT_TRUE(l->found);
+  l->image.Data()[0x400 + 0x50] ^= 0x3C;
+  l->image.Data()[0x400 + 0x100] ^= 0xFF;  // outside the covered bytes: no effect on the sum
+  ASSERT_TRUE(l->image.SaveBios(dir.File("out.bin")));
+  Bytes saved = ReadFile(dir.File("out.bin"));
+  ASSERT_EQ(saved.size(), bytes.size());
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < 0x100; ++i) sum += saved[0x400 + i];
+  EXPECT_EQ(sum, 0);
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    if (i == 0x400 + 16 || i == 0x400 + 0x50 || i == 0x400 + 0x100) continue;
+    ASSERT_EQ(saved[i], bytes[i]) << i;
+  }
+  ImageBuffer again;
+  ASSERT_TRUE(again.ReadImage(dir.File("out.bin")));
+  EXPECT_TRUE(again.FindSetupBlock());
+}
+
+TEST(ReadImage, UsesTheFirstFourMiBAndSaveKeepsTheRestOfALargerFile) {
+  TempDir dir;
+  Bytes bytes = MakeImage(kImageBufferSize + 0x12345, 0x100, 5);
+  PutSetupBlock(bytes, kImageBufferSize + 0x100, 6);  // past 4 MiB: never seen
+  bytes[0x100 + 40] ^= 1;                             // first block now fails its checksum
+  auto l = Load(dir, bytes);
+  ASSERT_TRUE(l->read);
+  EXPECT_EQ(l->image.ImageSize(), kImageBufferSize);
+  EXPECT_FALSE(l->found);
+
+  bytes[0x100 + 40] ^= 1;
+  l = Load(dir, bytes);
+  ASSERT_TRUE(l->found);
+  l->image.Data()[0x100 + 30] = 0xEE;
+  ASSERT_TRUE(l->image.SaveBios(dir.File("out.bin")));
+  Bytes saved = ReadFile(dir.File("out.bin"));
+  ASSERT_EQ(saved.size(), bytes.size());
+  EXPECT_TRUE(
+      std::equal(saved.begin() + kImageBufferSize, saved.end(), bytes.begin() + kImageBufferSize));
+  EXPECT_EQ(saved[0x100 + 30], 0xEE);
+}
+
+TEST(ReadImage, AShortFileReadsAsZerosBeyondItsEndAndSavesAtItsOwnSize) {
+  TempDir dir;
+  ImageBuffer image;
+  std::memset(image.Data(), 0xAB, kImageBufferSize);
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{20}, std::size_t{4097}}) {
+    SCOPED_TRACE(size);
+    Bytes bytes(size, 0x24);
+    WriteFile(dir.File("short.bin"), bytes);
+    ASSERT_TRUE(image.ReadImage(dir.File("short.bin")));
+    EXPECT_EQ(image.ImageSize(), size);
+    EXPECT_FALSE(image.FindSetupBlock());
+    for (std::size_t i = size; i < size + 64; ++i) ASSERT_EQ(image.Data()[i], 0) << i;
+    EXPECT_EQ(image.Data()[kImageBufferSize - 1], 0);
+    ASSERT_TRUE(image.SaveBios(dir.File("short-out.bin")));
+    EXPECT_EQ(ReadFile(dir.File("short-out.bin")), bytes);
+  }
+}
+
+TEST(ReadImage, AFileThatCannotBeOpenedChangesOnlyThePath) {
+  TempDir dir;
+  Bytes bytes = MakeImage(0x1000, 0x200, 0x77);
+  auto l = Load(dir, bytes);
+  ASSERT_TRUE(l->found);
+  l->image.Data()[0x300] = 0x42;
+
+  for (const std::string& bad : {dir.File("no-such-file.bin"), dir.path().string()}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(l->image.ReadImage(bad));
+    EXPECT_EQ(l->image.ImagePath(), bad);
+    EXPECT_EQ(l->image.ImageSize(), 0x1000u);
+    EXPECT_EQ(l->image.SetupBlockOffset(), 0x200);
+    EXPECT_EQ(l->image.BlockId(), 0x77u);
+    EXPECT_EQ(l->image.Data()[0x300], 0x42);
+  }
+  // "Save BIOS" now writes the image still in memory to the new name.
+  ASSERT_TRUE(l->image.SaveBios(dir.File("no-such-file.bin")));
+  Bytes saved = ReadFile(dir.File("no-such-file.bin"));
+  ASSERT_EQ(saved.size(), bytes.size());
+  EXPECT_EQ(saved[0x300], 0x42);
+}
+
+TEST(SaveBios, WithoutASetupBlockWritesTheImageAsLoaded) {
+  TempDir dir;
+  // A block of an earlier image must not have its checksum fixed in the new one.
+  auto l = Load(dir, MakeImage(0x1000, 0x200, 0x77));
+  ASSERT_TRUE(l->found);
+  Bytes second = MakeImage(0x1000, 0x200, 0x88);
+  second[0x200 + 16] ^= 0x11;  // bad checksum: no block
+  WriteFile(dir.File("second.bin"), second);
+  ASSERT_TRUE(l->image.ReadImage(dir.File("second.bin")));
+  EXPECT_FALSE(l->image.HasSetupBlock());
+  EXPECT_FALSE(l->image.FindSetupBlock());
+  ASSERT_TRUE(l->image.SaveBios(dir.File("second-out.bin")));
+  EXPECT_EQ(ReadFile(dir.File("second-out.bin")), second);
+}
+
+TEST(SaveBios, NeverChangesThePathOfTheLoadedImage) {
+  TempDir dir;
+  auto l = Load(dir, MakeImage(0x100, 0, 1));
+  ASSERT_TRUE(l->image.SaveBios(dir.File("other.bin")));
+  EXPECT_EQ(l->image.ImagePath(), dir.File("image.bin"));
+}
+
+}  // namespace
+}  // namespace zarn
