@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -45,7 +46,7 @@ bool ImageBuffer::ReadImage(const std::string& path) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  std::fill(spare_.begin() + static_cast<std::ptrdiff_t>(got), spare_.end(), 0);
+  std::memset(spare_.data() + got, 0, kImageBufferSize - got);
   buffer_.swap(spare_);
   tail_.swap(tail);
   imageSize_ = static_cast<std::uint32_t>(got);

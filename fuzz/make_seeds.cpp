@@ -1,0 +1,69 @@
+// Writes the seed corpus: fuzz/make_seeds OUT_FOLDER makes OUT_FOLDER/image and
+// OUT_FOLDER/settings. The seeds are kept in the repository; run this again only to renew them.
+#include <filesystem>
+#include <string>
+
+#include "Builders.h"
+
+using namespace zarn::test;
+
+namespace {
+
+void Seed(const std::filesystem::path& folder, const std::string& name, const Bytes& bytes) {
+  std::filesystem::create_directories(folder);
+  WriteFile(folder / name, bytes);
+}
+
+// An image fuzz input: lead zeros (a multiple of 16 below 4 MiB + 2 KiB), then the bytes.
+Bytes ImageInput(std::uint32_t lead, const Bytes& bytes) {
+  const std::uint32_t blocks = lead / 64, steps = lead % 64 / 16;
+  Bytes out = {static_cast<std::uint8_t>(lead ? 0x80 | steps : 0),
+               static_cast<std::uint8_t>(blocks), static_cast<std::uint8_t>(blocks >> 8)};
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::filesystem::path out = argv[1];
+  const auto images = out / "image";
+  Seed(images, "block-at-0", ImageInput(0, MakeImage(96, 0, 0x12345678, 64)));
+  Seed(images, "near-scan-limit", ImageInput(0x3FFE00, MakeImage(0x200, 0xF0, 7, 0x20)));
+  Seed(images, "past-4mib", ImageInput(0x400000 - 64, MakeImage(0x100, 0, 9, 0x40)));
+  Bytes two = MakeImage(0x200, 0x20, 1, 0x40);
+  PutSetupBlock(two, 0x20, 1, 0x40, false);
+  PutSetupBlock(two, 0x100, 2, 0x80);
+  Seed(images, "first-bad-second-good", ImageInput(0, two));
+  Seed(images, "length-0", ImageInput(16, MakeImage(0x40, 0, 3, 0)));
+  Seed(images, "length-4", ImageInput(32, MakeImage(0x40, 0x10, 3, 4)));
+
+  const auto settings = out / "settings";
+  SettingsBuilder all;
+  all.Title("Fuzz board").Eeprom(0x10000, 0xF000, {0xEE, 0x01});
+  const auto sel = all.Field(0x30, 4), sel2 = all.Field(0x34, 4), name1 = all.Field(0x40, 8),
+             name2 = all.Field(0x48, 8), text = all.Field(0x50, 16), one = all.Field(0x60, 1),
+             far = all.Field(0x3FF000, 8);
+  all.Page("&Main")
+      .Origin(10, 10)
+      .Label(0, 0, "Boot &mode")
+      .FixedList(100, 0, sel, {"Off", "On", "Auto"})
+      .Shift(0, 30)
+      .NameList(100, 0, sel2, {name1, name2})
+      .Page("Names")
+      .Text(0, 0, name1)
+      .Text(0, 30, name2)
+      .Text(0, 60, text)
+      .Text(0, 90, one)
+      .Text(0, 120, far)
+      .Raw({9, 1, 2, 3});
+  Seed(settings, "all-kinds", all.Build());
+  Seed(settings, "empty", SettingsBuilder().Build());
+  Seed(settings, "no-eeprom-marker", SettingsBuilder().Eeprom(0x10000, 0, {}).Page("P").Build());
+  SettingsBuilder lists;
+  const auto s = lists.Field(0x21, 4);
+  lists.Page("L").FixedList(0, 0, s, {"a", "b"}).NameList(0, 30, s, {s, 0xFFFFFFF0});
+  Seed(settings, "odd-references", lists.Build());
+  return 0;
+}
