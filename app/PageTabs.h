@@ -1,0 +1,60 @@
+// The page control of the main window: a tab widget whose tabs wrap into several rows when they
+// do not fit in one, as multi-line tab controls of the desktop this editor was first made for
+// do. Full rows are stretched to the bar's width and the row holding the current tab sits next
+// to the page, so the tab under the user's eye never jumps away from its page.
+#pragma once
+
+#include <QTabBar>
+#include <QTabWidget>
+#include <vector>
+
+class PageTabBar : public QTabBar {
+ public:
+  explicit PageTabBar(QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  using QTabBar::tabSizeHint;
+
+  // The place of tab index in the wrapped layout, and the tab at a point (-1 for none).
+  QRect WrappedTabRect(int index) const;
+  int WrappedTabAt(const QPoint& pos) const;
+  int RowCount() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void tabInserted(int index) override;
+  void tabRemoved(int index) override;
+  void tabLayoutChange() override;
+
+ private:
+  struct Layout {
+    int width = -1;
+    int current = -2;
+    int count = -1;
+    int rowHeight = 0;
+    std::vector<int> rowOf;  // row index of each tab, in fill order
+    std::vector<QRect> rects;
+    int rows = 0;
+  };
+  int AvailableWidth() const;
+  const Layout& CurrentLayout() const;
+  void Invalidate();
+
+  mutable Layout layout_;
+  int hovered_ = -1;
+};
+
+class PageTabWidget : public QTabWidget {
+ public:
+  explicit PageTabWidget(QWidget* parent = nullptr);
+  PageTabBar* WrappingTabBar() const { return bar_; }
+
+ private:
+  PageTabBar* bar_;
+};

@@ -1,0 +1,308 @@
+#include "app/Unit1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QScreen>
+
+#include "app/PageTabs.h"
+#include "eeprom/Eeprom.h"
+#include "settings/Editing.h"
+#include "ui_Unit1.h"
+
+namespace {
+
+constexpr int kClientWidth = 620;
+constexpr int kClientHeight = 320;
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+QStringList ConvertFilter(const QString& filter) {
+  QStringList out;
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& p : patterns)
+      if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+    out.push_back(parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                  QLatin1Char(')'));
+  }
+  return out;
+}
+
+TForm1::TForm1(const QString& exeFolder, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()) {
+  ui_->setupUi(this);
+  PageControl = ui_->PageControl;
+  MainMenu1 = ui_->MainMenu1;
+  File1 = ui_->File1;
+  LoadBIOS1 = ui_->LoadBIOS1;
+  SaveBIOS1 = ui_->SaveBIOS1;
+  SaveBIOSAs1 = ui_->SaveBIOSAs1;
+  EEprom1 = ui_->EEprom1;
+  InjectEEProm1 = ui_->InjectEEProm1;
+  ExtractEEprom1 = ui_->ExtractEEprom1;
+
+  // Typed characters search a list by prefix; a pause this long starts a new prefix.
+  QApplication::setKeyboardInputInterval(500);
+
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPixelSize(11);
+  setFont(font);
+
+  // The designer's test button: it loads a fixed file name and is never shown.
+  Button1 = new QPushButton(QStringLiteral("Button1"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(392, 80, 75, 25);
+  Button1->setVisible(false);
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+
+  OpenDialog1 = NewDialog("OpenDialog1", QFileDialog::AcceptOpen,
+                          QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"), QString());
+  SaveDialog1 =
+      NewDialog("SaveDialog1", QFileDialog::AcceptSave,
+                QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"), QStringLiteral("bin"));
+  OpenDialogEEProm = NewDialog("OpenDialogEEProm", QFileDialog::AcceptOpen,
+                               QStringLiteral("EEProm Files|*.bin|All Files|*.*"), QString());
+  SaveDialogEEProm = NewDialog("SaveDialogEEProm", QFileDialog::AcceptSave,
+                               QStringLiteral("EEProm|*.bin|All Files|*.*"), QStringLiteral("bin"));
+  SaveDialogEEProm->selectFile(QStringLiteral("eeprom"));
+
+  connect(LoadBIOS1, &QAction::triggered, this, [this] { LoadBIOS1Click(); });
+  connect(SaveBIOS1, &QAction::triggered, this, [this] { SaveBIOS1Click(); });
+  connect(SaveBIOSAs1, &QAction::triggered, this, [this] { SaveBIOSAs1Click(); });
+  connect(InjectEEProm1, &QAction::triggered, this, [this] { InjectEEProm1Click(); });
+  connect(ExtractEEprom1, &QAction::triggered, this, [this] { ExtractEEprom1Click(); });
+
+  exitWatcher_ = new zarn::ExitWatcher([this](QObject* edit) { EditExit(edit); }, this);
+  validator_ = new zarn::SingleByteValidator(this);
+
+  seam_.runDialog = [](QFileDialog& dialog, QString& fileName) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    fileName = dialog.selectedFiles().constFirst();
+    return true;
+  };
+  seam_.showMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+    box.exec();
+  };
+
+  // A fixed client area of 620 x 320 below the menu bar; only minimize and close.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  const QSize size(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+  setFixedSize(size);
+  if (QScreen* s = screen())
+    move(s->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+
+  SetTitle(QString::fromLatin1(kPlainTitle));
+  exeFolder_ =
+      exeFolder.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : exeFolder;
+  if (!exeFolder_.endsWith(QLatin1Char('/'))) exeFolder_ += QLatin1Char('/');
+  PageControl->setFocus();
+}
+
+TForm1::~TForm1() {
+  // The pages go before the image and settings they show: no exit event may reach them.
+  exitWatcher_->Stop();
+  controls_.clear();
+  zarn::RemovePages(*PageControl);
+}
+
+QFileDialog* TForm1::NewDialog(const char* name, QFileDialog::AcceptMode mode,
+                               const QString& filter, const QString& defaultSuffix) {
+  auto* dialog = new QFileDialog(this);
+  dialog->setObjectName(QString::fromLatin1(name));
+  dialog->setAcceptMode(mode);
+  dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                      : QFileDialog::AnyFile);
+  // No overwrite prompt, as the editor has always done: the user picked the name.
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog->setNameFilters(ConvertFilter(filter));
+  if (!defaultSuffix.isEmpty()) dialog->setDefaultSuffix(defaultSuffix);
+  return dialog;
+}
+
+bool TForm1::RunDialog(QFileDialog& dialog, QString& fileName) {
+  if (!seam_.runDialog || !seam_.runDialog(dialog, fileName) || fileName.isEmpty()) return false;
+  // The dialog opens on this name next time.
+  dialog.selectFile(fileName);
+  return true;
+}
+
+void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon) {
+  if (seam_.showMessage) seam_.showMessage(text, caption, icon);
+}
+
+void TForm1::SetTitle(const QString& title) {
+  // The desktop shows the application's name with the window title unless the title already
+  // ends with it; both are the same text here, so it shows once.
+  QGuiApplication::setApplicationDisplayName(title);
+  setWindowTitle(title);
+}
+
+QWidget* TForm1::ControlOf(std::uint32_t recordOffset) const {
+  auto it = controls_.find(recordOffset);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+void TForm1::StoreFocusedText() {
+  QWidget* focused = focusWidget();
+  if (auto* edit = qobject_cast<QLineEdit*>(focused)) EditExit(edit);
+}
+
+void TForm1::DropPages() {
+  controls_.clear();
+  zarn::RemovePages(*PageControl);
+  SaveBIOS1->setEnabled(false);
+  SaveBIOSAs1->setEnabled(false);
+  InjectEEProm1->setEnabled(false);
+  ExtractEEprom1->setEnabled(false);
+  SetTitle(QString::fromLatin1(kPlainTitle));
+}
+
+void TForm1::LoadBIOS1Click() {
+  QString fileName;
+  if (RunDialog(*OpenDialog1, fileName)) LoadBios(fileName);
+}
+
+void TForm1::SaveBIOS1Click() {
+  StoreFocusedText();
+  if (!image_.SaveBios(image_.ImagePath()))
+    ShowMessage(QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS"),
+                QMessageBox::Critical);
+}
+
+void TForm1::SaveBIOSAs1Click() {
+  QString fileName;
+  if (!RunDialog(*SaveDialog1, fileName)) return;
+  StoreFocusedText();
+  if (!image_.SaveBios(LocalPath(fileName)))
+    ShowMessage(QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS As"),
+                QMessageBox::Critical);
+}
+
+void TForm1::Button1Click() { LoadBios(QStringLiteral("full.1.2.bin")); }
+
+void TForm1::InjectEEProm1Click() {
+  QString fileName;
+  if (!RunDialog(*OpenDialogEEProm, fileName)) return;
+  StoreFocusedText();
+  zarn::EepromBytes eeprom{};
+  switch (zarn::ReadEepromFile(LocalPath(fileName), eeprom)) {
+    case zarn::EepromFileResult::kCannotOpen:
+      return;
+    case zarn::EepromFileResult::kWrongSize:
+      ShowMessage(QStringLiteral("EEProm wrong size"), QStringLiteral("EEProm"),
+                  QMessageBox::Critical);
+      return;
+    case zarn::EepromFileResult::kRead:
+      zarn::InjectEeprom(image_, settings_, eeprom);
+      return;
+  }
+}
+
+void TForm1::ExtractEEprom1Click() {
+  QString fileName;
+  if (!RunDialog(*SaveDialogEEProm, fileName)) return;
+  StoreFocusedText();
+  auto eeprom = zarn::ExtractEeprom(image_, settings_);
+  if (!eeprom || !zarn::WriteEepromFile(LocalPath(fileName), *eeprom))
+    ShowMessage(QStringLiteral("Could not save EEProm file"), QStringLiteral("EEProm"),
+                QMessageBox::Critical);
+}
+
+void TForm1::ListChange(QObject* Sender) {
+  auto* list = qobject_cast<QComboBox*>(Sender);
+  auto offset = zarn::LinkedRecord(list);
+  if (!offset || ControlOf(*offset) != list) return;
+  auto record = zarn::RecordAt(settings_, *offset);
+  if (!record) return;
+  zarn::StoreChoice(image_, settings_, *record, list->currentIndex());
+}
+
+void TForm1::FixedListChange(QObject* Sender) { ListChange(Sender); }
+
+void TForm1::NameListChange(QObject* Sender) { ListChange(Sender); }
+
+void TForm1::EditExit(QObject* Sender) {
+  auto* edit = qobject_cast<QLineEdit*>(Sender);
+  auto offset = zarn::LinkedRecord(edit);
+  if (!offset || ControlOf(*offset) != edit || !edit->isEnabled()) return;
+  auto record = zarn::RecordAt(settings_, *offset);
+  if (!record || record->kind != zarn::itText) return;
+  zarn::StoreFieldText(image_, settings_, *record, edit->text());
+  RefreshNameLists();
+}
+
+void TForm1::RefreshNameLists() { zarn::RefillNameLists(settings_, image_, controls_); }
+
+void TForm1::BuildPages() {
+  controls_.clear();
+  zarn::PageWiring wiring;
+  wiring.fixedList = [this](QComboBox* list) {
+    connect(list, &QComboBox::activated, this, [this, list] { FixedListChange(list); });
+  };
+  wiring.nameList = [this](QComboBox* list) {
+    connect(list, &QComboBox::activated, this, [this, list] { NameListChange(list); });
+  };
+  wiring.text = [this](QLineEdit* edit) {
+    edit->setValidator(validator_);
+    edit->installEventFilter(exitWatcher_);
+  };
+  controls_ = zarn::BuildPageControls(*PageControl, settings_, image_, wiring);
+}
+
+void TForm1::LoadBios(const QString& path) {
+  // The text field being edited goes into the image still in memory before anything is read.
+  StoreFocusedText();
+  PageControl->setVisible(false);
+
+  if (image_.ReadImage(LocalPath(path))) {
+    if (!image_.FindSetupBlock()) {
+      settings_.Clear();
+      DropPages();
+      ShowMessage(QStringLiteral("Unsupported BIOS file"), QStringLiteral("Load BIOS"),
+                  QMessageBox::Critical);
+    } else {
+      SaveBIOS1->setEnabled(false);
+      SaveBIOSAs1->setEnabled(false);
+      // The old pages refer to the settings data that is released now.
+      controls_.clear();
+      zarn::RemovePages(*PageControl);
+      switch (settings_.ReadSettings(LocalPath(exeFolder_), image_.BlockId())) {
+        case zarn::SettingsResult::kMissing:
+          DropPages();
+          ShowMessage(QStringLiteral("No .dat for this bios"), QStringLiteral("Settings File"),
+                      QMessageBox::Warning);
+          break;
+        case zarn::SettingsResult::kCorrupt:
+          DropPages();
+          ShowMessage(QStringLiteral("Corrupt .dat file"), QStringLiteral("Settings File"),
+                      QMessageBox::Critical);
+          break;
+        case zarn::SettingsResult::kLoaded: {
+          SetTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kPlainTitle),
+                                                 zarn::ScreenText(settings_.SettingsTitle())));
+          SaveBIOS1->setEnabled(true);
+          SaveBIOSAs1->setEnabled(true);
+          const zarn::EepromFlags flags = zarn::EepromState(settings_, image_);
+          InjectEEProm1->setEnabled(flags.inject);
+          ExtractEEprom1->setEnabled(flags.extract);
+          BuildPages();
+          break;
+        }
+      }
+    }
+  }
+
+  PageControl->setVisible(true);
+  if (isVisible() && focusWidget() == nullptr) PageControl->setFocus();
+}

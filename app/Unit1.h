@@ -1,0 +1,107 @@
+// The editor's one main window: menu, file dialogs, messages, title, and the tab pages built
+// from the settings file of the loaded image. It owns the image buffer, the settings data and
+// every control.
+#pragma once
+
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "image/ImageBuffer.h"
+#include "settings/PageBuilder.h"
+#include "settings/SettingsFile.h"
+
+namespace Ui {
+class TForm1;
+}
+namespace zarn {
+class ExitWatcher;
+class SingleByteValidator;
+}  // namespace zarn
+
+inline constexpr char kPlainTitle[] = "Zarn Setup V0.03";
+
+// "Name|*.a;*.b|All Files|*.*" as Qt's name filters: "Name (*.a *.b)", "All Files (*)".
+QStringList ConvertFilter(const QString& filter);
+
+class TForm1 : public QMainWindow {
+ public:
+  // exeFolder: where the "Settings" folder is looked for, with its trailing separator; empty
+  // means the folder of the running program.
+  explicit TForm1(const QString& exeFolder = QString(), QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // How dialogs are run and messages shown. A dialog runner shows the dialog modally and
+  // returns whether the user confirmed, with the chosen file. Tests put answers in here.
+  struct Seam {
+    std::function<bool(QFileDialog& dialog, QString& fileName)> runDialog;
+    std::function<void(const QString& text, const QString& caption, QMessageBox::Icon icon)>
+        showMessage;
+  };
+  Seam& DialogSeam() { return seam_; }
+
+  // Components of the form, named as in its description.
+  QTabWidget* PageControl;
+  QMenuBar* MainMenu1;
+  QMenu* File1;
+  QAction* LoadBIOS1;
+  QAction* SaveBIOS1;
+  QAction* SaveBIOSAs1;
+  QPushButton* Button1;
+  QMenu* EEprom1;
+  QAction* InjectEEProm1;
+  QAction* ExtractEEprom1;
+  QFileDialog* OpenDialog1;
+  QFileDialog* SaveDialog1;
+  QFileDialog* OpenDialogEEProm;
+  QFileDialog* SaveDialogEEProm;
+
+  // Commands.
+  void LoadBIOS1Click();
+  void SaveBIOS1Click();
+  void SaveBIOSAs1Click();
+  void Button1Click();
+  void InjectEEProm1Click();
+  void ExtractEEprom1Click();
+
+  // Page control events.
+  void FixedListChange(QObject* Sender);
+  void NameListChange(QObject* Sender);
+  void EditExit(QObject* Sender);
+
+  void LoadBios(const QString& path);
+  void BuildPages();
+  void RefreshNameLists();
+
+  const QString& ExeFolder() const { return exeFolder_; }
+  const zarn::ImageBuffer& Image() const { return image_; }
+  const zarn::SettingsFile& Settings() const { return settings_; }
+  // The page or control built for the record at offset in the settings data, or null.
+  QWidget* ControlOf(std::uint32_t recordOffset) const;
+
+ private:
+  void SetTitle(const QString& title);
+  void ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon);
+  bool RunDialog(QFileDialog& dialog, QString& fileName);
+  QFileDialog* NewDialog(const char* name, QFileDialog::AcceptMode mode, const QString& filter,
+                         const QString& defaultSuffix);
+  // Stores the text field that has the focus, as leaving it would.
+  void StoreFocusedText();
+  // The image has no pages now: nothing built for an earlier one may act on it.
+  void DropPages();
+  void ListChange(QObject* Sender);
+
+  std::unique_ptr<Ui::TForm1> ui_;
+  zarn::ImageBuffer image_;
+  zarn::SettingsFile settings_;
+  zarn::ControlMap controls_;
+  QString exeFolder_;
+  Seam seam_;
+  zarn::ExitWatcher* exitWatcher_;
+  zarn::SingleByteValidator* validator_;
+};

@@ -1,0 +1,97 @@
+#include "settings/Editing.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QSignalBlocker>
+
+#include "image/Fields.h"
+#include "settings/Text1252.h"
+
+namespace zarn {
+namespace {
+
+bool Storable(char32_t c) { return CanEncodeChar(c); }
+
+// Removes the characters that cannot be stored; returns whether any were removed.
+bool DropUnstorable(QString& text, int* pos) {
+  QString kept;
+  kept.reserve(text.size());
+  int newPos = pos ? *pos : 0;
+  bool dropped = false;
+  for (qsizetype i = 0; i < text.size();) {
+    char32_t c = text.at(i).unicode();
+    qsizetype units = 1;
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+      units = 2;
+    }
+    if (Storable(c)) {
+      kept.append(QStringView(text).mid(i, units));
+    } else {
+      dropped = true;
+      if (pos && i < *pos) newPos -= static_cast<int>(std::min<qsizetype>(units, *pos - i));
+    }
+    i += units;
+  }
+  if (dropped) {
+    text = kept;
+    if (pos) *pos = newPos;
+  }
+  return dropped;
+}
+
+}  // namespace
+
+void StoreChoice(ImageBuffer& image, const SettingsFile& settings, const ItemRecord& record,
+                 int index) {
+  SetField(image, settings.Data(), settings.U32(record, kControlField),
+           static_cast<std::uint32_t>(index));
+}
+
+std::string StorableText(const QString& text) {
+  QString kept = text;
+  DropUnstorable(kept, nullptr);
+  return EncodeText(kept.toStdString()).value_or(std::string());
+}
+
+bool StoreFieldText(ImageBuffer& image, const SettingsFile& settings, const ItemRecord& record,
+                    const QString& text) {
+  return StoreText(image, settings.Data(), settings.U32(record, kControlField), StorableText(text));
+}
+
+void RefillNameLists(const SettingsFile& settings, const ImageBuffer& image,
+                     const ControlMap& controls) {
+  for (auto record = settings.FirstItem(); record; record = settings.NextItem(*record)) {
+    if (record->kind != itNameList) continue;
+    auto it = controls.find(record->offset);
+    if (it == controls.end()) continue;
+    auto* list = qobject_cast<QComboBox*>(it->second);
+    if (list == nullptr) continue;
+    {
+      const QSignalBlocker blocker(list);
+      list->clear();
+      list->addItems(NameListTexts(settings, image, *record));
+    }
+    ShowSelection(*list, settings, image, *record);
+  }
+}
+
+QValidator::State SingleByteValidator::validate(QString& input, int& pos) const {
+  DropUnstorable(input, &pos);
+  return Acceptable;
+}
+
+ExitWatcher::ExitWatcher(std::function<void(QObject*)> onExit, QObject* parent)
+    : QObject(parent), onExit_(std::move(onExit)) {}
+
+bool ExitWatcher::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && onExit_) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+        reason != Qt::MenuBarFocusReason)
+      onExit_(watched);
+  }
+  return false;
+}
+
+}  // namespace zarn

@@ -1,0 +1,60 @@
+// Carries the user's edits from the page controls into the setup block: a list choice becomes
+// a 32-bit number, a text field's text is stored when the field is left, and name lists are
+// then rebuilt from the names in the image.
+#pragma once
+
+#include <QLineEdit>
+#include <QObject>
+#include <QValidator>
+#include <functional>
+#include <string>
+
+#include "image/ImageBuffer.h"
+#include "settings/PageBuilder.h"
+#include "settings/SettingsFile.h"
+
+namespace zarn {
+
+// Stores the chosen index (0xFFFFFFFF for none) into the list's selection field; a field that
+// is not a 4-byte number is left alone.
+void StoreChoice(ImageBuffer& image, const SettingsFile& settings, const ItemRecord& record,
+                 int index);
+
+// Stores text into the record's text field (all bytes cleared, then at most size - 1
+// characters). Characters a single-byte text cannot hold are dropped. Returns whether the field
+// was written.
+bool StoreFieldText(ImageBuffer& image, const SettingsFile& settings, const ItemRecord& record,
+                    const QString& text);
+
+// The single-byte form of text, without the characters it cannot hold.
+std::string StorableText(const QString& text);
+
+// Refills every name list from the names in the image and selects what its selection field
+// names; nothing is written back.
+void RefillNameLists(const SettingsFile& settings, const ImageBuffer& image,
+                     const ControlMap& controls);
+
+// Lets only characters that a single-byte text can store into an edit; typed characters that
+// cannot be stored are refused and such characters are dropped from pasted text.
+class SingleByteValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& pos) const override;
+};
+
+// Reports when the focus leaves a watched edit for another part of the window. Losing the focus
+// to another program, a menu or a dialog is not leaving: the edit still has the focus inside
+// the window.
+class ExitWatcher : public QObject {
+ public:
+  ExitWatcher(std::function<void(QObject*)> onExit, QObject* parent);
+  void Stop() { onExit_ = nullptr; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void(QObject*)> onExit_;
+};
+
+}  // namespace zarn

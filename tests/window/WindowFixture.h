@@ -1,0 +1,119 @@
+// A temporary program folder with a Settings folder, image files in it, and a main window whose
+// dialogs and message boxes are answered by a script instead of a user.
+#pragma once
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "Builders.h"
+#include "app/Unit1.h"
+
+namespace zarn::test {
+
+inline constexpr std::uint32_t kBlockId = 0x00c0ffee;
+inline constexpr std::uint32_t kBlockAt = 0x2000;
+inline constexpr std::size_t kImageSize = 0x10000;
+inline constexpr std::uint32_t kBlockLength = 0x400;
+
+struct DialogAnswer {
+  bool confirm = true;
+  QString file;
+};
+
+// What a dialog looked like when the window ran it.
+struct DialogSeen {
+  QString name;
+  QFileDialog::AcceptMode mode;
+  QStringList filters;
+  QString defaultSuffix;
+  QStringList preselected;
+};
+
+struct MessageSeen {
+  QString text;
+  QString caption;
+  QMessageBox::Icon icon;
+};
+
+class WindowFixture {
+ public:
+  WindowFixture() { QDir(dir_.path()).mkpath(QStringLiteral("Settings")); }
+
+  QString Folder() const { return dir_.path() + QLatin1Char('/'); }
+  QString Path(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
+
+  void PutSettings(std::uint32_t blockId, const Bytes& bytes) {
+    WriteFile(SettingsPath(blockId).toStdString(), bytes);
+  }
+  QString SettingsPath(std::uint32_t blockId) const {
+    return Path(QStringLiteral("Settings/%1.dat").arg(blockId, 8, 16, QLatin1Char('0')));
+  }
+  QString PutImage(const QString& name, const Bytes& bytes) {
+    WriteFile(Path(name).toStdString(), bytes);
+    return Path(name);
+  }
+  Bytes Read(const QString& path) const { return ReadFile(path.toStdString()); }
+
+  // The main window, shown and active, its dialogs and messages going through the script.
+  TForm1& Window() {
+    if (!form_) {
+      form_ = std::make_unique<TForm1>(Folder());
+      form_->DialogSeam().runDialog = [this](QFileDialog& dialog, QString& file) {
+        dialogs.push_back({dialog.objectName(), dialog.acceptMode(), dialog.nameFilters(),
+                           dialog.defaultSuffix(), dialog.selectedFiles()});
+        if (answers.empty()) return false;
+        DialogAnswer a = answers.front();
+        answers.pop_front();
+        file = a.file;
+        return a.confirm;
+      };
+      form_->DialogSeam().showMessage = [this](const QString& text, const QString& caption,
+                                               QMessageBox::Icon icon) {
+        messages.push_back({text, caption, icon});
+      };
+      form_->show();
+      form_->activateWindow();
+      if (!QTest::qWaitForWindowActive(form_.get())) qWarning("the window did not become active");
+    }
+    return *form_;
+  }
+  void CloseWindow() { form_.reset(); }
+
+  std::deque<DialogAnswer> answers;
+  std::vector<DialogSeen> dialogs;
+  std::vector<MessageSeen> messages;
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<TForm1> form_;
+};
+
+// An image of kImageSize bytes with a good setup block for blockId at kBlockAt; bytes puts
+// values into the block (offsets from the block's first byte) before the checksum is set.
+inline Bytes BlockImage(std::uint32_t blockId = kBlockId,
+                        const std::vector<std::pair<std::uint32_t, Bytes>>& bytes = {}) {
+  Bytes image = MakeImage(kImageSize, kBlockAt, blockId, kBlockLength);
+  for (const auto& [at, b] : bytes)
+    for (std::size_t i = 0; i < b.size(); ++i) image[kBlockAt + at + i] = b[i];
+  FixChecksum(image, kBlockAt);
+  return image;
+}
+inline Bytes Number(std::uint32_t v) {
+  Bytes b;
+  Append32(b, v);
+  return b;
+}
+inline Bytes TextBytes(const std::string& text, std::size_t size) {
+  Bytes b(size, 0);
+  for (std::size_t i = 0; i < text.size() && i < size; ++i)
+    b[i] = static_cast<std::uint8_t>(text[i]);
+  return b;
+}
+
+}  // namespace zarn::test
