@@ -9,6 +9,7 @@
 #include <new>
 
 #include "image/AtomicFile.h"
+#include "image/TagScan.h"
 
 namespace zarn {
 namespace {
@@ -17,6 +18,26 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Appends the offsets of [from, to) that lie on the 16-byte grid below the scan limit and hold
+// the whole tag inside view. from is on the grid.
+void CollectTagged(ByteView view, std::uint32_t from, std::uint32_t to,
+                   std::vector<std::uint32_t>& out) {
+  to = std::min(to, kSetupScanLimit);
+  if (view.size() < 12) return;
+  // One past the last slot whose 12 tag bytes fit inside the view.
+  const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(to, view.size() - 11));
+  if (from >= end) return;
+  const std::size_t first = out.size();
+  FindWordOnGrid(view.data(), from, end, kSetupTagWords[0], out);
+  std::size_t kept = first;
+  for (std::size_t i = first; i < out.size(); ++i) {
+    if (view.U32(std::uint64_t{out[i]} + 4) == kSetupTagWords[1] &&
+        view.U32(std::uint64_t{out[i]} + 8) == kSetupTagWords[2])
+      out[kept++] = out[i];
+  }
+  out.resize(kept);
+}
 
 }  // namespace
 
@@ -31,10 +52,22 @@ bool ImageBuffer::ReadImage(const std::string& path) {
   struct stat st;
   if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
 
-  // Read into the spare buffer, so that a read error leaves the working copy intact.
-  std::vector<std::uint8_t> tail;
-  std::size_t got = std::fread(spare_.data(), 1, kImageBufferSize, file.get());
+  // Read into the spare buffer, so that a read error leaves the working copy intact. The tag
+  // is looked for in each chunk while it is still in the cache: a second pass over 4 MiB
+  // would cost more than half of the read itself.
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::vector<std::uint32_t> candidates;
+  std::size_t got = 0;
+  while (got < kImageBufferSize) {
+    const std::size_t n = std::fread(spare_.data() + got, 1, kChunk, file.get());
+    if (n == 0) break;
+    // Only candidates whose tag lies wholly inside the bytes read: the rest become zeros.
+    CollectTagged(ByteView(spare_.data(), got + n), static_cast<std::uint32_t>(got),
+                  static_cast<std::uint32_t>(got + n), candidates);
+    got += n;
+  }
   if (std::ferror(file.get())) return false;
+  std::vector<std::uint8_t> tail;
   try {
     if (got == kImageBufferSize) {
       std::uint8_t chunk[65536];
@@ -49,6 +82,8 @@ bool ImageBuffer::ReadImage(const std::string& path) {
   std::memset(spare_.data() + got, 0, kImageBufferSize - got);
   buffer_.swap(spare_);
   tail_.swap(tail);
+  candidates_.swap(candidates);
+  candidatesFresh_ = true;
   imageSize_ = static_cast<std::uint32_t>(got);
   setupOffset_ = -1;
   return true;
@@ -56,11 +91,12 @@ bool ImageBuffer::ReadImage(const std::string& path) {
 
 bool ImageBuffer::FindSetupBlock() {
   setupOffset_ = -1;
-  const ByteView view = View();
-  for (std::uint32_t offset = 0; offset < kSetupScanLimit; offset += kSetupScanStep) {
-    if (*view.U32(offset) != kSetupTagWords[0] || *view.U32(offset + 4) != kSetupTagWords[1] ||
-        *view.U32(offset + 8) != kSetupTagWords[2])
-      continue;
+  if (!candidatesFresh_) {
+    candidates_.clear();
+    CollectTagged(View(), 0, kImageBufferSize, candidates_);
+    candidatesFresh_ = true;
+  }
+  for (std::uint32_t offset : candidates_) {
     if (CheckSetupBlock(offset)) {
       setupOffset_ = static_cast<std::int32_t>(offset);
       return true;
@@ -86,6 +122,7 @@ bool ImageBuffer::CheckSetupBlock(std::uint32_t offset) {
 
 void ImageBuffer::FixSetupChecksum() {
   if (setupOffset_ < 0) return;
+  candidatesFresh_ = false;
   const auto offset = static_cast<std::uint32_t>(setupOffset_);
   std::uint8_t* block = buffer_.data() + offset;
   block[kSetupChecksumOffset] = 0;

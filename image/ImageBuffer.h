@@ -59,7 +59,12 @@ class ImageBuffer {
   // Id of the last candidate that passed the checksum test; 0 after a failed test.
   std::uint32_t BlockId() const { return blockId_; }
 
-  std::uint8_t* Data() { return buffer_.data(); }
+  // Writable bytes. Any write may move a tag, so the candidates found while reading are
+  // looked for again by the next FindSetupBlock.
+  std::uint8_t* Data() {
+    candidatesFresh_ = false;
+    return buffer_.data();
+  }
   const std::uint8_t* Data() const { return buffer_.data(); }
   // The whole 4 MiB buffer.
   ByteView View() const { return ByteView(buffer_.data(), buffer_.size()); }
@@ -74,6 +79,8 @@ class ImageBuffer {
   std::uint32_t imageSize_ = 0;
   std::int32_t setupOffset_ = -1;
   std::uint32_t blockId_ = 0;
+  std::vector<std::uint32_t> candidates_;  // offsets holding the tag, in ascending order
+  bool candidatesFresh_ = false;           // candidates_ match the buffer's bytes
 };
 
 }  // namespace zarn

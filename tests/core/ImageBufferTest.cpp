@@ -78,6 +78,18 @@ TEST(FindSetupBlock, ALengthRunningPastTheBufferIsRejectedAndTheScanGoesOn) {
   EXPECT_EQ(l->image.BlockId(), 0x4u);
 }
 
+TEST(FindSetupBlock, SeesBytesWrittenAfterTheRead) {
+  TempDir dir;
+  auto l = Load(dir, MakeImage(0x1000, 0x800, 1));
+  ASSERT_TRUE(l->found);
+  l->image.Data()[0x800] = 'x';  // the tag is gone
+  Bytes block = MakeImage(0x100, 0x40, 2);
+  std::memcpy(l->image.Data() + 0x200, block.data() + 0x40, 64);
+  EXPECT_TRUE(l->image.FindSetupBlock());
+  EXPECT_EQ(l->image.SetupBlockOffset(), 0x200);
+  EXPECT_EQ(l->image.BlockId(), 2u);
+}
+
 TEST(CheckSetupBlock, OnlyLengthsZeroAndFourPassBelowSeventeen) {
   ImageBuffer image;
   static const char kTag[] = "$S$e$t$u$p$*";
@@ -196,7 +208,8 @@ TEST(ReadImage, AFileThatCannotBeOpenedChangesOnlyThePath) {
   ASSERT_TRUE(l->found);
   l->image.Data()[0x300] = 0x42;
 
-  for (const std::string& bad : {dir.File("no-such-file.bin"), dir.path().string()}) {
+  for (const std::string& bad :
+       {dir.File("no-such-file.bin"), dir.path().string(), std::string("/dev/zero")}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(l->image.ReadImage(bad));
     EXPECT_EQ(l->image.ImagePath(), bad);
