@@ -1,0 +1,139 @@
+// Description text to settings file bytes; a made image to try them with; the fuzz entry.
+#include <cstdlib>
+#include <cstring>
+
+#include "image/Fields.h"
+#include "settings/SettingsFile.h"
+#include "tools/Description.h"
+
+namespace zarn::tool {
+
+CompileResult Compile(std::string_view description) {
+  CompileResult result;
+  auto d = ParseDescription(description, result.errors);
+  if (!d) return result;
+  Bytes bytes = Assemble(*d);
+  if (bytes.empty()) {
+    result.errors.push_back({0, 0, "the settings file would be larger than 64 MiB"});
+    return result;
+  }
+  if (auto problem = SettingsFile::Validate(ByteView(bytes.data(), bytes.size()))) {
+    result.errors.push_back({0, 0, "internal error: the compiled file is refused at " +
+                                       std::to_string(problem->offset) + ": " + problem->message});
+    return result;
+  }
+  // What check finds, told at the line of the item it concerns.
+  for (const Finding& f : Check(ByteView(bytes.data(), bytes.size()))) {
+    const std::uint32_t line =
+        f.record && *f.record < d->items.size() ? d->items[*f.record].line : d->eepromLine;
+    std::string message = f.message;
+    if (f.record) message = std::string(KindName(f.kind)) + ": " + message;
+    result.warnings.push_back({line, 0, std::move(message)});
+  }
+  result.bytes = std::move(bytes);
+  return result;
+}
+
+ImageResult MakeImage(std::string_view description) {
+  ImageResult result;
+  auto d = ParseDescription(description, result.errors);
+  if (!d) return result;
+  if (!d->image) {
+    result.errors.push_back(
+        {0, 0, "the description has no [image] table (size, block_offset, block_id)"});
+    return result;
+  }
+  const ImageDef& im = *d->image;
+  auto error = [&](std::uint32_t line, std::string message) {
+    result.errors.push_back({line, 0, std::move(message)});
+  };
+
+  // The block covers at least its header and, unless told otherwise, every field.
+  std::uint64_t length = kSetupBlockIdOffset + 4;
+  for (const FieldDef& f : d->fields)
+    if (f.hasPlace) length = std::max<std::uint64_t>(length, std::uint64_t{f.offset} + f.size);
+  if (im.blockLength) length = *im.blockLength;
+  if (im.blockOffset + std::max<std::uint64_t>(length, kSetupBlockIdOffset + 4) > im.size) {
+    error(im.line, "the setup block (" + std::to_string(length) + " bytes at " +
+                       std::to_string(im.blockOffset) + ") does not fit in an image of " +
+                       std::to_string(im.size) + " bytes");
+    return result;
+  }
+
+  Bytes image(im.size, im.fill);
+  std::uint8_t* block = image.data() + im.blockOffset;
+  // The block's own bytes start out zero: settings without a default read as 0 or as an empty
+  // text.
+  std::memset(block, 0, static_cast<std::size_t>(length));
+  static const char kTag[] = "$S$e$t$u$p$*";
+  std::memcpy(block, kTag, 12);
+  PutU32(block + kSetupLengthOffset, static_cast<std::uint32_t>(length));
+  PutU32(block + kSetupBlockIdOffset, im.blockId);
+
+  for (const FieldDef& f : d->fields) {
+    if (std::holds_alternative<std::monostate>(f.defaultValue)) continue;
+    const std::uint64_t at = std::uint64_t{im.blockOffset} + f.offset;
+    if (at + f.size > im.size) {
+      error(f.line, "field \"" + f.name + "\" lies past the end of the image, so it cannot hold "
+                                          "its default");
+      continue;
+    }
+    if (auto* n = std::get_if<std::uint32_t>(&f.defaultValue)) {
+      PutU32(image.data() + at, *n);
+    } else {
+      const std::string& text = std::get<std::string>(f.defaultValue);
+      std::memset(image.data() + at, 0, f.size);
+      std::memcpy(image.data() + at, text.data(), text.size());
+    }
+  }
+
+  // The marker, so that both EEPROM commands apply to this image.
+  if (d->eepromImageSize == im.size) {
+    const std::uint64_t end = std::uint64_t{d->eepromOffset} + d->marker.size() + kEepromSize;
+    const std::uint64_t blockEnd = im.blockOffset + length;
+    if (end > im.size)
+      error(d->eepromLine, "the EEPROM place ends at " + std::to_string(end) +
+                               ", past the end of the image (" + std::to_string(im.size) + ")");
+    else if (d->eepromOffset < blockEnd && end > im.blockOffset)
+      error(d->eepromLine, "the EEPROM place overlaps the setup block");
+    else
+      std::memcpy(image.data() + d->eepromOffset, d->marker.data(), d->marker.size());
+  }
+  if (!result.errors.empty()) return result;
+
+  std::uint8_t sum = 0;
+  for (std::uint64_t i = 0; i < length; ++i) sum = static_cast<std::uint8_t>(sum + block[i]);
+  block[kSetupChecksumOffset] = static_cast<std::uint8_t>(0 - sum);
+
+  // The editor takes the first valid block; make sure that is this one.
+  auto found = LocateSetupBlock(ByteView(image.data(), image.size()));
+  if (!found || found->offset != im.blockOffset) {
+    error(im.line, "the image would hold another setup block before the one at block_offset");
+    return result;
+  }
+  result.bytes = std::move(image);
+  result.blockId = im.blockId;
+  return result;
+}
+
+void FuzzDumpAndCheck(const std::vector<std::uint8_t>& settings, ByteView image) {
+  const ByteView bytes(settings.data(), settings.size());
+  const auto plain = Check(bytes);
+  const auto withImage = Check(bytes, &image);
+  for (const Finding& f : plain)
+    if (FormatFinding(f).empty()) std::abort();
+  if (withImage.empty() && SettingsFile::Validate(bytes)) std::abort();
+
+  const DumpResult dump = Dump(bytes);
+  if (dump.ok() == SettingsFile::Validate(bytes).has_value()) std::abort();
+  if (!dump.ok()) return;
+  // The dump compiles; its compiled file dumps and compiles to the same bytes.
+  const CompileResult first = Compile(dump.text);
+  if (!first.ok()) std::abort();
+  const DumpResult again = Dump(ByteView(first.bytes.data(), first.bytes.size()));
+  if (!again.ok()) std::abort();
+  const CompileResult second = Compile(again.text);
+  if (!second.ok() || second.bytes != first.bytes) std::abort();
+}
+
+}  // namespace zarn::tool

@@ -1,0 +1,222 @@
+// A settings file written back as the description that compiles to it.
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "settings/SettingsFile.h"
+#include "settings/Text1252.h"
+#include "tools/SettingsTool.h"
+
+namespace zarn::tool {
+namespace {
+
+std::string Hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
+// A TOML basic string holding the text's characters; control characters (C0, DEL and C1) are
+// escaped so that every byte of the file survives and stays visible.
+std::string Quote(std::string_view bytes) {
+  const std::string utf8 = DecodeText(bytes);
+  std::string out = "\"";
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    unsigned escape = 0x100;
+    if (c < 0x20 || c == 0x7F) {
+      escape = c;
+    } else if (c == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      escape = static_cast<unsigned char>(utf8[++i]);  // U+0080 .. U+009F
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (escape == '\n') {
+      out += "\\n";
+    } else if (escape == '\t') {
+      out += "\\t";
+    } else if (escape == '\r') {
+      out += "\\r";
+    } else if (escape < 0x100) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04X", escape);
+      out += code;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string HexBytes(ByteView bytes) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char two[4];
+    std::snprintf(two, sizeof two, i == 0 ? "%02x" : " %02x", bytes.data()[i]);
+    out += two;
+  }
+  return out + "\"";
+}
+
+std::string Position(std::int32_t a, std::int32_t b) {
+  return "[" + std::to_string(a) + ", " + std::to_string(b) + "]";
+}
+
+class Dumper {
+ public:
+  explicit Dumper(const SettingsFile& file) : file_(file) {}
+
+  std::string Run() {
+    NameFields();
+    std::string out = "# Settings file description; compile it with: zarn-settings compile\n";
+    out += "title = " + Quote(file_.SettingsTitle()) + "\n\n";
+
+    const EepromDescriptor e = file_.Eeprom();
+    out += "[eeprom]\n";
+    out += "image_size = " + Hex(e.imageSize) + "\n";
+    out += "offset = " + Hex(e.offset) + "\n";
+    bool printable = true;
+    for (std::size_t i = 0; i < e.marker.size(); ++i)
+      printable = printable && e.marker.data()[i] >= 0x20 && e.marker.data()[i] < 0x7F;
+    if (printable)
+      out += "marker = " +
+             Quote(std::string_view(reinterpret_cast<const char*>(e.marker.data()),
+                                    e.marker.size())) +
+             "\n";
+    else
+      out += "marker_hex = " + HexBytes(e.marker) + "\n";
+
+    if (!names_.empty() || noPlace_) {
+      out += "\n[fields]\n";
+      for (const auto& [ref, name] : names_) {
+        const ByteView data = file_.Data();
+        out += name + " = { offset = " + Hex(*data.U32(ref)) +
+               ", size = " + std::to_string(*data.U32(std::uint64_t{ref} + 4)) + " }\n";
+      }
+      if (noPlace_)
+        out += std::string(kNoPlaceName) +
+               " = { none = true }  # the file refers to no descriptor: nothing is read or "
+               "written through it\n";
+    }
+
+    for (auto r = file_.FirstItem(); r; r = file_.NextItem(*r)) out += Item(*r);
+    return out;
+  }
+
+ private:
+  static constexpr std::string_view kNoPlaceName = "no_place";
+
+  bool HasPlace(std::uint32_t ref) const { return file_.Data().Contains(ref, 8); }
+
+  // Names every descriptor the items refer to, after its kind and place in the setup block;
+  // descriptors are kept apart by where they lie in the file, so a shared one stays shared.
+  void NameFields() {
+    std::set<std::uint32_t> refs;
+    for (auto r = file_.FirstItem(); r; r = file_.NextItem(*r)) {
+      if (r->kind != itFixedList && r->kind != itNameList && r->kind != itText) continue;
+      std::vector<std::uint32_t> used = {file_.U32(*r, kControlField)};
+      if (r->kind == itNameList) {
+        auto names = file_.NameListReferences(*r);
+        used.insert(used.end(), names.begin(), names.end());
+      }
+      for (std::uint32_t ref : used) {
+        if (HasPlace(ref))
+          refs.insert(ref);
+        else
+          noPlace_ = true;
+      }
+    }
+    std::set<std::string> taken = {std::string(kNoPlaceName)};
+    for (std::uint32_t ref : refs) {
+      const std::uint32_t size = *file_.Data().U32(std::uint64_t{ref} + 4);
+      char base[32];
+      std::snprintf(base, sizeof base, "%s_%04x", size == 4 ? "number" : "text",
+                    *file_.Data().U32(ref));
+      std::string name = base;
+      for (int n = 2; !taken.insert(name).second; ++n) name = base + ("_" + std::to_string(n));
+      names_[ref] = name;
+    }
+  }
+
+  std::string FieldName(std::uint32_t ref) const {
+    auto it = names_.find(ref);
+    return "\"" + (it == names_.end() ? std::string(kNoPlaceName) : it->second) + "\"";
+  }
+
+  std::string Item(const ItemRecord& r) const {
+    std::string out = "\n[[item]]\n";
+    switch (r.kind) {
+      case itPage:
+        return out + "page = " + Quote(file_.Text(r, kPageCaption)) + "\n";
+      case itOrigin:
+        return out + "origin = " + Position(file_.I32(r, kOriginX), file_.I32(r, kOriginY)) + "\n";
+      case itShift:
+        return out + "shift = " + Position(file_.I32(r, kOriginX), file_.I32(r, kOriginY)) + "\n";
+      case itLabel:
+        out += "label = " + Quote(file_.Text(r, kControlField)) + "\n";
+        break;
+      case itFixedList:
+        out += "fixed_list = " + FieldName(file_.U32(r, kControlField)) + "\n";
+        break;
+      case itNameList:
+        out += "name_list = " + FieldName(file_.U32(r, kControlField)) + "\n";
+        break;
+      case itText:
+        out += "text = " + FieldName(file_.U32(r, kControlField)) + "\n";
+        break;
+      default: {
+        out += "kind = " + std::to_string(r.kind) + "  # skipped by the editor\n";
+        const ByteView data = *file_.Data().Sub(std::uint64_t{r.offset} + 5, r.size - 5);
+        if (data.size() > 0) out += "data = " + HexBytes(data) + "\n";
+        return out;
+      }
+    }
+    out += "at = " + Position(file_.I32(r, kControlLeft), file_.I32(r, kControlTop)) + "\n";
+    if (r.kind == itFixedList) {
+      out += "texts = [";
+      bool first = true;
+      for (std::string_view t : file_.FixedListTexts(r)) {
+        out += (first ? "" : ", ") + Quote(t);
+        first = false;
+      }
+      out += "]\n";
+    } else if (r.kind == itNameList) {
+      out += "names = [";
+      bool first = true;
+      for (std::uint32_t ref : file_.NameListReferences(r)) {
+        out += (first ? "" : ", ") + FieldName(ref);
+        first = false;
+      }
+      out += "]\n";
+    }
+    return out;
+  }
+
+  const SettingsFile& file_;
+  std::map<std::uint32_t, std::string> names_;  // by descriptor offset in the file
+  bool noPlace_ = false;
+};
+
+}  // namespace
+
+DumpResult Dump(ByteView settings) {
+  DumpResult result;
+  if (auto problem = SettingsFile::Validate(settings)) {
+    result.errorOffset = problem->offset;
+    result.error = problem->message;
+    return result;
+  }
+  try {
+    SettingsFile file;
+    file.Load(Bytes(settings.data(), settings.data() + settings.size()));
+    result.text = Dumper(file).Run();
+  } catch (const std::exception& e) {
+    result.errorOffset = 0;
+    result.error = std::string("cannot dump the file: ") + e.what();
+  }
+  return result;
+}
+
+}  // namespace zarn::tool
