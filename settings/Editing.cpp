@@ -65,13 +65,11 @@ void RefillNameLists(const SettingsFile& settings, const ImageBuffer& image,
     if (record->kind != itNameList) continue;
     auto it = controls.find(record->offset);
     if (it == controls.end()) continue;
-    auto* list = qobject_cast<QComboBox*>(it->second);
+    auto* list = dynamic_cast<ListControl*>(it->second);
     if (list == nullptr) continue;
-    {
-      const QSignalBlocker blocker(list);
-      list->clear();
-      list->addItems(NameListTexts(settings, image, *record));
-    }
+    // Only the items whose name changed are rewritten; the list ends up exactly as a clear
+    // and refill would leave it.
+    list->ShowNames(NameListNames(settings, image, *record));
     ShowSelection(*list, settings, image, *record);
   }
 }

@@ -1,7 +1,10 @@
 #include "settings/PageBuilder.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -43,6 +46,26 @@ struct Origin {
   }
 };
 
+// Some styles open a non-editable combo box as a menu that shows every item; a list shows at
+// most eight and scrolls.
+class ListPopupStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+QStyle* ListStyle() {
+  static QPointer<QStyle> style;
+  if (style.isNull()) {
+    style = new ListPopupStyle();
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+
 }  // namespace
 
 ListControl::ListControl(QWidget* parent) : QComboBox(parent) {
@@ -53,10 +76,37 @@ ListControl::ListControl(QWidget* parent) : QComboBox(parent) {
 void ListControl::showPopup() {
   // The popup's view is made on first use, so lists that are never opened cost nothing here.
   if (!popupPrepared_) {
+    setStyle(ListStyle());
     view()->setItemDelegate(new FixedHeightDelegate(this));
     popupPrepared_ = true;
   }
   QComboBox::showPopup();
+}
+
+void ListControl::ShowNames(const std::vector<std::string_view>& names) {
+  const QSignalBlocker blocker(this);
+  const std::size_t keep = std::min(names.size(), shownNames_.size());
+  for (std::size_t i = 0; i < keep; ++i) {
+    if (shownNames_[i] == names[i]) continue;
+    shownNames_[i] = names[i];
+    setItemText(static_cast<int>(i), ScreenText(names[i]));
+  }
+  if (names.size() < shownNames_.size()) {
+    if (keep == 0) {
+      clear();
+    } else {
+      for (int i = count() - 1; i >= static_cast<int>(keep); --i) removeItem(i);
+    }
+    shownNames_.resize(keep);
+  } else if (names.size() > shownNames_.size()) {
+    QStringList added;
+    added.reserve(static_cast<qsizetype>(names.size() - keep));
+    for (std::size_t i = keep; i < names.size(); ++i) {
+      shownNames_.emplace_back(names[i]);
+      added.push_back(ScreenText(names[i]));
+    }
+    insertItems(count(), added);
+  }
 }
 
 CaptionLabel::CaptionLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
@@ -97,13 +147,13 @@ std::optional<std::uint32_t> LinkedRecord(const QObject* control) {
   return v.toUInt();
 }
 
-QStringList NameListTexts(const SettingsFile& settings, const ImageBuffer& image,
-                          const ItemRecord& record) {
-  QStringList names;
+std::vector<std::string_view> NameListNames(const SettingsFile& settings, const ImageBuffer& image,
+                                            const ItemRecord& record) {
+  std::vector<std::string_view> names;
   for (std::uint32_t ref : settings.NameListReferences(record)) {
     auto text = GetText(image, settings.Data(), ref);
     if (!text || text->empty()) break;
-    names.push_back(ScreenText(*text));
+    names.push_back(*text);
   }
   return names;
 }
@@ -166,6 +216,8 @@ ControlMap BuildPageControls(QTabWidget& pages, const SettingsFile& settings,
       case itPage: {
         page = new QWidget();
         page->setObjectName(QStringLiteral("Page_%1").arg(pageCounter++));
+        // Pages have the window's colour, like the opaque labels on them.
+        page->setAutoFillBackground(true);
         link(page, *record);
         pages.addTab(page, ScreenText(settings.Text(*record, kPageCaption)));
         break;
@@ -196,7 +248,7 @@ ControlMap BuildPageControls(QTabWidget& pages, const SettingsFile& settings,
               texts.push_back(ScreenText(t));
             list->addItems(texts);
           } else {
-            list->addItems(NameListTexts(settings, image, *record));
+            list->ShowNames(NameListNames(settings, image, *record));
           }
         }
         ShowSelection(*list, settings, image, *record);

@@ -12,7 +12,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/ImageBuffer.h"
 #include "settings/SettingsFile.h"
@@ -36,8 +38,14 @@ class ListControl : public QComboBox {
   explicit ListControl(QWidget* parent);
   void showPopup() override;
 
+  // Makes the items show names (single-byte texts as stored), changing only the items whose
+  // name differs from what they show. Raises no change event; the selection is left to the
+  // caller.
+  void ShowNames(const std::vector<std::string_view>& names);
+
  private:
   bool popupPrepared_ = false;
+  std::vector<std::string> shownNames_;  // as stored, for name lists
 };
 
 // A label that sizes itself to its caption and shows "&" as an accelerator mark: the mark is
@@ -67,10 +75,10 @@ std::optional<ItemRecord> RecordAt(const SettingsFile& settings, std::uint32_t o
 // The record offset a page or control is linked with.
 std::optional<std::uint32_t> LinkedRecord(const QObject* control);
 
-// The names a name list shows: its referenced text fields in order, up to the first one that is
-// empty, holds a number or cannot be read.
-QStringList NameListTexts(const SettingsFile& settings, const ImageBuffer& image,
-                          const ItemRecord& record);
+// The names a name list shows, as stored: its referenced text fields in order, up to the first
+// one that is empty, holds a number or cannot be read. The views point into the image buffer.
+std::vector<std::string_view> NameListNames(const SettingsFile& settings, const ImageBuffer& image,
+                                            const ItemRecord& record);
 // Selects the item that the list's selection field names; a number outside the items, or a
 // field that is not a 4-byte number, selects nothing. Raises no change event.
 void ShowSelection(QComboBox& list, const SettingsFile& settings, const ImageBuffer& image,

@@ -107,7 +107,11 @@ int main(int argc, char* argv[]) {
   form.show();
   form.LoadBios(imagePath);
   int status = 1;
-  QTimer::singleShot(300, [&] {
+  // ZARN_SHOT_DELAY_MS keeps the window up longer, for a look at it on a real display.
+  const int delay = qEnvironmentVariableIsSet("ZARN_SHOT_DELAY_MS")
+                        ? qEnvironmentVariableIntValue("ZARN_SHOT_DELAY_MS")
+                        : 300;
+  QTimer::singleShot(delay, [&] {
     status = form.grab().save(out) ? 0 : 1;
     std::printf("title: %s\n", qPrintable(form.windowTitle()));
     app.quit();

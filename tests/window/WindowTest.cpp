@@ -1,5 +1,6 @@
 // The main window: its state at start, every outcome of a load, the pages built from each kind
 // of record, and the two save commands.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,7 @@ class WindowTest : public QObject {
   void listSelection_data();
   void listSelection();
   void nameListStopsAtItsFirstEmptyName();
+  void openListShowsEightItemsOf16Pixels();
   void textFields_data();
   void textFields();
   void labelsShowTheAcceleratorMark();
@@ -93,9 +95,9 @@ void WindowTest::stateAtStart() {
   QCOMPARE(w.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
   QCOMPARE(w.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
   QVERIFY(w.SaveDialog1->testOption(QFileDialog::DontConfirmOverwrite));
-  // The default name, with the default suffix that the dialog adds to it.
-  QCOMPARE(QFileInfo(w.SaveDialogEEProm->selectedFiles().value(0)).fileName(),
-           QStringLiteral("eeprom.bin"));
+  // The default name (the dialog may add its default suffix to it).
+  QCOMPARE(QFileInfo(w.SaveDialogEEProm->selectedFiles().value(0)).completeBaseName(),
+           QStringLiteral("eeprom"));
 
   // A disabled command does nothing when triggered.
   w.SaveBIOS1->trigger();
@@ -382,6 +384,26 @@ void WindowTest::nameListStopsAtItsFirstEmptyName() {
   // Stored selection 1 with a single item shows none.
   QCOMPARE(qobject_cast<QComboBox*>(w.ControlOf(offsets[1]))->currentIndex(), -1);
   QCOMPARE(qobject_cast<QComboBox*>(w.ControlOf(offsets[2]))->currentIndex(), 1);
+}
+
+void WindowTest::openListShowsEightItemsOf16Pixels() {
+  WindowFixture f;
+  SettingsBuilder s;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 12; ++i) texts.push_back("item " + std::to_string(i));
+  s.Page("P").FixedList(10, 10, s.Field(0x120, 4), texts);
+  f.PutSettings(kBlockId, s.Build());
+  TForm1& w = f.Window();
+  w.LoadBios(f.PutImage("a.bin", BlockImage(kBlockId, {{0x120, Number(0)}})));
+  auto* list = qobject_cast<QComboBox*>(w.ControlOf(s.RecordOffsets()[1]));
+  list->showPopup();
+  QAbstractItemView* view = list->view();
+  QTRY_VERIFY(view->isVisible());
+  QCOMPARE(view->visualRect(view->model()->index(0, 0)).height(), 16);
+  QCOMPARE(view->visualRect(view->model()->index(1, 0)).top(), 16);
+  // Eight rows fit, the rest scroll.
+  QVERIFY(view->viewport()->height() >= 8 * 16 && view->viewport()->height() < 9 * 16);
+  list->hidePopup();
 }
 
 void WindowTest::textFields_data() {

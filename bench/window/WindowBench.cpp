@@ -1,0 +1,170 @@
+// The page builder and the name-list refresh, each next to the same work done with bare Qt
+// widgets: the difference is what the editor adds on top of Qt.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "BoardFiles.h"
+#include "app/Unit1.h"
+
+namespace {
+
+using namespace zarn::bench;
+
+void RemoveBarePages(QTabWidget& tabs) {
+  while (tabs.count() > 0) {
+    QWidget* page = tabs.widget(0);
+    tabs.removeTab(0);
+    delete page;
+  }
+}
+
+// The same pages and controls, with the same properties, made straight from prepared texts.
+void BuildBare(QTabWidget& tabs, const Board& board) {
+  tabs.setVisible(false);
+  RemoveBarePages(tabs);
+  int listHeight = -1, textHeight = -1;
+  for (const BoardPage& p : board.pages) {
+    auto* page = new QWidget();
+    page->setObjectName(p.name);
+    tabs.addTab(page, p.caption);
+    for (const BoardControl& c : p.controls) {
+      switch (c.kind) {
+        case BoardControl::kLabel: {
+          auto* label = new QLabel(c.caption, page);
+          label->move(c.left, c.top);
+          label->resize(label->sizeHint());
+          break;
+        }
+        case BoardControl::kList: {
+          auto* list = new QComboBox(page);
+          if (listHeight < 0) listHeight = list->sizeHint().height();
+          list->move(c.left, c.top);
+          list->resize(145, listHeight);
+          list->setMaxVisibleItems(8);
+          {
+            const QSignalBlocker blocker(list);
+            list->addItems(c.items);
+            list->setCurrentIndex(c.selection);
+          }
+          break;
+        }
+        case BoardControl::kText: {
+          auto* edit = new QLineEdit(page);
+          if (textHeight < 0) textHeight = edit->sizeHint().height();
+          edit->move(c.left, c.top);
+          edit->setText(c.text);
+          edit->resize(250, textHeight);
+          edit->setMaxLength(c.maxLength);
+          break;
+        }
+      }
+    }
+  }
+  tabs.setCurrentIndex(0);
+  tabs.setVisible(true);
+}
+
+struct LoadedWindow {
+  QTemporaryDir dir;
+  Board board;
+  std::unique_ptr<TForm1> form;
+  explicit LoadedWindow(Board b) : board(std::move(b)) {
+    const QString image = WriteBoard(dir.path(), board);
+    form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
+    form->show();
+    form->LoadBios(image);
+    QCoreApplication::processEvents();
+  }
+};
+
+void BM_BuildPages(benchmark::State& state) {
+  LoadedWindow w(MakeLargeBoard());
+  if (w.form->PageControl->count() != 40) state.SkipWithError("the board did not load");
+  for (auto _ : state) {
+    w.form->BuildPages();
+    QCoreApplication::processEvents();
+  }
+  state.counters["controls"] = 2000;
+}
+BENCHMARK(BM_BuildPages)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_BuildPagesBareWidgets(benchmark::State& state) {
+  const Board board = MakeLargeBoard();
+  QWidget window;
+  window.resize(620, 340);
+  auto* tabs = new QTabWidget(&window);
+  tabs->setGeometry(0, 20, 620, 320);
+  window.show();
+  BuildBare(*tabs, board);
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    BuildBare(*tabs, board);
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_BuildPagesBareWidgets)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Leaving the text field that every name list shows first: 0 with its name unchanged, 1
+// renaming it (every list changes one item), 2 emptying and restoring it in turn (every list
+// loses all its items, then gets all 32 back).
+void BM_EditExit(benchmark::State& state) {
+  LoadedWindow w(MakeNameListBoard());
+  auto* edit = qobject_cast<QLineEdit*>(w.form->ControlOf(w.board.offsets.back()));
+  if (edit == nullptr) {
+    state.SkipWithError("the board did not load");
+    return;
+  }
+  const QString names[2][2] = {{QStringLiteral("Shared drive"), QStringLiteral("Shared drive")},
+                               {QStringLiteral("Drive A"), QStringLiteral("Drive B")}};
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    if (state.range(0) == 2)
+      edit->setText(flip ? QString() : QStringLiteral("Shared drive"));
+    else
+      edit->setText(names[state.range(0)][flip]);
+    w.form->EditExit(edit);
+  }
+}
+BENCHMARK(BM_EditExit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_EditExitBareRefill(benchmark::State& state) {
+  const Board board = MakeNameListBoard();
+  QWidget window;
+  std::vector<QComboBox*> lists;
+  for (const BoardControl& c : board.pages[0].controls) {
+    auto* list = new QComboBox(&window);
+    list->addItems(c.items);
+    lists.push_back(list);
+  }
+  window.show();
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      const BoardControl& c = board.pages[0].controls[i];
+      const QSignalBlocker blocker(lists[i]);
+      lists[i]->clear();
+      lists[i]->addItems(c.items);
+      lists[i]->setCurrentIndex(c.selection);
+    }
+  }
+}
+BENCHMARK(BM_EditExitBareRefill)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
