@@ -31,8 +31,9 @@ class Checker {
     if (image_) {
       block_ = LocateSetupBlock(*image_);
       if (!block_)
-        Add(0, "the image holds no valid setup block: the editor would say \"Unsupported BIOS "
-               "file\" and never read this settings file");
+        Add(0,
+            "the image holds no valid setup block: the editor would say \"Unsupported BIOS "
+            "file\" and never read this settings file");
     }
     CheckEeprom();
     bool page = false;
@@ -94,9 +95,11 @@ class Checker {
                   " it is for: the EEPROM commands never apply");
       return;
     }
-    if (image_ && block_ && e.imageSize == std::min<std::size_t>(image_->size(), kImageBufferSize)) {
-      const std::uint64_t blockEnd = std::uint64_t{block_->offset} +
-                                     std::max<std::uint32_t>(block_->length, kSetupBlockIdOffset + 4);
+    if (image_ && block_ &&
+        e.imageSize == std::min<std::size_t>(image_->size(), kImageBufferSize)) {
+      const std::uint64_t blockEnd =
+          std::uint64_t{block_->offset} +
+          std::max<std::uint32_t>(block_->length, kSetupBlockIdOffset + 4);
       if (e.offset < blockEnd && end > block_->offset)
         Add(at, "the EEPROM place " + Hex(e.offset) + " to " + Hex(end) +
                     " overlaps the setup block at " + Hex(block_->offset) +
@@ -110,9 +113,10 @@ class Checker {
       AddHere("placed at " + at + ", outside the 620 x 320 window: it cannot be seen");
       return;
     }
-    const std::int64_t width = record_.kind == itText                                  ? kTextWidth
-                               : record_.kind == itFixedList || record_.kind == itNameList ? kListWidth
-                                                                                       : 0;
+    const std::int64_t width = record_.kind == itText ? kTextWidth
+                               : record_.kind == itFixedList || record_.kind == itNameList
+                                   ? kListWidth
+                                   : 0;
     if (left + width > kWindowWidth)
       AddHere("placed at " + at + ", " + std::to_string(width) +
               " pixels wide: it reaches past the right edge of the 620 x 320 window and is cut "
@@ -137,7 +141,8 @@ class Checker {
     const ByteView data = file_.Data();
     if (!data.Contains(ref, 8)) {
       AddHere(role + " reference " + Hex(ref) + " points outside the file (" +
-              std::to_string(data.size()) + " bytes): the editor reads and writes nothing "
+              std::to_string(data.size()) +
+              " bytes): the editor reads and writes nothing "
               "through it");
       return;
     }
@@ -146,8 +151,9 @@ class Checker {
     const std::string what = role + " at block offset " + Hex(offset) + ", size " +
                              std::to_string(size) + " (descriptor " + Hex(ref) + ")";
     if (use == Use::kNumber && size != 4)
-      AddHere(what + " is not a 4-byte number: the list shows no selection and stores no "
-                     "choice");
+      AddHere(what +
+              " is not a 4-byte number: the list shows no selection and stores no "
+              "choice");
     if (use == Use::kText && size == 4)
       AddHere(what + " is 4 bytes, which makes it a number where a text is expected");
     if (use == Use::kText && size == 0) AddHere(what + " has size 0: it holds no text");
@@ -228,7 +234,8 @@ std::optional<SetupBlockPlace> LocateSetupBlock(ByteView image) {
     if (length > kImageBufferSize - offset) continue;
     const std::size_t end = std::min<std::size_t>(std::size_t{offset} + length, loaded);
     std::uint8_t sum = 0;
-    for (std::size_t i = offset; i < end; ++i) sum = static_cast<std::uint8_t>(sum + view.data()[i]);
+    for (std::size_t i = offset; i < end; ++i)
+      sum = static_cast<std::uint8_t>(sum + view.data()[i]);
     if (sum != 0) continue;
     return SetupBlockPlace{offset, length, word(offset + kSetupBlockIdOffset)};
   }
@@ -253,8 +260,7 @@ std::string FormatFinding(const Finding& f) {
   std::snprintf(at, sizeof at, "0x%04X", f.offset);
   std::string line = at;
   if (f.record)
-    line += " record " + std::to_string(*f.record + 1) + " (" + std::string(KindName(f.kind)) +
-            ")";
+    line += " record " + std::to_string(*f.record + 1) + " (" + std::string(KindName(f.kind)) + ")";
   return line + ": " + f.message;
 }
 

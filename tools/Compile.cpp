@@ -18,8 +18,9 @@ CompileResult Compile(std::string_view description) {
     return result;
   }
   if (auto problem = SettingsFile::Validate(ByteView(bytes.data(), bytes.size()))) {
-    result.errors.push_back({0, 0, "internal error: the compiled file is refused at " +
-                                       std::to_string(problem->offset) + ": " + problem->message});
+    result.errors.push_back({0, 0,
+                             "internal error: the compiled file is refused at " +
+                                 std::to_string(problem->offset) + ": " + problem->message});
     return result;
   }
   // What check finds, told at the line of the item it concerns.
@@ -74,8 +75,9 @@ ImageResult MakeImage(std::string_view description) {
     if (std::holds_alternative<std::monostate>(f.defaultValue)) continue;
     const std::uint64_t at = std::uint64_t{im.blockOffset} + f.offset;
     if (at + f.size > im.size) {
-      error(f.line, "field \"" + f.name + "\" lies past the end of the image, so it cannot hold "
-                                          "its default");
+      error(f.line, "field \"" + f.name +
+                        "\" lies past the end of the image, so it cannot hold "
+                        "its default");
       continue;
     }
     if (auto* n = std::get_if<std::uint32_t>(&f.defaultValue)) {

@@ -1,9 +1,9 @@
 #include "tools/Description.h"
 
+#include <toml++/toml.h>
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <toml++/toml.h>
 
 #include "image/Fields.h"
 #include "settings/SettingsFile.h"
@@ -231,23 +231,24 @@ class Parser {
     for (auto&& [key, value] : *t) {
       const std::string_view k = key.str();
       if (k == "size") {
+        size = true;
         if (auto n = Integer(value, "image size", 1, kMaxImageSize)) {
           image.size = static_cast<std::uint32_t>(*n);
-          size = true;
         }
       } else if (k == "block_offset") {
+        offset = true;
         auto n = Integer(value, "block_offset", 0, kSetupScanLimit - kSetupScanStep);
         if (n && *n % kSetupScanStep != 0) {
-          Error(value, "block_offset must be a multiple of 16: the editor looks for the setup "
-                       "block only there");
+          Error(value,
+                "block_offset must be a multiple of 16: the editor looks for the setup "
+                "block only there");
         } else if (n) {
           image.blockOffset = static_cast<std::uint32_t>(*n);
-          offset = true;
         }
       } else if (k == "block_id") {
+        id = true;
         if (auto n = U32(value, "block_id")) {
           image.blockId = *n;
-          id = true;
         }
       } else if (k == "block_length") {
         if (auto n = Integer(value, "block_length", kSetupBlockIdOffset + 4, kImageBufferSize))
@@ -297,8 +298,9 @@ class Parser {
       }
       if (none) {
         if (hasOffset || hasSize || def)
-          Error(value, what + " has no place (none = true), so it takes no offset, size or "
-                              "default");
+          Error(value, what +
+                           " has no place (none = true), so it takes no offset, size or "
+                           "default");
         f.hasPlace = false;
       } else if (!hasOffset || !hasSize) {
         Error(value, what + " needs an offset and a size");
@@ -359,9 +361,9 @@ class Parser {
 
   void ReadItem(const toml::table& t, Description& d) {
     static const std::pair<std::string_view, std::uint8_t> kKinds[] = {
-        {"page", itPage},       {"origin", itOrigin},         {"shift", itShift},
-        {"label", itLabel},     {"fixed_list", itFixedList}, {"name_list", itNameList},
-        {"text", itText},       {"kind", kRawKind},
+        {"page", itPage},   {"origin", itOrigin},        {"shift", itShift},
+        {"label", itLabel}, {"fixed_list", itFixedList}, {"name_list", itNameList},
+        {"text", itText},   {"kind", kRawKind},
     };
     ItemDef item;
     item.line = t.source().begin.line;
@@ -371,8 +373,8 @@ class Parser {
       const toml::node* n = t.get(name);
       if (!n) continue;
       if (main) {
-        Error(*n, "an item has one kind, but this one is both " + std::string(mainKey) +
-                      " and " + std::string(name));
+        Error(*n, "an item has one kind, but this one is both " + std::string(mainKey) + " and " +
+                      std::string(name));
         return;
       }
       main = n;
@@ -380,8 +382,9 @@ class Parser {
       item.kind = kind;
     }
     if (!main) {
-      Error(t, "an item needs one of page, origin, shift, label, fixed_list, name_list, text "
-               "or kind");
+      Error(t,
+            "an item needs one of page, origin, shift, label, fixed_list, name_list, text "
+            "or kind");
       return;
     }
     // The keys each kind takes besides its own.
@@ -537,7 +540,11 @@ void AppendText(Bytes& b, std::string_view text) {
 std::optional<Description> ParseDescription(std::string_view text,
                                             std::vector<Diagnostic>& errors) {
   try {
-    return Parser(errors).Run(text);
+    auto d = Parser(errors).Run(text);
+    std::stable_sort(errors.begin(), errors.end(), [](const Diagnostic& a, const Diagnostic& b) {
+      return a.line < b.line || (a.line == b.line && a.column < b.column);
+    });
+    return d;
   } catch (const std::exception& e) {
     errors.push_back({0, 0, std::string("cannot read the description: ") + e.what()});
     return std::nullopt;

@@ -32,12 +32,12 @@ struct FieldDef {
 
 struct ItemDef {
   std::uint8_t kind = 0;
-  std::string text;   // page and label caption (bytes); raw records: their bytes after the kind
-  std::int32_t a = 0;  // origin x / shift dx / left
-  std::int32_t b = 0;  // origin y / shift dy / top
-  std::size_t field = 0;               // index into fields: selection or text field
-  std::vector<std::string> texts;      // fixed list items (bytes)
-  std::vector<std::size_t> names;      // name list item fields
+  std::string text;       // page and label caption (bytes); raw records: their bytes after the kind
+  std::int32_t a = 0;     // origin x / shift dx / left
+  std::int32_t b = 0;     // origin y / shift dy / top
+  std::size_t field = 0;  // index into fields: selection or text field
+  std::vector<std::string> texts;  // fixed list items (bytes)
+  std::vector<std::size_t> names;  // name list item fields
   std::uint32_t line = 0;
 };
 
@@ -62,8 +62,7 @@ struct Description {
 };
 
 // Reads a description; on errors returns nothing and fills errors (as many as were found).
-std::optional<Description> ParseDescription(std::string_view text,
-                                            std::vector<Diagnostic>& errors);
+std::optional<Description> ParseDescription(std::string_view text, std::vector<Diagnostic>& errors);
 
 // Settings file bytes for a parsed description, and for each record its item's index.
 Bytes Assemble(const Description& description);

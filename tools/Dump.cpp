@@ -26,8 +26,7 @@ std::string Quote(std::string_view bytes) {
     unsigned escape = 0x100;
     if (c < 0x20 || c == 0x7F) {
       escape = c;
-    } else if (c == 0xC2 && i + 1 < utf8.size() &&
-               static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+    } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
       escape = static_cast<unsigned char>(utf8[++i]);  // U+0080 .. U+009F
     }
     if (c == '"' || c == '\\') {
@@ -81,10 +80,10 @@ class Dumper {
     for (std::size_t i = 0; i < e.marker.size(); ++i)
       printable = printable && e.marker.data()[i] >= 0x20 && e.marker.data()[i] < 0x7F;
     if (printable)
-      out += "marker = " +
-             Quote(std::string_view(reinterpret_cast<const char*>(e.marker.data()),
-                                    e.marker.size())) +
-             "\n";
+      out +=
+          "marker = " +
+          Quote(std::string_view(reinterpret_cast<const char*>(e.marker.data()), e.marker.size())) +
+          "\n";
     else
       out += "marker_hex = " + HexBytes(e.marker) + "\n";
 

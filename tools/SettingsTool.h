@@ -24,9 +24,9 @@ struct Diagnostic {
 };
 
 struct CompileResult {
-  Bytes bytes;                        // empty when there are errors
-  std::vector<Diagnostic> errors;     // nothing is to be written when there is one
-  std::vector<Diagnostic> warnings;   // what check would find in the compiled file
+  Bytes bytes;                       // empty when there are errors
+  std::vector<Diagnostic> errors;    // nothing is to be written when there is one
+  std::vector<Diagnostic> warnings;  // what check would find in the compiled file
   bool ok() const { return errors.empty(); }
 };
 
@@ -36,9 +36,9 @@ struct CompileResult {
 CompileResult Compile(std::string_view description);
 
 struct DumpResult {
-  std::string text;              // the description; empty on error
+  std::string text;  // the description; empty on error
   std::optional<std::uint32_t> errorOffset;
-  std::string error;             // why the file cannot be dumped
+  std::string error;  // why the file cannot be dumped
   bool ok() const { return !errorOffset; }
 };
 
@@ -49,7 +49,7 @@ DumpResult Dump(ByteView settings);
 
 // One problem the editor would meet in a settings file.
 struct Finding {
-  std::uint32_t offset = 0;            // in the settings file
+  std::uint32_t offset = 0;             // in the settings file
   std::optional<std::uint32_t> record;  // index of the record in the item walk, from 0
   std::uint8_t kind = 0;                // of that record
   std::string message;

@@ -97,8 +97,7 @@ int DumpCommand(const std::string& in, const std::string* out) {
   if (!result.ok()) {
     char at[16];
     std::snprintf(at, sizeof at, "0x%04X", *result.errorOffset);
-    std::cerr << in << ": " << at << ": " << result.error
-              << " (the editor refuses this file)\n";
+    std::cerr << in << ": " << at << ": " << result.error << " (the editor refuses this file)\n";
     return kFailed;
   }
   if (!out) {

@@ -1,0 +1,195 @@
+// Each problem the checker looks for, on a small file that has it, and none on a clean one.
+#include <functional>
+
+#include "ToolTestSupport.h"
+
+namespace zarn {
+namespace {
+
+using test::Bytes;
+using test::SettingsBuilder;
+using test::View;
+
+constexpr std::uint32_t kImageSize = 0x4000;
+constexpr std::uint32_t kBlockLength = 0x80;
+const Bytes& Image() {
+  static const Bytes image = test::MakeImage(kImageSize, 0x100, 0x77, kBlockLength);
+  return image;
+}
+
+struct Case {
+  const char* what;
+  std::function<void(SettingsBuilder&)> build;
+  bool withImage;
+  std::optional<std::size_t> record;  // index of the record the finding is at, if any
+  const char* message;                // a part of the finding's text
+};
+
+const Case kCases[] = {
+    {"control before the first page", [](auto& s) { s.Label(0, 0, "x").Page("P"); }, false, 0,
+     "control before the first page"},
+    {"right of the window", [](auto& s) { s.Page("P").Origin(600, 0).Label(30, 0, "x"); }, false, 2,
+     "at (630, 0), outside the 620 x 320 window"},
+    {"above the window after a shift", [](auto& s) { s.Page("P").Shift(0, -10).Label(0, 5, "x"); },
+     false, 2, "at (0, -5), outside"},
+    {"origin carried to the next page",
+     [](auto& s) { s.Page("P").Origin(0, 300).Page("Q").Label(0, 30, "x"); }, false, 3,
+     "at (0, 330), outside"},
+    {"two shifts add up", [](auto& s) { s.Page("P").Shift(0, 200).Shift(0, 200).Label(0, 0, "x"); },
+     false, 3, "at (0, 400), outside"},
+    {"list cut off at the right edge",
+     [](auto& s) { s.Page("P").FixedList(500, 0, s.Field(0x20, 4), {"a"}); }, false, 1,
+     "145 pixels wide: it reaches past the right edge"},
+    {"text field of size 4", [](auto& s) { s.Page("P").Text(0, 0, s.Field(0x20, 4)); }, false, 1,
+     "is 4 bytes, which makes it a number where a text is expected"},
+    {"text field of size 0", [](auto& s) { s.Page("P").Text(0, 0, s.Field(0x20, 0)); }, false, 1,
+     "has size 0"},
+    {"selection field that is a text",
+     [](auto& s) { s.Page("P").FixedList(0, 0, s.Field(0x20, 8), {"a"}); }, false, 1,
+     "is not a 4-byte number"},
+    {"name that is a number",
+     [](auto& s) {
+       const auto n = s.Field(0x20, 4);
+       s.Page("P").NameList(0, 0, n, {s.Field(0x30, 8), n});
+     },
+     false, 1, "name at block offset 0x20, size 4 (descriptor 0x14) is 4 bytes"},
+    {"reference outside the file", [](auto& s) { s.Page("P").Text(0, 0, 0x10000); }, false, 1,
+     "text field reference 0x10000 points outside the file"},
+    {"field past the 4 MiB buffer",
+     [](auto& s) { s.Page("P").Text(0, 0, s.Field(0x3FFFF0, 0x20)); }, false, 1,
+     "past the 4 MiB image buffer wherever the block lies"},
+    {"EEPROM place past its image size", [](auto& s) { s.Eeprom(0x1000, 0xF00, {'M'}); }, false,
+     std::nullopt, "ends at 0x1001, past the image size 0x1000"},
+    {"walk without terminator", [](auto& s) { s.Page("P").NoTerminator(); }, false, std::nullopt,
+     "refuses this file (\"Corrupt .dat file\"): item list ends without its 0xFFFFFFFF"},
+    {"record too small",
+     [](auto& s) {
+       s.Page("P").Raw({itOrigin, 1, 2});
+     },
+     false, std::nullopt, "record too small for its kind"},
+    {"field outside the checksummed length",
+     [](auto& s) { s.Page("P").FixedList(0, 0, s.Field(kBlockLength, 4), {"a"}); }, true, 1,
+     "lies outside the 0x80 bytes the setup block's checksum covers"},
+    {"field past the end of the image",
+     [](auto& s) { s.Page("P").FixedList(0, 0, s.Field(kImageSize - 0x100, 4), {"a"}); }, true, 1,
+     "past the end of the image (0x4000 bytes): what is edited there is not saved"},
+    {"field past the buffer with an image",
+     [](auto& s) { s.Page("P").Text(0, 0, s.Field(0x3FFF00, 0x200)); }, true, 1,
+     "ends at image offset 0x400200, past the 4 MiB image buffer"},
+    {"EEPROM place on the setup block", [](auto& s) { s.Eeprom(kImageSize, 0x40, {'M'}); }, true,
+     std::nullopt, "overlaps the setup block at 0x100"},
+};
+
+class CheckFinds : public testing::TestWithParam<Case> {};
+
+TEST_P(CheckFinds, TheProblemWhereItIs) {
+  const Case& c = GetParam();
+  SettingsBuilder s;
+  c.build(s);
+  const Bytes file = s.Build();
+  const ByteView image = View(Image());
+  const auto findings = tool::Check(View(file), c.withImage ? &image : nullptr);
+  ASSERT_EQ(findings.size(), 1u) << [&] {
+    std::string all;
+    for (const auto& f : findings) all += tool::FormatFinding(f) + "\n";
+    return all;
+  }();
+  const tool::Finding& f = findings[0];
+  EXPECT_NE(f.message.find(c.message), std::string::npos) << f.message;
+  EXPECT_EQ(f.record, c.record);
+  if (c.record) {
+    EXPECT_EQ(f.offset, s.RecordOffsets()[*c.record]);
+    EXPECT_EQ(tool::FormatFinding(f).find("record " + std::to_string(*c.record + 1) + " ("), 7u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CheckFinds, testing::ValuesIn(kCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(Check, CleanFileHasNoFindingsWithOrWithoutImage) {
+  SettingsBuilder s;
+  const auto mode = s.Field(0x20, 4), name = s.Field(0x30, 16);
+  s.Eeprom(kImageSize, 0x3000, {'E', 'E'})
+      .Page("P")
+      .Origin(10, 10)
+      .Label(0, 0, "Mode")
+      .FixedList(100, 0, mode, {"a", "b"})
+      .Shift(0, 30)
+      .Text(0, 0, name)
+      .NameList(300, 0, mode, {name})
+      .Page("Q")
+      .Label(599, 269, "corner");
+  const Bytes file = s.Build();
+  const ByteView image = View(Image());
+  EXPECT_TRUE(tool::Check(View(file)).empty());
+  EXPECT_TRUE(tool::Check(View(file), &image).empty());
+}
+
+TEST(Check, ImageWithoutSetupBlockIsAFinding) {
+  const Bytes file = SettingsBuilder().Page("P").Build();
+  Bytes image = Image();
+  image[0x100 + 16] ^= 1;  // breaks the checksum
+  const ByteView view = View(image);
+  const auto findings = tool::Check(View(file), &view);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_NE(findings[0].message.find("no valid setup block"), std::string::npos);
+}
+
+TEST(Check, FindsEveryProblemOfAFileInFileOrder) {
+  SettingsBuilder s;
+  const auto number = s.Field(0x20, 4);
+  s.Label(0, 0, "early")
+      .Page("P")
+      .Text(0, 0, number)
+      .Label(700, 0, "far")
+      .FixedList(0, 0, 0x9999, {"a"});
+  const auto findings = tool::Check(View(s.Build()));
+  ASSERT_EQ(findings.size(), 4u);
+  for (std::size_t i = 0; i < findings.size(); ++i)
+    EXPECT_EQ(findings[i].offset, s.RecordOffsets()[i == 0 ? 0 : i + 1]) << i;
+}
+
+// The checker's block scan agrees with the editor's on images where the two could part.
+TEST(LocateSetupBlock, AgreesWithTheEditorsScan) {
+  std::function<Bytes()> images[] = {
+      [] { return test::MakeImage(0x1000, 0x200, 5, 0x40); },
+      [] {  // a first block with a bad checksum is passed over
+        Bytes b = test::MakeImage(0x1000, 0x400, 6, 0x40);
+        test::PutSetupBlock(b, 0x100, 7, 0x40, false);
+        return b;
+      },
+      [] { return test::MakeImage(0x1000, 0x108, 5, 0x40); },  // not at a 16-byte step
+      [] {  // the length runs past the loaded bytes: the rest of the buffer sums as zeros
+        Bytes b = test::MakeImage(0x1000, 0xF00, 8, 0x100);
+        b.resize(0xF80);
+        test::FixChecksum(b, 0xF00);
+        return b;
+      },
+      [] {  // a length past the 4 MiB buffer is refused
+        Bytes b(0x100, 0);
+        test::PutSetupBlock(b, 0, 9, 0x40);
+        test::Put32(b, 12, 0x400001);
+        return b;
+      },
+      [] {
+        return Bytes{'$', 'S', '$', 'e'};
+      },
+  };
+  test::TempDir dir;
+  for (const auto& make : images) {
+    const Bytes bytes = make();
+    test::WriteFile(dir.File("i.bin"), bytes);
+    ImageBuffer editor;
+    ASSERT_TRUE(editor.ReadImage(dir.File("i.bin")));
+    const bool found = editor.FindSetupBlock();
+    const auto located = tool::LocateSetupBlock(View(bytes));
+    ASSERT_EQ(located.has_value(), found);
+    if (found) {
+      EXPECT_EQ(located->offset, static_cast<std::uint32_t>(editor.SetupBlockOffset()));
+      EXPECT_EQ(located->blockId, editor.BlockId());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zarn

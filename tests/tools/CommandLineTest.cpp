@@ -1,0 +1,130 @@
+// The program itself: exit statuses, messages on stderr, and files that are written whole or
+// not at all.
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "ToolTestSupport.h"
+
+namespace zarn {
+namespace {
+
+using test::Bytes;
+using test::ReadFile;
+using test::WriteFile;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+class CommandLine : public testing::Test {
+ protected:
+  Outcome Tool(const std::string& args) {
+    const std::string out = dir_.File("stdout"), err = dir_.File("stderr");
+    const int raw =
+        std::system((std::string(ZARN_TOOL) + " " + args + " >" + out + " 2>" + err).c_str());
+    auto text = [](const std::string& path) {
+      const Bytes b = ReadFile(path);
+      return std::string(b.begin(), b.end());
+    };
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text(out), text(err)};
+  }
+  std::string File(const std::string& name, const std::string& content) {
+    WriteFile(dir_.File(name), Bytes(content.begin(), content.end()));
+    return dir_.File(name);
+  }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+
+  test::TempDir dir_;
+};
+
+const char kGood[] =
+    "title = \"CLI\"\n[fields]\nn = { offset = 0x20, size = 4 }\n[[item]]\npage = \"P\"\n"
+    "[[item]]\nfixed_list = \"n\"\nat = [0, 0]\ntexts = [\"a\"]\n";
+
+TEST_F(CommandLine, CompileWritesTheFileAndDumpReadsItBack) {
+  const std::string desc = File("good.toml", kGood);
+  const Outcome compile = Tool("compile " + desc + " " + Path("out.dat"));
+  EXPECT_EQ(compile.status, 0) << compile.err;
+  EXPECT_EQ(ReadFile(Path("out.dat")), test::MustCompile(kGood));
+
+  const Outcome toStdout = Tool("dump " + Path("out.dat"));
+  EXPECT_EQ(toStdout.status, 0);
+  const Bytes dat = ReadFile(Path("out.dat"));
+  EXPECT_EQ(toStdout.out, tool::Dump(test::View(dat)).text);
+
+  const Outcome toFile = Tool("dump " + Path("out.dat") + " " + Path("again.toml"));
+  EXPECT_EQ(toFile.status, 0);
+  EXPECT_EQ(Tool("compile " + Path("again.toml") + " " + Path("again.dat")).status, 0);
+  EXPECT_EQ(ReadFile(Path("again.dat")), dat);
+}
+
+TEST_F(CommandLine, ErrorsWriteNothingAndKeepWhatWasThere) {
+  const std::string desc =
+      File("bad.toml", "title = \"x\"\n\n[[item]]\ntext = \"missing\"\nat = [0, 0]\n");
+  const Outcome fresh = Tool("compile " + desc + " " + Path("new.dat"));
+  EXPECT_EQ(fresh.status, 1);
+  EXPECT_NE(fresh.err.find(desc + ":4:8: error: field \"missing\" is not defined"),
+            std::string::npos)
+      << fresh.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("new.dat")));
+
+  const std::string old = File("old.dat", "previous content");
+  EXPECT_EQ(Tool("compile " + desc + " " + old).status, 1);
+  EXPECT_EQ(Tool("image " + desc + " " + old).status, 1);
+  const std::string corrupt = File("corrupt.dat", "Zarn but far too short");
+  const Outcome dump = Tool("dump " + corrupt + " " + old);
+  EXPECT_EQ(dump.status, 1);
+  EXPECT_NE(dump.err.find("0x0004: title at"), std::string::npos) << dump.err;
+  const Bytes kept = ReadFile(old);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous content");
+  // Only the two files made here and the captured output are in the folder: no temporary left.
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    files += e.is_regular_file();
+  EXPECT_EQ(files, 5u);
+}
+
+TEST_F(CommandLine, CheckExitsZeroOnlyWithoutProblems) {
+  const std::string desc = File("good.toml", kGood);
+  ASSERT_EQ(Tool("compile " + desc + " " + Path("good.dat")).status, 0);
+  const Outcome clean = Tool("check " + Path("good.dat"));
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_NE(clean.out.find("no problems"), std::string::npos);
+
+  test::SettingsBuilder s;
+  s.Label(0, 0, "early").Page("P").Label(900, 0, "far");
+  WriteFile(Path("bad.dat"), s.Build());
+  const Outcome bad = Tool("check " + Path("bad.dat"));
+  EXPECT_EQ(bad.status, 1);
+  char first[16];
+  std::snprintf(first, sizeof first, "0x%04X", s.RecordOffsets()[0]);
+  EXPECT_NE(bad.out.find(Path("bad.dat") + ": " + first + " record 1 (label): control before"),
+            std::string::npos)
+      << bad.out;
+  EXPECT_NE(bad.out.find("record 3 (label): placed at (900, 0)"), std::string::npos) << bad.out;
+
+  // Against an image that has no setup block.
+  WriteFile(Path("blank.bin"), Bytes(0x1000, 0xFF));
+  const Outcome noBlock = Tool("check " + Path("good.dat") + " " + Path("blank.bin"));
+  EXPECT_EQ(noBlock.status, 1);
+  EXPECT_NE(noBlock.out.find("no valid setup block"), std::string::npos);
+}
+
+TEST_F(CommandLine, UsageAndUnreadableInputs) {
+  for (const char* args : {"", "compile", "dump", "frobnicate a b", "check a b c"})
+    EXPECT_EQ(Tool(args).status, 2) << args;
+  EXPECT_EQ(Tool("--help").status, 0);
+  const Outcome missing = Tool("dump " + Path("nope.dat"));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("No such file"), std::string::npos);
+  EXPECT_EQ(Tool("check " + dir_.path().string()).status, 1);  // a folder
+  const std::string desc = File("good.toml", kGood);
+  const Outcome noFolder = Tool("compile " + desc + " " + Path("no/such/folder.dat"));
+  EXPECT_EQ(noFolder.status, 1);
+  EXPECT_NE(noFolder.err.find("cannot be written"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarn

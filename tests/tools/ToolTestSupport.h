@@ -1,0 +1,102 @@
+// What the tool tests share: compiling that must succeed, and what the editor sees of a
+// settings file, for comparing two files by behaviour rather than by bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Builders.h"
+#include "TempDir.h"
+#include "image/Fields.h"
+#include "image/ImageBuffer.h"
+#include "settings/SettingsFile.h"
+#include "tools/SettingsTool.h"
+
+namespace zarn::test {
+
+inline ByteView View(const Bytes& b) { return ByteView(b.data(), b.size()); }
+
+inline Bytes MustCompile(const std::string& description) {
+  const tool::CompileResult r = tool::Compile(description);
+  for (const auto& e : r.errors) ADD_FAILURE() << "line " << e.line << ": " << e.message;
+  return r.bytes;
+}
+
+// An image whose setup block (at 0x100, 0x1000 bytes long) lets every field below 0x1000
+// resolve, so that field places can be compared through the core.
+class EditorImage {
+ public:
+  EditorImage() {
+    WriteFile(dir_.File("image.bin"), MakeImage(0x2000, 0x100, 0x1234, 0x1000));
+    EXPECT_TRUE(image_.ReadImage(dir_.File("image.bin")));
+    EXPECT_TRUE(image_.FindSetupBlock());
+  }
+  const ImageBuffer& image() const { return image_; }
+
+ private:
+  TempDir dir_;
+  ImageBuffer image_;
+};
+
+// Everything the editor takes from a settings file, one line per thing: title, EEPROM place,
+// and for each record its kind, its place on the page (origin applied), texts, and the places
+// of its fields as the core resolves them.
+inline std::vector<std::string> EditorView(const Bytes& bytes) {
+  static const EditorImage editorImage;
+  const ImageBuffer& image = editorImage.image();
+  SettingsFile s;
+  if (s.Load(bytes) != SettingsResult::kLoaded) return {"not loaded"};
+  auto place = [&](std::uint32_t ref) {
+    auto p = ResolveField(image, s.Data(), ref);
+    return p ? std::to_string(p->imageOffset) + "+" + std::to_string(p->size) : "none";
+  };
+  const EepromDescriptor e = s.Eeprom();
+  std::vector<std::string> view = {
+      "title " + std::string(s.SettingsTitle()),
+      "eeprom " + std::to_string(e.imageSize) + " " + std::to_string(e.offset) + " " +
+          std::string(reinterpret_cast<const char*>(e.marker.data()), e.marker.size())};
+  std::int64_t x = 0, y = 0;
+  int pages = 0;
+  for (auto r = s.FirstItem(); r; r = s.NextItem(*r)) {
+    std::string line;
+    switch (r->kind) {
+      case itPage:
+        ++pages;
+        line = "page " + std::string(s.Text(*r, kPageCaption));
+        break;
+      case itOrigin:
+        x = s.I32(*r, kOriginX);
+        y = s.I32(*r, kOriginY);
+        continue;
+      case itShift:
+        x += s.I32(*r, kOriginX);
+        y += s.I32(*r, kOriginY);
+        continue;
+      case itLabel:
+      case itFixedList:
+      case itNameList:
+      case itText:
+        if (pages == 0) continue;  // placed on no page
+        line = std::to_string(r->kind) + " at " + std::to_string(x + s.I32(*r, kControlLeft)) +
+               "," + std::to_string(y + s.I32(*r, kControlTop));
+        if (r->kind == itLabel) {
+          line += " " + std::string(s.Text(*r, kControlField));
+          break;
+        }
+        line += " field " + place(s.U32(*r, kControlField));
+        if (r->kind == itFixedList)
+          for (auto t : s.FixedListTexts(*r)) line += " |" + std::string(t);
+        if (r->kind == itNameList)
+          for (auto n : s.NameListReferences(*r)) line += " name " + place(n);
+        break;
+      default:
+        continue;  // skipped by the editor
+    }
+    view.push_back(line);
+  }
+  return view;
+}
+
+}  // namespace zarn::test
