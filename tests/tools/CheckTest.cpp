@@ -24,6 +24,7 @@ struct Case {
   std::optional<std::size_t> record;  // index of the record the finding is at, if any
   const char* message;                // a part of the finding's text
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 const Case kCases[] = {
     {"control before the first page", [](auto& s) { s.Label(0, 0, "x").Page("P"); }, false, 0,
@@ -104,7 +105,7 @@ TEST_P(CheckFinds, TheProblemWhereItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CheckFinds, testing::ValuesIn(kCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return test::CaseName(info.param.what); });
 
 TEST(Check, CleanFileHasNoFindingsWithOrWithoutImage) {
   SettingsBuilder s;

@@ -10,6 +10,7 @@ struct Mistake {
   std::uint32_t line;
   const char* message;  // a part of the error's text
 };
+void PrintTo(const Mistake& c, std::ostream* os) { *os << c.what; }
 
 const Mistake kMistakes[] = {
     {"syntax", "title = \"x\"\n[fields\n", 2, ""},
@@ -93,7 +94,7 @@ TEST_P(DescriptionMistake, IsReportedAtItsLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptions, DescriptionMistake, testing::ValuesIn(kMistakes),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return test::CaseName(info.param.what); });
 
 TEST(Compile, ReportsEveryMistakeNotOnlyTheFirst) {
   const auto r = tool::Compile(

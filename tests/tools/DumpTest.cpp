@@ -87,6 +87,7 @@ struct HandMade {
   const char* what;
   std::function<Bytes()> make;
 };
+void PrintTo(const HandMade& c, std::ostream* os) { *os << c.what; }
 
 const HandMade kHandMade[] = {
     {"scrambled layout", ScrambledFile},
@@ -144,7 +145,7 @@ TEST_P(DumpHandMade, CompiledDumpBehavesTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DumpHandMade, testing::ValuesIn(kHandMade),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return test::CaseName(info.param.what); });
 
 TEST(Dump, ScrambledFileReadsAsItsRecords) {
   const tool::DumpResult dump = tool::Dump(View(ScrambledFile()));

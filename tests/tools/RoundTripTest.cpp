@@ -12,6 +12,7 @@ struct Description {
   const char* what;
   const char* text;
 };
+void PrintTo(const Description& c, std::ostream* os) { *os << c.what; }
 
 const Description kDescriptions[] = {
     {"title only", R"(title = "")"},
@@ -118,7 +119,7 @@ TEST_P(RoundTrip, CompileOfDumpGivesTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptions, RoundTrip, testing::ValuesIn(kDescriptions),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return test::CaseName(info.param.what); });
 
 TEST(Compile, LaysOutTheFileCanonically) {
   // Header, title, EEPROM descriptor, the used fields' descriptors in definition order (not

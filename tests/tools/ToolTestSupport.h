@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,14 @@
 #include "tools/SettingsTool.h"
 
 namespace zarn::test {
+
+// A test name made of a case's description, for parameterised tests over tables of cases.
+inline std::string CaseName(const char* what) {
+  std::string name;
+  for (const char* p = what; *p; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
 
 inline ByteView View(const Bytes& b) { return ByteView(b.data(), b.size()); }
 
