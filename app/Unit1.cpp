@@ -58,7 +58,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   // The designer's test button: it loads a fixed file name and is never shown.
   Button1 = new QPushButton(QStringLiteral("Button1"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(392, 80, 75, 25);
+  Button1->setGeometry(392, 80 + MainMenu1->sizeHint().height(), 75, 25);
   Button1->setVisible(false);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
