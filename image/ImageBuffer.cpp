@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "image/AtomicFile.h"
 #include "image/TagScan.h"
@@ -40,6 +41,36 @@ void CollectTagged(ByteView view, std::uint32_t from, std::uint32_t to,
 }
 
 }  // namespace
+
+std::optional<SetupBlockPlace> CheckSetupBlockAt(ByteView image, std::uint32_t offset) {
+  if (image.size() > kImageBufferSize) image = *image.Sub(0, kImageBufferSize);
+  // Header words past the end of the bytes read are zeros in the buffer.
+  auto word = [&](std::uint64_t at) { return image.U32(at).value_or(0); };
+  const std::uint32_t length = word(std::uint64_t{offset} + kSetupLengthOffset);
+  const std::uint32_t id = word(std::uint64_t{offset} + kSetupBlockIdOffset);
+  if (std::uint64_t{offset} + kSetupBlockIdOffset + 4 > kImageBufferSize) return std::nullopt;
+  // A length that runs past the buffer cannot belong to a valid block.
+  if (std::uint64_t{offset} + length > kImageBufferSize) return std::nullopt;
+  // Zeros add nothing to the sum, so only the bytes read are summed.
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{offset} + length, image.size());
+  std::uint8_t sum = 0;
+  if (end > offset) {
+    const ByteView covered = *image.Sub(offset, end - offset);
+    for (std::size_t i = 0; i < covered.size(); ++i)
+      sum = static_cast<std::uint8_t>(sum + covered.data()[i]);
+  }
+  if (sum != 0) return std::nullopt;
+  return SetupBlockPlace{offset, length, id};
+}
+
+std::optional<SetupBlockPlace> LocateSetupBlock(ByteView image) {
+  if (image.size() > kImageBufferSize) image = *image.Sub(0, kImageBufferSize);
+  std::vector<std::uint32_t> candidates;
+  CollectTagged(image, 0, kImageBufferSize, candidates);
+  for (std::uint32_t offset : candidates)
+    if (auto place = CheckSetupBlockAt(image, offset)) return place;
+  return std::nullopt;
+}
 
 ImageBuffer::ImageBuffer() : buffer_(kImageBufferSize, 0), spare_(kImageBufferSize, 0) {}
 
@@ -106,18 +137,9 @@ bool ImageBuffer::FindSetupBlock() {
 }
 
 bool ImageBuffer::CheckSetupBlock(std::uint32_t offset) {
-  blockId_ = 0;
-  const ByteView view = View();
-  auto length = view.U32(std::uint64_t{offset} + kSetupLengthOffset);
-  auto id = view.U32(std::uint64_t{offset} + kSetupBlockIdOffset);
-  // A length that runs past the buffer cannot belong to a valid block.
-  if (!length || !id || !view.Contains(offset, *length)) return false;
-  std::uint8_t sum = 0;
-  const std::uint8_t* p = buffer_.data() + offset;
-  for (std::uint32_t i = 0; i < *length; ++i) sum = static_cast<std::uint8_t>(sum + p[i]);
-  if (sum != 0) return false;
-  blockId_ = *id;
-  return true;
+  auto place = CheckSetupBlockAt(View(), offset);
+  blockId_ = place ? place->blockId : 0;
+  return place.has_value();
 }
 
 void ImageBuffer::FixSetupChecksum() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ inline constexpr std::uint32_t kSetupTagWords[3] = {0x65245324, 0x75247424, 0x2A
 inline constexpr std::uint32_t kSetupLengthOffset = 12;
 inline constexpr std::uint32_t kSetupChecksumOffset = 16;
 inline constexpr std::uint32_t kSetupBlockIdOffset = 17;
+
+// Where a setup block lies in an image.
+struct SetupBlockPlace {
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;  // bytes the checksum covers
+  std::uint32_t blockId = 0;
+};
+
+// The checksum test of the candidate at offset, for an image's bytes (the first 4 MiB of them
+// count; the rest of the 4 MiB buffer holds zeros). A length that runs past the buffer fails.
+std::optional<SetupBlockPlace> CheckSetupBlockAt(ByteView image, std::uint32_t offset);
+
+// The block that loading these bytes would take: the first tagged candidate on the 16-byte
+// grid below the scan limit that passes the checksum test.
+std::optional<SetupBlockPlace> LocateSetupBlock(ByteView image);
 
 class ImageBuffer {
  public:

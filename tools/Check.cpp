@@ -215,33 +215,6 @@ std::string_view KindName(std::uint8_t kind) {
   }
 }
 
-std::optional<SetupBlockPlace> LocateSetupBlock(ByteView image) {
-  // The editor's buffer holds the loaded bytes and zeros after them. A tag cannot lie in the
-  // zeros, and zeros add nothing to a checksum, so only the loaded bytes need reading.
-  const std::size_t loaded = std::min<std::size_t>(image.size(), kImageBufferSize);
-  const ByteView view(image.data(), loaded);
-  auto word = [&](std::uint64_t at) -> std::uint32_t {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | view.U8(at + i).value_or(0);
-    return v;
-  };
-  for (std::uint32_t offset = 0; offset < kSetupScanLimit && offset + 12 <= loaded;
-       offset += kSetupScanStep) {
-    if (word(offset) != kSetupTagWords[0] || word(offset + 4) != kSetupTagWords[1] ||
-        word(offset + 8) != kSetupTagWords[2])
-      continue;
-    const std::uint32_t length = word(offset + kSetupLengthOffset);
-    if (length > kImageBufferSize - offset) continue;
-    const std::size_t end = std::min<std::size_t>(std::size_t{offset} + length, loaded);
-    std::uint8_t sum = 0;
-    for (std::size_t i = offset; i < end; ++i)
-      sum = static_cast<std::uint8_t>(sum + view.data()[i]);
-    if (sum != 0) continue;
-    return SetupBlockPlace{offset, length, word(offset + kSetupBlockIdOffset)};
-  }
-  return std::nullopt;
-}
-
 std::vector<Finding> Check(ByteView settings, const ByteView* image) {
   if (auto problem = SettingsFile::Validate(settings))
     return {{problem->offset, std::nullopt, 0,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/ByteView.h"
+#include "image/ImageBuffer.h"
 
 namespace zarn::tool {
 
@@ -78,14 +79,9 @@ struct ImageResult {
 // place applies to this size, the marker.
 ImageResult MakeImage(std::string_view description);
 
-// Where the editor would find the setup block in an image's loaded bytes (the rest of its 4 MiB
-// buffer being zeros): the first tagged candidate at a 16-byte step whose checksum holds.
-struct SetupBlockPlace {
-  std::uint32_t offset = 0;
-  std::uint32_t length = 0;  // bytes the checksum covers
-  std::uint32_t blockId = 0;
-};
-std::optional<SetupBlockPlace> LocateSetupBlock(ByteView image);
+// Where the editor finds the setup block in an image's bytes: the core's own scan.
+using zarn::LocateSetupBlock;
+using zarn::SetupBlockPlace;
 
 // For the fuzz target: dumps and checks arbitrary bytes, compiles every dump and aborts when
 // the compiled dump is refused or does not dump and compile to itself.
