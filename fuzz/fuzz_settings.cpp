@@ -49,7 +49,7 @@ std::size_t NameListItems(const ImageBuffer& image, const SettingsFile& s, const
 
 void BuildEditRefresh(ImageBuffer& image, const SettingsFile& s) {
   const ByteView data = s.Data();
-  std::size_t sink = DecodeText(s.SettingsTitle()).size();
+  std::uint64_t sink = DecodeText(s.SettingsTitle()).size();
   // Building: read everything every record shows.
   for (auto r = s.FirstItem(); r; r = s.NextItem(*r)) {
     switch (r->kind) {
@@ -58,10 +58,11 @@ void BuildEditRefresh(ImageBuffer& image, const SettingsFile& s) {
         break;
       case itOrigin:
       case itShift:
-        sink += static_cast<std::uint32_t>(s.I32(*r, kOriginX) + s.I32(*r, kOriginY));
+        sink += static_cast<std::uint64_t>(std::int64_t{s.I32(*r, kOriginX)} + s.I32(*r, kOriginY));
         break;
       case itLabel:
-        sink += DecodeText(s.Text(*r, kControlField)).size() + s.I32(*r, kControlLeft);
+        sink += DecodeText(s.Text(*r, kControlField)).size() +
+                static_cast<std::uint32_t>(s.I32(*r, kControlLeft));
         break;
       case itFixedList:
         for (auto t : s.FixedListTexts(*r)) sink += DecodeText(t).size();
