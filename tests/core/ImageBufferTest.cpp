@@ -240,6 +240,26 @@ TEST(SaveBios, WithoutASetupBlockWritesTheImageAsLoaded) {
   EXPECT_EQ(ReadFile(dir.File("second-out.bin")), second);
 }
 
+TEST(SaveBios, WritesBackToAPathOfAnyLength) {
+  // A path cut short would make "Save BIOS" write to a different file.
+  TempDir dir;
+  std::filesystem::path folder = dir.path();
+  while (folder.string().size() < 700) folder /= std::string(60, 'd');
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "image.bin").string();
+  const Bytes bytes = MakeImage(0x800, 0x100, 3);
+  WriteFile(path, bytes);
+  ImageBuffer image;
+  ASSERT_TRUE(image.ReadImage(path));
+  ASSERT_TRUE(image.FindSetupBlock());
+  EXPECT_EQ(image.ImagePath(), path);
+  image.Data()[0x10] ^= 0xFF;
+  ASSERT_TRUE(image.SaveBios(image.ImagePath()));
+  Bytes saved = ReadFile(path);
+  ASSERT_EQ(saved.size(), bytes.size());
+  EXPECT_EQ(saved[0x10], static_cast<std::uint8_t>(bytes[0x10] ^ 0xFF));
+}
+
 TEST(SaveBios, NeverChangesThePathOfTheLoadedImage) {
   TempDir dir;
   auto l = Load(dir, MakeImage(0x100, 0, 1));
