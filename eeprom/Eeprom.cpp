@@ -1,5 +1,7 @@
 #include "eeprom/Eeprom.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -52,6 +54,9 @@ std::optional<EepromBytes> ExtractEeprom(const ImageBuffer& image, const Setting
 EepromFileResult ReadEepromFile(const std::string& path, EepromBytes& out) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return EepromFileResult::kCannotOpen;
+  struct stat st;
+  if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
+    return EepromFileResult::kCannotOpen;
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return EepromFileResult::kCannotOpen;
   const long length = std::ftell(file.get());
   if (length < 0) return EepromFileResult::kCannotOpen;

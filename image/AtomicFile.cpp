@@ -50,10 +50,16 @@ bool WriteFileAtomically(const std::string& path,
 
   // A replaced file keeps its permission bits; a new one gets what creating it would give.
   mode_t mode;
+  uid_t owner = 0;
+  gid_t group = 0;
+  bool replacing = false;
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return false;
     mode = st.st_mode & 07777;
+    owner = st.st_uid;
+    group = st.st_gid;
+    replacing = true;
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -69,6 +75,9 @@ bool WriteFileAtomically(const std::string& path,
   tempPath.assign(name.data());
 
   bool ok = ::fchmod(fd, mode) == 0;
+  // A replaced file keeps its owner where we may give it (as root, say); otherwise it becomes
+  // ours, as any rewrite would make it.
+  if (ok && replacing) (void)!::fchown(fd, owner, group);
   for (const auto& part : parts) {
     if (!ok) break;
     ok = WriteAll(fd, part.data(), part.size());

@@ -40,6 +40,8 @@ void CollectTagged(ByteView view, std::uint32_t from, std::uint32_t to,
   out.resize(kept);
 }
 
+constexpr off_t kMaxImageFileSize = off_t{1} << 30;  // 1 GiB
+
 }  // namespace
 
 std::optional<SetupBlockPlace> CheckSetupBlockAt(ByteView image, std::uint32_t offset) {
@@ -82,6 +84,9 @@ bool ImageBuffer::ReadImage(const std::string& path) {
   // Only a regular file has an end; a device or pipe could be read forever.
   struct stat st;
   if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // The bytes past 4 MiB are kept in memory to be written back; a file this large is no
+  // firmware image, and holding it could exhaust the machine's memory.
+  if (st.st_size > kMaxImageFileSize) return false;
 
   // Read into the spare buffer, so that a read error leaves the working copy intact. The tag
   // is looked for in each chunk while it is still in the cache: a second pass over 4 MiB

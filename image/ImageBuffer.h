@@ -48,7 +48,8 @@ class ImageBuffer {
   // Remembers path as ImagePath even when the file cannot be opened. When it can, the buffer is
   // zero-filled and up to 4 MiB are read; bytes past 4 MiB are kept aside so that a save writes
   // the file back at its full length. Any loaded setup block is forgotten. Returns false, with
-  // the buffer, ImageSize and setup block as they were, when the file cannot be opened or read.
+  // the buffer, ImageSize and setup block as they were, when the file cannot be opened or read,
+  // is not a regular file, or is larger than 1 GiB.
   bool ReadImage(const std::string& path);
 
   // Scans every 16th offset below the scan limit for the tag; the first candidate that passes

@@ -111,6 +111,16 @@ TEST_F(AtomicSave, ReplacesTheFileALinkNamesAndKeepsItsPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST_F(AtomicSave, AReplacedFileKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
+  ASSERT_EQ(chown(dir_.File("target.bin").c_str(), 4321, 8765), 0);
+  ASSERT_TRUE(buffer_.SaveBios(dir_.File("target.bin")));
+  struct stat st;
+  ASSERT_EQ(stat(dir_.File("target.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 8765u);
+}
+
 TEST(WriteFileAtomically, JoinsItsParts) {
   TempDir dir;
   const Bytes a = {1, 2, 3}, b = {}, c = {4};

@@ -120,6 +120,7 @@ TEST(EepromFile, MustBeExactly256Bytes) {
   }
   EepromBytes out;
   EXPECT_EQ(ReadEepromFile(dir.File("missing.bin"), out), EepromFileResult::kCannotOpen);
+  EXPECT_EQ(ReadEepromFile(dir.path().string(), out), EepromFileResult::kCannotOpen);
 
   EepromBytes eeprom;
   eeprom.fill(0x3C);

@@ -207,9 +207,12 @@ TEST(ReadImage, AFileThatCannotBeOpenedChangesOnlyThePath) {
   auto l = Load(dir, bytes);
   ASSERT_TRUE(l->found);
   l->image.Data()[0x300] = 0x42;
+  WriteFile(dir.File("huge.bin"), {});
 
-  for (const std::string& bad :
-       {dir.File("no-such-file.bin"), dir.path().string(), std::string("/dev/zero")}) {
+  // A sparse file past 1 GiB takes no disk space.
+  std::filesystem::resize_file(dir.File("huge.bin"), (std::uintmax_t{1} << 30) + 1);
+  for (const std::string& bad : {dir.File("no-such-file.bin"), dir.path().string(),
+                                 std::string("/dev/zero"), dir.File("huge.bin")}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(l->image.ReadImage(bad));
     EXPECT_EQ(l->image.ImagePath(), bad);
