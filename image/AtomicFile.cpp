@@ -56,6 +56,8 @@ bool WriteFileAtomically(const std::string& path,
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return false;
+    // Renaming over a file would get past its write protection; writing it would not.
+    if (::access(target.c_str(), W_OK) != 0) return false;
     mode = st.st_mode & 07777;
     owner = st.st_uid;
     group = st.st_gid;

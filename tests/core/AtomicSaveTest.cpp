@@ -98,6 +98,13 @@ TEST_F(AtomicSave, FailsInAFolderWithoutWritePermission) {
   EXPECT_EQ(ReadFile(dir_.path() / "locked" / "target.bin"), original_);
 }
 
+TEST_F(AtomicSave, LeavesAWriteProtectedFileAlone) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  chmod(dir_.File("target.bin").c_str(), 0444);
+  EXPECT_FALSE(buffer_.SaveBios(dir_.File("target.bin")));
+  EXPECT_EQ(ReadFile(dir_.File("target.bin")), original_);
+}
+
 TEST_F(AtomicSave, ReplacesTheFileALinkNamesAndKeepsItsPermissions) {
   chmod(dir_.File("target.bin").c_str(), 0640);
   std::filesystem::create_symlink("target.bin", dir_.path() / "link.bin");
