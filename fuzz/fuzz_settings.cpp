@@ -12,6 +12,7 @@
 #include "Builders.h"
 #include "eeprom/Eeprom.h"
 #include "image/Fields.h"
+#include "settings/NameLists.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
 #ifdef ZARN_FUZZ_WITH_TOOL
@@ -36,14 +37,10 @@ const std::string& ImagePath() {
   return path;
 }
 
-// What a name list shows: its names up to the first empty or unusable one.
+// What a name list shows, decoded for the screen.
 std::size_t NameListItems(const ImageBuffer& image, const SettingsFile& s, const ItemRecord& r) {
   std::size_t n = 0;
-  for (std::uint32_t ref : s.NameListReferences(r)) {
-    auto text = GetText(image, s.Data(), ref);
-    if (!text || text->empty()) break;
-    n += DecodeText(*text).size();
-  }
+  for (std::string_view name : NameListNames(s, image, r)) n += DecodeText(name).size();
   return n;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "image/ImageBuffer.h"
+#include "settings/NameLists.h"
 #include "settings/SettingsFile.h"
 
 namespace zarn {
@@ -75,10 +76,6 @@ std::optional<ItemRecord> RecordAt(const SettingsFile& settings, std::uint32_t o
 // The record offset a page or control is linked with.
 std::optional<std::uint32_t> LinkedRecord(const QObject* control);
 
-// The names a name list shows, as stored: its referenced text fields in order, up to the first
-// one that is empty, holds a number or cannot be read. The views point into the image buffer.
-std::vector<std::string_view> NameListNames(const SettingsFile& settings, const ImageBuffer& image,
-                                            const ItemRecord& record);
 // Selects the item that the list's selection field names; a number outside the items, or a
 // field that is not a 4-byte number, selects nothing. Raises no change event.
 void ShowSelection(QComboBox& list, const SettingsFile& settings, const ImageBuffer& image,
