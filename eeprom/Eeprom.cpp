@@ -1,19 +1,12 @@
 #include "eeprom/Eeprom.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <memory>
 
-#include "image/AtomicFile.h"
+#include "image/FileIo.h"
 
 namespace zarn {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Whether the marker and the 256 bytes after it lie inside the loaded image.
 bool PlaceFits(const EepromDescriptor& d, const ImageBuffer& image) {
@@ -52,25 +45,17 @@ std::optional<EepromBytes> ExtractEeprom(const ImageBuffer& image, const Setting
 }
 
 EepromFileResult ReadEepromFile(const std::string& path, EepromBytes& out) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return EepromFileResult::kCannotOpen;
-  struct stat st;
-  if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
-    return EepromFileResult::kCannotOpen;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return EepromFileResult::kCannotOpen;
-  const long length = std::ftell(file.get());
-  if (length < 0) return EepromFileResult::kCannotOpen;
-  if (length != static_cast<long>(kEepromSize)) return EepromFileResult::kWrongSize;
-  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return EepromFileResult::kCannotOpen;
-  EepromBytes bytes;
-  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-    return EepromFileResult::kCannotOpen;
-  out = bytes;
+  // One byte past the size is enough to tell a file of the wrong size.
+  const FileBytes file = ReadRegularFile(path, kEepromSize + 1);
+  if (file.status.kind == FileStatus::kTooLarge) return EepromFileResult::kWrongSize;
+  if (!file.status) return EepromFileResult::kCannotOpen;
+  if (file.bytes.size() != kEepromSize) return EepromFileResult::kWrongSize;
+  std::copy(file.bytes.begin(), file.bytes.end(), out.begin());
   return EepromFileResult::kRead;
 }
 
 bool WriteEepromFile(const std::string& path, const EepromBytes& eeprom) {
-  return WriteFileAtomically(path, {std::span<const std::uint8_t>(eeprom)});
+  return WriteFileAtomically(path, {std::span<const std::uint8_t>(eeprom)}).ok();
 }
 
 }  // namespace zarn

@@ -9,7 +9,7 @@
 #include <new>
 #include <optional>
 
-#include "image/AtomicFile.h"
+#include "image/FileIo.h"
 #include "image/TagScan.h"
 
 namespace zarn {
@@ -165,7 +165,8 @@ void ImageBuffer::FixSetupChecksum() {
 bool ImageBuffer::SaveBios(const std::string& path) {
   FixSetupChecksum();
   return WriteFileAtomically(path, {std::span<const std::uint8_t>(buffer_.data(), imageSize_),
-                                    std::span<const std::uint8_t>(tail_)});
+                                    std::span<const std::uint8_t>(tail_)})
+      .ok();
 }
 
 }  // namespace zarn

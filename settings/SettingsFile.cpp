@@ -1,22 +1,16 @@
 #include "settings/SettingsFile.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
+
+#include "image/FileIo.h"
 
 namespace zarn {
 namespace {
 
 // Larger files cannot be settings files: every offset in one is a 32-bit count, and a real
 // one is a few kilobytes.
-constexpr long kMaxSettingsFileSize = 64L * 1024 * 1024;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+constexpr std::uint64_t kMaxSettingsFileSize = 64u * 1024 * 1024;
 
 std::string Hex(std::uint32_t value) {
   char text[16];
@@ -118,26 +112,10 @@ std::optional<SettingsProblem> SettingsFile::Validate(ByteView bytes) {
 
 SettingsResult SettingsFile::ReadSettings(const std::string& folder, std::uint32_t blockId) {
   Clear();
-  std::unique_ptr<std::FILE, FileCloser> file(
-      std::fopen(SettingsPath(folder, blockId).c_str(), "rb"));
-  if (!file) return SettingsResult::kMissing;
-  struct stat st;
-  if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
-    return SettingsResult::kMissing;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return SettingsResult::kMissing;
-  const long length = std::ftell(file.get());
-  if (length < 0) return SettingsResult::kMissing;
-  if (length > kMaxSettingsFileSize) return SettingsResult::kCorrupt;
-  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return SettingsResult::kMissing;
-  std::vector<std::uint8_t> bytes;
-  try {
-    bytes.resize(static_cast<std::size_t>(length));
-  } catch (const std::bad_alloc&) {
-    return SettingsResult::kCorrupt;
-  }
-  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-    return SettingsResult::kMissing;
-  return Load(std::move(bytes));
+  FileBytes file = ReadRegularFile(SettingsPath(folder, blockId), kMaxSettingsFileSize);
+  if (file.status.kind == FileStatus::kTooLarge) return SettingsResult::kCorrupt;
+  if (!file.status) return SettingsResult::kMissing;
+  return Load(std::move(file.bytes));
 }
 
 SettingsResult SettingsFile::Load(std::vector<std::uint8_t> bytes) {

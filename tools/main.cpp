@@ -1,15 +1,12 @@
 // zarn-settings: compile, dump and check settings files, and make images to try them with.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "image/AtomicFile.h"
+#include "image/FileIo.h"
 #include "image/ImageBuffer.h"
 #include "tools/SettingsTool.h"
 
@@ -33,33 +30,23 @@ constexpr int kUsageError = 2;
 constexpr std::uintmax_t kMaxInput = 64u * 1024 * 1024;
 
 bool ReadWhole(const std::string& path, Bytes& out) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    std::cerr << path << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    std::cerr << path << ": not a regular file\n";
-    return false;
-  }
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxInput) {
+  zarn::FileBytes file = zarn::ReadRegularFile(path, kMaxInput);
+  if (file.status.kind == zarn::FileStatus::kTooLarge) {
     std::cerr << path << ": larger than 64 MiB; not a settings file or description\n";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  out.resize(static_cast<std::size_t>(st.st_size));
-  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  if (!in || in.gcount() != static_cast<std::streamsize>(out.size())) {
-    std::cerr << path << ": cannot be read\n";
+  if (!file.status) {
+    std::cerr << path << ": " << file.status.Message() << "\n";
     return false;
   }
+  out = std::move(file.bytes);
   return true;
 }
 
 bool Write(const std::string& path, std::span<const std::uint8_t> bytes) {
-  if (zarn::WriteFileAtomically(path, {bytes})) return true;
-  std::cerr << path << ": cannot be written (" << std::strerror(errno)
-            << "); nothing was changed\n";
+  const zarn::FileStatus status = zarn::WriteFileAtomically(path, {bytes});
+  if (status) return true;
+  std::cerr << path << ": cannot be written (" << status.Message() << "); nothing was changed\n";
   return false;
 }
 

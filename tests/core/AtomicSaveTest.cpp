@@ -8,7 +8,7 @@
 
 #include "Builders.h"
 #include "TempDir.h"
-#include "image/AtomicFile.h"
+#include "image/FileIo.h"
 #include "image/ImageBuffer.h"
 
 namespace zarn {
