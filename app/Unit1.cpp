@@ -160,6 +160,7 @@ void TForm1::StoreFocusedText() {
 
 void TForm1::DropPages() {
   controls_.clear();
+  plan_ = {};
   zarn::RemovePages(*PageControl);
   SaveBIOS1->setEnabled(false);
   SaveBIOSAs1->setEnabled(false);
@@ -219,13 +220,20 @@ void TForm1::ExtractEEprom1Click() {
                 QMessageBox::Critical);
 }
 
+const zarn::PlannedControl* TForm1::PlannedOf(QObject* Sender) const {
+  auto offset = zarn::LinkedRecord(Sender);
+  if (!offset || ControlOf(*offset) != Sender) return nullptr;
+  auto index = plan_.ControlAt(*offset);
+  return index ? &plan_.controls[*index] : nullptr;
+}
+
 void TForm1::ListChange(QObject* Sender) {
   auto* list = qobject_cast<QComboBox*>(Sender);
-  auto offset = zarn::LinkedRecord(list);
-  if (!offset || ControlOf(*offset) != list) return;
-  auto record = zarn::RecordAt(settings_, *offset);
-  if (!record) return;
-  zarn::StoreChoice(image_, settings_, *record, list->currentIndex());
+  const zarn::PlannedControl* planned = PlannedOf(list);
+  if (list == nullptr || planned == nullptr || planned->kind == zarn::ControlKind::kLabel ||
+      planned->kind == zarn::ControlKind::kText)
+    return;
+  zarn::StoreChoice(image_, settings_, *planned, list->currentIndex());
 }
 
 void TForm1::FixedListChange(QObject* Sender) { ListChange(Sender); }
@@ -234,15 +242,17 @@ void TForm1::NameListChange(QObject* Sender) { ListChange(Sender); }
 
 void TForm1::EditExit(QObject* Sender) {
   auto* edit = qobject_cast<QLineEdit*>(Sender);
-  auto offset = zarn::LinkedRecord(edit);
-  if (!offset || ControlOf(*offset) != edit || !edit->isEnabled()) return;
-  auto record = zarn::RecordAt(settings_, *offset);
-  if (!record || record->kind != zarn::itText) return;
-  zarn::StoreFieldText(image_, settings_, *record, edit->text());
+  const zarn::PlannedControl* planned = PlannedOf(edit);
+  if (edit == nullptr || planned == nullptr || planned->kind != zarn::ControlKind::kText ||
+      !edit->isEnabled())
+    return;
+  zarn::StoreFieldText(image_, settings_, *planned, edit->text());
   RefreshNameLists();
 }
 
-void TForm1::RefreshNameLists() { zarn::RefillNameLists(settings_, image_, controls_); }
+void TForm1::RefreshNameLists() {
+  zarn::RefillNameLists(plan_, settings_, image_, controls_);
+}
 
 void TForm1::BuildPages() {
   controls_.clear();
@@ -257,7 +267,8 @@ void TForm1::BuildPages() {
     edit->setValidator(validator_);
     edit->installEventFilter(exitWatcher_);
   };
-  controls_ = zarn::BuildPageControls(*PageControl, settings_, image_, wiring);
+  plan_ = zarn::PlanPages(settings_, image_);
+  controls_ = zarn::BuildPageControls(*PageControl, plan_, wiring);
 }
 
 void TForm1::LoadBios(const QString& path) {
@@ -276,6 +287,7 @@ void TForm1::LoadBios(const QString& path) {
       SaveBIOSAs1->setEnabled(false);
       // The old pages refer to the settings data that is released now.
       controls_.clear();
+      plan_ = {};
       zarn::RemovePages(*PageControl);
       switch (settings_.ReadSettings(LocalPath(exeFolder_), image_.BlockId())) {
         case zarn::SettingsResult::kMissing:

@@ -95,10 +95,15 @@ class TForm1 : public QMainWindow {
   // The image has no pages now: nothing built for an earlier one may act on it.
   void DropPages();
   void ListChange(QObject* Sender);
+  // The planned control that Sender was built for, or null.
+  const zarn::PlannedControl* PlannedOf(QObject* Sender) const;
 
   std::unique_ptr<Ui::TForm1> ui_;
   zarn::ImageBuffer image_;
   zarn::SettingsFile settings_;
+  // What the pages were built from. After the build only its records and fields are read: the
+  // texts it holds may have been edited since.
+  zarn::PagePlan plan_;
   zarn::ControlMap controls_;
   QString exeFolder_;
   Seam seam_;

@@ -42,10 +42,9 @@ bool DropUnstorable(QString& text, int* pos) {
 
 }  // namespace
 
-void StoreChoice(ImageBuffer& image, const SettingsFile& settings, const ItemRecord& record,
+void StoreChoice(ImageBuffer& image, const SettingsFile& settings, const PlannedControl& list,
                  int index) {
-  SetField(image, settings.Data(), settings.U32(record, kControlField),
-           static_cast<std::uint32_t>(index));
+  SetField(image, settings.Data(), list.field, static_cast<std::uint32_t>(index));
 }
 
 std::string StorableText(const QString& text) {
@@ -54,23 +53,24 @@ std::string StorableText(const QString& text) {
   return EncodeText(kept.toStdString()).value_or(std::string());
 }
 
-bool StoreFieldText(ImageBuffer& image, const SettingsFile& settings, const ItemRecord& record,
+bool StoreFieldText(ImageBuffer& image, const SettingsFile& settings, const PlannedControl& edit,
                     const QString& text) {
-  return StoreText(image, settings.Data(), settings.U32(record, kControlField), StorableText(text));
+  return StoreText(image, settings.Data(), edit.field, StorableText(text));
 }
 
-void RefillNameLists(const SettingsFile& settings, const ImageBuffer& image,
+void RefillNameLists(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image,
                      const ControlMap& controls) {
-  for (auto record = settings.FirstItem(); record; record = settings.NextItem(*record)) {
-    if (record->kind != itNameList) continue;
-    auto it = controls.find(record->offset);
+  for (std::size_t i : plan.NameLists()) {
+    const PlannedControl& planned = plan.controls[i];
+    auto it = controls.find(planned.record);
     if (it == controls.end()) continue;
     auto* list = dynamic_cast<ListControl*>(it->second);
     if (list == nullptr) continue;
     // Only the items whose name changed are rewritten; the list ends up exactly as a clear
     // and refill would leave it.
-    list->ShowNames(NameListNames(settings, image, *record));
-    ShowSelection(*list, settings, image, *record);
+    const auto names = NameListItems(planned, settings, image);
+    list->ShowNames(names);
+    ShowSelection(*list, ListSelection(planned, names.size(), settings, image));
   }
 }
 

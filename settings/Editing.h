@@ -17,13 +17,13 @@ namespace zarn {
 
 // Stores the chosen index (0xFFFFFFFF for none) into the list's selection field; a field that
 // is not a 4-byte number is left alone.
-void StoreChoice(ImageBuffer& image, const SettingsFile& settings, const ItemRecord& record,
+void StoreChoice(ImageBuffer& image, const SettingsFile& settings, const PlannedControl& list,
                  int index);
 
-// Stores text into the record's text field (all bytes cleared, then at most size - 1
+// Stores text into the control's text field (all bytes cleared, then at most size - 1
 // characters). Characters a single-byte text cannot hold are dropped. Returns whether the field
 // was written.
-bool StoreFieldText(ImageBuffer& image, const SettingsFile& settings, const ItemRecord& record,
+bool StoreFieldText(ImageBuffer& image, const SettingsFile& settings, const PlannedControl& edit,
                     const QString& text);
 
 // The single-byte form of text, without the characters it cannot hold.
@@ -31,7 +31,7 @@ std::string StorableText(const QString& text);
 
 // Refills every name list from the names in the image and selects what its selection field
 // names; nothing is written back.
-void RefillNameLists(const SettingsFile& settings, const ImageBuffer& image,
+void RefillNameLists(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image,
                      const ControlMap& controls);
 
 // Lets only characters that a single-byte text can store into an edit; typed characters that

@@ -4,11 +4,11 @@
 
 namespace zarn {
 
-std::vector<std::string_view> NameListNames(const SettingsFile& settings, const ImageBuffer& image,
-                                            const ItemRecord& record) {
+std::vector<std::string_view> NameListNames(ByteView settings, const ImageBuffer& image,
+                                            const std::vector<std::uint32_t>& refs) {
   std::vector<std::string_view> names;
-  for (std::uint32_t ref : settings.NameListReferences(record)) {
-    auto text = GetText(image, settings.Data(), ref);
+  for (std::uint32_t ref : refs) {
+    auto text = GetText(image, settings, ref);
     if (!text || text->empty()) break;
     names.push_back(*text);
   }

@@ -10,39 +10,18 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "image/Fields.h"
 #include "settings/Text1252.h"
 
 namespace zarn {
 namespace {
 
-// Positions come from 32-bit numbers that may add up to anything; Qt's geometry needs some room
-// above and below them. A control this far out is off its page either way.
-constexpr std::int64_t kPositionLimit = 1 << 20;
-
-// The most characters a QLineEdit holds.
-constexpr std::uint32_t kMaxEditLength = 32767;
-
-int ScreenPosition(std::int64_t value) {
-  return static_cast<int>(std::clamp(value, -kPositionLimit, kPositionLimit));
-}
+constexpr std::int32_t kPositionLimit = 1 << 20;
 
 class FixedHeightDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kListItemHeight);
-  }
-};
-
-// The drawing origin: set by origin records, moved by shift records, kept across pages. The
-// arithmetic wraps like the 32-bit numbers it comes from.
-struct Origin {
-  std::uint32_t x = 0;
-  std::uint32_t y = 0;
-  QPoint Place(std::int32_t left, std::int32_t top) const {
-    return QPoint(ScreenPosition(static_cast<std::int32_t>(x + static_cast<std::uint32_t>(left))),
-                  ScreenPosition(static_cast<std::int32_t>(y + static_cast<std::uint32_t>(top))));
   }
 };
 
@@ -131,15 +110,6 @@ void CaptionLabel::paintEvent(QPaintEvent*) {
 
 QString ScreenText(std::string_view bytes) { return QString::fromStdString(DecodeText(bytes)); }
 
-std::optional<ItemRecord> RecordAt(const SettingsFile& settings, std::uint32_t offset) {
-  const ByteView data = settings.Data();
-  auto size = data.I32(offset);
-  auto kind = data.U8(std::uint64_t{offset} + kRecordKind);
-  if (!size || !kind || *size <= 0 || !data.Contains(offset, static_cast<std::uint32_t>(*size)))
-    return std::nullopt;
-  return ItemRecord{offset, static_cast<std::uint32_t>(*size), *kind};
-}
-
 std::optional<std::uint32_t> LinkedRecord(const QObject* control) {
   if (control == nullptr) return std::nullopt;
   const QVariant v = control->property(kRecordProperty);
@@ -147,12 +117,15 @@ std::optional<std::uint32_t> LinkedRecord(const QObject* control) {
   return v.toUInt();
 }
 
-void ShowSelection(QComboBox& list, const SettingsFile& settings, const ImageBuffer& image,
-                   const ItemRecord& record) {
+void ShowSelection(QComboBox& list, std::optional<std::uint32_t> selection) {
   const QSignalBlocker blocker(list);
-  auto number = GetNumber(image, settings.Data(), settings.U32(record, kControlField));
-  const bool inRange = number && *number < static_cast<std::uint32_t>(list.count());
-  list.setCurrentIndex(inRange ? static_cast<int>(*number) : -1);
+  const bool inRange = selection && *selection < static_cast<std::uint32_t>(list.count());
+  list.setCurrentIndex(inRange ? static_cast<int>(*selection) : -1);
+}
+
+QPoint ScreenPlace(const PlannedControl& control) {
+  return QPoint(std::clamp(control.left, -kPositionLimit, kPositionLimit),
+                std::clamp(control.top, -kPositionLimit, kPositionLimit));
 }
 
 void RemovePages(QTabWidget& pages) {
@@ -163,8 +136,7 @@ void RemovePages(QTabWidget& pages) {
   }
 }
 
-ControlMap BuildPageControls(QTabWidget& pages, const SettingsFile& settings,
-                             const ImageBuffer& image, const PageWiring& wiring) {
+ControlMap BuildPageControls(QTabWidget& pages, const PagePlan& plan, const PageWiring& wiring) {
   // Controls are made on a hidden page control, so nothing is laid out or drawn until the
   // whole build is done.
   const bool wasVisible = pages.isVisible();
@@ -172,106 +144,73 @@ ControlMap BuildPageControls(QTabWidget& pages, const SettingsFile& settings,
   RemovePages(pages);
 
   ControlMap controls;
-  const ByteView data = settings.Data();
-  Origin origin;
-  QWidget* page = nullptr;
-  int pageCounter = 0;
-  int listHeight = -1;
-  int textHeight = -1;
-
-  auto link = [&controls](QWidget* control, const ItemRecord& record) {
-    control->setProperty(kRecordProperty, record.offset);
-    controls[record.offset] = control;
+  std::vector<QWidget*> pageWidgets;
+  pageWidgets.reserve(plan.pages.size());
+  auto link = [&controls](QWidget* control, std::uint32_t record) {
+    control->setProperty(kRecordProperty, record);
+    controls[record] = control;
   };
-  auto place = [&](QWidget* control, const ItemRecord& record) {
-    control->move(
-        origin.Place(settings.I32(record, kControlLeft), settings.I32(record, kControlTop)));
-  };
-  auto newList = [&](const ItemRecord& record) {
-    auto* list = new ListControl(page);
-    if (listHeight < 0) listHeight = list->sizeHint().height();
-    place(list, record);
-    list->resize(kListWidth, listHeight);
-    return list;
-  };
+  for (std::size_t i = 0; i < plan.pages.size(); ++i) {
+    auto* page = new QWidget();
+    page->setObjectName(QString::fromStdString(PageObjectName(i)));
+    // Pages have the window's colour, like the opaque labels on them.
+    page->setAutoFillBackground(true);
+    link(page, plan.pages[i].record);
+    pageWidgets.push_back(page);
+    // On its page control before anything is placed on it, so that the controls size
+    // themselves in the window's font.
+    pages.addTab(page, ScreenText(plan.pages[i].caption));
+  }
 
-  for (auto record = settings.FirstItem(); record; record = settings.NextItem(*record)) {
-    // A control needs a page to sit on; records before the first page record are skipped.
-    const bool needsPage = record->kind == itLabel || record->kind == itFixedList ||
-                           record->kind == itNameList || record->kind == itText;
-    if (needsPage && page == nullptr) continue;
-
-    switch (record->kind) {
-      case itPage: {
-        page = new QWidget();
-        page->setObjectName(QStringLiteral("Page_%1").arg(pageCounter++));
-        // Pages have the window's colour, like the opaque labels on them.
-        page->setAutoFillBackground(true);
-        link(page, *record);
-        pages.addTab(page, ScreenText(settings.Text(*record, kPageCaption)));
-        break;
-      }
-      case itOrigin:
-        origin.x = settings.U32(*record, kOriginX);
-        origin.y = settings.U32(*record, kOriginY);
-        break;
-      case itShift:
-        origin.x += settings.U32(*record, kOriginX);
-        origin.y += settings.U32(*record, kOriginY);
-        break;
-      case itLabel: {
-        auto* label = new CaptionLabel(ScreenText(settings.Text(*record, kControlField)), page);
-        place(label, *record);
+  // Widgets are made in record order, so each page's tab order is the order of placing.
+  for (const PlannedControl& c : plan.controls) {
+    QWidget* page = pageWidgets[c.page];
+    switch (c.kind) {
+      case ControlKind::kLabel: {
+        auto* label = new CaptionLabel(ScreenText(c.caption), page);
+        label->move(ScreenPlace(c));
         label->resize(label->sizeHint());
-        link(label, *record);
+        link(label, c.record);
         break;
       }
-      case itFixedList:
-      case itNameList: {
-        ListControl* list = newList(*record);
+      case ControlKind::kFixedList:
+      case ControlKind::kNameList: {
+        auto* list = new ListControl(page);
+        list->move(ScreenPlace(c));
+        list->resize(kListWidth, kListHeight);
         {
           const QSignalBlocker blocker(list);
-          if (record->kind == itFixedList) {
+          if (c.kind == ControlKind::kFixedList) {
             QStringList texts;
-            for (std::string_view t : settings.FixedListTexts(*record))
-              texts.push_back(ScreenText(t));
+            texts.reserve(static_cast<qsizetype>(c.items.size()));
+            for (std::string_view t : c.items) texts.push_back(ScreenText(t));
             list->addItems(texts);
           } else {
-            list->ShowNames(NameListNames(settings, image, *record));
+            list->ShowNames(c.items);
           }
         }
-        ShowSelection(*list, settings, image, *record);
-        link(list, *record);
-        if (record->kind == itFixedList) {
+        ShowSelection(*list, c.selection);
+        link(list, c.record);
+        if (c.kind == ControlKind::kFixedList) {
           if (wiring.fixedList) wiring.fixedList(list);
         } else if (wiring.nameList) {
           wiring.nameList(list);
         }
         break;
       }
-      case itText: {
-        const std::uint32_t ref = settings.U32(*record, kControlField);
-        const std::uint32_t size = FieldSize(image, data, ref);
+      case ControlKind::kText: {
         auto* edit = new QLineEdit(page);
-        if (textHeight < 0) textHeight = edit->sizeHint().height();
-        place(edit, *record);
+        edit->move(ScreenPlace(c));
+        edit->setText(ScreenText(c.text));
+        edit->resize(kTextWidth, kTextHeight);
+        if (c.maxLength > 0) edit->setMaxLength(static_cast<int>(c.maxLength));
         // A field that holds a number, has no bytes or cannot be reached shows an empty edit
         // that takes no input.
-        auto text = GetText(image, data, ref);
-        // A text longer than an edit can hold would be cut when stored back: it is shown but
-        // not edited.
-        const bool usable = text && size > 0 && text->size() <= kMaxEditLength;
-        if (text && size > 0) edit->setText(ScreenText(text->substr(0, kMaxEditLength)));
-        edit->resize(kTextWidth, textHeight);
-        if (usable && size - 1 > 0)
-          edit->setMaxLength(static_cast<int>(std::min<std::uint32_t>(size - 1, kMaxEditLength)));
-        if (!usable) edit->setEnabled(false);
-        link(edit, *record);
+        if (!c.editable) edit->setEnabled(false);
+        link(edit, c.record);
         if (wiring.text) wiring.text(edit);
         break;
       }
-      default:
-        break;
     }
   }
   if (pages.count() > 0) pages.setCurrentIndex(0);

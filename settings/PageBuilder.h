@@ -1,5 +1,5 @@
-// Turns the item records of a settings file into tab pages of labels, drop-down lists and text
-// fields, each showing the current value of its setting in the setup block.
+// Turns a page plan into tab pages of labels, drop-down lists and text fields, each showing the
+// current value of its setting in the setup block.
 #pragma once
 
 #include <QComboBox>
@@ -16,9 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "image/ImageBuffer.h"
-#include "settings/NameLists.h"
-#include "settings/SettingsFile.h"
+#include "settings/PagePlan.h"
 
 namespace zarn {
 
@@ -26,12 +24,6 @@ namespace zarn {
 // property; the window keeps the other direction in a ControlMap.
 inline constexpr char kRecordProperty[] = "zarnRecord";
 using ControlMap = std::map<std::uint32_t, QWidget*>;
-
-// Geometry of the controls, in pixels.
-inline constexpr int kListWidth = 145;
-inline constexpr int kListItemHeight = 16;
-inline constexpr int kListVisibleItems = 8;
-inline constexpr int kTextWidth = 250;
 
 // A drop-down list without an edit field: fixed-height items, at most eight shown when open.
 class ListControl : public QComboBox {
@@ -71,23 +63,21 @@ struct PageWiring {
 // Text of the image or settings file, for the screen.
 QString ScreenText(std::string_view bytes);
 
-// The record that starts at offset in the loaded settings data.
-std::optional<ItemRecord> RecordAt(const SettingsFile& settings, std::uint32_t offset);
 // The record offset a page or control is linked with.
 std::optional<std::uint32_t> LinkedRecord(const QObject* control);
 
-// Selects the item that the list's selection field names; a number outside the items, or a
-// field that is not a 4-byte number, selects nothing. Raises no change event.
-void ShowSelection(QComboBox& list, const SettingsFile& settings, const ImageBuffer& image,
-                   const ItemRecord& record);
+// Selects item selection, or nothing. Raises no change event.
+void ShowSelection(QComboBox& list, std::optional<std::uint32_t> selection);
 
 // Destroys every page with the controls on it.
 void RemovePages(QTabWidget& pages);
 
-// Removes the old pages and builds the new ones from the item records; the first page is
-// current afterwards. Records before the first page record are skipped. Returns record offset
-// to page or control.
-ControlMap BuildPageControls(QTabWidget& pages, const SettingsFile& settings,
-                             const ImageBuffer& image, const PageWiring& wiring);
+// Where a planned control stands in Qt's coordinates: 32-bit places may lie anywhere, and
+// Qt's geometry needs room around them. A control this far out is off its page either way.
+QPoint ScreenPlace(const PlannedControl& control);
+
+// Removes the old pages and builds the plan's pages and controls; the first page is current
+// afterwards. Returns record offset to page or control.
+ControlMap BuildPageControls(QTabWidget& pages, const PagePlan& plan, const PageWiring& wiring);
 
 }  // namespace zarn

@@ -158,6 +158,12 @@ std::optional<ItemRecord> SettingsFile::NextItem(const ItemRecord& item) const {
   return ItemRecord{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(*size), *kind};
 }
 
+std::vector<ItemRecord> SettingsFile::Items() const {
+  std::vector<ItemRecord> items;
+  for (auto r = FirstItem(); r; r = NextItem(*r)) items.push_back(*r);
+  return items;
+}
+
 EepromDescriptor SettingsFile::Eeprom() const {
   if (!loaded_) return {};
   const ByteView data = Data();

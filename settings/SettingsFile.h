@@ -111,6 +111,9 @@ class SettingsFile {
   std::optional<ItemRecord> FirstItem() const;
   // The record after item, or nothing at the terminator.
   std::optional<ItemRecord> NextItem(const ItemRecord& item) const;
+  // Every item record from the first to the terminator, in file order: the one walk of the
+  // item list that everything else (the page plan, the dump) reads.
+  std::vector<ItemRecord> Items() const;
   EepromDescriptor Eeprom() const;
 
   // Record fields; a loaded file has every one of them inside its record.

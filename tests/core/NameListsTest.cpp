@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Builders.h"
+#include "settings/SettingsFile.h"
 
 namespace zarn {
 namespace {
@@ -28,7 +29,7 @@ TEST(NameListNames, StopAtTheFirstEmptyNumberOrUnusableName) {
       {"a reference outside the file ends it", {outside, a}, {}},
       {"no names", {}, {}},
   };
-  for (const Case& k : cases) b.NameList(0, 0, number, k.refs);
+  b.Label(0, 0, "");
   SettingsFile settings;
   ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
 
@@ -45,12 +46,10 @@ TEST(NameListNames, StopAtTheFirstEmptyNumberOrUnusableName) {
   std::copy(bytes.begin(), bytes.end(), image.Data());
   ASSERT_TRUE(image.FindSetupBlock());
 
-  std::size_t i = 0;
-  for (auto r = settings.FirstItem(); r; r = settings.NextItem(*r), ++i) {
-    SCOPED_TRACE(cases[i].what);
-    EXPECT_EQ(NameListNames(settings, image, *r), cases[i].names);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(NameListNames(settings.Data(), image, k.refs), k.names);
   }
-  EXPECT_EQ(i, std::size(cases));
 }
 
 }  // namespace
