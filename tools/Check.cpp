@@ -5,17 +5,21 @@
 #include <set>
 
 #include "image/Fields.h"
+#include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
 #include "tools/SettingsTool.h"
 
 namespace zarn::tool {
 namespace {
 
-// The editor's client area, and the widths of the controls whose width it fixes.
-constexpr std::int64_t kWindowWidth = 620;
-constexpr std::int64_t kWindowHeight = 320;
-constexpr std::int64_t kListWidth = 145;
-constexpr std::int64_t kTextWidth = 250;
+// What the page area leaves to its controls, for the message that says so.
+const std::string& PageArea() {
+  static const std::string text = std::to_string(kPageWidth) + " x " + std::to_string(kPageHeight) +
+                                  " page area (with one row of tabs; each further row of tabs "
+                                  "leaves " +
+                                  std::to_string(kTabRowHeight) + " pixels less)";
+  return text;
+}
 
 std::string Hex(std::uint64_t value) {
   char text[24];
@@ -25,49 +29,46 @@ std::string Hex(std::uint64_t value) {
 
 class Checker {
  public:
-  Checker(const SettingsFile& file, const ByteView* image) : file_(file), image_(image) {}
+  Checker(const SettingsFile& file, const ByteView* image, std::optional<std::uint32_t> namedId)
+      : file_(file), image_(image), namedId_(namedId) {}
 
   std::vector<Finding> Run() {
     if (image_) {
       block_ = LocateSetupBlock(*image_);
-      if (!block_)
+      if (!block_) {
         Add(0,
             "the image holds no valid setup block: the editor would say \"Unsupported BIOS "
             "file\" and never read this settings file");
+      } else if (namedId_ && block_->blockId != *namedId_) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the image's setup block has block id 0x%08x, but this file is named for "
+                      "0x%08x: the editor reads Settings/%08x.dat for that image, not this file",
+                      block_->blockId, *namedId_, block_->blockId);
+        Add(0, text);
+      }
     }
     CheckEeprom();
-    bool page = false;
-    std::int64_t x = 0, y = 0;
-    std::uint32_t index = 0;
-    for (auto r = file_.FirstItem(); r; r = file_.NextItem(*r), ++index) {
-      record_ = *r;
-      recordIndex_ = index;
-      switch (r->kind) {
-        case itPage:
-          page = true;
-          break;
-        case itOrigin:
-          x = file_.I32(*r, kOriginX);
-          y = file_.I32(*r, kOriginY);
-          break;
-        case itShift:
-          x += file_.I32(*r, kOriginX);
-          y += file_.I32(*r, kOriginY);
-          break;
-        case itLabel:
-        case itFixedList:
-        case itNameList:
-        case itText:
-          if (!page) {
-            AddHere("control before the first page: the editor places it on no page");
-          } else {
-            CheckPosition(x + file_.I32(*r, kControlLeft), y + file_.I32(*r, kControlTop));
-          }
-          CheckFields(*r);
-          break;
-        default:
-          break;
-      }
+    // Only the places of the controls matter here, and those do not depend on the image.
+    static const ImageBuffer kNoImage;
+    const PagePlan plan = PlanPages(file_, kNoImage);
+    std::vector<ItemRecord> records = file_.Items();
+    auto at = [&](std::uint32_t offset) {
+      auto it = std::lower_bound(
+          records.begin(), records.end(), offset,
+          [](const ItemRecord& r, std::uint32_t o) { return r.offset < o; });
+      record_ = *it;
+      recordIndex_ = static_cast<std::uint32_t>(it - records.begin());
+    };
+    for (std::uint32_t offset : plan.unplaced) {
+      at(offset);
+      AddHere("control before the first page: the editor places it on no page");
+      CheckUnplacedFields();
+    }
+    for (const PlannedControl& c : plan.controls) {
+      at(c.record);
+      CheckPosition(c);
+      CheckFields(c);
     }
     std::stable_sort(findings_.begin(), findings_.end(),
                      [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
@@ -107,25 +108,30 @@ class Checker {
     }
   }
 
-  void CheckPosition(std::int64_t left, std::int64_t top) {
-    const std::string at = "(" + std::to_string(left) + ", " + std::to_string(top) + ")";
-    if (left < 0 || top < 0 || left >= kWindowWidth || top >= kWindowHeight) {
-      AddHere("placed at " + at + ", outside the 620 x 320 window: it cannot be seen");
+  void CheckPosition(const PlannedControl& c) {
+    const std::string at = "(" + std::to_string(c.left) + ", " + std::to_string(c.top) + ")";
+    if (c.left < 0 || c.top < 0 || c.left >= kPageWidth || c.top >= kPageHeight) {
+      AddHere("placed at " + at + ", outside the " + PageArea() + ": it cannot be seen");
       return;
     }
-    const std::int64_t width = record_.kind == itText ? kTextWidth
-                               : record_.kind == itFixedList || record_.kind == itNameList
-                                   ? kListWidth
-                                   : 0;
-    if (left + width > kWindowWidth)
+    // A label sizes itself to its caption; lists and text fields have fixed sizes.
+    if (c.kind == ControlKind::kLabel) return;
+    const std::int64_t width = c.kind == ControlKind::kText ? kTextWidth : kListWidth;
+    const std::int64_t height = c.kind == ControlKind::kText ? kTextHeight : kListHeight;
+    if (c.left + width > kPageWidth)
       AddHere("placed at " + at + ", " + std::to_string(width) +
-              " pixels wide: it reaches past the right edge of the 620 x 320 window and is cut "
-              "off");
+              " pixels wide: it reaches past the right edge of the " + PageArea() +
+              " and is cut off");
+    else if (c.top + height > kPageHeight)
+      AddHere("placed at " + at + ", " + std::to_string(height) +
+              " pixels high: it reaches past the bottom of the " + PageArea() + " and is cut off");
   }
 
   enum class Use { kNumber, kText };
 
-  void CheckFields(const ItemRecord& r) {
+  // The fields of the control before the first page at record_, as a placed control's.
+  void CheckUnplacedFields() {
+    const ItemRecord& r = record_;
     if (r.kind == itLabel) return;
     const std::uint32_t ref = file_.U32(r, kControlField);
     if (r.kind == itText) {
@@ -135,6 +141,21 @@ class Checker {
     CheckField(ref, Use::kNumber, "selection field");
     if (r.kind == itNameList)
       for (std::uint32_t name : file_.NameListReferences(r)) CheckField(name, Use::kText, "name");
+  }
+
+  void CheckFields(const PlannedControl& c) {
+    switch (c.kind) {
+      case ControlKind::kLabel:
+        return;
+      case ControlKind::kText:
+        CheckField(c.field, Use::kText, "text field");
+        return;
+      case ControlKind::kFixedList:
+      case ControlKind::kNameList:
+        CheckField(c.field, Use::kNumber, "selection field");
+        for (std::uint32_t name : c.nameFields) CheckField(name, Use::kText, "name");
+        return;
+    }
   }
 
   void CheckField(std::uint32_t ref, Use use, const std::string& role) {
@@ -185,6 +206,7 @@ class Checker {
 
   const SettingsFile& file_;
   const ByteView* image_;
+  std::optional<std::uint32_t> namedId_;
   std::optional<SetupBlockPlace> block_;
   ItemRecord record_;
   std::uint32_t recordIndex_ = 0;
@@ -215,17 +237,34 @@ std::string_view KindName(std::uint8_t kind) {
   }
 }
 
-std::vector<Finding> Check(ByteView settings, const ByteView* image) {
+std::vector<Finding> Check(ByteView settings, const ByteView* image,
+                           std::optional<std::uint32_t> namedBlockId) {
   if (auto problem = SettingsFile::Validate(settings))
     return {{problem->offset, std::nullopt, 0,
              "the editor refuses this file (\"Corrupt .dat file\"): " + problem->message}};
   try {
     SettingsFile file;
     file.Load(Bytes(settings.data(), settings.data() + settings.size()));
-    return Checker(file, image).Run();
+    return Checker(file, image, namedBlockId).Run();
   } catch (const std::exception& e) {
     return {{0, std::nullopt, 0, std::string("cannot check the file: ") + e.what()}};
   }
+}
+
+std::optional<std::uint32_t> BlockIdOfName(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.size() != 12 || name.substr(8) != ".dat") return std::nullopt;
+  std::uint32_t id = 0;
+  for (char c : name.substr(0, 8)) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return std::nullopt;
+    id = id << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return id;
 }
 
 std::string FormatFinding(const Finding& f) {

@@ -111,7 +111,7 @@ int CheckCommand(const std::string& in, const std::string* imagePath) {
       return kFailed;
     }
     const zarn::ByteView loaded = image.Loaded();
-    findings = zarn::tool::Check(settings, &loaded);
+    findings = zarn::tool::Check(settings, &loaded, zarn::tool::BlockIdOfName(in));
   } else {
     findings = zarn::tool::Check(settings);
   }

@@ -29,8 +29,17 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 const Case kCases[] = {
     {"control before the first page", [](auto& s) { s.Label(0, 0, "x").Page("P"); }, false, 0,
      "control before the first page"},
-    {"right of the window", [](auto& s) { s.Page("P").Origin(600, 0).Label(30, 0, "x"); }, false, 2,
-     "at (630, 0), outside the 620 x 320 window"},
+    {"right of the page", [](auto& s) { s.Page("P").Origin(600, 0).Label(30, 0, "x"); }, false, 2,
+     "at (630, 0), outside the 616 x 293 page area (with one row of tabs; each further row of "
+     "tabs leaves 25 pixels less)"},
+    {"below the page, though inside the window",
+     [](auto& s) { s.Page("P").Label(0, 300, "x"); }, false, 1, "at (0, 300), outside the 616"},
+    {"list cut off at the bottom",
+     [](auto& s) { s.Page("P").FixedList(0, 280, s.Field(0x20, 4), {"a"}); }, false, 1,
+     "22 pixels high: it reaches past the bottom of the 616 x 293 page area"},
+    {"text field cut off at the right edge",
+     [](auto& s) { s.Page("P").Text(400, 0, s.Field(0x20, 8)); }, false, 1,
+     "250 pixels wide: it reaches past the right edge"},
     {"above the window after a shift", [](auto& s) { s.Page("P").Shift(0, -10).Label(0, 5, "x"); },
      false, 2, "at (0, -5), outside"},
     {"origin carried to the next page",
@@ -119,7 +128,13 @@ TEST(Check, CleanFileHasNoFindingsWithOrWithoutImage) {
       .Text(0, 0, name)
       .NameList(300, 0, mode, {name})
       .Page("Q")
-      .Label(599, 269, "corner");
+      .Label(615 - 10, 292 - 40, "corner")  // the origin (10, 40) carried over
+      .FixedList(616 - 145 - 10, 293 - 22 - 40, mode, {"a"})
+      // The origin wraps as the editor's 32-bit numbers do: this label stands at (10, 10).
+      .Origin(2147483647, 0)
+      .Shift(2147483647, 0)
+      .Shift(2, 0)
+      .Label(10, 10, "wrapped");
   const Bytes file = s.Build();
   const ByteView image = View(Image());
   EXPECT_TRUE(tool::Check(View(file)).empty());
@@ -134,6 +149,25 @@ TEST(Check, ImageWithoutSetupBlockIsAFinding) {
   const auto findings = tool::Check(View(file), &view);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_NE(findings[0].message.find("no valid setup block"), std::string::npos);
+}
+
+TEST(Check, AnImageWhoseBlockIdIsNotTheFileNamesIsAFinding) {
+  const Bytes file = SettingsBuilder().Page("P").Build();
+  const ByteView image = View(Image());  // block id 0x77
+  EXPECT_TRUE(tool::Check(View(file), &image, 0x77).empty());
+  const auto findings = tool::Check(View(file), &image, 0x5eed0001);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_NE(findings[0].message.find("block id 0x00000077, but this file is named for 0x5eed0001"),
+            std::string::npos)
+      << findings[0].message;
+}
+
+TEST(Check, BlockIdOfName) {
+  EXPECT_EQ(tool::BlockIdOfName("Settings/5eed0001.dat"), 0x5eed0001u);
+  EXPECT_EQ(tool::BlockIdOfName("00C0FFEE.dat"), 0x00c0ffeeu);
+  EXPECT_FALSE(tool::BlockIdOfName("board.dat"));
+  EXPECT_FALSE(tool::BlockIdOfName("5eed0001.bin"));
+  EXPECT_FALSE(tool::BlockIdOfName("5eed00g1.dat"));
 }
 
 TEST(Check, FindsEveryProblemOfAFileInFileOrder) {
