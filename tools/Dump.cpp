@@ -100,7 +100,7 @@ class Dumper {
                "written through it\n";
     }
 
-    for (auto r = file_.FirstItem(); r; r = file_.NextItem(*r)) out += Item(*r);
+    for (const ItemRecord& r : file_.Items()) out += Item(r);
     return out;
   }
 
@@ -113,11 +113,11 @@ class Dumper {
   // descriptors are kept apart by where they lie in the file, so a shared one stays shared.
   void NameFields() {
     std::set<std::uint32_t> refs;
-    for (auto r = file_.FirstItem(); r; r = file_.NextItem(*r)) {
-      if (r->kind != itFixedList && r->kind != itNameList && r->kind != itText) continue;
-      std::vector<std::uint32_t> used = {file_.U32(*r, kControlField)};
-      if (r->kind == itNameList) {
-        auto names = file_.NameListReferences(*r);
+    for (const ItemRecord& r : file_.Items()) {
+      if (r.kind != itFixedList && r.kind != itNameList && r.kind != itText) continue;
+      std::vector<std::uint32_t> used = {file_.U32(r, kControlField)};
+      if (r.kind == itNameList) {
+        auto names = file_.NameListReferences(r);
         used.insert(used.end(), names.begin(), names.end());
       }
       for (std::uint32_t ref : used) {

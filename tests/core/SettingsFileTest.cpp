@@ -173,9 +173,7 @@ TEST(SettingsFile, UnusualButWalkableFilesLoad) {
     SCOPED_TRACE(c.what);
     SettingsFile file;
     ASSERT_EQ(file.Load(c.bytes), SettingsResult::kLoaded);
-    std::size_t n = 0;
-    for (auto r = file.FirstItem(); r; r = file.NextItem(*r)) ++n;
-    EXPECT_EQ(n, c.records);
+    EXPECT_EQ(file.Items().size(), c.records);
   }
   // The reserved header word may hold anything.
   Bytes b = SettingsBuilder().Page("A").Build();
@@ -204,8 +202,7 @@ TEST(SettingsFile, WalksRecordsInPlace) {
   EXPECT_EQ(e.offset, 0x7F000u);
   EXPECT_EQ(Bytes(e.marker.data(), e.marker.data() + e.marker.size()), (Bytes{0xAA, 0x55, 0x01}));
 
-  std::vector<ItemRecord> records;
-  for (auto r = file.FirstItem(); r; r = file.NextItem(*r)) records.push_back(*r);
+  const std::vector<ItemRecord> records = file.Items();
   const auto offsets = builder.RecordOffsets();
   ASSERT_EQ(records.size(), offsets.size());
   const std::uint8_t kinds[] = {itPage,      itOrigin,   itShift, itLabel,

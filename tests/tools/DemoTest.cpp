@@ -3,6 +3,7 @@
 #include <set>
 
 #include "ToolTestSupport.h"
+#include "settings/PagePlan.h"
 #include "eeprom/Eeprom.h"
 
 namespace zarn {
@@ -38,31 +39,30 @@ TEST(Demo, ImageLoadsTheDemoSettingsThroughTheCore) {
   EXPECT_FALSE(settings.SettingsTitle().empty());
 
   std::set<int> kinds;
-  int pages = 0;
+  for (const ItemRecord& r : settings.Items()) kinds.insert(r.kind);
+  const PagePlan plan = PlanPages(settings, image);
+  const std::size_t pages = plan.pages.size();
   std::set<std::uint32_t> editedTexts, listedNames;
-  for (auto r = settings.FirstItem(); r; r = settings.NextItem(*r)) {
-    kinds.insert(r->kind);
-    pages += r->kind == itPage;
-    if (r->kind == itText) {
-      const auto place = ResolveField(image, settings.Data(), settings.U32(*r, kControlField));
-      ASSERT_TRUE(place);
-      editedTexts.insert(place->imageOffset);
+  for (const PlannedControl& c : plan.controls) {
+    if (c.kind == ControlKind::kText) {
+      ASSERT_TRUE(c.place);
+      EXPECT_TRUE(c.editable);
+      editedTexts.insert(c.place->imageOffset);
     }
-    if (r->kind == itNameList) {
-      EXPECT_TRUE(GetNumber(image, settings.Data(), settings.U32(*r, kControlField)));
-      for (std::uint32_t ref : settings.NameListReferences(*r)) {
+    if (c.kind == ControlKind::kNameList) {
+      EXPECT_TRUE(c.place && c.place->IsNumber());
+      for (std::uint32_t ref : c.nameFields) {
         const auto place = ResolveField(image, settings.Data(), ref);
         ASSERT_TRUE(place);
         listedNames.insert(place->imageOffset);
       }
       // It shows at least one name already.
-      ASSERT_FALSE(settings.NameListReferences(*r).empty());
-      EXPECT_NE(GetText(image, settings.Data(), settings.NameListReferences(*r)[0]), "");
+      EXPECT_FALSE(c.items.empty());
     }
   }
   EXPECT_EQ(kinds,
             (std::set<int>{itPage, itOrigin, itShift, itLabel, itFixedList, itNameList, itText}));
-  EXPECT_GE(pages, 2);
+  EXPECT_GE(pages, 2u);
   // The names the lists offer are texts the user edits on a page.
   EXPECT_FALSE(listedNames.empty());
   for (std::uint32_t name : listedNames) EXPECT_TRUE(editedTexts.count(name)) << name;

@@ -13,6 +13,7 @@
 #include "TempDir.h"
 #include "image/Fields.h"
 #include "image/ImageBuffer.h"
+#include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
 #include "tools/SettingsTool.h"
 
@@ -51,8 +52,8 @@ class EditorImage {
 };
 
 // Everything the editor takes from a settings file, one line per thing: title, EEPROM place,
-// and for each record its kind, its place on the page (origin applied), texts, and the places
-// of its fields as the core resolves them.
+// each page, and for each control on it its kind, its place, texts, and the places of its fields
+// as the core resolves them; all as the page plan gives them.
 inline std::vector<std::string> EditorView(const Bytes& bytes) {
   static const EditorImage editorImage;
   const ImageBuffer& image = editorImage.image();
@@ -67,44 +68,24 @@ inline std::vector<std::string> EditorView(const Bytes& bytes) {
       "title " + std::string(s.SettingsTitle()),
       "eeprom " + std::to_string(e.imageSize) + " " + std::to_string(e.offset) + " " +
           std::string(reinterpret_cast<const char*>(e.marker.data()), e.marker.size())};
-  std::int64_t x = 0, y = 0;
-  int pages = 0;
-  for (auto r = s.FirstItem(); r; r = s.NextItem(*r)) {
-    std::string line;
-    switch (r->kind) {
-      case itPage:
-        ++pages;
-        line = "page " + std::string(s.Text(*r, kPageCaption));
-        break;
-      case itOrigin:
-        x = s.I32(*r, kOriginX);
-        y = s.I32(*r, kOriginY);
-        continue;
-      case itShift:
-        x += s.I32(*r, kOriginX);
-        y += s.I32(*r, kOriginY);
-        continue;
-      case itLabel:
-      case itFixedList:
-      case itNameList:
-      case itText:
-        if (pages == 0) continue;  // placed on no page
-        line = std::to_string(r->kind) + " at " + std::to_string(x + s.I32(*r, kControlLeft)) +
-               "," + std::to_string(y + s.I32(*r, kControlTop));
-        if (r->kind == itLabel) {
-          line += " " + std::string(s.Text(*r, kControlField));
-          break;
-        }
-        line += " field " + place(s.U32(*r, kControlField));
-        if (r->kind == itFixedList)
-          for (auto t : s.FixedListTexts(*r)) line += " |" + std::string(t);
-        if (r->kind == itNameList)
-          for (auto n : s.NameListReferences(*r)) line += " name " + place(n);
-        break;
-      default:
-        continue;  // skipped by the editor
+  const PagePlan plan = PlanPages(s, image);
+  std::size_t next = 0;
+  for (std::size_t p = 0; p < plan.pages.size(); ++p) {
+    view.push_back("page " + std::string(plan.pages[p].caption));
+    for (; next < plan.controls.size() && plan.controls[next].page == p; ++next) {
+      const PlannedControl& c = plan.controls[next];
+      std::string line = std::to_string(static_cast<int>(c.kind)) + " at " +
+                         std::to_string(c.left) + "," + std::to_string(c.top);
+      if (c.kind == ControlKind::kLabel) {
+        line += " " + std::string(c.caption);
+      } else {
+        line += " field " + place(c.field);
+        if (c.kind == ControlKind::kFixedList)
+          for (auto t : c.items) line += " |" + std::string(t);
+        for (auto n : c.nameFields) line += " name " + place(n);
+      }
+      view.push_back(line);
     }
-    view.push_back(line);
   }
   return view;
 }

@@ -8,6 +8,7 @@
 
 #include "WindowFixture.h"
 #include "image/Fields.h"
+#include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
 
@@ -49,14 +50,16 @@ class DemoTest : public QObject {
 
     QStringList captions;
     std::set<std::uint8_t> kinds;
-    for (auto r = demoFile_.FirstItem(); r; r = demoFile_.NextItem(*r)) {
-      kinds.insert(r->kind);
-      if (r->kind == itPage)
-        captions << QString::fromStdString(DecodeText(demoFile_.Text(*r, kPageCaption)));
-      if (r->kind == itPage || r->kind == itLabel || r->kind == itFixedList ||
-          r->kind == itNameList || r->kind == itText)
-        QVERIFY2(w.ControlOf(r->offset) != nullptr, qPrintable(QString::number(r->offset)));
+    for (const ItemRecord& r : demoFile_.Items()) kinds.insert(r.kind);
+    const PagePlan plan = PlanPages(demoFile_, w.Image());
+    for (const PlannedPage& p : plan.pages) {
+      captions << QString::fromStdString(DecodeText(p.caption));
+      QVERIFY(w.ControlOf(p.record) != nullptr);
     }
+    for (const PlannedControl& c : plan.controls)
+      QVERIFY2(w.ControlOf(c.record) != nullptr, qPrintable(QString::number(c.record)));
+    QVERIFY(!plan.controls.empty());
+    QVERIFY(plan.unplaced.empty());
     // Every kind of record is shown, on two pages or more.
     for (std::uint8_t kind : {itPage, itOrigin, itShift, itLabel, itFixedList, itNameList, itText})
       QVERIFY2(kinds.count(kind), qPrintable(QString::number(kind)));
@@ -71,21 +74,21 @@ class DemoTest : public QObject {
     LoadDemo(f);
     TForm1& w = f.Window();
     // A name list and a text field that edits the first name it shows.
-    std::optional<ItemRecord> list, edit;
-    for (auto r = demoFile_.FirstItem(); r && !edit; r = demoFile_.NextItem(*r)) {
-      if (r->kind != itNameList) continue;
-      const auto names = demoFile_.NameListReferences(*r);
-      if (names.empty()) continue;
-      for (auto t = demoFile_.FirstItem(); t; t = demoFile_.NextItem(*t))
-        if (t->kind == itText && demoFile_.U32(*t, kControlField) == names[0]) {
-          list = r;
-          edit = t;
+    const PagePlan plan = PlanPages(demoFile_, w.Image());
+    const PlannedControl* list = nullptr;
+    const PlannedControl* edit = nullptr;
+    for (const PlannedControl& l : plan.controls) {
+      if (l.kind != ControlKind::kNameList || l.nameFields.empty() || edit) continue;
+      for (const PlannedControl& t : plan.controls)
+        if (t.kind == ControlKind::kText && t.field == l.nameFields[0]) {
+          list = &l;
+          edit = &t;
           break;
         }
     }
     QVERIFY2(edit, "the demo has no name list whose first name is edited on a page");
-    auto* box = qobject_cast<QComboBox*>(w.ControlOf(list->offset));
-    auto* field = qobject_cast<QLineEdit*>(w.ControlOf(edit->offset));
+    auto* box = qobject_cast<QComboBox*>(w.ControlOf(list->record));
+    auto* field = qobject_cast<QLineEdit*>(w.ControlOf(edit->record));
     QVERIFY(box && field);
     const int selected = box->currentIndex();
 
@@ -98,7 +101,7 @@ class DemoTest : public QObject {
     QCOMPARE(box->itemText(0), QStringLiteral("Renamed"));
     QCOMPARE(box->currentIndex(), selected);
     const auto stored =
-        GetText(w.Image(), w.Settings().Data(), demoFile_.U32(*edit, kControlField));
+        GetText(w.Image(), w.Settings().Data(), edit->field);
     QVERIFY(stored);
     QCOMPARE(QString::fromStdString(std::string(*stored)), QStringLiteral("Renamed"));
   }
