@@ -1,18 +1,20 @@
-// Arbitrary bytes as a settings file against a valid image: everything that building the
-// pages, editing every control and refreshing the name lists reads or writes, the EEPROM
-// commands, and the settings tool's dump and check.
+// Arbitrary bytes as a settings file against a valid image: the page plan the window builds
+// from (with its promises checked), editing every control and refreshing the name lists as the
+// window does, the plan after the edits, the EEPROM commands, and the settings tool's dump and
+// check.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Builders.h"
 #include "eeprom/Eeprom.h"
 #include "image/Fields.h"
-#include "settings/NameLists.h"
+#include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
 #ifdef ZARN_FUZZ_WITH_TOOL
@@ -37,67 +39,84 @@ const std::string& ImagePath() {
   return path;
 }
 
-// What a name list shows, decoded for the screen.
-std::size_t NameListItems(const ImageBuffer& image, const SettingsFile& s, const ItemRecord& r) {
-  std::size_t n = 0;
-  for (std::string_view name : NameListNames(s, image, r)) n += DecodeText(name).size();
-  return n;
+// The plan's promises, whatever the bytes: every control on a page, every field it names
+// inside the settings data and, when usable, inside the image buffer; a selection names an item.
+void CheckPlan(const PagePlan& plan, const SettingsFile& s) {
+  const ByteView data = s.Data();
+  auto fieldInside = [&](std::uint32_t ref, const std::optional<FieldPlace>& place) {
+    if (place && (!data.Contains(ref, 8) ||
+                  !ByteView(nullptr, kImageBufferSize).Contains(place->imageOffset, place->size)))
+      std::abort();
+  };
+  for (const PlannedControl& c : plan.controls) {
+    if (c.page >= plan.pages.size()) std::abort();
+    if (c.selection && *c.selection >= c.items.size()) std::abort();
+    if (c.kind == ControlKind::kLabel) {
+      if (c.field != kNoReference || c.place) std::abort();
+      continue;
+    }
+    fieldInside(c.field, c.place);
+    if (c.place && !data.Contains(std::uint64_t{c.field}, 8)) std::abort();
+    if (c.kind == ControlKind::kText) {
+      if (c.editable && (!c.place || c.place->IsNumber() || c.place->size == 0)) std::abort();
+      if (c.maxLength >= (c.place ? c.place->size : 1) && c.maxLength != 0) std::abort();
+      if (c.text.size() > kMaxEditLength) std::abort();
+    }
+    if (c.kind == ControlKind::kNameList && c.items.size() > c.nameFields.size()) std::abort();
+  }
+  if (!plan.controls.empty() && plan.pages.empty()) std::abort();
 }
 
-void BuildEditRefresh(ImageBuffer& image, const SettingsFile& s) {
+std::uint64_t Shown(const PagePlan& plan) {
+  std::uint64_t sink = 0;
+  for (const PlannedPage& p : plan.pages) sink += ShownCaption(p.caption).size();
+  for (std::size_t i = 0; i < plan.controls.size(); ++i)
+    sink += SettingName(plan, i).size() + ShownValue(plan.controls[i]).size();
+  return sink;
+}
+
+// Edits write only into the places the plan resolved (and the EEPROM place); those are put
+// back after each run, so the image is read once, not once a run.
+using Written = std::vector<FieldPlace>;
+
+void BuildEditRefresh(ImageBuffer& image, const SettingsFile& s, Written& written) {
   const ByteView data = s.Data();
   std::uint64_t sink = DecodeText(s.SettingsTitle()).size();
-  // Building: read everything every record shows.
-  for (auto r = s.FirstItem(); r; r = s.NextItem(*r)) {
-    switch (r->kind) {
-      case itPage:
-        sink += DecodeText(s.Text(*r, kPageCaption)).size();
-        break;
-      case itOrigin:
-      case itShift:
-        sink += static_cast<std::uint64_t>(std::int64_t{s.I32(*r, kOriginX)} + s.I32(*r, kOriginY));
-        break;
-      case itLabel:
-        sink += DecodeText(s.Text(*r, kControlField)).size() +
-                static_cast<std::uint32_t>(s.I32(*r, kControlLeft));
-        break;
-      case itFixedList:
-        for (auto t : s.FixedListTexts(*r)) sink += DecodeText(t).size();
-        sink += GetNumber(image, data, s.U32(*r, kControlField)).value_or(0);
-        break;
-      case itNameList:
-        sink += NameListItems(image, s, *r);
-        sink += GetNumber(image, data, s.U32(*r, kControlField)).value_or(0);
-        break;
-      case itText: {
-        const std::uint32_t ref = s.U32(*r, kControlField);
-        sink += FieldSize(image, data, ref);
-        if (auto t = GetText(image, data, ref)) sink += DecodeText(*t).size();
-        break;
-      }
-      default:
-        break;
-    }
-  }
+  PagePlan plan = PlanPages(s, image);
+  CheckPlan(plan, s);
+  sink += Shown(plan);
   // Editing: choose an item in every list, leave every text field with a long new text, and
-  // refresh the name lists after each.
+  // refresh the name lists after each, as the window does.
   std::uint32_t choice = 0;
-  for (auto r = s.FirstItem(); r; r = s.NextItem(*r)) {
-    if (r->kind == itFixedList || r->kind == itNameList) {
-      SetField(image, data, s.U32(*r, kControlField), choice++ % 3 == 2 ? 0xFFFFFFFF : choice);
-    } else if (r->kind == itText) {
-      const std::uint32_t ref = s.U32(*r, kControlField);
-      std::string text = DecodeText(GetText(image, data, ref).value_or(""));
+  for (const PlannedControl& c : plan.controls) {
+    if (c.kind == ControlKind::kFixedList || c.kind == ControlKind::kNameList) {
+      if (c.place) written.push_back(*c.place);
+      SetField(image, data, c.field, choice++ % 3 == 2 ? 0xFFFFFFFF : choice);
+    } else if (c.kind == ControlKind::kText && c.editable) {
+      std::string text = DecodeText(GetText(image, data, c.field).value_or(""));
       text += "\xC3\xA9xtra long text that does not fit";
-      if (auto bytes = EncodeText(text)) StoreText(image, data, ref, *bytes);
-      for (auto n = s.FirstItem(); n; n = s.NextItem(*n))
-        if (n->kind == itNameList) sink += NameListItems(image, s, *n);
+      if (c.place) written.push_back(*c.place);
+      if (auto bytes = EncodeText(text)) StoreText(image, data, c.field, *bytes);
+      for (std::size_t list : plan.NameLists()) {
+        const auto names = NameListItems(plan.controls[list], s, image);
+        for (std::string_view name : names) sink += DecodeText(name).size();
+        sink += ListSelection(plan.controls[list], names.size(), s, image).value_or(0);
+      }
     }
   }
+  // What the window shows after the edits: a fresh plan keeps its promises too.
+  const PagePlan edited = PlanPages(s, image);
+  CheckPlan(edited, s);
+  sink += Shown(edited);
+  if (edited.controls.size() != plan.controls.size()) std::abort();
   // The EEPROM commands.
   const EepromFlags flags = EepromState(s, image);
   EepromBytes eeprom;
   eeprom.fill(0x5A);
+  if (flags.inject) {
+    const EepromDescriptor d = s.Eeprom();
+    written.push_back({d.offset, static_cast<std::uint32_t>(d.marker.size() + kEepromSize)});
+  }
   if (InjectEeprom(image, s, eeprom) != flags.inject) std::abort();
   if (flags.inject && (!ExtractEeprom(image, s) || *ExtractEeprom(image, s) != eeprom))
     std::abort();
@@ -107,15 +126,24 @@ void BuildEditRefresh(ImageBuffer& image, const SettingsFile& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static ImageBuffer* image = new ImageBuffer();
-  if (!image->ReadImage(ImagePath()) || !image->FindSetupBlock()) std::abort();
+  static ImageBuffer* image = [] {
+    auto* loaded = new ImageBuffer();
+    if (!loaded->ReadImage(ImagePath()) || !loaded->FindSetupBlock()) std::abort();
+    return loaded;
+  }();
+  static const std::vector<std::uint8_t> pristine(image->Data(), image->Data() + kImageBufferSize);
 
   std::vector<std::uint8_t> bytes(data, data + size);
   const bool valid = !SettingsFile::Validate(ByteView(bytes.data(), bytes.size()));
   SettingsFile settings;
   const SettingsResult result = settings.Load(bytes);
   if ((result == SettingsResult::kLoaded) != valid) std::abort();
-  if (result == SettingsResult::kLoaded) BuildEditRefresh(*image, settings);
+  if (result == SettingsResult::kLoaded) {
+    Written written;
+    BuildEditRefresh(*image, settings, written);
+    for (const FieldPlace& w : written)
+      std::memcpy(image->Data() + w.imageOffset, pristine.data() + w.imageOffset, w.size);
+  }
 
 #ifdef ZARN_FUZZ_WITH_TOOL
   tool::FuzzDumpAndCheck(bytes, image->Loaded());
