@@ -12,6 +12,7 @@
 
 #include "BoardFiles.h"
 #include "app/Unit1.h"
+#include "settings/PagePlan.h"
 
 namespace {
 
@@ -94,6 +95,17 @@ void BM_BuildPages(benchmark::State& state) {
   state.counters["controls"] = 2000;
 }
 BENCHMARK(BM_BuildPages)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The page plan alone: the walk of the records and everything it reads from the image.
+void BM_PlanPages(benchmark::State& state) {
+  LoadedWindow w(MakeLargeBoard());
+  for (auto _ : state) {
+    zarn::PagePlan plan = zarn::PlanPages(w.form->Settings(), w.form->Image());
+    benchmark::DoNotOptimize(plan.controls.data());
+  }
+  state.counters["controls"] = 2000;
+}
+BENCHMARK(BM_PlanPages)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_BuildPagesBareWidgets(benchmark::State& state) {
   const Board board = MakeLargeBoard();
