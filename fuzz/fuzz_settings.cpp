@@ -123,6 +123,30 @@ void BuildEditRefresh(ImageBuffer& image, const SettingsFile& s, Written& writte
   if (sink == 0xFFFFFFFFFFFFull) std::abort();  // keeps the reads from being optimised away
 }
 
+#ifdef ZARN_FUZZ_WITH_TOOL
+// The settings tool on the same bytes: dump and check never fail on them, every dump compiles,
+// and the compiled dump dumps and compiles to itself.
+void DumpAndCheck(const std::vector<std::uint8_t>& settings, ByteView image) {
+  const ByteView bytes(settings.data(), settings.size());
+  const auto plain = tool::Check(bytes);
+  const auto withImage = tool::Check(bytes, &image);
+  for (const tool::Finding& f : plain)
+    if (tool::FormatFinding(f).empty()) std::abort();
+  if (withImage.empty() && SettingsFile::Validate(bytes)) std::abort();
+
+  const tool::DumpResult dump = tool::Dump(bytes);
+  if (dump.ok() == SettingsFile::Validate(bytes).has_value()) std::abort();
+  if (!dump.ok()) return;
+  // The dump compiles; its compiled file dumps and compiles to the same bytes.
+  const tool::CompileResult first = tool::Compile(dump.text);
+  if (!first.ok()) std::abort();
+  const tool::DumpResult again = tool::Dump(ByteView(first.bytes.data(), first.bytes.size()));
+  if (!again.ok()) std::abort();
+  const tool::CompileResult second = tool::Compile(again.text);
+  if (!second.ok() || second.bytes != first.bytes) std::abort();
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -146,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
 #ifdef ZARN_FUZZ_WITH_TOOL
-  tool::FuzzDumpAndCheck(bytes, image->Loaded());
+  DumpAndCheck(bytes, image->Loaded());
 #endif
   return 0;
 }

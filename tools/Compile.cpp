@@ -1,5 +1,4 @@
-// Description text to settings file bytes; a made image to try them with; the fuzz entry.
-#include <cstdlib>
+// Description text to settings file bytes; a made image to try them with.
 #include <cstring>
 
 #include "image/Fields.h"
@@ -116,26 +115,6 @@ ImageResult MakeImage(std::string_view description) {
   result.bytes = std::move(image);
   result.blockId = im.blockId;
   return result;
-}
-
-void FuzzDumpAndCheck(const std::vector<std::uint8_t>& settings, ByteView image) {
-  const ByteView bytes(settings.data(), settings.size());
-  const auto plain = Check(bytes);
-  const auto withImage = Check(bytes, &image);
-  for (const Finding& f : plain)
-    if (FormatFinding(f).empty()) std::abort();
-  if (withImage.empty() && SettingsFile::Validate(bytes)) std::abort();
-
-  const DumpResult dump = Dump(bytes);
-  if (dump.ok() == SettingsFile::Validate(bytes).has_value()) std::abort();
-  if (!dump.ok()) return;
-  // The dump compiles; its compiled file dumps and compiles to the same bytes.
-  const CompileResult first = Compile(dump.text);
-  if (!first.ok()) std::abort();
-  const DumpResult again = Dump(ByteView(first.bytes.data(), first.bytes.size()));
-  if (!again.ok()) std::abort();
-  const CompileResult second = Compile(again.text);
-  if (!second.ok() || second.bytes != first.bytes) std::abort();
 }
 
 }  // namespace zarn::tool

@@ -90,8 +90,4 @@ ImageResult MakeImage(std::string_view description);
 using zarn::LocateSetupBlock;
 using zarn::SetupBlockPlace;
 
-// For the fuzz target: dumps and checks arbitrary bytes, compiles every dump and aborts when
-// the compiled dump is refused or does not dump and compile to itself.
-void FuzzDumpAndCheck(const std::vector<std::uint8_t>& settings, ByteView image);
-
 }  // namespace zarn::tool
