@@ -55,11 +55,10 @@ std::string Shown(const std::string& path) { return path == "-" ? kStdinName : p
 
 std::optional<std::string> InputPath(const std::string& arg) {
   if (arg != "-") return arg;
-  static std::optional<std::string> copy;
   static bool read = false;
   if (read) {
-    if (!copy) Fail("-", "cannot be read twice");
-    return copy;
+    Fail("-", "named twice; it can be read once");
+    return std::nullopt;
   }
   read = true;
   // A copy in memory that the core can open by path like any regular file: a pipe could not
@@ -92,8 +91,7 @@ std::optional<std::string> InputPath(const std::string& arg) {
       return std::nullopt;
     }
   }
-  copy = "/proc/self/fd/" + std::to_string(fd);
-  return copy;
+  return "/proc/self/fd/" + std::to_string(fd);
 }
 
 bool ReadInput(const std::string& arg, std::uint64_t limit, Bytes& out) {

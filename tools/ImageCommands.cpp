@@ -98,10 +98,7 @@ int SetCommand(const Args& args) {
   const std::vector<std::string> assignments(args.positional.begin() + 1, args.positional.end());
   const auto problems = tool::ApplySettings(loaded->image, loaded->settings, plan, assignments);
   for (const std::string& p : problems) Fail(args.positional[0], p);
-  if (!problems.empty()) {
-    Say("nothing was written");
-    return kFailed;
-  }
+  if (!problems.empty()) return kFailed;
   return SaveImage(loaded->image, *out) ? kDone : kFailed;
 }
 

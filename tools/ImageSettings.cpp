@@ -20,6 +20,12 @@ std::string Hex(std::uint64_t value) {
   return text;
 }
 
+std::string LowerHex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", value);
+  return text;
+}
+
 std::string Quoted(std::string_view utf8) { return "\"" + OneLine(utf8) + "\""; }
 
 // The next code point of valid UTF-8 at i (i moves past it), or nothing for invalid UTF-8.
@@ -72,7 +78,7 @@ std::string FoldAscii(std::string_view s) {
 
 std::string RecordName(const PagePlan& plan, std::size_t control) {
   const PlannedControl& c = plan.controls[control];
-  return ShownCaption(plan.pages[c.page].caption) + " / " + Hex(c.record);
+  return ShownCaption(plan.pages[c.page].caption) + " / #" + Hex(c.record);
 }
 
 // The choices a list offers now: a fixed list's texts, a name list's names read afresh.
@@ -251,7 +257,7 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
 
 std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image) {
   std::string out = "{\n  \"title\": " + JsonString(DecodeText(settings.SettingsTitle())) +
-                    ",\n  \"block_id\": \"" + Hex(image.BlockId()) + "\",\n  \"pages\": [";
+                    ",\n  \"block_id\": \"" + LowerHex(image.BlockId()) + "\",\n  \"pages\": [";
   for (std::size_t p = 0; p < plan.pages.size(); ++p)
     out += (p ? ", " : "") + JsonString(ShownCaption(plan.pages[p].caption));
   out += "],\n  \"settings\": [";
