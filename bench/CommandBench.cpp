@@ -19,12 +19,13 @@ using namespace zarn;
 constexpr int kPages = 20;
 constexpr int kControlsPerPage = 100;  // 2,000 controls: labels, lists and text fields
 
-// The block sits near the end of the 4 MiB image, so that the scan passes over all of it; the
-// fields lie in its 0x10000 checksummed bytes.
+// The block sits near the end of the 4 MiB image, so that every scan passes over all of it;
+// the fields lie in its 0x10000 checksummed bytes and hold a choice and a name each.
+constexpr std::uint32_t kBlockAt = 0x3E0000;
+
 struct Files {
   Files() {
-    test::WriteFile(dir.File("image.bin"),
-                    test::MakeImage(kImageBufferSize, 0x3E0000, 0xC0FFEE00, 0x10000));
+    test::Bytes bytes = test::MakeImage(kImageBufferSize, kBlockAt, 0xC0FFEE00, 0x10000);
     std::filesystem::create_directory(dir.path() / "Settings");
     test::SettingsBuilder b;
     std::uint32_t at = 0x100;
@@ -32,12 +33,18 @@ struct Files {
       b.Page("Page " + std::to_string(page));
       for (int i = 0; i < kControlsPerPage; i += 4) {
         const auto choice = b.Field(at, 4), name = b.Field(at + 4, 12);
-        at += 16;
         const std::string n = std::to_string(page) + "." + std::to_string(i);
         b.Label(10, i, "Option " + n).FixedList(200, i, choice, {"Off", "On", "Auto"});
         b.Label(10, i + 2, "Name " + n).Text(200, i + 2, name);
+        test::Put32(bytes, kBlockAt + at, static_cast<std::uint32_t>(i % 3));
+        const std::string value = "Disk " + n;
+        std::fill_n(bytes.begin() + kBlockAt + at + 4, 12, 0);
+        std::copy(value.begin(), value.end(), bytes.begin() + kBlockAt + at + 4);
+        at += 16;
       }
     }
+    test::FixChecksum(bytes, kBlockAt);
+    test::WriteFile(dir.File("image.bin"), bytes);
     test::WriteFile(dir.path() / "Settings" / "c0ffee00.dat", b.Build());
     folder = dir.path().string() + "/";
     image = dir.File("image.bin");

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "image/Fields.h"
+#include "image/TagScan.h"
 #include "settings/Text1252.h"
 
 namespace zarn::tool {
@@ -160,8 +161,23 @@ std::vector<std::size_t> ListedControls(const PagePlan& plan) {
 
 std::string OneLine(std::string_view utf8) {
   std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
+  AppendOneLine(out, utf8);
+  return out;
+}
+
+namespace {
+
+// Whether a byte of UTF-8 text needs a look in AppendOneLine: controls, DEL and the first byte
+// of U+0080 .. U+00BF.
+bool NeedsLook(std::uint8_t c) { return c < 0x20 || c == 0x7F || c == 0xC2; }
+
+}  // namespace
+
+void AppendOneLine(std::string& out, std::string_view utf8) {
+  std::size_t plain = 0;
+  while (plain < utf8.size() && !NeedsLook(static_cast<std::uint8_t>(utf8[plain]))) ++plain;
+  out.append(utf8.substr(0, plain));
+  for (std::size_t i = plain; i < utf8.size(); ++i) {
     auto c = static_cast<std::uint8_t>(utf8[i]);
     // U+0080 .. U+009F are C1 controls, written as C2 80 .. C2 9F.
     if (c == 0xC2 && i + 1 < utf8.size() && static_cast<std::uint8_t>(utf8[i + 1]) < 0xA0)
@@ -177,12 +193,26 @@ std::string OneLine(std::string_view utf8) {
     } else if (c == '\r') {
       out += "\\r";
     } else {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", c);
-      out += code;
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      out += "\\x";
+      out.push_back(kDigits[c >> 4]);
+      out.push_back(kDigits[c & 0xF]);
     }
   }
-  return out;
+}
+
+void AppendShown(std::string& out, std::string_view stored) {
+  std::size_t i = 0;
+  while (i < stored.size()) {
+    std::size_t plain = i;
+    while (plain < stored.size() && static_cast<std::uint8_t>(stored[plain]) >= 0x20 &&
+           static_cast<std::uint8_t>(stored[plain]) < 0x7F)
+      ++plain;
+    out.append(stored.substr(i, plain - i));
+    if (plain == stored.size()) break;
+    AppendOneLine(out, DecodeText(stored.substr(plain, 1)));
+    i = plain + 1;
+  }
 }
 
 std::string JsonString(std::string_view utf8) {
@@ -229,19 +259,45 @@ std::string_view ControlKindName(ControlKind kind) {
 std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffer& image) {
   std::string out;
   const std::vector<std::size_t> listed = ListedControls(plan);
+  std::vector<std::string> pages;
+  for (const PlannedPage& p : plan.pages) pages.push_back(ShownCaption(p.caption));
+  std::string name;
+  out.reserve(64 * listed.size());
   std::size_t next = 0;
   for (std::size_t page = 0; page < plan.pages.size(); ++page) {
     if (page > 0) out += "\n";
-    out += "[" + OneLine(ShownCaption(plan.pages[page].caption)) + "]\n";
+    out += "[";
+    AppendOneLine(out, pages[page]);
+    out += "]\n";
     for (; next < listed.size() && plan.controls[listed[next]].page == page; ++next) {
       const std::size_t i = listed[next];
       const PlannedControl& c = plan.controls[i];
-      const std::string value = OneLine(ShownValue(c));
-      out += OneLine(SettingName(plan, i)) + ":" + (value.empty() ? "" : " ") + value + "\n";
+      name.clear();
+      AppendSettingName(name, plan, i, pages[c.page]);
+      AppendOneLine(out, name);
+      out += ":";
+      const std::size_t valueAt = out.size();
+      out += " ";
+      switch (c.kind) {
+        case ControlKind::kLabel:
+          AppendOneLine(out, ShownCaption(c.caption));
+          break;
+        case ControlKind::kText:
+          AppendShown(out, c.text);
+          break;
+        case ControlKind::kFixedList:
+        case ControlKind::kNameList:
+          if (c.selection) AppendShown(out, c.items[*c.selection]);
+          break;
+      }
+      if (out.size() == valueAt + 1) out.pop_back();  // no value: no space after the colon
+      out += "\n";
       if (c.kind != ControlKind::kFixedList && c.kind != ControlKind::kNameList) continue;
       out += "    choices:";
-      for (std::size_t k = 0; k < c.items.size(); ++k)
-        out += (k ? " | " : " ") + OneLine(DecodeText(c.items[k]));
+      for (std::size_t k = 0; k < c.items.size(); ++k) {
+        out += k ? " | " : " ";
+        AppendShown(out, c.items[k]);
+      }
       if (c.items.empty()) out += " none";
       if (!c.selection) {
         auto number =
@@ -316,25 +372,51 @@ std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const I
   return out;
 }
 
-SettingNames::SettingNames(const PagePlan& plan) : plan_(plan) {
-  for (std::size_t i = 0; i < plan.controls.size(); ++i) {
-    std::string name = SettingName(plan, i);
-    std::string shown = OneLine(name);
-    // A name with a line break in it is also known by its one-line form, as listed.
-    if (shown != name) byName_[std::move(shown)].push_back(i);
-    byName_[std::move(name)].push_back(i);
+SettingNames::SettingNames(const PagePlan& plan)
+    : plan_(plan), onPage_(plan.pages.size()), names_(plan.pages.size()) {
+  pages_.reserve(plan.pages.size());
+  for (const PlannedPage& p : plan.pages) pages_.push_back(ShownCaption(p.caption));
+  for (std::size_t i = 0; i < plan.controls.size(); ++i)
+    onPage_[plan.controls[i].page].push_back(i);
+}
+
+const std::vector<SettingNames::Name>& SettingNames::NamesOn(std::size_t page) const {
+  if (!names_[page]) {
+    std::vector<Name> names;
+    names.reserve(onPage_[page].size());
+    for (std::size_t i : onPage_[page]) {
+      Name n{i, {}, {}};
+      AppendSettingName(n.name, plan_, i, pages_[page]);
+      std::string listed = OneLine(n.name);
+      if (listed != n.name) n.listed = std::move(listed);
+      names.push_back(std::move(n));
+    }
+    names_[page] = std::move(names);
   }
+  return *names_[page];
 }
 
 SettingNames::Found SettingNames::Find(std::string_view name) const {
-  auto it = byName_.find(std::string(name));
-  if (it != byName_.end() && it->second.size() == 1) return {it->second[0], {}};
-  if (it != byName_.end()) {
+  // Only the pages whose caption (as shown or as listed) begins the name can hold it.
+  std::vector<std::size_t> hits;
+  for (std::size_t page = 0; page < pages_.size(); ++page) {
+    auto begins = [&](const std::string& caption) {
+      return name.size() > caption.size() + 3 && name.substr(0, caption.size()) == caption &&
+             name.substr(caption.size(), 3) == " / ";
+    };
+    if (!begins(pages_[page]) && !begins(OneLine(pages_[page]))) continue;
+    for (const Name& n : NamesOn(page))
+      if (n.name == name || (!n.listed.empty() && n.listed == name)) hits.push_back(n.control);
+  }
+  std::sort(hits.begin(), hits.end());
+  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  if (hits.size() == 1) return {hits[0], {}};
+  if (!hits.empty()) {
     std::string which;
-    for (std::size_t k = 0; k < it->second.size(); ++k)
-      which += (k ? " or " : "") + Quoted(RecordName(plan_, it->second[k]));
+    for (std::size_t k = 0; k < hits.size(); ++k)
+      which += (k ? " or " : "") + Quoted(RecordName(plan_, hits[k]));
     return {std::nullopt,
-            "names " + std::to_string(it->second.size()) + " settings; say which: " + which};
+            "names " + std::to_string(hits.size()) + " settings; say which: " + which};
   }
   // "Page / #0x1F4": the record offset after the last " / #0x".
   const std::size_t slash = name.rfind(" / #0x");
@@ -357,11 +439,24 @@ SettingNames::Found SettingNames::Find(std::string_view name) const {
 
 std::optional<std::string> SetupBlockBroken(ImageBuffer& image) {
   if (!image.HasSetupBlock()) return std::nullopt;
-  const auto before = static_cast<std::uint32_t>(image.SetupBlockOffset());
+  const auto offset = static_cast<std::uint32_t>(image.SetupBlockOffset());
   const std::uint32_t id = image.BlockId();
   image.FixSetupChecksum();
-  const auto after = LocateSetupBlock(image.View());
-  if (after && after->offset == before && after->blockId == id) return std::nullopt;
+  const ByteView view = image.View();
+  auto tagged = [&](std::uint32_t at) {
+    return view.U32(at) == kSetupTagWords[0] &&
+           view.U32(std::uint64_t{at} + 4) == kSetupTagWords[1] &&
+           view.U32(std::uint64_t{at} + 8) == kSetupTagWords[2];
+  };
+  const auto kept = CheckSetupBlockAt(view, offset);
+  bool found = tagged(offset) && kept && kept->blockId == id;
+  // A load takes the first good block: one before it, whose checksum now comes out right
+  // over changed bytes, would be taken instead.
+  std::vector<std::uint32_t> earlier;
+  if (found && offset > 0) FindWordOnGrid(view.data(), 0, offset, kSetupTagWords[0], earlier);
+  for (std::uint32_t at : earlier)
+    if (tagged(at) && CheckSetupBlockAt(view, at)) found = false;
+  if (found) return std::nullopt;
   return "the new bytes overwrite the setup block's header: the image would no longer load "
          "with these settings";
 }

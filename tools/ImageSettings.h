@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "image/ByteView.h"
@@ -27,6 +26,9 @@ std::vector<std::size_t> ListedControls(const PagePlan& plan);
 // A text on one line: control characters (C0, DEL, C1) become \n, \t, \r or \xNN, so that a
 // caption or text with a line break cannot split a setting's line. Valid UTF-8 in, out.
 std::string OneLine(std::string_view utf8);
+void AppendOneLine(std::string& out, std::string_view utf8);
+// Appends OneLine(DecodeText(stored)): a stored single-byte text as it is listed.
+void AppendShown(std::string& out, std::string_view stored);
 
 // A JSON string literal holding utf8 (valid UTF-8; control characters escaped).
 std::string JsonString(std::string_view utf8);
@@ -61,8 +63,20 @@ class SettingNames {
   Found Find(std::string_view name) const;
 
  private:
+  // A control's name as SettingName gives it, and as listed when that differs (control
+  // characters escaped).
+  struct Name {
+    std::size_t control;
+    std::string name, listed;
+  };
+  // The names of the controls on a page, made the first time a name asks for that page: a
+  // lookup costs what one page holds, not what the whole file holds.
+  const std::vector<Name>& NamesOn(std::size_t page) const;
+
   const PagePlan& plan_;
-  std::unordered_map<std::string, std::vector<std::size_t>> byName_;
+  std::vector<std::string> pages_;  // shown captions
+  std::vector<std::vector<std::size_t>> onPage_;
+  mutable std::vector<std::optional<std::vector<Name>>> names_;
 };
 
 // Sets settings from "NAME=VALUE" arguments, in the order given, with the window's rules:

@@ -1,6 +1,7 @@
 // Settings of an image by name, through the tool library: which controls are listed and how,
 // finding them by name, setting them with the window's rules, and comparing two images.
 #include <cstring>
+#include <functional>
 
 #include "ToolTestSupport.h"
 #include "settings/PagePlan.h"
@@ -94,9 +95,10 @@ class Board {
  public:
   Board(const test::SettingsBuilder& b,
         const std::vector<std::pair<std::uint32_t, Bytes>>& put = {},
-        std::size_t imageSize = kImageSize) {
+        std::size_t imageSize = kImageSize, const std::function<void(Bytes&)>& edit = {}) {
     bytes_ = test::MakeImage(imageSize, kBlockAt, 0x1234, kBlockLength);
     for (const auto& [at, v] : put) std::copy(v.begin(), v.end(), bytes_.begin() + kBlockAt + at);
+    if (edit) edit(bytes_);
     test::FixChecksum(bytes_, kBlockAt);
     test::WriteFile(dir_.File("image.bin"), bytes_);
     EXPECT_TRUE(image_.ReadImage(dir_.File("image.bin")));
@@ -163,7 +165,7 @@ TEST(ShowText, ListsEveryPageAndControlWithItsValueAndChoices) {
       .Page("Last")
       .Label(0, 0, "Line\nbreak")
       .Text(0, 0, name);
-  Board board(b, {{0x20, Number(1)}, {0x24, Number(7)}, {0x40, Text("tab\there", 16)}});
+  Board board(b, {{0x20, Number(1)}, {0x24, Number(7)}, {0x40, Text("tab\there \xE9\x80", 16)}});
   const auto r = b.RecordOffsets();
   EXPECT_EQ(board.Shown(),
             "[Main]\n"
@@ -176,14 +178,14 @@ TEST(ShowText, ListsEveryPageAndControlWithItsValueAndChoices) {
                 Record(r[4]) +
                 ":\n"
                 "    choices: A | B; the field holds 7, no choice\n"
-                "Main / Name: tab\\there\n"
+                "Main / Name: tab\\there \u00e9\u20ac\n"
                 "Main / " +
                 Record(r[7]) +
                 ":\n"
                 "    choices: X; no number field to choose with\n"
                 "\n[Empty page]\n"
                 "\n[Last]\n"
-                "Last / Line\\nbreak: tab\\there\n");
+                "Last / Line\\nbreak: tab\\there \u00e9\u20ac\n");
 }
 
 TEST(ShowText, NamesEachSettingAsFindItsNameAndValueAsGet) {
@@ -423,6 +425,29 @@ TEST(ApplySettings, RefusesValuesThatWouldBreakTheSetupBlockHeader) {
   }
   Board board(b);
   EXPECT_TRUE(board.Set({"P / Fine=b"}).empty());
+}
+
+TEST(ApplySettings, RefusesValuesThatWouldMakeAnEarlierBlockTheOneThatLoads) {
+  // A tagged block at 0 whose checksum fails and whose 0x200 bytes reach into the setup block
+  // at 0x100. Bytes of the setup block past 0x200 count in its sum but not in the earlier
+  // one's, so a text there moves the earlier sum: "A" brings it to 0.
+  test::SettingsBuilder b;
+  const auto late = b.Field(0x180, 2);
+  b.Page("P").Label(0, 0, "Late").Text(0, 0, late);
+  auto earlier = [](Bytes& image) {
+    test::PutSetupBlock(image, 0, 0x99, 0x200, false);
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < 0x100; ++i) sum += image[i];
+    for (std::size_t i = 0x200; i < 0x300; ++i) sum -= image[i];
+    image[0x50] = static_cast<std::uint8_t>(image[0x50] + 'A' - sum);
+  };
+  Board refused(b, {{0x180, Bytes{0, 0}}}, kImageSize, earlier);
+  EXPECT_EQ(refused.image().SetupBlockOffset(), static_cast<std::int32_t>(kBlockAt));
+  const auto problems = refused.Set({"P / Late=A"});
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("overwrite the setup block's header"), std::string::npos);
+  Board fine(b, {{0x180, Bytes{0, 0}}}, kImageSize, earlier);
+  EXPECT_TRUE(fine.Set({"P / Late=B"}).empty());
 }
 
 TEST(DiffImages, ListsChangedSettingsAndCountsOtherBytes) {
