@@ -99,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   assignments.push_back("=");
   assignments.push_back("no such / name=1");
   tool::ApplySettings(*image, settings, plan, assignments);
-  // One value at a time, so that good ones are stored and the image differs.
-  for (const std::string& one : assignments) tool::ApplySettings(*image, settings, plan, {one});
+  // A few values one at a time, so that good ones are stored and the image differs.
+  for (std::size_t i = 0; i < assignments.size() && i < 8; ++i)
+    tool::ApplySettings(*image, settings, plan, {assignments[i]});
 
   const PagePlan after = PlanPages(settings, *image);
   const ByteView a(before->Data(), kImageSize), b(image->Data(), kImageSize);

@@ -83,7 +83,7 @@ int GetCommand(const Args& args) {
       ok = false;
       continue;
     }
-    out += tool::OneLine(ShownValue(plan.controls[*found.control])) + "\n";
+    out += tool::OneLine(tool::ListedValue(plan.controls[*found.control])) + "\n";
   }
   if (!ok) return kFailed;
   return Print(out) ? kDone : kFailed;

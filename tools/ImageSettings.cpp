@@ -27,6 +27,10 @@ std::string LowerHex(std::uint32_t value) {
   return text;
 }
 
+// A name list's names come from text fields of any size: listed, they are cut like a text
+// field's text, so that what a listing writes stays bounded by what the records ask for.
+std::string_view Listed(std::string_view stored) { return stored.substr(0, kMaxEditLength); }
+
 std::string Quoted(std::string_view utf8) { return "\"" + OneLine(utf8) + "\""; }
 
 // The next code point of valid UTF-8 at i (i moves past it), or nothing for invalid UTF-8.
@@ -148,6 +152,12 @@ void Mark(std::vector<bool>& explained, const std::optional<FieldPlace>& place) 
 }
 
 }  // namespace
+
+std::string ListedValue(const PlannedControl& c) {
+  if ((c.kind == ControlKind::kFixedList || c.kind == ControlKind::kNameList) && c.selection)
+    return DecodeText(Listed(c.items[*c.selection]));
+  return ShownValue(c);
+}
 
 std::vector<std::size_t> ListedControls(const PagePlan& plan) {
   std::vector<bool> naming(plan.controls.size(), false);
@@ -287,7 +297,7 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
           break;
         case ControlKind::kFixedList:
         case ControlKind::kNameList:
-          if (c.selection) AppendShown(out, c.items[*c.selection]);
+          if (c.selection) AppendShown(out, Listed(c.items[*c.selection]));
           break;
       }
       if (out.size() == valueAt + 1) out.pop_back();  // no value: no space after the colon
@@ -296,7 +306,7 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
       out += "    choices:";
       for (std::size_t k = 0; k < c.items.size(); ++k) {
         out += k ? " | " : " ";
-        AppendShown(out, c.items[k]);
+        AppendShown(out, Listed(c.items[k]));
       }
       if (c.items.empty()) out += " none";
       if (!c.selection) {
@@ -340,25 +350,27 @@ std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const I
       if (c.place && c.place->IsNumber()) {
         out += std::to_string(*view.U32(c.place->imageOffset));
       } else if (c.place) {
+        const std::uint32_t shown = std::min(c.place->size, kMaxRawBytes);
         std::string hex;
-        hex.reserve(c.place->size * 3);
-        for (std::uint32_t k = 0; k < c.place->size; ++k) {
+        hex.reserve(shown * 3);
+        for (std::uint32_t k = 0; k < shown; ++k) {
           char two[4];
           std::snprintf(two, sizeof two, k ? " %02x" : "%02x",
                         view.data()[c.place->imageOffset + k]);
           hex += two;
         }
         out += "\"" + hex + "\"";
+        if (shown < c.place->size) out += ", \"raw_cut\": true";
       } else {
         out += "null";
       }
     }
-    out += ", \"value\": " + JsonString(ShownValue(c));
+    out += ", \"value\": " + JsonString(ListedValue(c));
     if (c.kind == ControlKind::kFixedList || c.kind == ControlKind::kNameList) {
       out += ", \"choice\": " + (c.selection ? std::to_string(*c.selection) : std::string("null"));
       out += ", \"choices\": [";
       for (std::size_t k = 0; k < c.items.size(); ++k)
-        out += (k ? ", " : "") + JsonString(DecodeText(c.items[k]));
+        out += (k ? ", " : "") + JsonString(DecodeText(Listed(c.items[k])));
       out += "]";
     }
     if (c.kind == ControlKind::kText) {
@@ -556,7 +568,7 @@ ImageDiff DiffImages(const PagePlan& planA, const ImageBuffer& imageA, ByteView 
     const PlannedControl& ca = planA.controls[i];
     const PlannedControl& cb = planB.controls[i];
     if (ca.kind == ControlKind::kLabel) continue;
-    std::string before = ShownValue(ca), after = ShownValue(cb);
+    std::string before = ListedValue(ca), after = ListedValue(cb);
     if (before == after) continue;
     Mark(explained, ca.place);
     Mark(explained, cb.place);

@@ -23,6 +23,14 @@ namespace zarn::tool {
 // up as that control's name instead.
 std::vector<std::size_t> ListedControls(const PagePlan& plan);
 
+// What a listing shows of a control: ShownValue, with a name list's chosen name cut at
+// kMaxEditLength characters like a text field's text (names come from text fields of any
+// size). The choices a listing shows are cut the same way.
+std::string ListedValue(const PlannedControl& control);
+
+// A text field's raw bytes in the JSON listing stop here; "raw_cut" says so.
+inline constexpr std::uint32_t kMaxRawBytes = 1024;
+
 // A text on one line: control characters (C0, DEL, C1) become \n, \t, \r or \xNN, so that a
 // caption or text with a line break cannot split a setting's line. Valid UTF-8 in, out.
 std::string OneLine(std::string_view utf8);

@@ -236,6 +236,24 @@ TEST(ShowJson, IsValidJsonWhateverTheTextsHold) {
   EXPECT_TRUE(JsonChecker(tool::ShowJson(empty.plan(), empty.settings(), empty.image())).Valid());
 }
 
+TEST(ShowText, CutsLongNamesAndRawBytesSoThatTheListingStaysBounded) {
+  // A name list whose name comes from a 40,000-byte text field, shown cut like a text field's
+  // text; a text field whose raw bytes are cut in the JSON listing.
+  test::SettingsBuilder b;
+  const auto pick = b.Field(0x20, 4), big = b.Field(0x1000, 40000), wide = b.Field(0x200, 2000);
+  b.Page("P").Label(0, 0, "Pick").NameList(0, 0, pick, {big}).Label(0, 0, "Wide").Text(0, 0, wide);
+  Board board(b, {{0x20, Number(0)}, {0x1000, Bytes(39999, 'n')}}, 0x20000);
+  const std::string text = board.Shown();
+  const std::string cut(kMaxEditLength, 'n');
+  EXPECT_NE(text.find("P / Pick: " + cut + "\n    choices: " + cut + "\n"), std::string::npos);
+  const std::string json = tool::ShowJson(board.plan(), board.settings(), board.image());
+  EXPECT_TRUE(JsonChecker(json).Valid());
+  EXPECT_NE(json.find("\"value\": \"" + cut + "\""), std::string::npos);
+  EXPECT_EQ(json.find(cut + "n"), std::string::npos);
+  EXPECT_NE(json.find("\"raw_cut\": true"), std::string::npos);
+  EXPECT_LT(json.size(), 3 * kMaxEditLength + 3 * tool::kMaxRawBytes + 1000);
+}
+
 TEST(SettingNames, FindsByNameOrRecordAndReportsAmbiguity) {
   test::SettingsBuilder b;
   const auto n = b.Field(0x20, 4);
