@@ -282,9 +282,15 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
     for (; next < listed.size() && plan.controls[listed[next]].page == page; ++next) {
       const std::size_t i = listed[next];
       const PlannedControl& c = plan.controls[i];
-      name.clear();
-      AppendSettingName(name, plan, i, pages[c.page]);
-      AppendOneLine(out, name);
+      // Made in place; escaped only when it holds a control character.
+      const std::size_t nameAt = out.size();
+      AppendSettingName(out, plan, i, pages[c.page]);
+      if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(nameAt), out.end(),
+                      [](char ch) { return NeedsLook(static_cast<std::uint8_t>(ch)); })) {
+        name.assign(out, nameAt);
+        out.resize(nameAt);
+        AppendOneLine(out, name);
+      }
       out += ":";
       const std::size_t valueAt = out.size();
       out += " ";
