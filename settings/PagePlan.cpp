@@ -127,7 +127,8 @@ PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image) {
   return plan;
 }
 
-std::vector<std::string_view> NameListItems(const PlannedControl& list, const SettingsFile& settings,
+std::vector<std::string_view> NameListItems(const PlannedControl& list,
+                                            const SettingsFile& settings,
                                             const ImageBuffer& image) {
   return NameListNames(settings.Data(), image, list.nameFields);
 }
@@ -140,6 +141,10 @@ std::optional<std::uint32_t> ListSelection(const PlannedControl& list, std::size
 std::string PageObjectName(std::size_t index) { return "Page_" + std::to_string(index); }
 
 std::string ShownCaption(std::string_view stored) {
+  // Plain ASCII without marks reads as it is stored.
+  if (std::all_of(stored.begin(), stored.end(),
+                  [](char ch) { return static_cast<unsigned char>(ch) < 0x80 && ch != '&'; }))
+    return std::string(stored);
   std::string shown;
   shown.reserve(stored.size());
   for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -156,17 +161,31 @@ std::string ShownCaption(std::string_view stored) {
   return DecodeText(shown);
 }
 
-std::string SettingName(const PagePlan& plan, std::size_t control) {
+void AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
+                       std::string_view shownPage) {
   const PlannedControl& c = plan.controls.at(control);
-  std::string name = ShownCaption(plan.pages.at(c.page).caption) + " / ";
-  std::string label;
-  if (c.label) label = ShownCaption(plan.controls[*c.label].caption);
-  if (label.empty()) {
-    char record[16];
-    std::snprintf(record, sizeof record, "#0x%X", c.record);
-    label = record;
-  }
-  return name + label;
+  out.append(shownPage).append(" / ");
+  const std::size_t labelAt = out.size();
+  if (c.label) out += ShownCaption(plan.controls[*c.label].caption);
+  if (out.size() > labelAt) return;
+  // No label, or an empty one: the record offset, "#0x1F4".
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char hex[8];
+  int n = 0;
+  std::uint32_t v = c.record;
+  do {
+    hex[n++] = kDigits[v & 0xF];
+    v >>= 4;
+  } while (v != 0);
+  out += "#0x";
+  while (n > 0) out.push_back(hex[--n]);
+}
+
+std::string SettingName(const PagePlan& plan, std::size_t control) {
+  std::string name;
+  AppendSettingName(name, plan, control,
+                    ShownCaption(plan.pages.at(plan.controls.at(control).page).caption));
+  return name;
 }
 
 std::string ShownValue(const PlannedControl& control) {

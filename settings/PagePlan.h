@@ -96,8 +96,8 @@ struct PagePlan {
 PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image);
 
 // The names a planned name list offers now, read afresh from the image.
-std::vector<std::string_view> NameListItems(const PlannedControl& list, const SettingsFile& settings,
-                                            const ImageBuffer& image);
+std::vector<std::string_view> NameListItems(const PlannedControl& list,
+                                            const SettingsFile& settings, const ImageBuffer& image);
 // The index the planned list's selection field names now, or nothing.
 std::optional<std::uint32_t> ListSelection(const PlannedControl& list, std::size_t itemCount,
                                            const SettingsFile& settings, const ImageBuffer& image);
@@ -113,6 +113,11 @@ std::string ShownCaption(std::string_view stored);
 // label placed just before it, both as shown; a control without a label (or with an empty one)
 // is named by its record offset instead: "Page / #0x1F4".
 std::string SettingName(const PagePlan& plan, std::size_t control);
+
+// Appends SettingName(plan, control) to out, given ShownCaption of the control's page caption:
+// for listing many controls without turning each page's caption again for every one of them.
+void AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
+                       std::string_view shownPage);
 
 // What a control shows now, in UTF-8: a list's chosen item (empty for none), a text field's
 // text, a label's caption.

@@ -1,158 +1,161 @@
-// zarn-settings: compile, dump and check settings files, and make images to try them with.
-#include <cstdio>
+// zarn-settings: compile, dump and check settings files, make images to try them with, and
+// show, read, set and compare the settings of images.
 #include <cstring>
+#include <exception>
 #include <iostream>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "image/FileIo.h"
-#include "image/ImageBuffer.h"
-#include "tools/SettingsTool.h"
+#include "tools/Commands.h"
 
 namespace {
 
-using zarn::tool::Bytes;
+using namespace zarn::cli;
 
-constexpr const char kUsage[] =
-    "usage:\n"
-    "  zarn-settings compile DESC.toml OUT.dat   description -> settings file\n"
-    "  zarn-settings dump IN.dat [OUT.toml]      settings file -> description (stdout "
-    "without OUT)\n"
-    "  zarn-settings check IN.dat [IMAGE]        every problem the editor would meet\n"
-    "  zarn-settings image DESC.toml OUT.bin     an image with the description's setup block\n";
+enum Option : unsigned { kOutput = 1, kSettings = 2, kJson = 4 };
 
-// Exit statuses: 0 done (check: no problem), 1 an error or a problem found, 2 wrong usage.
-constexpr int kFailed = 1;
-constexpr int kUsageError = 2;
+struct Command {
+  const char* name;
+  const char* usage;    // the arguments
+  const char* summary;  // one line
+  const char* details;  // more lines for COMMAND --help, or empty
+  unsigned options;
+  std::size_t minArgs, maxArgs;
+  int (*run)(const Args&);
+};
 
-// Larger inputs are not settings files or descriptions; the editor reads at most 64 MiB too.
-constexpr std::uintmax_t kMaxInput = 64u * 1024 * 1024;
+constexpr std::size_t kMany = static_cast<std::size_t>(-1);
 
-bool ReadWhole(const std::string& path, Bytes& out) {
-  zarn::FileBytes file = zarn::ReadRegularFile(path, kMaxInput);
-  if (file.status.kind == zarn::FileStatus::kTooLarge) {
-    std::cerr << path << ": larger than 64 MiB; not a settings file or description\n";
-    return false;
-  }
-  if (!file.status) {
-    std::cerr << path << ": " << file.status.Message() << "\n";
-    return false;
-  }
-  out = std::move(file.bytes);
-  return true;
+const Command kCommands[] = {
+    {"compile", "DESC.toml OUT.dat", "description -> settings file", "", 0, 2, 2, CompileCommand},
+    {"dump", "IN.dat [OUT.toml]", "settings file -> description (stdout without OUT)", "", 0, 1, 2,
+     DumpCommand},
+    {"check", "IN.dat [IMAGE]", "every problem the editor would meet", "", 0, 1, 2, CheckCommand},
+    {"image", "DESC.toml OUT.bin", "an image with the description's setup block", "", 0, 2, 2,
+     ImageCommand},
+    {"show", "IMAGE [--json]", "every page and setting of the image, as the editor shows them",
+     "  Each setting is one line, \"Page / Label: value\"; a list's choices follow on the next.\n"
+     "  A control without a label is named by its record offset: \"Page / #0x1F4\".\n",
+     kSettings | kJson, 1, 1, ShowCommand},
+    {"get", "IMAGE NAME...", "the shown values of the named settings, one a line",
+     "  NAME is \"Page / Label\" as show lists it (one argument, quoted), or \"Page / #0x1F4\".\n",
+     kSettings, 2, kMany, GetCommand},
+    {"set", "IMAGE NAME=VALUE... [-o OUT]", "set settings and save (in place without -o)",
+     "  A list takes one of its choices as shown (or ignoring the case of ASCII letters when\n"
+     "  that leaves one) or #INDEX; a text field a text that fits and that Windows-1252 can\n"
+     "  store. Every bad NAME=VALUE is reported, and then nothing is written.\n",
+     kSettings | kOutput, 2, kMany, SetCommand},
+    {"diff", "A B [--json]", "the settings that differ between two images of one kind",
+     "  \"Page / Label: old -> new\" for each, then how many other bytes differ inside and\n"
+     "  outside the setup block. Exit status 0 when nothing differs, 1 when something does.\n",
+     kSettings | kJson, 2, 2, DiffCommand},
+    {"eeprom-extract", "IMAGE OUT", "write the image's 256-byte EEPROM copy to OUT", "", kSettings,
+     2, 2, EepromExtractCommand},
+    {"eeprom-inject", "IMAGE EEPROM [-o OUT]",
+     "put a 256-byte EEPROM file into the image and save (in place without -o)", "",
+     kSettings | kOutput, 2, 2, EepromInjectCommand},
+};
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
 }
 
-bool Write(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const zarn::FileStatus status = zarn::WriteFileAtomically(path, {bytes});
-  if (status) return true;
-  std::cerr << path << ": cannot be written (" << status.Message() << "); nothing was changed\n";
-  return false;
+void Usage(std::ostream& out) {
+  out << "usage: zarn-settings COMMAND ARGUMENTS...   (zarn-settings COMMAND --help for more)\n";
+  for (const Command& c : kCommands) {
+    std::string line = std::string("  zarn-settings ") + c.name + " " + c.usage;
+    if (line.size() < 54) line.resize(54, ' ');
+    out << line << " " << c.summary << "\n";
+  }
+  out << "Options: --settings DIR  read <block id>.dat from DIR, not from the Settings folder\n"
+         "                         beside the program\n"
+         "         -o OUT          write to OUT; --json  JSON output; --version; --help\n"
+         "A file named - is standard input or standard output.\n"
+         "Exit status: 0 done, 1 an error (or a problem found, or images that differ), 2 wrong "
+         "usage.\n";
 }
 
-void Report(const std::string& path, const std::vector<zarn::tool::Diagnostic>& list,
-            const char* what) {
-  for (const auto& d : list) {
-    std::cerr << path;
-    if (d.line) std::cerr << ":" << d.line;
-    if (d.line && d.column) std::cerr << ":" << d.column;
-    std::cerr << ": " << what << ": " << d.message << "\n";
-  }
+void CommandUsage(std::ostream& out, const Command& c) {
+  out << "usage: zarn-settings " << c.name << " " << c.usage << "\n  " << c.summary << "\n"
+      << c.details;
+  if (c.options & kSettings)
+    out << "  --settings DIR: the folder holding <block id>.dat (default: Settings beside the "
+           "program)\n";
 }
 
-std::string_view AsText(const Bytes& b) {
-  return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
-int CompileCommand(const std::string& in, const std::string& out) {
-  Bytes text;
-  if (!ReadWhole(in, text)) return kFailed;
-  const auto result = zarn::tool::Compile(AsText(text));
-  Report(in, result.errors, "error");
-  Report(in, result.warnings, "warning");
-  if (!result.ok()) {
-    std::cerr << out << ": not written\n";
-    return kFailed;
-  }
-  return Write(out, result.bytes) ? 0 : kFailed;
-}
-
-int DumpCommand(const std::string& in, const std::string* out) {
-  Bytes bytes;
-  if (!ReadWhole(in, bytes)) return kFailed;
-  const auto result = zarn::tool::Dump(zarn::ByteView(bytes.data(), bytes.size()));
-  if (!result.ok()) {
-    char at[16];
-    std::snprintf(at, sizeof at, "0x%04X", *result.errorOffset);
-    std::cerr << in << ": " << at << ": " << result.error << " (the editor refuses this file)\n";
-    return kFailed;
-  }
-  if (!out) {
-    std::cout << result.text;
-    std::cout.flush();
-    return std::cout ? 0 : kFailed;
-  }
-  return Write(*out, std::span(reinterpret_cast<const std::uint8_t*>(result.text.data()),
-                               result.text.size()))
-             ? 0
-             : kFailed;
-}
-
-int CheckCommand(const std::string& in, const std::string* imagePath) {
-  Bytes bytes;
-  if (!ReadWhole(in, bytes)) return kFailed;
-  std::vector<zarn::tool::Finding> findings;
-  const zarn::ByteView settings(bytes.data(), bytes.size());
-  if (imagePath) {
-    // Loaded as the editor loads it: the first 4 MiB.
-    zarn::ImageBuffer image;
-    if (!image.ReadImage(*imagePath)) {
-      std::cerr << *imagePath << ": cannot be read\n";
-      return kFailed;
-    }
-    const zarn::ByteView loaded = image.Loaded();
-    findings = zarn::tool::Check(settings, &loaded, zarn::tool::BlockIdOfName(in));
-  } else {
-    findings = zarn::tool::Check(settings);
-  }
-  for (const auto& f : findings) std::cout << in << ": " << zarn::tool::FormatFinding(f) << "\n";
-  if (findings.empty()) std::cout << in << ": no problems found\n";
-  return findings.empty() ? 0 : kFailed;
-}
-
-int ImageCommand(const std::string& in, const std::string& out) {
-  Bytes text;
-  if (!ReadWhole(in, text)) return kFailed;
-  const auto result = zarn::tool::MakeImage(AsText(text));
-  Report(in, result.errors, "error");
-  if (!result.ok()) {
-    std::cerr << out << ": not written\n";
-    return kFailed;
-  }
-  return Write(out, result.bytes) ? 0 : kFailed;
+int UsageError(const std::string& message, const Command* command) {
+  Say(message);
+  if (command)
+    CommandUsage(std::cerr, *command);
+  else
+    std::cerr << "Try 'zarn-settings --help'.\n";
+  return kUsageError;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
-    std::cout << kUsage;
-    return 0;
+  const std::vector<std::string> raw(argv + 1, argv + argc);
+  if (raw.empty()) {
+    Usage(std::cerr);
+    return kUsageError;
   }
-  const std::string command = args.empty() ? "" : args[0];
-  const std::size_t n = args.size();
+  if (raw[0] == "--version") {
+    std::cout << "zarn-settings " << ZARN_VERSION << "\n";
+    return kDone;
+  }
+  if (raw[0] == "--help" || raw[0] == "-h") {
+    Usage(std::cout);
+    return kDone;
+  }
+  if (raw[0] == "help") {
+    if (raw.size() == 1) {
+      Usage(std::cout);
+      return kDone;
+    }
+    const Command* c = FindCommand(raw[1]);
+    if (!c) return UsageError(raw[1] + ": unknown command", nullptr);
+    CommandUsage(std::cout, *c);
+    return kDone;
+  }
+  const Command* command = FindCommand(raw[0]);
+  if (!command) return UsageError(raw[0] + ": unknown command", nullptr);
+
+  Args args;
+  args.command = raw[0];
+  bool optionsEnd = false;
+  for (std::size_t i = 1; i < raw.size(); ++i) {
+    const std::string& a = raw[i];
+    if (optionsEnd || a == "-" || a.empty() || a[0] != '-') {
+      args.positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnd = true;
+    } else if (a == "--help" || a == "-h") {
+      CommandUsage(std::cout, *command);
+      return kDone;
+    } else if (a == "--json" && (command->options & kJson)) {
+      args.json = true;
+    } else if ((a == "-o" || a == "--settings") &&
+               (command->options & (a == "-o" ? kOutput : kSettings))) {
+      if (i + 1 == raw.size())
+        return UsageError(command->name + (": " + a + " needs a value"), command);
+      (a == "-o" ? args.output : args.settingsDir) = raw[++i];
+    } else if (a.rfind("--settings=", 0) == 0 && (command->options & kSettings)) {
+      args.settingsDir = a.substr(std::strlen("--settings="));
+    } else {
+      return UsageError(command->name + (": unknown option " + a), command);
+    }
+  }
+  if (args.positional.size() < command->minArgs || args.positional.size() > command->maxArgs)
+    return UsageError(command->name + std::string(": wrong number of arguments"), command);
   try {
-    if (command == "compile" && n == 3) return CompileCommand(args[1], args[2]);
-    if (command == "dump" && (n == 2 || n == 3))
-      return DumpCommand(args[1], n == 3 ? &args[2] : nullptr);
-    if (command == "check" && (n == 2 || n == 3))
-      return CheckCommand(args[1], n == 3 ? &args[2] : nullptr);
-    if (command == "image" && n == 3) return ImageCommand(args[1], args[2]);
+    return command->run(args);
   } catch (const std::exception& e) {
-    std::cerr << "zarn-settings: " << e.what() << "\n";
+    Say(e.what());
     return kFailed;
   }
-  std::cerr << kUsage;
-  return kUsageError;
 }

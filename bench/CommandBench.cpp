@@ -1,0 +1,124 @@
+// zarn-settings show and set of one value on a 4 MiB image with a 2,000-control settings file,
+// each side by side with loading that image and settings file alone (read, scan, settings
+// file), which both of them must do first. The ratios to BM_LoadAlone are what to watch.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "Builders.h"
+#include "TempDir.h"
+#include "image/ImageBuffer.h"
+#include "settings/PagePlan.h"
+#include "settings/SettingsFile.h"
+#include "tools/ImageSettings.h"
+
+namespace {
+
+using namespace zarn;
+
+constexpr int kPages = 20;
+constexpr int kControlsPerPage = 100;  // 2,000 controls: labels, lists and text fields
+
+// The block sits near the end of the 4 MiB image, so that every scan passes over all of it;
+// the fields lie in its 0x10000 checksummed bytes and hold a choice and a name each.
+constexpr std::uint32_t kBlockAt = 0x3E0000;
+
+struct Files {
+  Files() {
+    test::Bytes bytes = test::MakeImage(kImageBufferSize, kBlockAt, 0xC0FFEE00, 0x10000);
+    std::filesystem::create_directory(dir.path() / "Settings");
+    test::SettingsBuilder b;
+    std::uint32_t at = 0x100;
+    for (int page = 0; page < kPages; ++page) {
+      b.Page("Page " + std::to_string(page));
+      for (int i = 0; i < kControlsPerPage; i += 4) {
+        const auto choice = b.Field(at, 4), name = b.Field(at + 4, 12);
+        const std::string n = std::to_string(page) + "." + std::to_string(i);
+        b.Label(10, i, "Option " + n).FixedList(200, i, choice, {"Off", "On", "Auto"});
+        b.Label(10, i + 2, "Name " + n).Text(200, i + 2, name);
+        test::Put32(bytes, kBlockAt + at, static_cast<std::uint32_t>(i % 3));
+        const std::string value = "Disk " + n;
+        std::fill_n(bytes.begin() + kBlockAt + at + 4, 12, 0);
+        std::copy(value.begin(), value.end(), bytes.begin() + kBlockAt + at + 4);
+        at += 16;
+      }
+    }
+    test::FixChecksum(bytes, kBlockAt);
+    test::WriteFile(dir.File("image.bin"), bytes);
+    test::WriteFile(dir.path() / "Settings" / "c0ffee00.dat", b.Build());
+    folder = dir.path().string() + "/";
+    image = dir.File("image.bin");
+    out = dir.File("out.bin");
+  }
+  test::TempDir dir;
+  std::string folder, image, out;
+};
+
+const Files& TheFiles() {
+  static const Files files;
+  return files;
+}
+
+bool Load(const Files& files, ImageBuffer& image, SettingsFile& settings) {
+  return image.ReadImage(files.image) && image.FindSetupBlock() &&
+         settings.ReadSettings(files.folder, image.BlockId()) == SettingsResult::kLoaded;
+}
+
+void BM_LoadAlone(benchmark::State& state) {
+  const Files& files = TheFiles();
+  ImageBuffer image;
+  SettingsFile settings;
+  for (auto _ : state) {
+    if (!Load(files, image, settings)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(image.Data());
+  }
+}
+BENCHMARK(BM_LoadAlone)->Unit(benchmark::kMicrosecond);
+
+void BM_Show(benchmark::State& state) {
+  const Files& files = TheFiles();
+  ImageBuffer image;
+  SettingsFile settings;
+  for (auto _ : state) {
+    if (!Load(files, image, settings)) state.SkipWithError("load failed");
+    const PagePlan plan = PlanPages(settings, image);
+    std::string text = tool::ShowText(plan, settings, image);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_Show)->Unit(benchmark::kMicrosecond);
+
+// Set one value in memory: load, plan, find the name, store.
+void BM_SetInMemory(benchmark::State& state) {
+  const Files& files = TheFiles();
+  ImageBuffer image;
+  SettingsFile settings;
+  const std::vector<std::string> one = {"Page 19 / Option 19.96=Auto"};
+  for (auto _ : state) {
+    if (!Load(files, image, settings)) state.SkipWithError("load failed");
+    const PagePlan plan = PlanPages(settings, image);
+    if (!tool::ApplySettings(image, settings, plan, one).empty()) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(image.Data());
+  }
+}
+BENCHMARK(BM_SetInMemory)->Unit(benchmark::kMicrosecond);
+
+// The whole set command's work: as above, then the image saved atomically (written, flushed to
+// disk, renamed).
+void BM_SetAndSave(benchmark::State& state) {
+  const Files& files = TheFiles();
+  ImageBuffer image;
+  SettingsFile settings;
+  const std::vector<std::string> one = {"Page 19 / Option 19.96=Auto"};
+  for (auto _ : state) {
+    if (!Load(files, image, settings)) state.SkipWithError("load failed");
+    const PagePlan plan = PlanPages(settings, image);
+    if (!tool::ApplySettings(image, settings, plan, one).empty()) state.SkipWithError("refused");
+    if (!image.SaveBios(files.out)) state.SkipWithError("save failed");
+  }
+}
+BENCHMARK(BM_SetAndSave)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

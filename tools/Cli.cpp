@@ -1,0 +1,243 @@
+#include "tools/Cli.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "image/FileIo.h"
+
+namespace zarn::cli {
+namespace {
+
+// Past this an input is not an image, a settings file or a description.
+constexpr std::uint64_t kMaxStdin = 1ull << 30;
+constexpr std::uint64_t kMaxImageFile = 1ull << 30;
+constexpr std::uint64_t kMaxSettingsFile = 64ull << 20;
+
+constexpr char kStdinName[] = "standard input";
+
+std::string HexId(std::uint32_t id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", id);
+  return text;
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void Fail(const std::string& file, const std::string& problem) {
+  std::cerr << kProgram << ": " << Shown(file) << ": " << problem << "\n";
+}
+
+void Say(const std::string& message) { std::cerr << kProgram << ": " << message << "\n"; }
+
+std::string Shown(const std::string& path) { return path == "-" ? kStdinName : path; }
+
+std::optional<std::string> InputPath(const std::string& arg) {
+  if (arg != "-") return arg;
+  static bool read = false;
+  if (read) {
+    Fail("-", "named twice; it can be read once");
+    return std::nullopt;
+  }
+  read = true;
+  // A copy in memory that the core can open by path like any regular file: a pipe could not
+  // be, and an image is read whole anyway.
+  const int fd = ::memfd_create("zarn-settings-stdin", MFD_CLOEXEC);
+  if (fd < 0) {
+    Fail("-", std::string("cannot be copied: ") + std::strerror(errno));
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> chunk(1 << 16);
+  std::uint64_t total = 0;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Fail("-", std::string("cannot be read: ") + std::strerror(errno));
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    total += static_cast<std::uint64_t>(n);
+    if (total > kMaxStdin) {
+      Fail("-", "larger than 1 GiB");
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (!WriteAll(fd, std::span(chunk.data(), static_cast<std::size_t>(n)))) {
+      Fail("-", std::string("cannot be copied: ") + std::strerror(errno));
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool ReadInput(const std::string& arg, std::uint64_t limit, Bytes& out) {
+  auto path = InputPath(arg);
+  if (!path) return false;
+  FileBytes file = ReadRegularFile(*path, limit);
+  if (file.status.kind == FileStatus::kTooLarge) {
+    Fail(arg, "larger than " + std::to_string(limit >> 20) + " MiB");
+    return false;
+  }
+  if (!file.status) {
+    Fail(arg, file.status.Message());
+    return false;
+  }
+  out = std::move(file.bytes);
+  return true;
+}
+
+bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
+  if (path == "-") {
+    std::cout.flush();
+    if (WriteAll(STDOUT_FILENO, bytes)) return true;
+    Say(std::string("standard output: cannot be written: ") + std::strerror(errno));
+    return false;
+  }
+  const FileStatus status = WriteFileAtomically(path, {bytes});
+  if (status) return true;
+  Fail(path, "cannot be written (" + status.Message() + "); nothing was changed");
+  return false;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == "-" || b == "-") return false;
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::error_code ec;
+  const auto pa = std::filesystem::absolute(a, ec).lexically_normal();
+  const auto pb = std::filesystem::absolute(b, ec).lexically_normal();
+  return pa == pb;
+}
+
+bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs) {
+    if (!SameFile(output, input)) continue;
+    Fail(output, output == input
+                     ? "is an input of this command too; nothing was written"
+                     : "is the same file as the input " + input + "; nothing was written");
+    return true;
+  }
+  return false;
+}
+
+std::string WhyImageUnreadable(const std::string& path) {
+  // A read with no room tells what is wrong without reading anything.
+  const FileBytes probe = ReadRegularFile(path, 0);
+  if (probe.status.kind != FileStatus::kTooLarge && !probe.status) return probe.status.Message();
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kMaxImageFile)
+    return "larger than 1 GiB; not an image";
+  return "cannot be read";
+}
+
+std::string DefaultSettingsFolder() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "Settings";
+  return (exe.parent_path() / "Settings").string();
+}
+
+bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
+  out.arg = arg;
+  auto path = InputPath(arg);
+  if (!path) return false;
+  out.path = *path;
+  if (!out.image.ReadImage(*path)) {
+    Fail(arg, WhyImageUnreadable(*path));
+    return false;
+  }
+  if (!out.image.FindSetupBlock()) {
+    Fail(arg, "Unsupported BIOS file: no setup block with a good checksum");
+    return false;
+  }
+  const std::string folder = args.settingsDir ? *args.settingsDir : DefaultSettingsFolder();
+  out.settingsPath = folder + (folder.empty() || folder.back() == '/' ? "" : "/") +
+                     HexId(out.image.BlockId()) + ".dat";
+  FileBytes file = ReadRegularFile(out.settingsPath, kMaxSettingsFile);
+  if (file.status.kind == FileStatus::kMissing) {
+    Fail(out.settingsPath, "No .dat for this bios (block id 0x" + HexId(out.image.BlockId()) +
+                               " of " + Shown(arg) + ")");
+    return false;
+  }
+  if (file.status.kind == FileStatus::kTooLarge) {
+    Fail(out.settingsPath, "Corrupt .dat file: larger than 64 MiB");
+    return false;
+  }
+  if (!file.status) {
+    Fail(out.settingsPath, file.status.Message());
+    return false;
+  }
+  const auto problem = SettingsFile::Validate(ByteView(file.bytes.data(), file.bytes.size()));
+  if (problem || out.settings.Load(std::move(file.bytes)) != SettingsResult::kLoaded) {
+    char at[16];
+    std::snprintf(at, sizeof at, "0x%04X", problem ? problem->offset : 0);
+    Fail(out.settingsPath,
+         "Corrupt .dat file (" + std::string(at) + ": " + (problem ? problem->message : "") + ")");
+    return false;
+  }
+  return true;
+}
+
+bool SaveImage(ImageBuffer& image, const std::string& output) {
+  if (output != "-") {
+    if (image.SaveBios(output)) return true;
+    // The save says only that it failed.
+    std::string reason = "cannot be written";
+    struct stat st;
+    const std::filesystem::path parent = std::filesystem::path(output).parent_path();
+    if (::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      reason = "not a regular file";
+    else if (::stat(output.c_str(), &st) == 0 && ::access(output.c_str(), W_OK) != 0)
+      reason = "write-protected";
+    else if (::access(parent.empty() ? "." : parent.c_str(), W_OK) != 0)
+      reason = std::string("cannot be written: ") + std::strerror(errno);
+    Fail(output, reason + "; nothing was changed");
+    return false;
+  }
+  // To standard output: saved whole to a private file first, so that what is written is
+  // exactly what a save to a file would write.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zarn-settings-XXXXXX";
+  char* folder = pattern.data();
+  if (::mkdtemp(folder) == nullptr) {
+    Say(std::string("cannot make a temporary folder: ") + std::strerror(errno));
+    return false;
+  }
+  const std::string file = std::string(folder) + "/image";
+  bool ok = image.SaveBios(file);
+  if (!ok) Say("cannot write a temporary copy of the image");
+  if (ok) {
+    FileBytes bytes = ReadRegularFile(file, kMaxImageFile + kImageBufferSize);
+    ok = bytes.status.ok() && WriteOutput("-", bytes.bytes);
+  }
+  ::unlink(file.c_str());
+  ::rmdir(folder);
+  return ok;
+}
+
+}  // namespace zarn::cli

@@ -1,0 +1,83 @@
+// What every zarn-settings command shares: its parsed arguments, one-line messages that start
+// with the program's name, files read and written whole ("-" for standard input or output),
+// and the refusal to write over one of a command's own inputs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/ImageBuffer.h"
+#include "settings/SettingsFile.h"
+
+namespace zarn::cli {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Exit statuses: 0 done, 1 an error (or a problem found, or images that differ), 2 wrong usage.
+inline constexpr int kDone = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kUsageError = 2;
+
+inline constexpr char kProgram[] = "zarn-settings";
+
+struct Args {
+  std::string command;
+  std::vector<std::string> positional;
+  std::optional<std::string> output;       // -o OUT
+  std::optional<std::string> settingsDir;  // --settings DIR
+  bool json = false;                       // --json
+};
+
+// "zarn-settings: FILE: problem" on standard error; FILE is "-" shown as "standard input".
+void Fail(const std::string& file, const std::string& problem);
+// "zarn-settings: message" on standard error.
+void Say(const std::string& message);
+
+// How a path is named in messages.
+std::string Shown(const std::string& path);
+
+// A path the core can open for an argument: the argument itself, or for "-" a path to an
+// in-memory copy of standard input (read once; "-" may stand for one input only). Reports and
+// returns nothing when standard input cannot be read.
+std::optional<std::string> InputPath(const std::string& arg);
+
+// Reads a whole input of at most limit bytes; reports why not and returns false.
+bool ReadInput(const std::string& arg, std::uint64_t limit, Bytes& out);
+
+// Writes bytes whole to path (atomically), or to standard output for "-". Reports failures.
+bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Whether two arguments name the same file: by device and inode when both exist, else by path.
+// "-" is never the same as anything.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Reports and returns true when output is one of inputs.
+bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& inputs);
+
+// Why an image could not be read, in a few words.
+std::string WhyImageUnreadable(const std::string& path);
+
+// The image and its settings file, loaded as the editor loads them.
+struct LoadedImage {
+  std::string arg;           // as given
+  std::string path;          // what was opened
+  std::string settingsPath;  // the settings file that was read
+  ImageBuffer image;
+  SettingsFile settings;
+};
+
+// Reads the image, finds its setup block and reads the settings file for its block id from
+// --settings DIR, or from the Settings folder beside the program. Reports the first problem.
+bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out);
+
+// The Settings folder the program uses without --settings: beside the running program.
+std::string DefaultSettingsFolder();
+
+// Writes the loaded image (checksum fixed) to output, "-" for standard output. Reports
+// failures; the target is either fully replaced or untouched.
+bool SaveImage(ImageBuffer& image, const std::string& output);
+
+}  // namespace zarn::cli

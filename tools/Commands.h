@@ -1,0 +1,23 @@
+// The zarn-settings commands. Each takes its parsed arguments (the number of positional
+// arguments already checked) and returns the exit status; every problem has been reported.
+#pragma once
+
+#include "tools/Cli.h"
+
+namespace zarn::cli {
+
+// Settings files and descriptions.
+int CompileCommand(const Args& args);
+int DumpCommand(const Args& args);
+int CheckCommand(const Args& args);
+int ImageCommand(const Args& args);
+
+// Settings of an image.
+int ShowCommand(const Args& args);
+int GetCommand(const Args& args);
+int SetCommand(const Args& args);
+int DiffCommand(const Args& args);
+int EepromExtractCommand(const Args& args);
+int EepromInjectCommand(const Args& args);
+
+}  // namespace zarn::cli

@@ -1,0 +1,116 @@
+// compile, dump, check and image: settings files and descriptions.
+#include <cstdio>
+#include <iostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/FileIo.h"
+#include "image/ImageBuffer.h"
+#include "tools/Commands.h"
+#include "tools/SettingsTool.h"
+
+namespace zarn::cli {
+namespace {
+
+// Larger inputs are not settings files or descriptions; the editor reads at most 64 MiB too.
+constexpr std::uint64_t kMaxInput = 64u * 1024 * 1024;
+
+void Report(const std::string& path, const std::vector<tool::Diagnostic>& list, const char* what) {
+  for (const auto& d : list) {
+    std::string where = Shown(path);
+    if (d.line) where += ":" + std::to_string(d.line);
+    if (d.line && d.column) where += ":" + std::to_string(d.column);
+    std::cerr << kProgram << ": " << where << ": " << what << ": " << d.message << "\n";
+  }
+}
+
+std::string_view AsText(const Bytes& b) {
+  return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+std::span<const std::uint8_t> AsBytes(const std::string& text) {
+  return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+}  // namespace
+
+int CompileCommand(const Args& args) {
+  const std::string& in = args.positional[0];
+  const std::string& out = args.positional[1];
+  if (RefuseOverwrite(out, {in})) return kUsageError;
+  Bytes text;
+  if (!ReadInput(in, kMaxInput, text)) return kFailed;
+  const auto result = tool::Compile(AsText(text));
+  Report(in, result.errors, "error");
+  Report(in, result.warnings, "warning");
+  if (!result.ok()) {
+    Fail(out, "not written");
+    return kFailed;
+  }
+  return WriteOutput(out, result.bytes) ? kDone : kFailed;
+}
+
+int DumpCommand(const Args& args) {
+  const std::string& in = args.positional[0];
+  const std::string out = args.positional.size() > 1 ? args.positional[1] : "-";
+  if (RefuseOverwrite(out, {in})) return kUsageError;
+  Bytes bytes;
+  if (!ReadInput(in, kMaxInput, bytes)) return kFailed;
+  const auto result = tool::Dump(ByteView(bytes.data(), bytes.size()));
+  if (!result.ok()) {
+    char at[16];
+    std::snprintf(at, sizeof at, "0x%04X", *result.errorOffset);
+    Fail(in, std::string(at) + ": " + result.error + " (the editor refuses this file)");
+    return kFailed;
+  }
+  return WriteOutput(out, AsBytes(result.text)) ? kDone : kFailed;
+}
+
+int CheckCommand(const Args& args) {
+  const std::string& in = args.positional[0];
+  Bytes bytes;
+  if (!ReadInput(in, kMaxInput, bytes)) return kFailed;
+  std::vector<tool::Finding> findings;
+  const ByteView settings(bytes.data(), bytes.size());
+  if (args.positional.size() > 1) {
+    const std::string& imageArg = args.positional[1];
+    auto path = InputPath(imageArg);
+    if (!path) return kFailed;
+    // Loaded as the editor loads it: the first 4 MiB.
+    ImageBuffer image;
+    if (!image.ReadImage(*path)) {
+      Fail(imageArg, WhyImageUnreadable(*path));
+      return kFailed;
+    }
+    const ByteView loaded = image.Loaded();
+    findings = tool::Check(settings, &loaded, tool::BlockIdOfName(in));
+  } else {
+    findings = tool::Check(settings);
+  }
+  for (const auto& f : findings) std::cout << Shown(in) << ": " << tool::FormatFinding(f) << "\n";
+  if (findings.empty()) std::cout << Shown(in) << ": no problems found\n";
+  std::cout.flush();
+  if (!std::cout) {
+    Say("standard output: cannot be written");
+    return kFailed;
+  }
+  return findings.empty() ? kDone : kFailed;
+}
+
+int ImageCommand(const Args& args) {
+  const std::string& in = args.positional[0];
+  const std::string& out = args.positional[1];
+  if (RefuseOverwrite(out, {in})) return kUsageError;
+  Bytes text;
+  if (!ReadInput(in, kMaxInput, text)) return kFailed;
+  const auto result = tool::MakeImage(AsText(text));
+  Report(in, result.errors, "error");
+  if (!result.ok()) {
+    Fail(out, "not written");
+    return kFailed;
+  }
+  return WriteOutput(out, result.bytes) ? kDone : kFailed;
+}
+
+}  // namespace zarn::cli

@@ -1,0 +1,193 @@
+// show, get, set, diff, eeprom-extract and eeprom-inject: the settings of an image.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "eeprom/Eeprom.h"
+#include "image/FileIo.h"
+#include "settings/PagePlan.h"
+#include "tools/Commands.h"
+#include "tools/ImageSettings.h"
+
+namespace zarn::cli {
+namespace {
+
+constexpr std::uint64_t kMaxImageFile = 1ull << 30;
+
+std::string Hex(std::uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+bool Print(const std::string& text) {
+  std::cout << text;
+  std::cout.flush();
+  if (std::cout) return true;
+  Say("standard output: cannot be written");
+  return false;
+}
+
+// Where set and eeprom-inject write: -o OUT, or the image itself (standard output when the
+// image came from standard input). Refuses the image's settings file and other inputs.
+std::optional<std::string> OutputOf(const Args& args, const LoadedImage& loaded,
+                                    std::vector<std::string> otherInputs) {
+  const std::string out = args.output ? *args.output : loaded.arg;
+  otherInputs.push_back(loaded.settingsPath);
+  if (RefuseOverwrite(out, otherInputs)) return std::nullopt;
+  return out;
+}
+
+// Why the EEPROM commands do not apply to this image, or nothing when they do.
+std::optional<std::string> EepromRefusal(const LoadedImage& loaded, bool extracting) {
+  const EepromFlags flags = EepromState(loaded.settings, loaded.image);
+  const EepromDescriptor d = loaded.settings.Eeprom();
+  if (d.imageSize != loaded.image.ImageSize())
+    return "the settings file moves an EEPROM copy only in images of " +
+           std::to_string(d.imageSize) + " bytes; this one has " +
+           std::to_string(loaded.image.ImageSize());
+  if (!flags.inject)
+    return "the EEPROM place (" + std::to_string(d.marker.size()) + " marker bytes and 256 at " +
+           Hex(d.offset) + ") does not fit inside the image";
+  if (extracting && !flags.extract)
+    return "no EEPROM marker at " + Hex(d.offset) + "; nothing to extract";
+  return std::nullopt;
+}
+
+}  // namespace
+
+int ShowCommand(const Args& args) {
+  auto loaded = std::make_unique<LoadedImage>();
+  if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
+  const PagePlan plan = PlanPages(loaded->settings, loaded->image);
+  return Print(args.json ? tool::ShowJson(plan, loaded->settings, loaded->image)
+                         : tool::ShowText(plan, loaded->settings, loaded->image))
+             ? kDone
+             : kFailed;
+}
+
+int GetCommand(const Args& args) {
+  auto loaded = std::make_unique<LoadedImage>();
+  if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
+  const PagePlan plan = PlanPages(loaded->settings, loaded->image);
+  const tool::SettingNames names(plan);
+  std::string out;
+  bool ok = true;
+  for (std::size_t i = 1; i < args.positional.size(); ++i) {
+    const std::string& name = args.positional[i];
+    const auto found = names.Find(name);
+    if (!found.control) {
+      Fail(args.positional[0], "\"" + tool::OneLine(name) + "\": " + found.problem);
+      ok = false;
+      continue;
+    }
+    out += tool::OneLine(tool::ListedValue(plan.controls[*found.control])) + "\n";
+  }
+  if (!ok) return kFailed;
+  return Print(out) ? kDone : kFailed;
+}
+
+int SetCommand(const Args& args) {
+  auto loaded = std::make_unique<LoadedImage>();
+  if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
+  const auto out = OutputOf(args, *loaded, {});
+  if (!out) return kUsageError;
+  const PagePlan plan = PlanPages(loaded->settings, loaded->image);
+  const std::vector<std::string> assignments(args.positional.begin() + 1, args.positional.end());
+  const auto problems = tool::ApplySettings(loaded->image, loaded->settings, plan, assignments);
+  for (const std::string& p : problems) Fail(args.positional[0], p);
+  if (!problems.empty()) return kFailed;
+  return SaveImage(loaded->image, *out) ? kDone : kFailed;
+}
+
+int DiffCommand(const Args& args) {
+  auto a = std::make_unique<LoadedImage>();
+  if (!LoadImage(args.positional[0], args, *a)) return kFailed;
+  const std::string& bArg = args.positional[1];
+  auto bPath = InputPath(bArg);
+  if (!bPath) return kFailed;
+  auto b = std::make_unique<ImageBuffer>();
+  if (!b->ReadImage(*bPath)) {
+    Fail(bArg, WhyImageUnreadable(*bPath));
+    return kFailed;
+  }
+  if (!b->FindSetupBlock()) {
+    Fail(bArg, "Unsupported BIOS file: no setup block with a good checksum");
+    return kFailed;
+  }
+  if (b->BlockId() != a->image.BlockId()) {
+    Fail(bArg, "holds setup block " + Hex(b->BlockId()) + ", " + Shown(args.positional[0]) +
+                   " holds " + Hex(a->image.BlockId()) + "; they cannot be compared");
+    return kFailed;
+  }
+  // The whole files, past the 4 MiB the editor reads too.
+  FileBytes rawA = ReadRegularFile(a->path, kMaxImageFile);
+  FileBytes rawB = ReadRegularFile(*bPath, kMaxImageFile);
+  if (!rawA.status || !rawB.status) {
+    Fail(!rawA.status ? args.positional[0] : bArg,
+         (!rawA.status ? rawA.status : rawB.status).Message());
+    return kFailed;
+  }
+  const PagePlan planA = PlanPages(a->settings, a->image);
+  const PagePlan planB = PlanPages(a->settings, *b);
+  const tool::ImageDiff diff =
+      tool::DiffImages(planA, a->image, ByteView(rawA.bytes.data(), rawA.bytes.size()), planB, *b,
+                       ByteView(rawB.bytes.data(), rawB.bytes.size()));
+  if (!Print(args.json ? tool::DiffJson(diff) : tool::DiffText(diff))) return kFailed;
+  return diff.Empty() ? kDone : kFailed;
+}
+
+int EepromExtractCommand(const Args& args) {
+  auto loaded = std::make_unique<LoadedImage>();
+  if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
+  const std::string& out = args.positional[1];
+  if (RefuseOverwrite(out, {loaded->arg, loaded->settingsPath})) return kUsageError;
+  if (auto why = EepromRefusal(*loaded, true)) {
+    Fail(loaded->arg, *why);
+    return kFailed;
+  }
+  const auto eeprom = ExtractEeprom(loaded->image, loaded->settings);
+  if (!eeprom) {
+    Fail(loaded->arg, "the EEPROM place does not fit inside the image");
+    return kFailed;
+  }
+  return WriteOutput(out, *eeprom) ? kDone : kFailed;
+}
+
+int EepromInjectCommand(const Args& args) {
+  auto loaded = std::make_unique<LoadedImage>();
+  if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
+  const std::string& eepromArg = args.positional[1];
+  const auto out = OutputOf(args, *loaded, {eepromArg});
+  if (!out) return kUsageError;
+  if (auto why = EepromRefusal(*loaded, false)) {
+    Fail(loaded->arg, *why);
+    return kFailed;
+  }
+  auto eepromPath = InputPath(eepromArg);
+  if (!eepromPath) return kFailed;
+  EepromBytes eeprom{};
+  switch (ReadEepromFile(*eepromPath, eeprom)) {
+    case EepromFileResult::kCannotOpen:
+      Fail(eepromArg, WhyImageUnreadable(*eepromPath));
+      return kFailed;
+    case EepromFileResult::kWrongSize:
+      Fail(eepromArg, "EEProm wrong size: an EEPROM file holds exactly 256 bytes");
+      return kFailed;
+    case EepromFileResult::kRead:
+      break;
+  }
+  if (!InjectEeprom(loaded->image, loaded->settings, eeprom)) {
+    Fail(loaded->arg, "the EEPROM place does not fit inside the image");
+    return kFailed;
+  }
+  if (auto broken = tool::SetupBlockBroken(loaded->image)) {
+    Fail(loaded->arg, *broken + "; nothing was written");
+    return kFailed;
+  }
+  return SaveImage(loaded->image, *out) ? kDone : kFailed;
+}
+
+}  // namespace zarn::cli

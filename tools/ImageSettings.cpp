@@ -1,0 +1,626 @@
+// Settings of an image by name: listing, lookup, setting and comparing, all read from the page
+// plan.
+#include "tools/ImageSettings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "image/Fields.h"
+#include "image/TagScan.h"
+#include "settings/Text1252.h"
+
+namespace zarn::tool {
+namespace {
+
+std::string Hex(std::uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string LowerHex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", value);
+  return text;
+}
+
+// A name list's names come from text fields of any size: listed, they are cut like a text
+// field's text, so that what a listing writes stays bounded by what the records ask for.
+std::string_view Listed(std::string_view stored) { return stored.substr(0, kMaxEditLength); }
+
+std::string Quoted(std::string_view utf8) { return "\"" + OneLine(utf8) + "\""; }
+
+// The next code point of valid UTF-8 at i (i moves past it), or nothing for invalid UTF-8.
+std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<std::uint8_t>(s[i]);
+  std::size_t len = b0 < 0x80             ? 1
+                    : (b0 & 0xE0) == 0xC0 ? 2
+                    : (b0 & 0xF0) == 0xE0 ? 3
+                    : (b0 & 0xF8) == 0xF0 ? 4
+                                          : 0;
+  if (len == 0 || i + len > s.size()) return std::nullopt;
+  char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<std::uint8_t>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (b & 0x3F);
+  }
+  if ((len == 2 && c < 0x80) || (len == 3 && c < 0x800) || (len == 4 && c < 0x10000) ||
+      c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    return std::nullopt;
+  i += len;
+  return c;
+}
+
+// Why a value cannot be stored as a single-byte text, or nothing when it can.
+std::optional<std::string> Unstorable(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t at = i;
+    auto c = NextCodePoint(utf8, i);
+    if (!c) return "is not valid UTF-8";
+    if (!CanEncodeChar(*c)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
+      std::string shown =
+          *c < 0x20 ? std::string() : " \"" + std::string(utf8.substr(at, i - at)) + "\"";
+      return std::string("holds a character that Windows-1252 cannot store:") + shown + " (" +
+             code + ")";
+    }
+  }
+  return std::nullopt;
+}
+
+// ASCII letters folded to lower case; other bytes kept.
+std::string FoldAscii(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return out;
+}
+
+std::string RecordName(const PagePlan& plan, std::size_t control) {
+  const PlannedControl& c = plan.controls[control];
+  return ShownCaption(plan.pages[c.page].caption) + " / #" + Hex(c.record);
+}
+
+// The choices a list offers now: a fixed list's texts, a name list's names read afresh.
+std::vector<std::string_view> ChoicesNow(const PlannedControl& c, const SettingsFile& settings,
+                                         const ImageBuffer& image) {
+  if (c.kind == ControlKind::kNameList) return NameListItems(c, settings, image);
+  return c.items;
+}
+
+// Why a planned text field takes no input, in a few words.
+std::string WhyNotEditable(const PlannedControl& c) {
+  if (!c.place) return "its field cannot be reached in this image";
+  if (c.place->IsNumber()) return "its field holds a number, not a text";
+  if (c.place->size == 0) return "its field has no bytes";
+  return "it holds a text longer than the editor edits";
+}
+
+// The index of value among choices, or why there is none.
+struct Choice {
+  std::optional<std::uint32_t> index;
+  std::string problem;
+};
+Choice PickChoice(const std::vector<std::string_view>& choices, std::string_view value) {
+  std::vector<std::string> shown;
+  shown.reserve(choices.size());
+  for (std::string_view c : choices) shown.push_back(DecodeText(c));
+  auto all = [&] {
+    std::string list;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      list += (i ? ", " : "") + Quoted(shown[i]) + " (#" + std::to_string(i) + ")";
+    return list;
+  };
+  if (shown.empty()) return {std::nullopt, "the list offers no choices"};
+  auto pick = [&](auto same) -> std::optional<Choice> {
+    std::vector<std::uint32_t> hits;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (same(shown[i])) hits.push_back(static_cast<std::uint32_t>(i));
+    if (hits.empty()) return std::nullopt;
+    if (hits.size() == 1) return Choice{hits[0], {}};
+    std::string which;
+    for (std::size_t k = 0; k < hits.size(); ++k)
+      which += (k ? " and #" : "#") + std::to_string(hits[k]);
+    return Choice{std::nullopt, Quoted(value) + " is choice " + which + "; give #index"};
+  };
+  if (auto exact = pick([&](const std::string& s) { return s == value; })) return *exact;
+  if (value.size() > 1 && value[0] == '#') {
+    const std::string_view digits = value.substr(1);
+    if (digits.size() <= 10 &&
+        std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+      const std::uint64_t n = std::stoull(std::string(digits));
+      if (n < shown.size()) return {static_cast<std::uint32_t>(n), {}};
+      return {std::nullopt, Quoted(value) + " is out of range: the choices are " + all()};
+    }
+  }
+  const std::string folded = FoldAscii(value);
+  if (auto loose = pick([&](const std::string& s) { return FoldAscii(s) == folded; }))
+    return *loose;
+  return {std::nullopt, Quoted(value) + " is not one of the choices " + all()};
+}
+
+void Mark(std::vector<bool>& explained, const std::optional<FieldPlace>& place) {
+  if (!place) return;
+  const std::uint64_t end =
+      std::min<std::uint64_t>(std::uint64_t{place->imageOffset} + place->size, explained.size());
+  for (std::uint64_t i = place->imageOffset; i < end; ++i) explained[i] = true;
+}
+
+}  // namespace
+
+std::string ListedValue(const PlannedControl& c) {
+  if ((c.kind == ControlKind::kFixedList || c.kind == ControlKind::kNameList) && c.selection)
+    return DecodeText(Listed(c.items[*c.selection]));
+  return ShownValue(c);
+}
+
+std::vector<std::size_t> ListedControls(const PagePlan& plan) {
+  std::vector<bool> naming(plan.controls.size(), false);
+  for (const PlannedControl& c : plan.controls)
+    if (c.label) naming[*c.label] = true;
+  std::vector<std::size_t> listed;
+  for (std::size_t i = 0; i < plan.controls.size(); ++i)
+    if (plan.controls[i].kind != ControlKind::kLabel || !naming[i]) listed.push_back(i);
+  return listed;
+}
+
+std::string OneLine(std::string_view utf8) {
+  std::string out;
+  AppendOneLine(out, utf8);
+  return out;
+}
+
+namespace {
+
+// Whether a byte of UTF-8 text needs a look in AppendOneLine: controls, DEL and the first byte
+// of U+0080 .. U+00BF.
+bool NeedsLook(std::uint8_t c) { return c < 0x20 || c == 0x7F || c == 0xC2; }
+
+}  // namespace
+
+void AppendOneLine(std::string& out, std::string_view utf8) {
+  std::size_t plain = 0;
+  while (plain < utf8.size() && !NeedsLook(static_cast<std::uint8_t>(utf8[plain]))) ++plain;
+  out.append(utf8.substr(0, plain));
+  for (std::size_t i = plain; i < utf8.size(); ++i) {
+    auto c = static_cast<std::uint8_t>(utf8[i]);
+    // U+0080 .. U+009F are C1 controls, written as C2 80 .. C2 9F.
+    if (c == 0xC2 && i + 1 < utf8.size() && static_cast<std::uint8_t>(utf8[i + 1]) < 0xA0)
+      c = static_cast<std::uint8_t>(utf8[++i]);
+    else if (c >= 0x20 && c != 0x7F) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      out += "\\x";
+      out.push_back(kDigits[c >> 4]);
+      out.push_back(kDigits[c & 0xF]);
+    }
+  }
+}
+
+void AppendShown(std::string& out, std::string_view stored) {
+  std::size_t i = 0;
+  while (i < stored.size()) {
+    std::size_t plain = i;
+    while (plain < stored.size() && static_cast<std::uint8_t>(stored[plain]) >= 0x20 &&
+           static_cast<std::uint8_t>(stored[plain]) < 0x7F)
+      ++plain;
+    out.append(stored.substr(i, plain - i));
+    if (plain == stored.size()) break;
+    AppendOneLine(out, DecodeText(stored.substr(plain, 1)));
+    i = plain + 1;
+  }
+}
+
+std::string JsonString(std::string_view utf8) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    auto c = static_cast<std::uint8_t>(utf8[i]);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7F ||
+               (c == 0xC2 && i + 1 < utf8.size() &&
+                static_cast<std::uint8_t>(utf8[i + 1]) < 0xA0)) {
+      if (c == 0xC2) c = static_cast<std::uint8_t>(utf8[++i]);
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04X", c);
+      out += code;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out + "\"";
+}
+
+std::string_view ControlKindName(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kFixedList:
+      return "fixed_list";
+    case ControlKind::kNameList:
+      return "name_list";
+    case ControlKind::kText:
+      return "text";
+    case ControlKind::kLabel:
+      break;
+  }
+  return "label";
+}
+
+std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffer& image) {
+  std::string out;
+  const std::vector<std::size_t> listed = ListedControls(plan);
+  std::vector<std::string> pages;
+  for (const PlannedPage& p : plan.pages) pages.push_back(ShownCaption(p.caption));
+  std::string name;
+  out.reserve(64 * listed.size());
+  std::size_t next = 0;
+  for (std::size_t page = 0; page < plan.pages.size(); ++page) {
+    if (page > 0) out += "\n";
+    out += "[";
+    AppendOneLine(out, pages[page]);
+    out += "]\n";
+    for (; next < listed.size() && plan.controls[listed[next]].page == page; ++next) {
+      const std::size_t i = listed[next];
+      const PlannedControl& c = plan.controls[i];
+      // Made in place; escaped only when it holds a control character.
+      const std::size_t nameAt = out.size();
+      AppendSettingName(out, plan, i, pages[c.page]);
+      if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(nameAt), out.end(),
+                      [](char ch) { return NeedsLook(static_cast<std::uint8_t>(ch)); })) {
+        name.assign(out, nameAt);
+        out.resize(nameAt);
+        AppendOneLine(out, name);
+      }
+      out += ":";
+      const std::size_t valueAt = out.size();
+      out += " ";
+      switch (c.kind) {
+        case ControlKind::kLabel:
+          AppendOneLine(out, ShownCaption(c.caption));
+          break;
+        case ControlKind::kText:
+          AppendShown(out, c.text);
+          break;
+        case ControlKind::kFixedList:
+        case ControlKind::kNameList:
+          if (c.selection) AppendShown(out, Listed(c.items[*c.selection]));
+          break;
+      }
+      if (out.size() == valueAt + 1) out.pop_back();  // no value: no space after the colon
+      out += "\n";
+      if (c.kind != ControlKind::kFixedList && c.kind != ControlKind::kNameList) continue;
+      out += "    choices:";
+      for (std::size_t k = 0; k < c.items.size(); ++k) {
+        out += k ? " | " : " ";
+        AppendShown(out, Listed(c.items[k]));
+      }
+      if (c.items.empty()) out += " none";
+      if (!c.selection) {
+        auto number =
+            c.place && c.place->IsNumber() ? image.View().U32(c.place->imageOffset) : std::nullopt;
+        out += number ? "; the field holds " + std::to_string(*number) + ", no choice"
+                      : "; no number field to choose with";
+      }
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image) {
+  std::string out = "{\n  \"title\": " + JsonString(DecodeText(settings.SettingsTitle())) +
+                    ",\n  \"block_id\": \"" + LowerHex(image.BlockId()) + "\",\n  \"pages\": [";
+  for (std::size_t p = 0; p < plan.pages.size(); ++p)
+    out += (p ? ", " : "") + JsonString(ShownCaption(plan.pages[p].caption));
+  out += "],\n  \"settings\": [";
+  const ByteView view = image.View();
+  bool first = true;
+  for (std::size_t i : ListedControls(plan)) {
+    const PlannedControl& c = plan.controls[i];
+    out += first ? "\n    {" : ",\n    {";
+    first = false;
+    out += "\"page\": " + JsonString(ShownCaption(plan.pages[c.page].caption));
+    out += ", \"name\": " + JsonString(SettingName(plan, i));
+    out += ", \"kind\": \"" + std::string(ControlKindName(c.kind)) + "\"";
+    out += ", \"record\": " + std::to_string(c.record);
+    if (c.kind != ControlKind::kLabel) {
+      if (c.place) {
+        const std::uint32_t blockOffset =
+            c.place->imageOffset - static_cast<std::uint32_t>(image.SetupBlockOffset());
+        out += ", \"field\": {\"offset\": " + std::to_string(blockOffset) +
+               ", \"size\": " + std::to_string(c.place->size) + "}";
+      } else {
+        out += ", \"field\": null";
+      }
+      out += ", \"raw\": ";
+      if (c.place && c.place->IsNumber()) {
+        out += std::to_string(*view.U32(c.place->imageOffset));
+      } else if (c.place) {
+        const std::uint32_t shown = std::min(c.place->size, kMaxRawBytes);
+        std::string hex;
+        hex.reserve(shown * 3);
+        for (std::uint32_t k = 0; k < shown; ++k) {
+          char two[4];
+          std::snprintf(two, sizeof two, k ? " %02x" : "%02x",
+                        view.data()[c.place->imageOffset + k]);
+          hex += two;
+        }
+        out += "\"" + hex + "\"";
+        if (shown < c.place->size) out += ", \"raw_cut\": true";
+      } else {
+        out += "null";
+      }
+    }
+    out += ", \"value\": " + JsonString(ListedValue(c));
+    if (c.kind == ControlKind::kFixedList || c.kind == ControlKind::kNameList) {
+      out += ", \"choice\": " + (c.selection ? std::to_string(*c.selection) : std::string("null"));
+      out += ", \"choices\": [";
+      for (std::size_t k = 0; k < c.items.size(); ++k)
+        out += (k ? ", " : "") + JsonString(DecodeText(Listed(c.items[k])));
+      out += "]";
+    }
+    if (c.kind == ControlKind::kText) {
+      out += std::string(", \"editable\": ") + (c.editable ? "true" : "false");
+      out += ", \"max_length\": " +
+             std::to_string(c.place && c.place->size > 0 ? c.place->size - 1 : 0);
+    }
+    out += "}";
+  }
+  out += first ? "]\n}\n" : "\n  ]\n}\n";
+  return out;
+}
+
+SettingNames::SettingNames(const PagePlan& plan)
+    : plan_(plan), onPage_(plan.pages.size()), names_(plan.pages.size()) {
+  pages_.reserve(plan.pages.size());
+  for (const PlannedPage& p : plan.pages) pages_.push_back(ShownCaption(p.caption));
+  for (std::size_t i = 0; i < plan.controls.size(); ++i)
+    onPage_[plan.controls[i].page].push_back(i);
+}
+
+const std::vector<SettingNames::Name>& SettingNames::NamesOn(std::size_t page) const {
+  if (!names_[page]) {
+    std::vector<Name> names;
+    names.reserve(onPage_[page].size());
+    for (std::size_t i : onPage_[page]) {
+      Name n{i, {}, {}};
+      AppendSettingName(n.name, plan_, i, pages_[page]);
+      std::string listed = OneLine(n.name);
+      if (listed != n.name) n.listed = std::move(listed);
+      names.push_back(std::move(n));
+    }
+    names_[page] = std::move(names);
+  }
+  return *names_[page];
+}
+
+SettingNames::Found SettingNames::Find(std::string_view name) const {
+  // Only the pages whose caption (as shown or as listed) begins the name can hold it.
+  std::vector<std::size_t> hits;
+  for (std::size_t page = 0; page < pages_.size(); ++page) {
+    auto begins = [&](const std::string& caption) {
+      return name.size() > caption.size() + 3 && name.substr(0, caption.size()) == caption &&
+             name.substr(caption.size(), 3) == " / ";
+    };
+    if (!begins(pages_[page]) && !begins(OneLine(pages_[page]))) continue;
+    for (const Name& n : NamesOn(page))
+      if (n.name == name || (!n.listed.empty() && n.listed == name)) hits.push_back(n.control);
+  }
+  std::sort(hits.begin(), hits.end());
+  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  if (hits.size() == 1) return {hits[0], {}};
+  if (!hits.empty()) {
+    std::string which;
+    for (std::size_t k = 0; k < hits.size(); ++k)
+      which += (k ? " or " : "") + Quoted(RecordName(plan_, hits[k]));
+    return {std::nullopt,
+            "names " + std::to_string(hits.size()) + " settings; say which: " + which};
+  }
+  // "Page / #0x1F4": the record offset after the last " / #0x".
+  const std::size_t slash = name.rfind(" / #0x");
+  if (slash != std::string_view::npos) {
+    const std::string_view digits = name.substr(slash + 6);
+    const bool hex = !digits.empty() && digits.size() <= 8 &&
+                     std::all_of(digits.begin(), digits.end(), [](char ch) {
+                       return std::isxdigit(static_cast<unsigned char>(ch)) != 0;
+                     });
+    if (hex) {
+      const auto record = static_cast<std::uint32_t>(std::stoul(std::string(digits), nullptr, 16));
+      auto index = plan_.ControlAt(record);
+      if (index &&
+          ShownCaption(plan_.pages[plan_.controls[*index].page].caption) == name.substr(0, slash))
+        return {index, {}};
+    }
+  }
+  return {std::nullopt, "no such setting"};
+}
+
+std::optional<std::string> SetupBlockBroken(ImageBuffer& image) {
+  if (!image.HasSetupBlock()) return std::nullopt;
+  const auto offset = static_cast<std::uint32_t>(image.SetupBlockOffset());
+  const std::uint32_t id = image.BlockId();
+  image.FixSetupChecksum();
+  const ByteView view = image.View();
+  auto tagged = [&](std::uint32_t at) {
+    return view.U32(at) == kSetupTagWords[0] &&
+           view.U32(std::uint64_t{at} + 4) == kSetupTagWords[1] &&
+           view.U32(std::uint64_t{at} + 8) == kSetupTagWords[2];
+  };
+  const auto kept = CheckSetupBlockAt(view, offset);
+  bool found = tagged(offset) && kept && kept->blockId == id;
+  // A load takes the first good block: one before it, whose checksum now comes out right
+  // over changed bytes, would be taken instead.
+  std::vector<std::uint32_t> earlier;
+  if (found && offset > 0) FindWordOnGrid(view.data(), 0, offset, kSetupTagWords[0], earlier);
+  for (std::uint32_t at : earlier)
+    if (tagged(at) && CheckSetupBlockAt(view, at)) found = false;
+  if (found) return std::nullopt;
+  return "the new bytes overwrite the setup block's header: the image would no longer load "
+         "with these settings";
+}
+
+std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& settings,
+                                       const PagePlan& plan,
+                                       const std::vector<std::string>& assignments) {
+  std::vector<std::string> problems;
+  const SettingNames names(plan);
+  std::set<std::size_t> done;
+  for (const std::string& arg : assignments) {
+    // A name may hold "=" itself: the first split whose left side is a setting's name counts.
+    std::optional<std::size_t> control;
+    std::string value;
+    std::string problem;
+    for (std::size_t eq = arg.find('='); eq != std::string::npos; eq = arg.find('=', eq + 1)) {
+      const SettingNames::Found found = names.Find(std::string_view(arg).substr(0, eq));
+      if (found.control || found.problem != "no such setting") {
+        control = found.control;
+        problem = found.problem;
+        value = arg.substr(eq + 1);
+        break;
+      }
+    }
+    const std::string label = Quoted(arg);
+    if (arg.find('=') == std::string::npos) {
+      problems.push_back(label + ": not NAME=VALUE");
+      continue;
+    }
+    if (!control) {
+      if (problem.empty()) problem = "no such setting";
+      const std::string name = problem == "no such setting" ? arg.substr(0, arg.find('=')) : "";
+      problems.push_back((name.empty() ? label : Quoted(name)) + ": " + problem);
+      continue;
+    }
+    const PlannedControl& c = plan.controls[*control];
+    if (!done.insert(*control).second) {
+      problems.push_back(label + ": " + Quoted(SettingName(plan, *control)) +
+                         " is given more than once");
+      continue;
+    }
+    switch (c.kind) {
+      case ControlKind::kLabel:
+        problems.push_back(label + ": a label, not a setting");
+        break;
+      case ControlKind::kFixedList:
+      case ControlKind::kNameList: {
+        if (!c.place || !c.place->IsNumber()) {
+          problems.push_back(label +
+                             ": the list's selection field is not a 4-byte number in this image; "
+                             "a choice cannot be stored");
+          break;
+        }
+        const Choice choice = PickChoice(ChoicesNow(c, settings, image), value);
+        if (!choice.index) {
+          problems.push_back(label + ": " + choice.problem);
+          break;
+        }
+        SetField(image, settings.Data(), c.field, *choice.index);
+        break;
+      }
+      case ControlKind::kText: {
+        if (!c.editable) {
+          problems.push_back(label + ": the text cannot be set: " + WhyNotEditable(c));
+          break;
+        }
+        if (auto why = Unstorable(value)) {
+          problems.push_back(label + ": the text " + *why);
+          break;
+        }
+        const std::string stored = *EncodeText(value);
+        const std::uint32_t room = c.place->size - 1;
+        if (stored.size() > room) {
+          problems.push_back(label + ": the text has " + std::to_string(stored.size()) +
+                             " characters; the field holds at most " + std::to_string(room));
+          break;
+        }
+        StoreText(image, settings.Data(), c.field, stored);
+        // Name lists now offer what the image holds; their selection numbers stay as stored,
+        // so nothing more is written.
+        break;
+      }
+    }
+  }
+  if (problems.empty())
+    if (auto broken = SetupBlockBroken(image)) problems.push_back(*broken);
+  return problems;
+}
+
+ImageDiff DiffImages(const PagePlan& planA, const ImageBuffer& imageA, ByteView a,
+                     const PagePlan& planB, const ImageBuffer& imageB, ByteView b) {
+  ImageDiff diff;
+  const std::size_t length = std::max(a.size(), b.size());
+  std::vector<bool> explained(length, false);
+  const std::size_t common = std::min(planA.controls.size(), planB.controls.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const PlannedControl& ca = planA.controls[i];
+    const PlannedControl& cb = planB.controls[i];
+    if (ca.kind == ControlKind::kLabel) continue;
+    std::string before = ListedValue(ca), after = ListedValue(cb);
+    if (before == after) continue;
+    Mark(explained, ca.place);
+    Mark(explained, cb.place);
+    diff.changes.push_back({i, SettingName(planA, i), std::move(before), std::move(after)});
+  }
+  struct Range {
+    std::uint64_t begin, end;
+  };
+  std::vector<Range> blocks;
+  for (const ImageBuffer* image : {&imageA, &imageB}) {
+    if (!image->HasSetupBlock()) continue;
+    const auto at = static_cast<std::uint64_t>(image->SetupBlockOffset());
+    const std::uint32_t covered = *image->View().U32(at + kSetupLengthOffset);
+    blocks.push_back({at, at + covered});
+    if (at + kSetupChecksumOffset < length) explained[at + kSetupChecksumOffset] = true;
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    const bool same = i < a.size() && i < b.size() && a.data()[i] == b.data()[i];
+    if (same || explained[i]) continue;
+    const bool inBlock = std::any_of(blocks.begin(), blocks.end(),
+                                     [i](const Range& r) { return i >= r.begin && i < r.end; });
+    ++(inBlock ? diff.otherInBlock : diff.otherOutside);
+  }
+  return diff;
+}
+
+std::string DiffText(const ImageDiff& diff) {
+  std::string out;
+  for (const SettingChange& c : diff.changes)
+    out += OneLine(c.name) + ": " + OneLine(c.before) + " \u2192 " + OneLine(c.after) + "\n";
+  out += "other bytes changed: " + std::to_string(diff.otherInBlock) + " in the setup block, " +
+         std::to_string(diff.otherOutside) + " outside it\n";
+  return out;
+}
+
+std::string DiffJson(const ImageDiff& diff) {
+  std::string out = "{\n  \"changes\": [";
+  for (std::size_t i = 0; i < diff.changes.size(); ++i) {
+    const SettingChange& c = diff.changes[i];
+    out += (i ? ",\n    {" : "\n    {") + std::string("\"name\": ") + JsonString(c.name) +
+           ", \"old\": " + JsonString(c.before) + ", \"new\": " + JsonString(c.after) + "}";
+  }
+  out += diff.changes.empty() ? "]" : "\n  ]";
+  out += ",\n  \"other_bytes\": {\"setup_block\": " + std::to_string(diff.otherInBlock) +
+         ", \"outside\": " + std::to_string(diff.otherOutside) + "}\n}\n";
+  return out;
+}
+
+}  // namespace zarn::tool
