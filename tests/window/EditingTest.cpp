@@ -62,6 +62,7 @@ Bytes EditImage(std::uint32_t namesSel = 1, std::uint32_t fixedSel = 2) {
                                {kName2, TextBytes("Net", 16)},
                                {kShort, TextBytes("abc", 6)},
                                {kTiny, Bytes{0}},
+                               {kTiny + 1, Bytes{0x5A}},  // must outlive edits of kTiny
                                {kFixedSel, Number(fixedSel)},
                                {kNamesSel, Number(namesSel)},
                                {kOtherSel, Number(0)},
@@ -406,7 +407,9 @@ void EditingTest::textLongerThanItsField() {
   QCOMPARE(tiny->text(), QStringLiteral("anything"));
   QTest::keyClick(tiny, Qt::Key_Backtab, Qt::ShiftModifier);
   QCOMPARE(BytesAt(*l.w, kTiny, 1), Bytes{0});
-  QCOMPARE(BytesAt(*l.w, kTiny + 1, 1), BytesAt(*l.w, kTiny + 1, 1));
+  // The byte after the field is not touched.
+  QCOMPARE(BytesAt(*l.w, kTiny + 1, 1), Bytes{0x5A});
+  QCOMPARE(l.image[kBlockAt + kTiny + 1], 0x5A);
   QCOMPARE(NumberAt(*l.w, kFixedSel), 2u);
 }
 
@@ -464,9 +467,12 @@ void EditingTest::loadWhileAFieldHasTheFocus() {
   edit->selectAll();
   QTest::keyClicks(edit, "Typed");
   // The load dialog answers with a file that does not exist: the field's text goes into the
-  // image still in memory, which Save BIOS then writes under the new name.
+  // image still in memory, which Save BIOS then writes under the new name. The changes are
+  // discarded only as far as the load goes: it reads nothing, so they stay.
+  l.f.saveAnswers.push_back(QMessageBox::Discard);
   l.f.answers.push_back({true, l.f.Path("new name.bin")});
   l.w->LoadBIOS1->trigger();
+  QCOMPARE(l.f.questions.size(), 1u);
   QCOMPARE(BytesAt(*l.w, kName0, 16), TextBytes("Typed", 16));
   l.w->SaveBIOS1->trigger();
   const Bytes saved = l.f.Read(l.f.Path("new name.bin"));
@@ -477,6 +483,7 @@ void EditingTest::loadWhileAFieldHasTheFocus() {
   // is left pointing at them, and the new pages work.
   l.Focus(l.Edit(EditBoard::kEdit1));
   QTest::keyClicks(l.Edit(EditBoard::kEdit1), "Z");
+  l.f.saveAnswers.push_back(QMessageBox::Discard);
   l.f.answers.push_back({true, l.path});
   l.w->LoadBIOS1->trigger();
   QCOMPARE(l.Edit(EditBoard::kEdit1)->text(), QStringLiteral("Stick"));
@@ -485,10 +492,12 @@ void EditingTest::loadWhileAFieldHasTheFocus() {
   QTest::keyClick(l.Edit(EditBoard::kEdit1), Qt::Key_Tab);
   QCOMPARE(BytesAt(*l.w, kName1, 16), TextBytes("StickY", 16));
   QVERIFY(l.f.messages.empty());
-  // Closing the window with the focus in a field asks nothing and writes nothing.
+  // Closing the window with the focus in a field asks first; discarded, nothing is written.
   l.Focus(l.Edit(EditBoard::kEdit1));
   QTest::keyClicks(l.Edit(EditBoard::kEdit1), "W");
-  l.f.CloseWindow();
+  l.f.saveAnswers.push_back(QMessageBox::Discard);
+  QVERIFY(l.w->close());
+  QCOMPARE(l.f.questions.size(), 3u);
   QCOMPARE(l.f.Read(l.path), l.image);
 }
 
