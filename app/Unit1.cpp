@@ -105,10 +105,13 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   connect(InjectEEProm1, &QAction::triggered, this, [this] { InjectEEProm1Click(); });
   connect(ExtractEEprom1, &QAction::triggered, this, [this] { ExtractEEprom1Click(); });
 
-  // The desktop's usual keys for the file commands, shown beside them in the menu.
-  LoadBIOS1->setShortcut(QKeySequence::Open);
-  SaveBIOS1->setShortcut(QKeySequence::Save);
-  SaveBIOSAs1->setShortcut(QKeySequence::SaveAs);
+  // The desktop's usual keys for the file commands, shown beside them in the menu. Where the
+  // platform names none for "Save As", the common Ctrl+Shift+S.
+  LoadBIOS1->setShortcuts(QKeySequence::Open);
+  SaveBIOS1->setShortcuts(QKeySequence::Save);
+  SaveBIOSAs1->setShortcuts(QKeySequence::SaveAs);
+  if (SaveBIOSAs1->shortcuts().isEmpty())
+    SaveBIOSAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   // F10 opens the first menu, as on desktops that do not reserve it.
   auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
   connect(menuKey, &QShortcut::activated, this,
