@@ -205,12 +205,16 @@ QMessageBox::StandardButton TForm1::ExecQuestion(const QString& text, const QStr
 
 bool TForm1::RunDialog(QFileDialog& dialog, QString& fileName) {
   if (!seam_.runDialog || !seam_.runDialog(dialog, fileName) || fileName.isEmpty()) return false;
-  const QString suffix = dialog.property(kOpenSuffixProperty).toString();
-  if (!suffix.isEmpty()) {
-    const QFileInfo typed(fileName);
-    if (!typed.exists() && !typed.fileName().contains(QLatin1Char('.')))
-      fileName += QLatin1Char('.') + suffix;
-  }
+  // A name without an extension gets the default one: always in a save dialog (Qt's dialog
+  // leaves a preselected name such as "eeprom" as it stands), in an open dialog only when no
+  // file of the name as typed exists.
+  const bool opening = dialog.acceptMode() == QFileDialog::AcceptOpen;
+  const QString suffix =
+      opening ? dialog.property(kOpenSuffixProperty).toString() : dialog.defaultSuffix();
+  const QFileInfo typed(fileName);
+  if (!suffix.isEmpty() && !typed.fileName().contains(QLatin1Char('.')) &&
+      !(opening && typed.exists()))
+    fileName += QLatin1Char('.') + suffix;
   // The dialog opens on this name next time.
   dialog.selectFile(fileName);
   return true;
