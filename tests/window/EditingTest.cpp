@@ -161,6 +161,7 @@ class EditingTest : public QObject {
   void eepromFileOfWrongSizeIsRefused();
   void eepromCommandsStoreTheFocusedField();
   void extractFailureIsReported();
+  void injectionThatDoesNotFitIsRefused();
 };
 
 void EditingTest::choosingAnItemStoresItsIndex_data() {
@@ -601,6 +602,23 @@ void EditingTest::extractFailureIsReported() {
   QCOMPARE(f.messages[0].caption, QStringLiteral("EEProm"));
   QCOMPARE(f.messages[0].icon, QMessageBox::Critical);
   QVERIFY(!QFileInfo::exists(f.Path("no such folder")));
+}
+
+void EditingTest::injectionThatDoesNotFitIsRefused() {
+  // The image is longer than the descriptor's image size: the command is disabled, and its
+  // handler, run all the same, refuses with a message and leaves the image alone.
+  Bytes image = EditImage();
+  image.resize(kImageSize + 16, 0);
+  Loaded l(image);
+  QVERIFY(!l.w->InjectEEProm1->isEnabled());
+  l.f.answers.push_back({true, l.f.PutImage("chip.bin", Bytes(256, 9))});
+  l.w->InjectEEProm1Click();
+  QCOMPARE(l.f.messages.size(), 1u);
+  QCOMPARE(l.f.messages[0].text, QStringLiteral("EEProm does not fit this BIOS file"));
+  QCOMPARE(l.f.messages[0].caption, QStringLiteral("EEProm"));
+  QCOMPARE(l.f.messages[0].icon, QMessageBox::Critical);
+  QCOMPARE(Bytes(l.w->Image().Data(), l.w->Image().Data() + image.size()), image);
+  QVERIFY(!l.w->ImageChanged());
 }
 
 QTEST_MAIN(EditingTest)
