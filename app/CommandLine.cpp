@@ -32,7 +32,8 @@ StartRequest ParseArguments(const QStringList& arguments) {
   StartRequest r;
   if (files.isEmpty()) return r;
   const QFileInfo info(files.front());
-  if (info.isDir()) return Refuse(QStringLiteral("%1 is a folder, not an image file").arg(files.front()));
+  if (info.isDir())
+    return Refuse(QStringLiteral("%1 is a folder, not an image file").arg(files.front()));
   // A name that does not exist is taken as "Load BIOS" takes it: it loads nothing and becomes
   // the file "Save BIOS" writes to.
   r.image = info.absoluteFilePath();

@@ -86,15 +86,15 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   Button1->setVisible(false);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
-  OpenDialog1 = NewDialog("OpenDialog1", QFileDialog::AcceptOpen,
-                          QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"),
-                          QStringLiteral("bin"));
+  OpenDialog1 =
+      NewDialog("OpenDialog1", QFileDialog::AcceptOpen,
+                QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"), QStringLiteral("bin"));
   SaveDialog1 =
       NewDialog("SaveDialog1", QFileDialog::AcceptSave,
                 QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"), QStringLiteral("bin"));
-  OpenDialogEEProm = NewDialog("OpenDialogEEProm", QFileDialog::AcceptOpen,
-                               QStringLiteral("EEProm Files|*.bin|All Files|*.*"),
-                               QStringLiteral("bin"));
+  OpenDialogEEProm =
+      NewDialog("OpenDialogEEProm", QFileDialog::AcceptOpen,
+                QStringLiteral("EEProm Files|*.bin|All Files|*.*"), QStringLiteral("bin"));
   SaveDialogEEProm = NewDialog("SaveDialogEEProm", QFileDialog::AcceptSave,
                                QStringLiteral("EEProm|*.bin|All Files|*.*"), QStringLiteral("bin"));
   SaveDialogEEProm->selectFile(QStringLiteral("eeprom"));
@@ -251,9 +251,9 @@ bool TForm1::SaveChangesFirst(const QString& caption) {
   if (!ImageChanged()) return true;
   const QString name = QFileInfo(QFile::decodeName(image_.ImagePath().c_str())).fileName();
   const QMessageBox::StandardButton answer =
-      seam_.askToSave ? seam_.askToSave(QStringLiteral("Save the changes to %1?").arg(name),
-                                        caption)
-                      : QMessageBox::Cancel;
+      seam_.askToSave
+          ? seam_.askToSave(QStringLiteral("Save the changes to %1?").arg(name), caption)
+          : QMessageBox::Cancel;
   if (answer == QMessageBox::Discard) return true;
   if (answer == QMessageBox::Save) return SaveToImagePath();
   return false;
@@ -331,8 +331,7 @@ void TForm1::SaveBIOSAs1Click() {
   }
   // Saved under another name, the loaded file still lacks the changes; saved onto itself, it
   // has them.
-  if (QFileInfo(fileName) == QFileInfo(QFile::decodeName(image_.ImagePath().c_str())))
-    MarkSaved();
+  if (QFileInfo(fileName) == QFileInfo(QFile::decodeName(image_.ImagePath().c_str()))) MarkSaved();
 }
 
 void TForm1::Button1Click() { LoadBios(QStringLiteral("full.1.2.bin")); }

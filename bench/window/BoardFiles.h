@@ -138,8 +138,8 @@ inline Board MakeManyPagesBoard(int pageCount) {
   SettingsBuilder s;
   s.Title("Many pages");
   for (int p = 0; p < pageCount; ++p) {
-    const std::string caption = std::string(static_cast<std::size_t>(1 + p % 7), 'W') + " " +
-                                std::to_string(p);
+    const std::string caption =
+        std::string(static_cast<std::size_t>(1 + p % 7), 'W') + " " + std::to_string(p);
     s.Page(caption);
     b.pages.push_back({QStringLiteral("Page_%1").arg(p), QString::fromStdString(caption), {}});
   }

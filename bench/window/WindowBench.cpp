@@ -124,9 +124,9 @@ void BM_BuildManyPages(benchmark::State& state) {
     w.form->PageControl->setVisible(true);
     QCoreApplication::processEvents();
   }
-  state.counters["per_page"] = benchmark::Counter(static_cast<double>(pages) * state.iterations(),
-                                                  benchmark::Counter::kIsRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters["per_page"] =
+      benchmark::Counter(static_cast<double>(pages) * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BuildManyPages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

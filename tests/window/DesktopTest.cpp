@@ -59,13 +59,18 @@ void DesktopTest::commandLine_data() {
   QTest::addColumn<int>("status");
   QTest::addColumn<QString>("image");  // relative to the current folder
   QTest::addColumn<QString>("error");
-  QTest::newRow("nothing") << QStringList{} << -1 << "" << "";
-  QTest::newRow("one image") << QStringList{"a.bin"} << -1 << "a.bin" << "";
-  QTest::newRow("a name that does not exist") << QStringList{"new.bin"} << -1 << "new.bin" << "";
-  QTest::newRow("a name after --") << QStringList{"--", "-x.bin"} << -1 << "-x.bin" << "";
+  QTest::newRow("nothing") << QStringList{} << -1 << ""
+                           << "";
+  QTest::newRow("one image") << QStringList{"a.bin"} << -1 << "a.bin"
+                             << "";
+  QTest::newRow("a name that does not exist") << QStringList{"new.bin"} << -1 << "new.bin"
+                                              << "";
+  QTest::newRow("a name after --") << QStringList{"--", "-x.bin"} << -1 << "-x.bin"
+                                   << "";
   QTest::newRow("two images") << QStringList{"a.bin", "b.bin"} << 2 << ""
                               << "one image file at most, 2 given";
-  QTest::newRow("a folder") << QStringList{"folder"} << 2 << "" << "folder is a folder";
+  QTest::newRow("a folder") << QStringList{"folder"} << 2 << ""
+                            << "folder is a folder";
   QTest::newRow("an option") << QStringList{"--load", "a.bin"} << 2 << ""
                              << "unknown option --load";
 }
@@ -223,8 +228,7 @@ void DesktopTest::accessibleTabsAreWhereTheyAreDrawn() {
     QCOMPARE(tab->role(), QAccessible::PageTab);
     const QRect drawn = bar->WrappedTabRect(i);
     QCOMPARE(tab->rect(), QRect(bar->mapToGlobal(drawn.topLeft()), drawn.size()));
-    QCOMPARE(tab->text(QAccessible::Name),
-             QStringLiteral("Integrated & peripherals %1").arg(i));
+    QCOMPARE(tab->text(QAccessible::Name), QStringLiteral("Integrated & peripherals %1").arg(i));
     QCOMPARE(tab->state().selected, i == w.PageControl->currentIndex());
     QCOMPARE(list->indexOfChild(tab), i);
     // The tab at the centre of where it is reported is the tab itself.

@@ -67,16 +67,25 @@ QLineEdit* FileNameEdit(QWidget* modal) {
   return dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
 }
 
-// Types name into the dialog's file-name field and presses Enter; seen gets the text the field
-// held before.
-void TypeName(const QString& name, QString* seen = nullptr) {
-  OnNextModal([name, seen](QWidget* modal) {
+// What the dialog showed when it came up: the text of its file-name field and its file types.
+struct DialogShown {
+  QString name;
+  QStringList types;
+};
+
+// Types name into the dialog's file-name field and presses Enter.
+void TypeName(const QString& name, DialogShown* shown = nullptr) {
+  OnNextModal([name, shown](QWidget* modal) {
     QLineEdit* edit = FileNameEdit(modal);
     if (edit == nullptr) {
       modal->close();
       return;
     }
-    if (seen) *seen = edit->text();
+    if (shown) {
+      shown->name = edit->text();
+      if (auto* types = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < types->count(); ++i) shown->types << types->itemText(i);
+    }
     edit->selectAll();
     QTest::keyClicks(edit, name);
     QTest::keyClick(edit, Qt::Key_Return);
@@ -122,11 +131,17 @@ void DialogTest::loadDialogTakesWhatIsTyped_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("taken");
   QTest::addColumn<bool>("loads");
-  QTest::newRow("a new name gets the default extension") << "" << "new name" << "new name.bin"
-                                                         << false;
-  QTest::newRow("a new name with an extension") << "" << "new.rom" << "new.rom" << false;
-  QTest::newRow("a file of that name") << "plain" << "plain" << "plain" << true;
-  QTest::newRow("a file of that name with the extension") << "other.bin" << "other"
+  QTest::newRow("a new name gets the default extension") << ""
+                                                         << "new name"
+                                                         << "new name.bin" << false;
+  QTest::newRow("a new name with an extension") << ""
+                                                << "new.rom"
+                                                << "new.rom" << false;
+  QTest::newRow("a file of that name") << "plain"
+                                       << "plain"
+                                       << "plain" << true;
+  QTest::newRow("a file of that name with the extension") << "other.bin"
+                                                          << "other"
                                                           << "other.bin" << true;
 }
 
@@ -148,9 +163,11 @@ void DialogTest::loadDialogTakesWhatIsTyped() {
   UseRealDialogs(f, w);
   QCOMPARE(w.OpenDialog1->fileMode(), QFileDialog::AnyFile);
 
-  TypeName(typed);
+  DialogShown shown;
+  TypeName(typed, &shown);
   w.LoadBIOS1->trigger();
   QVERIFY(!w.OpenDialog1->isVisible());
+  QCOMPARE(shown.types, (QStringList{"BIOS Files (*.bin *.rom)", "All Files (*)"}));
   QCOMPARE(QString::fromStdString(w.Image().ImagePath()), f.Path(taken));
   QVERIFY(f.messages.empty());
   QCOMPARE(w.PageControl->count(), loads ? 2 : 1);
@@ -169,8 +186,10 @@ void DialogTest::injectPassesOverANameThatDoesNotExist() {
   w.LoadBios(f.PutImage("first.bin", image));
   UseRealDialogs(f, w);
   QVERIFY(w.InjectEEProm1->isEnabled());
-  TypeName(QStringLiteral("no chip here"));
+  DialogShown shown;
+  TypeName(QStringLiteral("no chip here"), &shown);
   w.InjectEEProm1->trigger();
+  QCOMPARE(shown.types, (QStringList{"EEProm Files (*.bin)", "All Files (*)"}));
   QVERIFY(!w.OpenDialogEEProm->isVisible());
   QVERIFY(f.messages.empty());
   QVERIFY(!w.ImageChanged());
@@ -193,9 +212,11 @@ void DialogTest::saveDialogsAddTheirExtensionAndReplaceWithoutAsking() {
   w.LoadBios(f.PutImage("first.bin", image));
   UseRealDialogs(f, w);
 
-  TypeName(QStringLiteral("copy"));
+  DialogShown shown;
+  TypeName(QStringLiteral("copy"), &shown);
   w.SaveBIOSAs1->trigger();
   QCOMPARE(f.Read(f.Path("copy.bin")), image);
+  QCOMPARE(shown.types, (QStringList{"BIOS Files (*.bin *.rom)", "All Files (*)"}));
   // Onto an existing file: replaced, with no question in between.
   f.PutImage("old.rom", Bytes(7, 1));
   TypeName(QStringLiteral("old.rom"));
@@ -203,10 +224,11 @@ void DialogTest::saveDialogsAddTheirExtensionAndReplaceWithoutAsking() {
   QCOMPARE(f.Read(f.Path("old.rom")), image);
 
   // The extract dialog offers "eeprom" and adds the extension to it.
-  QString offered;
+  DialogShown offered;
   TypeName(QString(), &offered);
   w.ExtractEEprom1->trigger();
-  QCOMPARE(offered, QStringLiteral("eeprom"));
+  QCOMPARE(offered.name, QStringLiteral("eeprom"));
+  QCOMPARE(offered.types, (QStringList{"EEProm (*.bin)", "All Files (*)"}));
   QVERIFY(f.messages.empty());
   QCOMPARE(f.Read(f.Path("eeprom.bin")),
            Bytes(image.begin() + kMarkerAt + 2, image.begin() + kMarkerAt + 258));
@@ -331,7 +353,8 @@ void DialogTest::unsavedChangesAreAskedAbout_data() {
   QTest::addColumn<bool>("saved");
   for (bool closing : {true, false}) {
     const char* command = closing ? "close" : "load";
-    QTest::addRow("%s, save", command) << closing << int(QMessageBox::Save) << false << true << true;
+    QTest::addRow("%s, save", command)
+        << closing << int(QMessageBox::Save) << false << true << true;
     QTest::addRow("%s, discard", command)
         << closing << int(QMessageBox::Discard) << false << true << false;
     QTest::addRow("%s, cancel", command)

@@ -135,54 +135,74 @@ void WindowTest::loadOutcomes_data() {
   const QString old = QStringLiteral("Zarn Setup V0.03 - Test board");
   const QString plain = QStringLiteral("Zarn Setup V0.03");
   const After nothingMore = [](WindowFixture&, TForm1&, const Bytes&) {};
-  QTest::newRow("file not opened")
-      << Setup([](WindowFixture&, std::uint32_t) {}) << "" << "" << 0 << old << true << true << 1
-      << After([](WindowFixture& f, TForm1& w, const Bytes& firstImage) {
-           // The image in memory and its pages stay; Save BIOS now writes them to the new name.
-           QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(),
-                    QStringLiteral("alpha"));
-           w.SaveBIOS1->trigger();
-           QCOMPARE(f.Read(f.Path("second.bin")), firstImage);
-         });
-  QTest::newRow("no setup block")
-      << Setup([](WindowFixture& f, std::uint32_t) { f.PutImage("second.bin", Bytes(5000, 0x55)); })
-      << "Unsupported BIOS file" << "Load BIOS" << int(QMessageBox::Critical) << plain << false
-      << false << 0 << nothingMore;
-  QTest::newRow("bad checksum") << Setup([](WindowFixture& f, std::uint32_t id) {
-    Bytes image = BlockImage(id);
-    image[kBlockAt + 0x30] ^= 1;
-    f.PutImage("second.bin", image);
-    f.PutSettings(id, Board().s.Build());
-  }) << "Unsupported BIOS file" << "Load BIOS" << int(QMessageBox::Critical) << plain << false
-                                << false << 0 << nothingMore;
-  QTest::newRow("settings missing") << Setup([](WindowFixture& f, std::uint32_t id) {
-    f.PutImage("second.bin", BlockImage(id));
-    // Looked up with lower-case hex digits only.
-    WriteFile(f.Path("Settings/ABCDEF01.dat").toStdString(), Board().s.Build());
-  }) << "No .dat for this bios" << "Settings File" << int(QMessageBox::Warning) << plain << false
-                                    << false << 0 << nothingMore;
-  QTest::newRow("settings corrupt") << Setup([](WindowFixture& f, std::uint32_t id) {
-    f.PutImage("second.bin", BlockImage(id));
-    Bytes bad = Board().s.Build();
-    bad[0] = 'z';
-    f.PutSettings(id, bad);
-  }) << "Corrupt .dat file" << "Settings File" << int(QMessageBox::Critical) << plain << false
-                                    << false << 0 << nothingMore;
-  QTest::newRow("settings with a broken walk") << Setup([](WindowFixture& f, std::uint32_t id) {
-    f.PutImage("second.bin", BlockImage(id));
-    f.PutSettings(id, Board().s.NoTerminator().Build());
-  }) << "Corrupt .dat file" << "Settings File" << int(QMessageBox::Critical) << plain << false
-                                               << false << 0 << nothingMore;
-  // This image is smaller than any EEPROM descriptor would ask for: it has none.
-  QTest::newRow("loaded") << Setup([](WindowFixture& f, std::uint32_t id) {
-    f.PutImage("second.bin", BlockImage(id));
-    Board second("Second board");
-    second.s.Page("Two");
-    f.PutSettings(id, second.s.Build());
-  }) << "" << "" << 0 << "Zarn Setup V0.03 - Second board" << true << false << 2
-                          << After([](WindowFixture&, TForm1& w, const Bytes&) {
-                               QCOMPARE(w.PageControl->tabText(1), QStringLiteral("Two"));
-                             });
+  // A row: its fixture, then the message (text, caption, icon) and what the window shows.
+  auto row = [](const char* name, Setup setup, const char* message, const char* caption, int icon,
+                const QString& title, bool saveEnabled, bool eepromEnabled, int pages,
+                After after) {
+    QTest::newRow(name) << setup << QString::fromLatin1(message) << QString::fromLatin1(caption)
+                        << icon << title << saveEnabled << eepromEnabled << pages << after;
+  };
+  const int critical = QMessageBox::Critical, warning = QMessageBox::Warning;
+
+  row(
+      "file not opened", [](WindowFixture&, std::uint32_t) {}, "", "", 0, old, true, true, 1,
+      [](WindowFixture& f, TForm1& w, const Bytes& firstImage) {
+        // The image in memory and its pages stay; Save BIOS now writes them to the new name.
+        QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(),
+                 QStringLiteral("alpha"));
+        w.SaveBIOS1->trigger();
+        QCOMPARE(f.Read(f.Path("second.bin")), firstImage);
+      });
+  row(
+      "no setup block",
+      [](WindowFixture& f, std::uint32_t) { f.PutImage("second.bin", Bytes(5000, 0x55)); },
+      "Unsupported BIOS file", "Load BIOS", critical, plain, false, false, 0, nothingMore);
+  row(
+      "bad checksum",
+      [](WindowFixture& f, std::uint32_t id) {
+        Bytes image = BlockImage(id);
+        image[kBlockAt + 0x30] ^= 1;
+        f.PutImage("second.bin", image);
+        f.PutSettings(id, Board().s.Build());
+      },
+      "Unsupported BIOS file", "Load BIOS", critical, plain, false, false, 0, nothingMore);
+  row(
+      "settings missing",
+      [](WindowFixture& f, std::uint32_t id) {
+        f.PutImage("second.bin", BlockImage(id));
+        // Looked up with lower-case hex digits only.
+        WriteFile(f.Path("Settings/ABCDEF01.dat").toStdString(), Board().s.Build());
+      },
+      "No .dat for this bios", "Settings File", warning, plain, false, false, 0, nothingMore);
+  row(
+      "settings corrupt",
+      [](WindowFixture& f, std::uint32_t id) {
+        f.PutImage("second.bin", BlockImage(id));
+        Bytes bad = Board().s.Build();
+        bad[0] = 'z';
+        f.PutSettings(id, bad);
+      },
+      "Corrupt .dat file", "Settings File", critical, plain, false, false, 0, nothingMore);
+  row(
+      "settings with a broken walk",
+      [](WindowFixture& f, std::uint32_t id) {
+        f.PutImage("second.bin", BlockImage(id));
+        f.PutSettings(id, Board().s.NoTerminator().Build());
+      },
+      "Corrupt .dat file", "Settings File", critical, plain, false, false, 0, nothingMore);
+  // This board has no EEPROM descriptor: both EEPROM commands go off.
+  row(
+      "loaded",
+      [](WindowFixture& f, std::uint32_t id) {
+        f.PutImage("second.bin", BlockImage(id));
+        Board second("Second board");
+        second.s.Page("Two");
+        f.PutSettings(id, second.s.Build());
+      },
+      "", "", 0, "Zarn Setup V0.03 - Second board", true, false, 2,
+      [](WindowFixture&, TForm1& w, const Bytes&) {
+        QCOMPARE(w.PageControl->tabText(1), QStringLiteral("Two"));
+      });
 }
 
 void WindowTest::loadOutcomes() {
