@@ -1,6 +1,9 @@
 #include "app/CommandLine.h"
 
 #include <QFileInfo>
+#include <QTimer>
+
+#include "app/Unit1.h"
 
 namespace {
 
@@ -38,4 +41,10 @@ StartRequest ParseArguments(const QStringList& arguments) {
   // the file "Save BIOS" writes to.
   r.image = info.absoluteFilePath();
   return r;
+}
+
+void StartEditor(TForm1& form, const StartRequest& request) {
+  form.show();
+  if (request.image.isEmpty()) return;
+  QTimer::singleShot(0, &form, [&form, image = request.image] { form.LoadBios(image); });
 }

@@ -14,3 +14,8 @@ struct StartRequest {
 
 // arguments: the command line after the program's name, with Qt's own options taken out.
 StartRequest ParseArguments(const QStringList& arguments);
+
+class TForm1;
+// Shows the window and, once it is on screen (so that a load's message has a window to stand
+// on), loads the requested image as "Load BIOS" would.
+void StartEditor(TForm1& form, const StartRequest& request);

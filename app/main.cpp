@@ -1,7 +1,6 @@
 // The editor's entry: one application, one main window, the event loop until it closes.
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 #include <cstdio>
 #include <exception>
 
@@ -18,10 +17,7 @@ int main(int argc, char* argv[]) {
   }
   try {
     TForm1 form;
-    form.show();
-    // Loaded once the window is on screen, so that its messages have a window to stand on.
-    if (!request.image.isEmpty())
-      QTimer::singleShot(0, &form, [&form, &request] { form.LoadBios(request.image); });
+    StartEditor(form, request);
     return QApplication::exec();
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, QString::fromLatin1(kPlainTitle),

@@ -47,6 +47,7 @@ class DesktopTest : public QObject {
   void commandLine_data();
   void commandLine();
   void refusedCommandLineEndsWithStatus2();
+  void imageOnTheCommandLineIsLoadedAtStart();
   void droppedImageIsLoaded();
   void fileCommandsHaveTheirKeys();
   void menuBarIsReachedByKeyboard();
@@ -114,6 +115,23 @@ void DesktopTest::refusedCommandLineEndsWithStatus2() {
     QVERIFY2(err.startsWith("zarn-setup: ") || err.contains("\nzarn-setup: "), qPrintable(err));
     QVERIFY(program.readAllStandardOutput().isEmpty());
   }
+}
+
+void DesktopTest::imageOnTheCommandLineIsLoadedAtStart() {
+  WindowFixture f;
+  f.PutSettings(kBlockId, OnePageSettings("Started"));
+  const QString image = f.PutImage("a.bin", BlockImage());
+  TForm1& w = f.Window();
+  StartEditor(w, ParseArguments({image}));
+  QTRY_COMPARE(w.windowTitle(), QStringLiteral("Zarn Setup V0.03 - Started"));
+  QCOMPARE(w.PageControl->count(), 1);
+  QVERIFY(f.messages.empty());
+
+  // Its messages too, with the window on screen behind them.
+  StartEditor(w, ParseArguments({f.PutImage("plain.bin", Bytes(64, 0))}));
+  QTRY_COMPARE(f.messages.size(), 1u);
+  QCOMPARE(f.messages[0].text, QStringLiteral("Unsupported BIOS file"));
+  QVERIFY(w.isVisible());
 }
 
 void DesktopTest::droppedImageIsLoaded() {
