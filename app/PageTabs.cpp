@@ -1,11 +1,135 @@
 #include "app/PageTabs.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionTab>
 #include <algorithm>
+#include <map>
+
+namespace {
+
+// A tab of the bar as assistive technology sees it: where it is drawn, its caption without the
+// accelerator mark, whether it is the current one, and "press" to make it current.
+class AccessibleTab : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  AccessibleTab(PageTabBar* bar, int index) : bar_(bar), index_(index) {}
+
+  bool isValid() const override { return bar_ != nullptr && index_ < bar_->count(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override {
+    return bar_ != nullptr ? bar_->window()->windowHandle() : nullptr;
+  }
+  QAccessibleInterface* parent() const override {
+    return bar_ != nullptr ? QAccessible::queryAccessibleInterface(bar_.data()) : nullptr;
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessible::Role role() const override { return QAccessible::PageTab; }
+
+  QString text(QAccessible::Text t) const override {
+    if (!isValid()) return {};
+    if (t == QAccessible::Name) {
+      // "&" marks the underlined letter and "&&" shows one "&".
+      const QString caption = bar_->tabText(index_);
+      QString name;
+      for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
+        name += caption[i];
+      }
+      return name;
+    }
+    if (t == QAccessible::Description) return bar_->tabToolTip(index_);
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect drawn = bar_->WrappedTabRect(index_);
+    return QRect(bar_->mapToGlobal(drawn.topLeft()), drawn.size());
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    if (!isValid()) {
+      s.invalid = true;
+      return s;
+    }
+    s.selectable = true;
+    s.selected = bar_->currentIndex() == index_;
+    s.disabled = !bar_->isTabEnabled(index_);
+    s.invisible = !bar_->isVisible();
+    return s;
+  }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                : nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (isValid() && name == pressAction() && bar_->isTabEnabled(index_))
+      bar_->setCurrentIndex(index_);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QPointer<PageTabBar> bar_;
+  int index_;
+};
+
+// The bar itself: a page tab list whose children are its tabs, found by where they are drawn.
+class AccessibleTabBar : public QAccessibleWidget {
+ public:
+  explicit AccessibleTabBar(PageTabBar* bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
+  ~AccessibleTabBar() override {
+    for (const auto& [index, id] : tabs_) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  int childCount() const override { return Bar()->count(); }
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= Bar()->count()) return nullptr;
+    if (auto it = tabs_.find(index); it != tabs_.end())
+      return QAccessible::accessibleInterface(it->second);
+    auto* tab = new AccessibleTab(Bar(), index);
+    tabs_[index] = QAccessible::registerAccessibleInterface(tab);
+    return tab;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (const auto& [index, id] : tabs_)
+      if (QAccessible::accessibleInterface(id) == child) return index < Bar()->count() ? index : -1;
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const int index = Bar()->WrappedTabAt(Bar()->mapFromGlobal(QPoint(x, y)));
+    return index >= 0 ? child(index) : nullptr;
+  }
+
+ private:
+  PageTabBar* Bar() const { return static_cast<PageTabBar*>(widget()); }
+  mutable std::map<int, QAccessible::Id> tabs_;
+};
+
+// The bar has no meta-object of its own, so Qt asks for it by its base class's name.
+QAccessibleInterface* AccessibleTabBarFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("QTabBar"))
+    if (auto* bar = dynamic_cast<PageTabBar*>(object)) return new AccessibleTabBar(bar);
+  return nullptr;
+}
+
+}  // namespace
 
 PageTabBar::PageTabBar(QWidget* parent) : QTabBar(parent) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(AccessibleTabBarFactory);
+    return true;
+  }();
+  (void)factoryInstalled;
   // The wrapped layout replaces scrolling and eliding: every tab is always shown whole.
   setUsesScrollButtons(false);
   setElideMode(Qt::ElideNone);
@@ -174,6 +298,25 @@ void PageTabBar::tabInserted(int index) {
 void PageTabBar::tabRemoved(int index) {
   QTabBar::tabRemoved(index);
   Invalidate();
+}
+
+QSize PageTabBar::tabSizeHint(int index) const {
+  const QString caption = tabText(index);
+  if (auto it = sizeOfCaption_.constFind(caption); it != sizeOfCaption_.constEnd()) return *it;
+  const QSize size = QTabBar::tabSizeHint(index);
+  sizeOfCaption_.insert(caption, size);
+  return size;
+}
+
+// Tabs are never elided here, so the smallest size is the whole caption's.
+QSize PageTabBar::minimumTabSizeHint(int index) const { return tabSizeHint(index); }
+
+void PageTabBar::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    sizeOfCaption_.clear();
+    Invalidate();
+  }
+  QTabBar::changeEvent(event);
 }
 
 void PageTabBar::tabLayoutChange() {

@@ -4,6 +4,7 @@
 // to the page, so the tab under the user's eye never jumps away from its page.
 #pragma once
 
+#include <QHash>
 #include <QTabBar>
 #include <QTabWidget>
 #include <vector>
@@ -14,7 +15,11 @@ class PageTabBar : public QTabBar {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
-  using QTabBar::tabSizeHint;
+  // Qt lays out every tab again on each insertion and removal and asks each one for its size;
+  // a tab's size depends only on its caption and the bar's font and style, so it is measured
+  // once per caption.
+  QSize tabSizeHint(int index) const override;
+  QSize minimumTabSizeHint(int index) const override;
 
   // The place of tab index in the wrapped layout, and the tab at a point (-1 for none).
   QRect WrappedTabRect(int index) const;
@@ -31,6 +36,7 @@ class PageTabBar : public QTabBar {
   void tabInserted(int index) override;
   void tabRemoved(int index) override;
   void tabLayoutChange() override;
+  void changeEvent(QEvent* event) override;
 
  private:
   struct Layout {
@@ -47,6 +53,7 @@ class PageTabBar : public QTabBar {
   void Invalidate();
 
   mutable Layout layout_;
+  mutable QHash<QString, QSize> sizeOfCaption_;
   int hovered_ = -1;
 };
 

@@ -1,12 +1,23 @@
 #include "app/Unit1.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QCompleter>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
+#include <QUrl>
+#include <cstring>
 
 #include "app/PageTabs.h"
 #include "eeprom/Eeprom.h"
@@ -19,6 +30,19 @@ constexpr int kClientWidth = 620;
 constexpr int kClientHeight = 320;
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Open dialogs take a typed name without an extension as the name with the default extension,
+// unless a file of the name as typed exists (a desktop's open dialog completes names that way).
+constexpr char kOpenSuffixProperty[] = "zarnOpenSuffix";
+
+// The one local file a drag carries, or an empty string.
+QString DraggedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().constFirst();
+  if (!url.isLocalFile()) return {};
+  const QString path = url.toLocalFile();
+  return QFileInfo(path).isDir() ? QString() : path;
+}
 
 }  // namespace
 
@@ -62,13 +86,15 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   Button1->setVisible(false);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
-  OpenDialog1 = NewDialog("OpenDialog1", QFileDialog::AcceptOpen,
-                          QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"), QString());
+  OpenDialog1 =
+      NewDialog("OpenDialog1", QFileDialog::AcceptOpen,
+                QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"), QStringLiteral("bin"));
   SaveDialog1 =
       NewDialog("SaveDialog1", QFileDialog::AcceptSave,
                 QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"), QStringLiteral("bin"));
-  OpenDialogEEProm = NewDialog("OpenDialogEEProm", QFileDialog::AcceptOpen,
-                               QStringLiteral("EEProm Files|*.bin|All Files|*.*"), QString());
+  OpenDialogEEProm =
+      NewDialog("OpenDialogEEProm", QFileDialog::AcceptOpen,
+                QStringLiteral("EEProm Files|*.bin|All Files|*.*"), QStringLiteral("bin"));
   SaveDialogEEProm = NewDialog("SaveDialogEEProm", QFileDialog::AcceptSave,
                                QStringLiteral("EEProm|*.bin|All Files|*.*"), QStringLiteral("bin"));
   SaveDialogEEProm->selectFile(QStringLiteral("eeprom"));
@@ -79,20 +105,35 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   connect(InjectEEProm1, &QAction::triggered, this, [this] { InjectEEProm1Click(); });
   connect(ExtractEEprom1, &QAction::triggered, this, [this] { ExtractEEprom1Click(); });
 
+  // The desktop's usual keys for the file commands, shown beside them in the menu. Where the
+  // platform names none for "Save As", the common Ctrl+Shift+S.
+  LoadBIOS1->setShortcuts(QKeySequence::Open);
+  SaveBIOS1->setShortcuts(QKeySequence::Save);
+  SaveBIOSAs1->setShortcuts(QKeySequence::SaveAs);
+  if (SaveBIOSAs1->shortcuts().isEmpty())
+    SaveBIOSAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  // F10 opens the first menu, as on desktops that do not reserve it.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(menuKey, &QShortcut::activated, this,
+          [this] { MainMenu1->setActiveAction(File1->menuAction()); });
+  setAcceptDrops(true);
+
   exitWatcher_ = new zarn::ExitWatcher([this](QObject* edit) { EditExit(edit); }, this);
   validator_ = new zarn::SingleByteValidator(this);
 
-  seam_.runDialog = [](QFileDialog& dialog, QString& fileName) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    fileName = dialog.selectedFiles().constFirst();
-    return true;
-  };
+  seam_.runDialog = &TForm1::ExecDialog;
   seam_.showMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
-    box.exec();
+    ExecMessage(text, caption, icon);
+  };
+  seam_.askToSave = [this](const QString& text, const QString& caption) {
+    return ExecQuestion(text, caption);
   };
 
-  // A fixed client area of 620 x 320 below the menu bar; only minimize and close.
+  // A fixed client area of 620 x 320 below the menu bar; only minimize and close. The page
+  // control keeps its place while a load hides it, so the window never shrinks to its menu.
+  QSizePolicy policy = PageControl->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  PageControl->setSizePolicy(policy);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -121,17 +162,59 @@ QFileDialog* TForm1::NewDialog(const char* name, QFileDialog::AcceptMode mode,
   auto* dialog = new QFileDialog(this);
   dialog->setObjectName(QString::fromLatin1(name));
   dialog->setAcceptMode(mode);
-  dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                      : QFileDialog::AnyFile);
+  // No dialog checks that a typed name exists: a new name in "Load BIOS" becomes the target of
+  // "Save BIOS", and "Inject EEProm" passes over it.
+  dialog->setFileMode(QFileDialog::AnyFile);
   // No overwrite prompt, as the editor has always done: the user picked the name.
   dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog->setNameFilters(ConvertFilter(filter));
-  if (!defaultSuffix.isEmpty()) dialog->setDefaultSuffix(defaultSuffix);
+  if (mode == QFileDialog::AcceptOpen) {
+    // The desktops' own open dialogs refuse a name that does not exist; Qt's does not.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setProperty(kOpenSuffixProperty, defaultSuffix);
+  } else {
+    dialog->setDefaultSuffix(defaultSuffix);
+  }
+  // The name completer is a window of its own: it must not stay on screen once the dialog has
+  // closed, even when the dialog was confirmed before the completions arrived.
+  connect(dialog, &QDialog::finished, dialog, [dialog] {
+    for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+      if (completer->popup() != nullptr) completer->popup()->hide();
+  });
   return dialog;
+}
+
+bool TForm1::ExecDialog(QFileDialog& dialog, QString& fileName) {
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  fileName = dialog.selectedFiles().constFirst();
+  return true;
+}
+
+void TForm1::ExecMessage(const QString& text, const QString& caption, QMessageBox::Icon icon) {
+  QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+  box.exec();
+}
+
+QMessageBox::StandardButton TForm1::ExecQuestion(const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Question, caption, text,
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 bool TForm1::RunDialog(QFileDialog& dialog, QString& fileName) {
   if (!seam_.runDialog || !seam_.runDialog(dialog, fileName) || fileName.isEmpty()) return false;
+  // A name without an extension gets the default one: always in a save dialog (Qt's dialog
+  // leaves a preselected name such as "eeprom" as it stands), in an open dialog only when no
+  // file of the name as typed exists.
+  const bool opening = dialog.acceptMode() == QFileDialog::AcceptOpen;
+  const QString suffix =
+      opening ? dialog.property(kOpenSuffixProperty).toString() : dialog.defaultSuffix();
+  const QFileInfo typed(fileName);
+  if (!suffix.isEmpty() && !typed.fileName().contains(QLatin1Char('.')) &&
+      !(opening && typed.exists()))
+    fileName += QLatin1Char('.') + suffix;
   // The dialog opens on this name next time.
   dialog.selectFile(fileName);
   return true;
@@ -139,6 +222,67 @@ bool TForm1::RunDialog(QFileDialog& dialog, QString& fileName) {
 
 void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon) {
   if (seam_.showMessage) seam_.showMessage(text, caption, icon);
+}
+
+bool TForm1::ImageChanged() const {
+  const zarn::ByteView now = image_.Loaded();
+  return now.size() != savedBytes_.size() ||
+         (now.size() > 0 && std::memcmp(now.data(), savedBytes_.data(), now.size()) != 0);
+}
+
+void TForm1::MarkSaved() {
+  const zarn::ByteView now = image_.Loaded();
+  savedBytes_.assign(now.data(), now.data() + now.size());
+}
+
+bool TForm1::SaveToImagePath() {
+  StoreFocusedText();
+  if (!image_.SaveBios(image_.ImagePath())) {
+    ShowMessage(QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS"),
+                QMessageBox::Critical);
+    return false;
+  }
+  MarkSaved();
+  return true;
+}
+
+bool TForm1::SaveChangesFirst(const QString& caption) {
+  StoreFocusedText();
+  if (!ImageChanged()) return true;
+  const QString name = QFileInfo(QFile::decodeName(image_.ImagePath().c_str())).fileName();
+  const QMessageBox::StandardButton answer =
+      seam_.askToSave
+          ? seam_.askToSave(QStringLiteral("Save the changes to %1?").arg(name), caption)
+          : QMessageBox::Cancel;
+  if (answer == QMessageBox::Discard) return true;
+  if (answer == QMessageBox::Save) return SaveToImagePath();
+  return false;
+}
+
+void TForm1::OpenImage(const QString& path) {
+  if (SaveChangesFirst(QStringLiteral("Load BIOS"))) LoadBios(path);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (SaveChangesFirst(QString::fromLatin1(kPlainTitle)))
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString path = DraggedFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  OpenImage(path);
 }
 
 void TForm1::SetTitle(const QString& title) {
@@ -170,24 +314,25 @@ void TForm1::DropPages() {
 }
 
 void TForm1::LoadBIOS1Click() {
+  if (!SaveChangesFirst(QStringLiteral("Load BIOS"))) return;
   QString fileName;
   if (RunDialog(*OpenDialog1, fileName)) LoadBios(fileName);
 }
 
-void TForm1::SaveBIOS1Click() {
-  StoreFocusedText();
-  if (!image_.SaveBios(image_.ImagePath()))
-    ShowMessage(QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS"),
-                QMessageBox::Critical);
-}
+void TForm1::SaveBIOS1Click() { SaveToImagePath(); }
 
 void TForm1::SaveBIOSAs1Click() {
   QString fileName;
   if (!RunDialog(*SaveDialog1, fileName)) return;
   StoreFocusedText();
-  if (!image_.SaveBios(LocalPath(fileName)))
+  if (!image_.SaveBios(LocalPath(fileName))) {
     ShowMessage(QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS As"),
                 QMessageBox::Critical);
+    return;
+  }
+  // Saved under another name, the loaded file still lacks the changes; saved onto itself, it
+  // has them.
+  if (QFileInfo(fileName) == QFileInfo(QFile::decodeName(image_.ImagePath().c_str()))) MarkSaved();
 }
 
 void TForm1::Button1Click() { LoadBios(QStringLiteral("full.1.2.bin")); }
@@ -205,7 +350,9 @@ void TForm1::InjectEEProm1Click() {
                   QMessageBox::Critical);
       return;
     case zarn::EepromFileResult::kRead:
-      zarn::InjectEeprom(image_, settings_, eeprom);
+      if (!zarn::InjectEeprom(image_, settings_, eeprom))
+        ShowMessage(QStringLiteral("EEProm does not fit this BIOS file"), QStringLiteral("EEProm"),
+                    QMessageBox::Critical);
       return;
   }
 }
@@ -277,6 +424,7 @@ void TForm1::LoadBios(const QString& path) {
   PageControl->setVisible(false);
 
   if (image_.ReadImage(LocalPath(path))) {
+    MarkSaved();
     if (!image_.FindSetupBlock()) {
       settings_.Clear();
       DropPages();

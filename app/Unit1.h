@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "image/ImageBuffer.h"
 #include "settings/PageBuilder.h"
@@ -37,13 +39,20 @@ class TForm1 : public QMainWindow {
   ~TForm1() override;
 
   // How dialogs are run and messages shown. A dialog runner shows the dialog modally and
-  // returns whether the user confirmed, with the chosen file. Tests put answers in here.
+  // returns whether the user confirmed, with the chosen file. askToSave shows a question with
+  // Save, Discard and Cancel and returns the button chosen. Tests put answers in here.
   struct Seam {
     std::function<bool(QFileDialog& dialog, QString& fileName)> runDialog;
     std::function<void(const QString& text, const QString& caption, QMessageBox::Icon icon)>
         showMessage;
+    std::function<QMessageBox::StandardButton(const QString& text, const QString& caption)>
+        askToSave;
   };
   Seam& DialogSeam() { return seam_; }
+  // The runners the window starts with: the real dialog and message boxes, shown modally.
+  static bool ExecDialog(QFileDialog& dialog, QString& fileName);
+  void ExecMessage(const QString& text, const QString& caption, QMessageBox::Icon icon);
+  QMessageBox::StandardButton ExecQuestion(const QString& text, const QString& caption);
 
   // Components of the form, named as in its description.
   QTabWidget* PageControl;
@@ -75,6 +84,11 @@ class TForm1 : public QMainWindow {
   void EditExit(QObject* Sender);
 
   void LoadBios(const QString& path);
+  // Loads path as "Load BIOS" does after its dialog, first asking about unsaved changes.
+  void OpenImage(const QString& path);
+  // Whether the image in memory differs from the file as it was loaded or last saved to
+  // ImagePath.
+  bool ImageChanged() const;
   void BuildPages();
   void RefreshNameLists();
 
@@ -84,8 +98,20 @@ class TForm1 : public QMainWindow {
   // The page or control built for the record at offset in the settings data, or null.
   QWidget* ControlOf(std::uint32_t recordOffset) const;
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   void SetTitle(const QString& title);
+  // Asks, when the image has unsaved changes, whether to save them first; returns whether the
+  // command may go on (nothing changed, saved, or discarded).
+  bool SaveChangesFirst(const QString& caption);
+  bool SaveToImagePath();
+  // The image in memory is now what the file holds.
+  void MarkSaved();
   void ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon);
   bool RunDialog(QFileDialog& dialog, QString& fileName);
   QFileDialog* NewDialog(const char* name, QFileDialog::AcceptMode mode, const QString& filter,
@@ -107,6 +133,7 @@ class TForm1 : public QMainWindow {
   zarn::ControlMap controls_;
   QString exeFolder_;
   Seam seam_;
+  std::vector<std::uint8_t> savedBytes_;  // the image as loaded or last saved to ImagePath
   zarn::ExitWatcher* exitWatcher_;
   zarn::SingleByteValidator* validator_;
 };

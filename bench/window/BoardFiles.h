@@ -130,6 +130,25 @@ inline Board MakeNameListBoard() {
   return b;
 }
 
+// pageCount page records and nothing else, with captions of differing widths, so that the
+// tabs wrap into many rows.
+inline Board MakeManyPagesBoard(int pageCount) {
+  Board b;
+  b.image = test::MakeImage(64 * 1024, kBlockAt, kBoardId, 0x100);
+  SettingsBuilder s;
+  s.Title("Many pages");
+  for (int p = 0; p < pageCount; ++p) {
+    const std::string caption =
+        std::string(static_cast<std::size_t>(1 + p % 7), 'W') + " " + std::to_string(p);
+    s.Page(caption);
+    b.pages.push_back({QStringLiteral("Page_%1").arg(p), QString::fromStdString(caption), {}});
+  }
+  test::FixChecksum(b.image, kBlockAt);
+  b.settings = s.Build();
+  b.offsets = s.RecordOffsets();
+  return b;
+}
+
 // Writes the board's settings file under folder/Settings and its image as folder/board.bin.
 inline QString WriteBoard(const QString& folder, const Board& b) {
   QDir(folder).mkpath(QStringLiteral("Settings"));

@@ -123,6 +123,46 @@ void BM_BuildPagesBareWidgets(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildPagesBareWidgets)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// Page records alone: the cost of making and laying out the tabs, which must grow with their
+// number, not its square. Compare the time per page of 1,000 and 10,000 (the counter), and
+// the bare tab widget next to it.
+void BM_BuildManyPages(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  LoadedWindow w(MakeManyPagesBoard(pages));
+  if (w.form->PageControl->count() != pages) state.SkipWithError("the board did not load");
+  for (auto _ : state) {
+    w.form->PageControl->setVisible(false);
+    w.form->BuildPages();
+    w.form->PageControl->setVisible(true);
+    QCoreApplication::processEvents();
+  }
+  state.counters["per_page"] =
+      benchmark::Counter(static_cast<double>(pages) * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BuildManyPages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BuildManyPagesBareWidgets(benchmark::State& state) {
+  const Board board = MakeManyPagesBoard(static_cast<int>(state.range(0)));
+  QWidget window;
+  window.resize(620, 340);
+  auto* tabs = new QTabWidget(&window);
+  tabs->setGeometry(0, 20, 620, 320);
+  window.show();
+  for (auto _ : state) {
+    BuildBare(*tabs, board);
+    QCoreApplication::processEvents();
+  }
+  state.counters["per_page"] =
+      benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BuildManyPagesBareWidgets)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // Leaving the text field that every name list shows first: 0 with its name unchanged, 1
 // renaming it (every list changes one item), 2 emptying and restoring it in turn (every list
 // loses all its items, then gets all 32 back).

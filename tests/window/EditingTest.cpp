@@ -62,6 +62,7 @@ Bytes EditImage(std::uint32_t namesSel = 1, std::uint32_t fixedSel = 2) {
                                {kName2, TextBytes("Net", 16)},
                                {kShort, TextBytes("abc", 6)},
                                {kTiny, Bytes{0}},
+                               {kTiny + 1, Bytes{0x5A}},  // must outlive edits of kTiny
                                {kFixedSel, Number(fixedSel)},
                                {kNamesSel, Number(namesSel)},
                                {kOtherSel, Number(0)},
@@ -160,6 +161,7 @@ class EditingTest : public QObject {
   void eepromFileOfWrongSizeIsRefused();
   void eepromCommandsStoreTheFocusedField();
   void extractFailureIsReported();
+  void injectionThatDoesNotFitIsRefused();
 };
 
 void EditingTest::choosingAnItemStoresItsIndex_data() {
@@ -406,7 +408,9 @@ void EditingTest::textLongerThanItsField() {
   QCOMPARE(tiny->text(), QStringLiteral("anything"));
   QTest::keyClick(tiny, Qt::Key_Backtab, Qt::ShiftModifier);
   QCOMPARE(BytesAt(*l.w, kTiny, 1), Bytes{0});
-  QCOMPARE(BytesAt(*l.w, kTiny + 1, 1), BytesAt(*l.w, kTiny + 1, 1));
+  // The byte after the field is not touched.
+  QCOMPARE(BytesAt(*l.w, kTiny + 1, 1), Bytes{0x5A});
+  QCOMPARE(l.image[kBlockAt + kTiny + 1], 0x5A);
   QCOMPARE(NumberAt(*l.w, kFixedSel), 2u);
 }
 
@@ -464,9 +468,12 @@ void EditingTest::loadWhileAFieldHasTheFocus() {
   edit->selectAll();
   QTest::keyClicks(edit, "Typed");
   // The load dialog answers with a file that does not exist: the field's text goes into the
-  // image still in memory, which Save BIOS then writes under the new name.
+  // image still in memory, which Save BIOS then writes under the new name. The changes are
+  // discarded only as far as the load goes: it reads nothing, so they stay.
+  l.f.saveAnswers.push_back(QMessageBox::Discard);
   l.f.answers.push_back({true, l.f.Path("new name.bin")});
   l.w->LoadBIOS1->trigger();
+  QCOMPARE(l.f.questions.size(), 1u);
   QCOMPARE(BytesAt(*l.w, kName0, 16), TextBytes("Typed", 16));
   l.w->SaveBIOS1->trigger();
   const Bytes saved = l.f.Read(l.f.Path("new name.bin"));
@@ -477,6 +484,7 @@ void EditingTest::loadWhileAFieldHasTheFocus() {
   // is left pointing at them, and the new pages work.
   l.Focus(l.Edit(EditBoard::kEdit1));
   QTest::keyClicks(l.Edit(EditBoard::kEdit1), "Z");
+  l.f.saveAnswers.push_back(QMessageBox::Discard);
   l.f.answers.push_back({true, l.path});
   l.w->LoadBIOS1->trigger();
   QCOMPARE(l.Edit(EditBoard::kEdit1)->text(), QStringLiteral("Stick"));
@@ -485,10 +493,12 @@ void EditingTest::loadWhileAFieldHasTheFocus() {
   QTest::keyClick(l.Edit(EditBoard::kEdit1), Qt::Key_Tab);
   QCOMPARE(BytesAt(*l.w, kName1, 16), TextBytes("StickY", 16));
   QVERIFY(l.f.messages.empty());
-  // Closing the window with the focus in a field asks nothing and writes nothing.
+  // Closing the window with the focus in a field asks first; discarded, nothing is written.
   l.Focus(l.Edit(EditBoard::kEdit1));
   QTest::keyClicks(l.Edit(EditBoard::kEdit1), "W");
-  l.f.CloseWindow();
+  l.f.saveAnswers.push_back(QMessageBox::Discard);
+  QVERIFY(l.w->close());
+  QCOMPARE(l.f.questions.size(), 3u);
   QCOMPARE(l.f.Read(l.path), l.image);
 }
 
@@ -592,6 +602,23 @@ void EditingTest::extractFailureIsReported() {
   QCOMPARE(f.messages[0].caption, QStringLiteral("EEProm"));
   QCOMPARE(f.messages[0].icon, QMessageBox::Critical);
   QVERIFY(!QFileInfo::exists(f.Path("no such folder")));
+}
+
+void EditingTest::injectionThatDoesNotFitIsRefused() {
+  // The image is longer than the descriptor's image size: the command is disabled, and its
+  // handler, run all the same, refuses with a message and leaves the image alone.
+  Bytes image = EditImage();
+  image.resize(kImageSize + 16, 0);
+  Loaded l(image);
+  QVERIFY(!l.w->InjectEEProm1->isEnabled());
+  l.f.answers.push_back({true, l.f.PutImage("chip.bin", Bytes(256, 9))});
+  l.w->InjectEEProm1Click();
+  QCOMPARE(l.f.messages.size(), 1u);
+  QCOMPARE(l.f.messages[0].text, QStringLiteral("EEProm does not fit this BIOS file"));
+  QCOMPARE(l.f.messages[0].caption, QStringLiteral("EEProm"));
+  QCOMPARE(l.f.messages[0].icon, QMessageBox::Critical);
+  QCOMPARE(Bytes(l.w->Image().Data(), l.w->Image().Data() + image.size()), image);
+  QVERIFY(!l.w->ImageChanged());
 }
 
 QTEST_MAIN(EditingTest)

@@ -41,6 +41,11 @@ struct MessageSeen {
   QMessageBox::Icon icon;
 };
 
+struct QuestionSeen {
+  QString text;
+  QString caption;
+};
+
 class WindowFixture {
  public:
   WindowFixture() { QDir(dir_.path()).mkpath(QStringLiteral("Settings")); }
@@ -77,6 +82,13 @@ class WindowFixture {
                                                QMessageBox::Icon icon) {
         messages.push_back({text, caption, icon});
       };
+      form_->DialogSeam().askToSave = [this](const QString& text, const QString& caption) {
+        questions.push_back({text, caption});
+        if (saveAnswers.empty()) return QMessageBox::Cancel;
+        const QMessageBox::StandardButton a = saveAnswers.front();
+        saveAnswers.pop_front();
+        return a;
+      };
       form_->show();
       form_->activateWindow();
       if (!QTest::qWaitForWindowActive(form_.get())) qWarning("the window did not become active");
@@ -88,6 +100,9 @@ class WindowFixture {
   std::deque<DialogAnswer> answers;
   std::vector<DialogSeen> dialogs;
   std::vector<MessageSeen> messages;
+  // Answers to "save the changes?", Cancel when none is left.
+  std::deque<QMessageBox::StandardButton> saveAnswers;
+  std::vector<QuestionSeen> questions;
 
  private:
   QTemporaryDir dir_;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QtTest>
+#include <functional>
 
 #include "WindowFixture.h"
 #include "app/PageTabs.h"
@@ -13,6 +14,15 @@
 
 using namespace zarn::test;
 Q_DECLARE_METATYPE(zarn::test::Bytes)
+
+namespace {
+// A load outcome: what a row puts in the folder as "second.bin" (and the settings it needs),
+// and the checks of its own that follow the load.
+using Setup = std::function<void(WindowFixture& f, std::uint32_t secondId)>;
+using After = std::function<void(WindowFixture& f, TForm1& w, const Bytes& firstImage)>;
+}  // namespace
+Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(After)
 
 namespace {
 
@@ -112,51 +122,99 @@ void WindowTest::stateAtStart() {
 }
 
 void WindowTest::loadOutcomes_data() {
-  QTest::addColumn<QString>("kind");
+  QTest::addColumn<Setup>("setup");
   QTest::addColumn<QString>("message");
   QTest::addColumn<QString>("caption");
   QTest::addColumn<int>("icon");
   QTest::addColumn<QString>("title");
   QTest::addColumn<bool>("saveEnabled");
+  QTest::addColumn<bool>("eepromEnabled");
   QTest::addColumn<int>("pages");
+  QTest::addColumn<After>("after");
 
   const QString old = QStringLiteral("Zarn Setup V0.03 - Test board");
   const QString plain = QStringLiteral("Zarn Setup V0.03");
-  QTest::newRow("file not opened") << "missing file"
-                                   << ""
-                                   << "" << 0 << old << true << 1;
-  QTest::newRow("no setup block") << "no block"
-                                  << "Unsupported BIOS file"
-                                  << "Load BIOS" << int(QMessageBox::Critical) << plain << false
-                                  << 0;
-  QTest::newRow("bad checksum") << "bad checksum"
-                                << "Unsupported BIOS file"
-                                << "Load BIOS" << int(QMessageBox::Critical) << plain << false << 0;
-  QTest::newRow("settings missing")
-      << "no settings"
-      << "No .dat for this bios"
-      << "Settings File" << int(QMessageBox::Warning) << plain << false << 0;
-  QTest::newRow("settings corrupt")
-      << "corrupt"
-      << "Corrupt .dat file"
-      << "Settings File" << int(QMessageBox::Critical) << plain << false << 0;
-  QTest::newRow("settings with a broken walk")
-      << "broken walk"
-      << "Corrupt .dat file"
-      << "Settings File" << int(QMessageBox::Critical) << plain << false << 0;
-  QTest::newRow("loaded") << "loaded"
-                          << ""
-                          << "" << 0 << "Zarn Setup V0.03 - Second board" << true << 2;
+  const After nothingMore = [](WindowFixture&, TForm1&, const Bytes&) {};
+  // A row: its fixture, then the message (text, caption, icon) and what the window shows.
+  auto row = [](const char* name, Setup setup, const char* message, const char* caption, int icon,
+                const QString& title, bool saveEnabled, bool eepromEnabled, int pages,
+                After after) {
+    QTest::newRow(name) << setup << QString::fromLatin1(message) << QString::fromLatin1(caption)
+                        << icon << title << saveEnabled << eepromEnabled << pages << after;
+  };
+  const int critical = QMessageBox::Critical, warning = QMessageBox::Warning;
+
+  row(
+      "file not opened", [](WindowFixture&, std::uint32_t) {}, "", "", 0, old, true, true, 1,
+      [](WindowFixture& f, TForm1& w, const Bytes& firstImage) {
+        // The image in memory and its pages stay; Save BIOS now writes them to the new name.
+        QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(),
+                 QStringLiteral("alpha"));
+        w.SaveBIOS1->trigger();
+        QCOMPARE(f.Read(f.Path("second.bin")), firstImage);
+      });
+  row(
+      "no setup block",
+      [](WindowFixture& f, std::uint32_t) { f.PutImage("second.bin", Bytes(5000, 0x55)); },
+      "Unsupported BIOS file", "Load BIOS", critical, plain, false, false, 0, nothingMore);
+  row(
+      "bad checksum",
+      [](WindowFixture& f, std::uint32_t id) {
+        Bytes image = BlockImage(id);
+        image[kBlockAt + 0x30] ^= 1;
+        f.PutImage("second.bin", image);
+        f.PutSettings(id, Board().s.Build());
+      },
+      "Unsupported BIOS file", "Load BIOS", critical, plain, false, false, 0, nothingMore);
+  row(
+      "settings missing",
+      [](WindowFixture& f, std::uint32_t id) {
+        f.PutImage("second.bin", BlockImage(id));
+        // Looked up with lower-case hex digits only.
+        WriteFile(f.Path("Settings/ABCDEF01.dat").toStdString(), Board().s.Build());
+      },
+      "No .dat for this bios", "Settings File", warning, plain, false, false, 0, nothingMore);
+  row(
+      "settings corrupt",
+      [](WindowFixture& f, std::uint32_t id) {
+        f.PutImage("second.bin", BlockImage(id));
+        Bytes bad = Board().s.Build();
+        bad[0] = 'z';
+        f.PutSettings(id, bad);
+      },
+      "Corrupt .dat file", "Settings File", critical, plain, false, false, 0, nothingMore);
+  row(
+      "settings with a broken walk",
+      [](WindowFixture& f, std::uint32_t id) {
+        f.PutImage("second.bin", BlockImage(id));
+        f.PutSettings(id, Board().s.NoTerminator().Build());
+      },
+      "Corrupt .dat file", "Settings File", critical, plain, false, false, 0, nothingMore);
+  // This board has no EEPROM descriptor: both EEPROM commands go off.
+  row(
+      "loaded",
+      [](WindowFixture& f, std::uint32_t id) {
+        f.PutImage("second.bin", BlockImage(id));
+        Board second("Second board");
+        second.s.Page("Two");
+        f.PutSettings(id, second.s.Build());
+      },
+      "", "", 0, "Zarn Setup V0.03 - Second board", true, false, 2,
+      [](WindowFixture&, TForm1& w, const Bytes&) {
+        QCOMPARE(w.PageControl->tabText(1), QStringLiteral("Two"));
+      });
 }
 
 void WindowTest::loadOutcomes() {
-  QFETCH(QString, kind);
+  QFETCH(Setup, setup);
   QFETCH(QString, message);
   QFETCH(QString, caption);
   QFETCH(int, icon);
   QFETCH(QString, title);
   QFETCH(bool, saveEnabled);
+  QFETCH(bool, eepromEnabled);
   QFETCH(int, pages);
+  QFETCH(After, after);
 
   WindowFixture f;
   Board first;
@@ -174,34 +232,23 @@ void WindowTest::loadOutcomes() {
   QVERIFY(w.ExtractEEprom1->isEnabled());
   QVERIFY(f.messages.empty());
 
-  const std::uint32_t secondId = 0xABCDEF01;
-  QString path = f.Path("second.bin");
-  if (kind == "no block") {
-    f.PutImage("second.bin", Bytes(5000, 0x55));
-  } else if (kind == "bad checksum") {
-    Bytes image = BlockImage(secondId);
-    image[kBlockAt + 0x30] ^= 1;
-    f.PutImage("second.bin", image);
-    f.PutSettings(secondId, Board().s.Build());
-  } else if (kind == "no settings") {
-    f.PutImage("second.bin", BlockImage(secondId));
-    // Looked up with lower-case hex digits only.
-    WriteFile(f.Path("Settings/ABCDEF01.dat").toStdString(), Board().s.Build());
-  } else if (kind == "corrupt") {
-    f.PutImage("second.bin", BlockImage(secondId));
-    Bytes bad = Board().s.Build();
-    bad[0] = 'z';
-    f.PutSettings(secondId, bad);
-  } else if (kind == "broken walk") {
-    f.PutImage("second.bin", BlockImage(secondId));
-    f.PutSettings(secondId, Board().s.NoTerminator().Build());
-  } else if (kind == "loaded") {
-    f.PutImage("second.bin", BlockImage(secondId));
-    Board second("Second board");
-    second.s.Page("Two");
-    f.PutSettings(secondId, second.s.Build());
-  }
+  // While a message is up the window stays as it was: a message box runs the event loop, so
+  // every pending layout has been done by the time the user reads it.
+  const QSize windowSize = w.size();
+  QSize sizeSeen;
+  bool visibleSeen = false;
+  auto answer = w.DialogSeam().showMessage;
+  w.DialogSeam().showMessage = [&](const QString& text, const QString& cap, QMessageBox::Icon i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    sizeSeen = w.size();
+    visibleSeen = w.isVisible();
+    answer(text, cap, i);
+  };
 
+  const std::uint32_t secondId = 0xABCDEF01;
+  const QString path = f.Path("second.bin");
+  setup(f, secondId);
   f.answers.push_back({true, path});
   w.LoadBIOS1->trigger();
 
@@ -212,31 +259,20 @@ void WindowTest::loadOutcomes() {
     QCOMPARE(f.messages[0].text, message);
     QCOMPARE(f.messages[0].caption, caption);
     QCOMPARE(int(f.messages[0].icon), icon);
+    QCOMPARE(sizeSeen, windowSize);
+    QVERIFY(visibleSeen);
   }
+  QCOMPARE(w.size(), windowSize);
   QCOMPARE(w.windowTitle(), title);
   QCOMPARE(QGuiApplication::applicationDisplayName(), title);
   QCOMPARE(w.SaveBIOS1->isEnabled(), saveEnabled);
   QCOMPARE(w.SaveBIOSAs1->isEnabled(), saveEnabled);
+  QCOMPARE(w.InjectEEProm1->isEnabled(), eepromEnabled);
+  QCOMPARE(w.ExtractEEprom1->isEnabled(), eepromEnabled);
   QCOMPARE(w.PageControl->count(), pages);
   QVERIFY(w.PageControl->isVisible());
   QCOMPARE(QString::fromStdString(w.Image().ImagePath()), path);
-
-  if (kind == "missing file") {
-    // The image in memory and its pages stay; Save BIOS now writes them to the new name.
-    QVERIFY(w.InjectEEProm1->isEnabled());
-    QCOMPARE(qobject_cast<QLineEdit*>(w.PageControl->widget(0)->findChild<QLineEdit*>())->text(),
-             QStringLiteral("alpha"));
-    w.SaveBIOS1->trigger();
-    QCOMPARE(f.Read(path), firstImage);
-  } else if (!saveEnabled) {
-    QVERIFY(!w.InjectEEProm1->isEnabled());
-    QVERIFY(!w.ExtractEEprom1->isEnabled());
-  } else {
-    // This image is smaller than the EEPROM descriptor of its settings asks for... none here.
-    QVERIFY(!w.InjectEEProm1->isEnabled());
-    QVERIFY(!w.ExtractEEprom1->isEnabled());
-    QCOMPARE(w.PageControl->tabText(1), QStringLiteral("Two"));
-  }
+  after(f, w, firstImage);
   QCOMPARE(f.Read(firstPath), firstImage);
 }
 

@@ -1,0 +1,21 @@
+// What the editor is asked to do by its command line: start empty, or start with one image file
+// loaded as "Load BIOS" would load it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct StartRequest {
+  // -1: start the window; otherwise end at once with this status, after printing error.
+  int exitStatus = -1;
+  QString image;  // absolute path of the image to load at start, or empty
+  QString error;  // one line for stderr
+};
+
+// arguments: the command line after the program's name, with Qt's own options taken out.
+StartRequest ParseArguments(const QStringList& arguments);
+
+class TForm1;
+// Shows the window and, once it is on screen (so that a load's message has a window to stand
+// on), loads the requested image as "Load BIOS" would.
+void StartEditor(TForm1& form, const StartRequest& request);

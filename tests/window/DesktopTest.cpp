@@ -1,0 +1,279 @@
+// The window as the desktop meets it: the command line, files dropped on it, the keyboard, and
+// what assistive technology is told about the page tabs.
+#include <QAccessible>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QtTest>
+#include <functional>
+
+#include "WindowFixture.h"
+#include "app/CommandLine.h"
+#include "app/PageTabs.h"
+
+using namespace zarn::test;
+
+namespace {
+
+Bytes OnePageSettings(const std::string& title, int pages = 1) {
+  SettingsBuilder s;
+  s.Title(title);
+  for (int i = 0; i < pages; ++i) s.Page("Integrated peripherals " + std::to_string(i));
+  return s.Build();
+}
+
+// Sends a drag of the given files onto the window and drops it there when it is accepted.
+// Returns whether the window accepted the drag.
+bool DropFiles(TForm1& w, const QStringList& files) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& f : files) urls << QUrl::fromLocalFile(f);
+  data.setUrls(urls);
+  const QPoint at(w.width() / 2, w.height() / 2);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &drop);
+  return drop.isAccepted();
+}
+
+}  // namespace
+
+class DesktopTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void commandLine_data();
+  void commandLine();
+  void refusedCommandLineEndsWithStatus2();
+  void imageOnTheCommandLineIsLoadedAtStart();
+  void droppedImageIsLoaded();
+  void fileCommandsHaveTheirKeys();
+  void menuBarIsReachedByKeyboard();
+  void accessibleTabsAreWhereTheyAreDrawn_data();
+  void accessibleTabsAreWhereTheyAreDrawn();
+};
+
+void DesktopTest::commandLine_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("image");  // relative to the current folder
+  QTest::addColumn<QString>("error");
+  QTest::newRow("nothing") << QStringList{} << -1 << ""
+                           << "";
+  QTest::newRow("one image") << QStringList{"a.bin"} << -1 << "a.bin"
+                             << "";
+  QTest::newRow("a name that does not exist") << QStringList{"new.bin"} << -1 << "new.bin"
+                                              << "";
+  QTest::newRow("a name after --") << QStringList{"--", "-x.bin"} << -1 << "-x.bin"
+                                   << "";
+  QTest::newRow("two images") << QStringList{"a.bin", "b.bin"} << 2 << ""
+                              << "one image file at most, 2 given";
+  QTest::newRow("a folder") << QStringList{"folder"} << 2 << ""
+                            << "folder is a folder";
+  QTest::newRow("an option") << QStringList{"--load", "a.bin"} << 2 << ""
+                             << "unknown option --load";
+}
+
+void DesktopTest::commandLine() {
+  QFETCH(QStringList, arguments);
+  QFETCH(int, status);
+  QFETCH(QString, image);
+  QFETCH(QString, error);
+  WindowFixture f;
+  QDir(f.Folder()).mkdir(QStringLiteral("folder"));
+  f.PutImage("a.bin", Bytes(10, 0));
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(f.Folder());
+  const StartRequest r = ParseArguments(arguments);
+  QDir::setCurrent(before);
+  QCOMPARE(r.exitStatus, status);
+  QCOMPARE(r.image, image.isEmpty() ? QString() : QFileInfo(f.Path(image)).absoluteFilePath());
+  if (error.isEmpty()) {
+    QVERIFY(r.error.isEmpty());
+  } else {
+    QVERIFY2(r.error.contains(error), qPrintable(r.error));
+    QVERIFY(r.error.contains(QStringLiteral("Usage: zarn-setup [IMAGE]")));
+  }
+}
+
+void DesktopTest::refusedCommandLineEndsWithStatus2() {
+  WindowFixture f;
+  const QString a = f.PutImage("a.bin", Bytes(10, 0));
+  for (const QStringList& arguments : {QStringList{a, a}, QStringList{f.Folder()}}) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ZARN_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    // Qt may warn about the environment first; the refusal is a line of its own.
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(err.startsWith("zarn-setup: ") || err.contains("\nzarn-setup: "), qPrintable(err));
+    QVERIFY(program.readAllStandardOutput().isEmpty());
+  }
+}
+
+void DesktopTest::imageOnTheCommandLineIsLoadedAtStart() {
+  WindowFixture f;
+  f.PutSettings(kBlockId, OnePageSettings("Started"));
+  const QString image = f.PutImage("a.bin", BlockImage());
+  TForm1& w = f.Window();
+  StartEditor(w, ParseArguments({image}));
+  QTRY_COMPARE(w.windowTitle(), QStringLiteral("Zarn Setup V0.03 - Started"));
+  QCOMPARE(w.PageControl->count(), 1);
+  QVERIFY(f.messages.empty());
+
+  // Its messages too, with the window on screen behind them.
+  StartEditor(w, ParseArguments({f.PutImage("plain.bin", Bytes(64, 0))}));
+  QTRY_COMPARE(f.messages.size(), 1u);
+  QCOMPARE(f.messages[0].text, QStringLiteral("Unsupported BIOS file"));
+  QVERIFY(w.isVisible());
+}
+
+void DesktopTest::droppedImageIsLoaded() {
+  WindowFixture f;
+  f.PutSettings(kBlockId, OnePageSettings("Dropped"));
+  const QString image = f.PutImage("a.bin", BlockImage());
+  QDir(f.Folder()).mkdir(QStringLiteral("folder.bin"));
+  TForm1& w = f.Window();
+
+  // A folder, two files or a file that is not local are not taken.
+  QVERIFY(!DropFiles(w, {f.Path("folder.bin")}));
+  QVERIFY(!DropFiles(w, {image, image}));
+  QVERIFY(w.windowTitle() == QStringLiteral("Zarn Setup V0.03"));
+
+  QVERIFY(DropFiles(w, {image}));
+  QCOMPARE(w.windowTitle(), QStringLiteral("Zarn Setup V0.03 - Dropped"));
+  QCOMPARE(QString::fromStdString(w.Image().ImagePath()), image);
+  QVERIFY(f.dialogs.empty());
+
+  // Dropped on unsaved changes, it asks first, as "Load BIOS" does; cancelled, nothing loads.
+  const QString other = f.PutImage("b.bin", Bytes(100, 0));
+  w.PageControl->setFocus();
+  const_cast<std::uint8_t*>(w.Image().Data())[kBlockAt + 0x300] ^= 1;  // as an edit would
+  QVERIFY(DropFiles(w, {other}));
+  QCOMPARE(f.questions.size(), 1u);
+  QCOMPARE(f.questions[0].caption, QStringLiteral("Load BIOS"));
+  QCOMPARE(QString::fromStdString(w.Image().ImagePath()), image);
+  QVERIFY(f.messages.empty());
+}
+
+void DesktopTest::fileCommandsHaveTheirKeys() {
+  WindowFixture f;
+  f.PutSettings(kBlockId, OnePageSettings("Keys"));
+  const QString image = f.PutImage("a.bin", BlockImage());
+  TForm1& w = f.Window();
+  QCOMPARE(w.LoadBIOS1->shortcuts(), QKeySequence::keyBindings(QKeySequence::Open));
+  QCOMPARE(w.SaveBIOS1->shortcuts(), QKeySequence::keyBindings(QKeySequence::Save));
+  QVERIFY(w.SaveBIOSAs1->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Shift+S"))));
+
+  // Disabled commands take no key.
+  QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  QVERIFY(f.dialogs.empty());
+  QVERIFY(f.messages.empty());
+
+  f.answers.push_back({true, image});
+  QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+  QCOMPARE(f.dialogs.size(), 1u);
+  QCOMPARE(f.dialogs[0].name, QStringLiteral("OpenDialog1"));
+  QCOMPARE(w.PageControl->count(), 1);
+
+  QFile::remove(image);
+  QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+  QCOMPARE(f.Read(image), BlockImage());
+  f.answers.push_back({true, f.Path("as.bin")});
+  QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(f.dialogs.back().name, QStringLiteral("SaveDialog1"));
+  QCOMPARE(f.Read(f.Path("as.bin")), BlockImage());
+}
+
+void DesktopTest::menuBarIsReachedByKeyboard() {
+  WindowFixture f;
+  TForm1& w = f.Window();
+  // F10 opens the first menu; Escape closes it again.
+  QTest::keyClick(&w, Qt::Key_F10);
+  QTRY_VERIFY(w.File1->isVisible());
+  QCOMPARE(w.MainMenu1->activeAction(), w.File1->menuAction());
+  QTest::keyClick(w.File1, Qt::Key_Escape);
+  QTRY_VERIFY(!w.File1->isVisible());
+  QTest::keyClick(w.MainMenu1, Qt::Key_Escape);
+
+  // Alt pressed and released alone puts the keyboard into the menu bar: the arrow keys then
+  // open and move between the menus.
+  w.PageControl->setFocus();
+  QTest::keyPress(w.PageControl, Qt::Key_Alt, Qt::AltModifier);
+  QTest::keyRelease(w.PageControl, Qt::Key_Alt);
+  QTRY_COMPARE(w.MainMenu1->activeAction(), w.File1->menuAction());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  QTRY_COMPARE(w.MainMenu1->activeAction(), w.EEprom1->menuAction());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTRY_VERIFY(w.EEprom1->isVisible());
+  QTest::keyClick(w.EEprom1, Qt::Key_Escape);
+}
+
+void DesktopTest::accessibleTabsAreWhereTheyAreDrawn_data() {
+  QTest::addColumn<int>("pages");
+  QTest::addColumn<bool>("severalRows");
+  QTest::newRow("one row") << 2 << false;
+  QTest::newRow("several rows") << 14 << true;
+}
+
+void DesktopTest::accessibleTabsAreWhereTheyAreDrawn() {
+  QFETCH(int, pages);
+  QFETCH(bool, severalRows);
+  WindowFixture f;
+  SettingsBuilder s;
+  s.Title("Tabs");
+  for (int i = 0; i < pages; ++i) s.Page("&Integrated && peripherals " + std::to_string(i));
+  f.PutSettings(kBlockId, s.Build());
+  TForm1& w = f.Window();
+  w.LoadBios(f.PutImage("a.bin", BlockImage()));
+  auto* bar = static_cast<PageTabBar*>(w.PageControl->tabBar());
+  QCOMPARE(bar->RowCount() > 1, severalRows);
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(bar);
+  QVERIFY(list);
+  QCOMPARE(list->role(), QAccessible::PageTabList);
+  QCOMPARE(list->childCount(), pages);
+  for (int i = 0; i < pages; ++i) {
+    QAccessibleInterface* tab = list->child(i);
+    QVERIFY(tab && tab->isValid());
+    QCOMPARE(tab->role(), QAccessible::PageTab);
+    const QRect drawn = bar->WrappedTabRect(i);
+    QCOMPARE(tab->rect(), QRect(bar->mapToGlobal(drawn.topLeft()), drawn.size()));
+    QCOMPARE(tab->text(QAccessible::Name), QStringLiteral("Integrated & peripherals %1").arg(i));
+    QCOMPARE(tab->state().selected, i == w.PageControl->currentIndex());
+    QCOMPARE(list->indexOfChild(tab), i);
+    // The tab at the centre of where it is reported is the tab itself.
+    const QPoint centre = tab->rect().center();
+    QCOMPARE(list->childAt(centre.x(), centre.y()), tab);
+    QCOMPARE(tab->parent(), list);
+  }
+
+  // "Press" on the last tab selects it, as a click there does; its row then moves next to the
+  // page, and the reported places follow.
+  const int last = pages - 1;
+  QAccessibleActionInterface* press = list->child(last)->actionInterface();
+  QVERIFY(press);
+  press->doAction(QAccessibleActionInterface::pressAction());
+  QCOMPARE(w.PageControl->currentIndex(), last);
+  QVERIFY(list->child(last)->state().selected);
+  for (int i = 0; i < pages; ++i) {
+    const QRect drawn = bar->WrappedTabRect(i);
+    QCOMPARE(list->child(i)->rect(), QRect(bar->mapToGlobal(drawn.topLeft()), drawn.size()));
+  }
+
+  // After the pages go, the old tabs are no longer valid.
+  QAccessibleInterface* gone = list->child(last);
+  w.LoadBios(f.PutImage("b.bin", Bytes(100, 0)));
+  QCOMPARE(list->childCount(), 0);
+  QVERIFY(!gone->isValid());
+}
+
+QTEST_MAIN(DesktopTest)
+#include "DesktopTest.moc"
