@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include "app/FindBox.h"
 #include "app/PageTabs.h"
 #include "eeprom/Eeprom.h"
 #include "settings/Editing.h"
@@ -81,6 +82,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
 
   exitWatcher_ = new zarn::ExitWatcher([this](QObject* edit) { EditExit(edit); }, this);
   validator_ = new zarn::SingleByteValidator(this);
+  findBox_ = new FindBox(*this);
 
   seam_.runDialog = [](QFileDialog& dialog, QString& fileName) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;

@@ -19,6 +19,7 @@
 namespace Ui {
 class TForm1;
 }
+class FindBox;
 namespace zarn {
 class ExitWatcher;
 class SingleByteValidator;
@@ -83,6 +84,9 @@ class TForm1 : public QMainWindow {
   const zarn::SettingsFile& Settings() const { return settings_; }
   // The page or control built for the record at offset in the settings data, or null.
   QWidget* ControlOf(std::uint32_t recordOffset) const;
+  // What the pages were built from, and the find box (Ctrl+F) that searches them.
+  const zarn::PagePlan& Plan() const { return plan_; }
+  FindBox* Finder() const { return findBox_; }
 
  private:
   void SetTitle(const QString& title);
@@ -109,4 +113,5 @@ class TForm1 : public QMainWindow {
   Seam seam_;
   zarn::ExitWatcher* exitWatcher_;
   zarn::SingleByteValidator* validator_;
+  FindBox* findBox_;
 };
