@@ -145,6 +145,7 @@ void FindBox::Open() {
   model_->Show(nullptr, {});
   list_->hide();
   none_->hide();
+  shownRows_ = 0;
   Place();
   show();
   raise();
@@ -205,8 +206,14 @@ void FindBox::Refresh() {
     list_->setCurrentIndex(model_->index(0));
     list_->scrollToTop();
   }
+  const bool none = rows == 0 && !zarn::SearchWords(query.toStdString()).empty();
+  // Most keystrokes change the matches, not the box: its size is only worked out again when the
+  // rows it shows change in number.
+  const int shown = std::min(rows, kShownRows);
+  if (shown == shownRows_ && none == none_->isVisibleTo(this)) return;
+  shownRows_ = shown;
   list_->setVisible(rows > 0);
-  none_->setVisible(rows == 0 && !zarn::SearchWords(query.toStdString()).empty());
+  none_->setVisible(none);
   Place();
 }
 

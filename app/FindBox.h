@@ -62,5 +62,6 @@ class FindBox : public QFrame {
   std::vector<QPointer<QWidget>> controls_;
   QPointer<QWidget> returnTo_;
   QPointer<QWidget> mark_;
+  int shownRows_ = 0;
   bool closing_ = false;
 };
