@@ -174,17 +174,18 @@ void FindBox::Open() {
 void FindBox::Dismiss() {
   QWidget* back = returnTo_;
   if (back != nullptr && !(back->isVisible() && back->isEnabled())) back = nullptr;
-  Close(back);
+  // Back as it was: a text field gets its cursor again, not its whole text selected.
+  Close(back, Qt::OtherFocusReason);
 }
 
-void FindBox::Close(QWidget* focusTo) {
+void FindBox::Close(QWidget* focusTo, Qt::FocusReason reason) {
   if (!isVisible() || closing_) return;
   closing_ = true;
   // The focus is put in its place before the box hides: hiding the focused edit would hand the
   // focus to whatever control comes next, and leaving a text field stores it.
   if (isAncestorOf(QApplication::focusWidget())) {
     if (focusTo == nullptr || !focusTo->isVisible()) focusTo = window_.PageControl;
-    focusTo->setFocus(Qt::ShortcutFocusReason);
+    focusTo->setFocus(reason);
   }
   hide();
   qApp->removeEventFilter(this);
@@ -253,9 +254,10 @@ void FindBox::Choose(int row) {
     return;
   }
   window_.PageControl->setCurrentWidget(control->parentWidget());
-  // A list gets the focus without being opened; a text field that takes no input cannot have
-  // it, and the page control takes it instead.
-  Close(control->isEnabled() ? control : nullptr);
+  // A list gets the focus without being opened; a text field gets it with its whole text
+  // selected, as when it is entered with the keyboard. A text field that takes no input cannot
+  // have it, and the page control takes it instead.
+  Close(control->isEnabled() ? control : nullptr, Qt::ShortcutFocusReason);
   Mark(control);
 }
 

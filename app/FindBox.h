@@ -47,7 +47,7 @@ class FindBox : public QFrame {
   void Refresh();
   void MoveCurrent(int delta);
   // Hides the box; the focus, if it is in the box, goes to focusTo (or to the page control).
-  void Close(QWidget* focusTo);
+  void Close(QWidget* focusTo, Qt::FocusReason reason = Qt::OtherFocusReason);
   void Place();
   void Mark(QWidget* control);
 

@@ -254,11 +254,14 @@ class FindTest : public QObject {
     QVERIFY(stored);
     QCOMPARE(std::string(*stored), std::string("NVMe drive"));
 
-    // Escape gives the focus back to where it was, on the page that was shown.
+    // Escape gives the focus back to where it was, on the page that was shown, without
+    // selecting the field's text: the next key goes on where typing stopped.
     QTest::keyClick(box.Edit(), Qt::Key_Escape);
     QVERIFY(!box.isVisible());
     QCOMPARE(QApplication::focusWidget(), device3);
     QCOMPARE(w.PageControl->currentIndex(), 1);
+    QTest::keyClicks(device3, QStringLiteral(" 2"));
+    QCOMPARE(device3->text(), QStringLiteral("NVMe drive 2"));
   }
 
   void aClickChoosesAndAClickElsewhereDismisses() {
