@@ -111,7 +111,7 @@ TEST_F(BoardSearch, EverySettingIsNamedAsThePageShowsIt) {
 TEST_F(BoardSearch, FindsByEveryWordIgnoringCaseAccentsAndMarks) {
   const std::string reveil = "\u00c9nergie / R\u00e9veil par r\u00e9seau";
   struct Case {
-    const char* query;
+    std::string query;
     std::vector<std::string> found;
   } cases[] = {
       {"owner", {"Main / Owner name"}},
@@ -128,7 +128,7 @@ TEST_F(BoardSearch, FindsByEveryWordIgnoringCaseAccentsAndMarks) {
       {"", {}},
       {" & ", {}},
       {"Boot / Start / Delay", {"Boot / Start / Delay"}},
-      {RecordName(records_[7]).c_str() + 1, {"Main / " + RecordName(records_[7])}},
+      {RecordName(records_[7]).substr(1), {"Main / " + RecordName(records_[7])}},
   };
   for (const Case& k : cases) EXPECT_EQ(Texts(k.query), k.found) << k.query;
 }

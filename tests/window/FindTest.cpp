@@ -327,6 +327,33 @@ class FindTest : public QObject {
     QCOMPARE(box.MatchTexts(), fans);
   }
 
+  void aFieldThatTakesNoInputIsShownButNotFocused() {
+    WindowFixture f;
+    SettingsBuilder s;
+    const auto name = s.Field(0x40, 12), number = s.Field(0x50, 4);
+    s.Page("First").Label(8, 8, "Name").Text(100, 8, name);
+    s.Page("Second").Label(8, 8, "Serial number").Text(100, 8, number);
+    f.PutSettings(kBlockId, s.Build());
+    TForm1& w = f.Window();
+    w.LoadBios(f.PutImage(QStringLiteral("n.bin"), BlockImage(kBlockId, {{0x40, Bytes(12, 0)}})));
+    auto* serial = qobject_cast<QLineEdit*>(
+        w.ControlOf(ControlAfterLabel(w.Plan(), "Second", "Serial number")));
+    QVERIFY(serial != nullptr && !serial->isEnabled());
+    auto* first =
+        qobject_cast<QLineEdit*>(w.ControlOf(ControlAfterLabel(w.Plan(), "First", "Name")));
+    first->setFocus();
+    QTRY_VERIFY(first->hasFocus());
+
+    FindBox& box = Find(w, QStringLiteral("serial"));
+    QTest::keyClick(box.Edit(), Qt::Key_Return);
+    QVERIFY(!box.isVisible());
+    QCOMPARE(w.PageControl->currentIndex(), 1);
+    QVERIFY(serial->parentWidget()->findChild<QWidget*>(QStringLiteral("FindMark")) != nullptr);
+    // The focus is on the page control, not passed on to some text field to be stored later.
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused == w.PageControl || w.PageControl->focusProxy() == focused);
+  }
+
   void aLoadClosesTheBox() {
     WindowFixture f;
     LoadFortyPages(f);
