@@ -73,7 +73,7 @@ constexpr int kBoxMargin = 6;
 
 }  // namespace
 
-FindBox::FindBox(TForm1& window) : QFrame(&window), window_(window) {
+FindBox::FindBox(TForm1& window) : QFrame(&window), window_(window), pages_(window.PageControl) {
   setObjectName(QStringLiteral("FindBox"));
   setAccessibleName(QStringLiteral("Find a setting"));
   setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -117,19 +117,26 @@ FindBox::FindBox(TForm1& window) : QFrame(&window), window_(window) {
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
     if (index.isValid()) Choose(index.row());
   });
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     // The focus went to another part of the window. A window that is merely deactivated (now is
     // null) keeps its box.
     if (now != nullptr && isVisible() && now != this && !isAncestorOf(now)) Close(nullptr);
   });
   // A load hides the pages before it replaces them.
-  window_.PageControl->installEventFilter(this);
+  pages_->installEventFilter(this);
 
   auto* shortcut = new QShortcut(QKeySequence::Find, &window_);
   connect(shortcut, &QShortcut::activated, this, [this] { Open(); });
 }
 
-FindBox::~FindBox() { delete mark_.data(); }
+FindBox::~FindBox() {
+  // The window goes on destroying its other children after this box: nothing of it may reach
+  // the box from now on.
+  disconnect(focusWatch_);
+  qApp->removeEventFilter(this);
+  if (pages_ != nullptr) pages_->removeEventFilter(this);
+  delete mark_.data();
+}
 
 void FindBox::Open() {
   const zarn::PagePlan& plan = window_.Plan();
@@ -184,7 +191,7 @@ void FindBox::Close(QWidget* focusTo, Qt::FocusReason reason) {
   // The focus is put in its place before the box hides: hiding the focused edit would hand the
   // focus to whatever control comes next, and leaving a text field stores it.
   if (isAncestorOf(QApplication::focusWidget())) {
-    if (focusTo == nullptr || !focusTo->isVisible()) focusTo = window_.PageControl;
+    if (focusTo == nullptr || !focusTo->isVisible()) focusTo = pages_;
     focusTo->setFocus(reason);
   }
   hide();
@@ -220,8 +227,9 @@ void FindBox::Refresh() {
 
 void FindBox::Place() {
   QWidget* page = window_.PageControl->currentWidget();
-  const QRect area = page != nullptr ? QRect(page->mapTo(&window_, QPoint(0, 0)), page->size())
-                                     : window_.PageControl->geometry();
+  const QRect area = page != nullptr
+                         ? QRect(page->mapTo(parentWidget(), QPoint(0, 0)), page->size())
+                         : window_.PageControl->geometry();
   const int width = std::min(kBoxWidth, area.width() - 2 * kBoxMargin);
   setFixedWidth(std::max(width, 120));
   if (list_->isVisibleTo(this)) {
@@ -272,7 +280,7 @@ void FindBox::Mark(QWidget* control) {
 }
 
 bool FindBox::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_.PageControl) {
+  if (watched == pages_) {
     if (event->type() == QEvent::Hide) Close(nullptr);
     return false;
   }

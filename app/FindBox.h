@@ -52,6 +52,10 @@ class FindBox : public QFrame {
   void Mark(QWidget* control);
 
   TForm1& window_;
+  // The window's page control, for what may happen while the window is destroyed: the page
+  // control goes before this box, and the window's own members before both.
+  QPointer<QWidget> pages_;
+  QMetaObject::Connection focusWatch_;
   QLineEdit* edit_;
   QListView* list_;
   QLabel* none_;
