@@ -230,8 +230,7 @@ void FindBox::Place() {
   const QRect area = page != nullptr
                          ? QRect(page->mapTo(parentWidget(), QPoint(0, 0)), page->size())
                          : window_.PageControl->geometry();
-  const int width = std::min(kBoxWidth, area.width() - 2 * kBoxMargin);
-  setFixedWidth(std::max(width, 120));
+  const int width = std::max(std::min(kBoxWidth, area.width() - 2 * kBoxMargin), 120);
   if (list_->isVisibleTo(this)) {
     const int rowHeight = std::max(1, list_->sizeHintForRow(0));
     const int room = area.height() - 2 * kBoxMargin - edit_->sizeHint().height() - 12;
@@ -239,9 +238,10 @@ void FindBox::Place() {
         std::clamp(model_->rowCount({}), 1, std::max(1, std::min(kShownRows, room / rowHeight)));
     list_->setFixedHeight(rows * rowHeight + 2 * list_->frameWidth());
   }
-  layout()->activate();
-  adjustSize();
-  move(area.right() + 1 - kBoxMargin - this->width(), area.top() + kBoxMargin);
+  // One change of geometry, so the page under the box is drawn again only once.
+  setFixedWidth(width);
+  setGeometry(area.right() + 1 - kBoxMargin - width, area.top() + kBoxMargin, width,
+              sizeHint().height());
 }
 
 void FindBox::MoveCurrent(int delta) {

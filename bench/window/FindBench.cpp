@@ -21,6 +21,19 @@ namespace {
 
 using namespace zarn::bench;
 
+// Counts the times a list is drawn: a keystroke that draws nothing measured nothing.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* viewport) { viewport->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
 // Queries as typed: one letter (most settings match), a word, a page and a label word, and a
 // value that only the lists hold.
 const char* const kQueries[] = {"s", "setting", "page 3 set", "option 12.4"};
@@ -65,6 +78,7 @@ void BM_FindKeystroke(benchmark::State& state) {
   for (QChar c : query.left(query.size() - 1)) Press(edit, 0, QString(c));
   QCoreApplication::processEvents();
   const QString last = query.right(1);
+  PaintCounter drawn(box.MatchList()->viewport());
   bool typed = false;
   for (auto _ : state) {
     if (typed)
@@ -76,6 +90,7 @@ void BM_FindKeystroke(benchmark::State& state) {
   }
   state.counters["settings"] = static_cast<double>(w.form->Plan().controls.size() - 500);
   state.counters["shown"] = box.MatchTexts().size();
+  state.counters["drawn"] = benchmark::Counter(drawn.paints, benchmark::Counter::kAvgIterations);
   state.SetLabel(kQueries[state.range(0)]);
 }
 BENCHMARK(BM_FindKeystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -105,6 +120,7 @@ void BM_FindKeystrokeBareFilter(benchmark::State& state) {
   };
   model.setStringList(filter(shorter));
   QCoreApplication::processEvents();
+  PaintCounter drawn(view->viewport());
   bool typed = false;
   for (auto _ : state) {
     model.setStringList(filter(typed ? shorter : query));
@@ -113,6 +129,7 @@ void BM_FindKeystrokeBareFilter(benchmark::State& state) {
     QCoreApplication::processEvents();
   }
   state.counters["names"] = static_cast<double>(names.size());
+  state.counters["drawn"] = benchmark::Counter(drawn.paints, benchmark::Counter::kAvgIterations);
   state.SetLabel(kQueries[state.range(0)]);
 }
 BENCHMARK(BM_FindKeystrokeBareFilter)

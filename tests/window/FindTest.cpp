@@ -141,7 +141,13 @@ class FindTest : public QObject {
     QCOMPARE(box.MatchTexts(), found);
     QCOMPARE(box.MatchList()->isVisible(), !found.isEmpty());
     QCOMPARE(box.findChild<QLabel*>(QStringLiteral("FindNone"))->isVisible(), found.isEmpty());
-    if (!found.isEmpty()) QCOMPARE(box.MatchList()->currentIndex().row(), 0);
+    if (!found.isEmpty()) {
+      QCOMPARE(box.MatchList()->currentIndex().row(), 0);
+      // The matches are shown whole, up to ten rows at once, inside the box.
+      QVERIFY(box.rect().contains(box.MatchList()->geometry()));
+      const int rows = std::min<int>(static_cast<int>(found.size()), FindBox::kShownRows);
+      QVERIFY(box.MatchList()->viewport()->height() >= rows * box.MatchList()->sizeHintForRow(0));
+    }
     // Over the page area, inside the window.
     const QRect page(w.PageControl->currentWidget()->mapTo(&w, QPoint(0, 0)),
                      w.PageControl->currentWidget()->size());
