@@ -192,7 +192,7 @@ void FindBox::Close(QWidget* focusTo, Qt::FocusReason reason) {
   // focus to whatever control comes next, and leaving a text field stores it.
   if (isAncestorOf(QApplication::focusWidget())) {
     if (focusTo == nullptr || !focusTo->isVisible()) focusTo = pages_;
-    focusTo->setFocus(reason);
+    if (focusTo != nullptr) focusTo->setFocus(reason);
   }
   hide();
   qApp->removeEventFilter(this);
