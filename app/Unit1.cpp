@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <cstring>
 
+#include "app/FindBox.h"
 #include "app/PageTabs.h"
 #include "eeprom/Eeprom.h"
 #include "settings/Editing.h"
@@ -120,6 +121,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
 
   exitWatcher_ = new zarn::ExitWatcher([this](QObject* edit) { EditExit(edit); }, this);
   validator_ = new zarn::SingleByteValidator(this);
+  findBox_ = new FindBox(*this);
 
   seam_.runDialog = &TForm1::ExecDialog;
   seam_.showMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {

@@ -21,6 +21,7 @@
 namespace Ui {
 class TForm1;
 }
+class FindBox;
 namespace zarn {
 class ExitWatcher;
 class SingleByteValidator;
@@ -97,6 +98,9 @@ class TForm1 : public QMainWindow {
   const zarn::SettingsFile& Settings() const { return settings_; }
   // The page or control built for the record at offset in the settings data, or null.
   QWidget* ControlOf(std::uint32_t recordOffset) const;
+  // What the pages were built from, and the find box (Ctrl+F) that searches them.
+  const zarn::PagePlan& Plan() const { return plan_; }
+  FindBox* Finder() const { return findBox_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -136,4 +140,5 @@ class TForm1 : public QMainWindow {
   std::vector<std::uint8_t> savedBytes_;  // the image as loaded or last saved to ImagePath
   zarn::ExitWatcher* exitWatcher_;
   zarn::SingleByteValidator* validator_;
+  FindBox* findBox_;
 };

@@ -1,15 +1,19 @@
 // Makes the README screenshot: the real main window with a demo image loaded, grabbed to a PNG.
-//   zarn-window-shot OUT.png [IMAGE [PROGRAM_FOLDER]]
+//   zarn-window-shot [--find QUERY] OUT.png [IMAGE [PROGRAM_FOLDER]]
 // Without an image a demo image and settings file are made in a temporary folder. With one, its
-// settings file is looked up under PROGRAM_FOLDER (default: the folder of this program).
+// settings file is looked up under PROGRAM_FOLDER (default: the folder of this program). With
+// --find, the find box is opened and QUERY typed into it before the picture is taken.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
 #include "Builders.h"
+#include "app/FindBox.h"
 #include "app/Unit1.h"
 
 namespace {
@@ -84,8 +88,15 @@ void MakeDemo(const QString& folder, QString& imagePath) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  QString find;
+  if (argc >= 3 && QByteArray(argv[1]) == "--find") {
+    find = QString::fromLocal8Bit(argv[2]);
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUT.png [IMAGE [PROGRAM_FOLDER]]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--find QUERY] OUT.png [IMAGE [PROGRAM_FOLDER]]\n", argv[0]);
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
@@ -106,6 +117,15 @@ int main(int argc, char* argv[]) {
   };
   form.show();
   form.LoadBios(imagePath);
+  if (!find.isEmpty()) {
+    // Typed as a person types it, key by key.
+    form.activateWindow();
+    form.Finder()->Open();
+    for (QChar c : find) {
+      QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(form.Finder()->Edit(), &key);
+    }
+  }
   int status = 1;
   // ZARN_SHOT_DELAY_MS keeps the window up longer, for a look at it on a real display.
   const int delay = qEnvironmentVariableIsSet("ZARN_SHOT_DELAY_MS")

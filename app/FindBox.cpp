@@ -1,0 +1,323 @@
+#include "app/FindBox.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/Unit1.h"
+
+// The matches of the last query; each row's text is made when the view draws it, so a query that
+// matches every setting costs no more than the rows on screen.
+class FindMatchModel : public QAbstractListModel {
+ public:
+  explicit FindMatchModel(QObject* parent) : QAbstractListModel(parent) {}
+
+  void Show(const zarn::SettingSearch* search, std::vector<zarn::SearchMatch> matches) {
+    beginResetModel();
+    search_ = search;
+    matches_ = std::move(matches);
+    endResetModel();
+  }
+  const std::vector<zarn::SearchMatch>& Matches() const { return matches_; }
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(matches_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (search_ == nullptr || !index.isValid() || index.row() >= rowCount({})) return {};
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)
+      return {};
+    return QString::fromStdString(
+        search_->MatchText(matches_[static_cast<std::size_t>(index.row())]));
+  }
+
+ private:
+  const zarn::SettingSearch* search_ = nullptr;
+  std::vector<zarn::SearchMatch> matches_;
+};
+
+namespace {
+
+// A frame drawn around a chosen control for a moment. It lets every click through.
+class FindMark : public QWidget {
+ public:
+  explicit FindMark(QWidget* page) : QWidget(page) {
+    setObjectName(QStringLiteral("FindMark"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QColor colour = palette().color(QPalette::Highlight);
+    painter.setPen(QPen(colour, 2));
+    colour.setAlpha(40);
+    painter.setBrush(colour);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+};
+
+constexpr int kBoxWidth = 360;
+constexpr int kBoxMargin = 6;
+
+}  // namespace
+
+FindBox::FindBox(TForm1& window) : QFrame(&window), window_(window), pages_(window.PageControl) {
+  setObjectName(QStringLiteral("FindBox"));
+  setAccessibleName(QStringLiteral("Find a setting"));
+  setFrameStyle(QFrame::Panel | QFrame::Raised);
+  setAutoFillBackground(true);
+
+  edit_ = new QLineEdit(this);
+  edit_->setObjectName(QStringLiteral("FindEdit"));
+  edit_->setAccessibleName(QStringLiteral("Find a setting"));
+  edit_->setPlaceholderText(QStringLiteral("Find a setting"));
+  edit_->setClearButtonEnabled(false);
+
+  // The focus stays in the line edit: the arrows move through the list from there.
+  list_ = new QListView(this);
+  list_->setObjectName(QStringLiteral("FindMatches"));
+  list_->setAccessibleName(QStringLiteral("Matching settings"));
+  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setUniformItemSizes(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setTextElideMode(Qt::ElideMiddle);
+  model_ = new FindMatchModel(this);
+  list_->setModel(model_);
+  list_->hide();
+
+  none_ = new QLabel(QStringLiteral("No setting matches"), this);
+  none_->setObjectName(QStringLiteral("FindNone"));
+  none_->hide();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(3, 3, 3, 3);
+  layout->setSpacing(2);
+  layout->addWidget(edit_);
+  layout->addWidget(list_);
+  layout->addWidget(none_);
+  setFixedWidth(kBoxWidth);
+  hide();
+
+  edit_->installEventFilter(this);
+  connect(edit_, &QLineEdit::textEdited, this, [this] { Refresh(); });
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+    if (index.isValid()) Choose(index.row());
+  });
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    // The focus went to another part of the window. A window that is merely deactivated (now is
+    // null) keeps its box.
+    if (now != nullptr && isVisible() && now != this && !isAncestorOf(now)) Close(nullptr);
+  });
+  // A load hides the pages before it replaces them.
+  pages_->installEventFilter(this);
+
+  auto* shortcut = new QShortcut(QKeySequence::Find, &window_);
+  connect(shortcut, &QShortcut::activated, this, [this] { Open(); });
+}
+
+FindBox::~FindBox() {
+  // The window goes on destroying its other children after this box: nothing of it may reach
+  // the box from now on.
+  disconnect(focusWatch_);
+  qApp->removeEventFilter(this);
+  if (pages_ != nullptr) pages_->removeEventFilter(this);
+  delete mark_.data();
+}
+
+void FindBox::Open() {
+  const zarn::PagePlan& plan = window_.Plan();
+  if (plan.pages.empty() || window_.PageControl->count() == 0 || !window_.PageControl->isVisible())
+    return;
+  if (isVisible()) {
+    edit_->setFocus(Qt::ShortcutFocusReason);
+    edit_->selectAll();
+    return;
+  }
+  returnTo_ = QApplication::focusWidget();
+  edit_->clear();
+  model_->Show(nullptr, {});
+  list_->hide();
+  none_->hide();
+  shownRows_ = 0;
+  Place();
+  show();
+  raise();
+  qApp->installEventFilter(this);
+  // Taking the focus stores a text field being edited, as leaving it for any other control
+  // does, and the name lists follow it. Only then are the texts read from the controls.
+  edit_->setFocus(Qt::ShortcutFocusReason);
+
+  std::vector<zarn::SearchEntry> entries = zarn::SearchEntries(plan);
+  controls_.clear();
+  controls_.reserve(entries.size());
+  for (zarn::SearchEntry& e : entries) {
+    QWidget* control = window_.ControlOf(plan.controls[e.control].record);
+    controls_.emplace_back(control);
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+      e.values.clear();
+      e.values.reserve(static_cast<std::size_t>(list->count()));
+      for (int i = 0; i < list->count(); ++i) e.values.push_back(list->itemText(i).toStdString());
+    } else if (auto* text = qobject_cast<QLineEdit*>(control)) {
+      e.values.assign(1, text->text().toStdString());
+    }
+  }
+  search_ = zarn::SettingSearch(std::move(entries));
+}
+
+void FindBox::Dismiss() {
+  QWidget* back = returnTo_;
+  if (back != nullptr && !(back->isVisible() && back->isEnabled())) back = nullptr;
+  // Back as it was: a text field gets its cursor again, not its whole text selected.
+  Close(back, Qt::OtherFocusReason);
+}
+
+void FindBox::Close(QWidget* focusTo, Qt::FocusReason reason) {
+  if (!isVisible() || closing_) return;
+  closing_ = true;
+  // The focus is put in its place before the box hides: hiding the focused edit would hand the
+  // focus to whatever control comes next, and leaving a text field stores it.
+  if (isAncestorOf(QApplication::focusWidget())) {
+    if (focusTo == nullptr || !focusTo->isVisible()) focusTo = pages_;
+    if (focusTo != nullptr) focusTo->setFocus(reason);
+  }
+  hide();
+  qApp->removeEventFilter(this);
+  closing_ = false;
+}
+
+QStringList FindBox::MatchTexts() const {
+  QStringList texts;
+  for (int row = 0; row < model_->rowCount({}); ++row)
+    texts << model_->data(model_->index(row), Qt::DisplayRole).toString();
+  return texts;
+}
+
+void FindBox::Refresh() {
+  const QString query = edit_->text();
+  model_->Show(&search_, search_.Find(query.toStdString()));
+  const int rows = model_->rowCount({});
+  if (rows > 0) {
+    list_->setCurrentIndex(model_->index(0));
+    list_->scrollToTop();
+  }
+  const bool none = rows == 0 && !zarn::SearchWords(query.toStdString()).empty();
+  // Most keystrokes change the matches, not the box: its size is only worked out again when the
+  // rows it shows change in number.
+  const int shown = std::min(rows, kShownRows);
+  if (shown == shownRows_ && none == none_->isVisibleTo(this)) return;
+  shownRows_ = shown;
+  list_->setVisible(rows > 0);
+  none_->setVisible(none);
+  Place();
+}
+
+void FindBox::Place() {
+  QWidget* page = window_.PageControl->currentWidget();
+  const QRect area = page != nullptr
+                         ? QRect(page->mapTo(parentWidget(), QPoint(0, 0)), page->size())
+                         : window_.PageControl->geometry();
+  const int width = std::max(std::min(kBoxWidth, area.width() - 2 * kBoxMargin), 120);
+  if (list_->isVisibleTo(this)) {
+    const int rowHeight = std::max(1, list_->sizeHintForRow(0));
+    const int room = area.height() - 2 * kBoxMargin - edit_->sizeHint().height() - 12;
+    const int rows =
+        std::clamp(model_->rowCount({}), 1, std::max(1, std::min(kShownRows, room / rowHeight)));
+    list_->setFixedHeight(rows * rowHeight + 2 * list_->frameWidth());
+  }
+  // One change of geometry, so the page under the box is drawn again only once.
+  setFixedWidth(width);
+  setGeometry(area.right() + 1 - kBoxMargin - width, area.top() + kBoxMargin, width,
+              sizeHint().height());
+}
+
+void FindBox::MoveCurrent(int delta) {
+  const int rows = model_->rowCount({});
+  if (rows == 0) return;
+  const int row = std::clamp(list_->currentIndex().row() + delta, 0, rows - 1);
+  list_->setCurrentIndex(model_->index(row));
+  list_->scrollTo(model_->index(row));
+}
+
+void FindBox::Choose(int row) {
+  const auto& matches = model_->Matches();
+  if (row < 0 || static_cast<std::size_t>(row) >= matches.size()) return;
+  QWidget* control = controls_.at(matches[static_cast<std::size_t>(row)].entry);
+  // Built for pages that are gone: nothing to show.
+  if (control == nullptr || window_.PageControl->indexOf(control->parentWidget()) < 0) {
+    Close(nullptr);
+    return;
+  }
+  window_.PageControl->setCurrentWidget(control->parentWidget());
+  // A list gets the focus without being opened; a text field gets it with its whole text
+  // selected, as when it is entered with the keyboard. A text field that takes no input cannot
+  // have it, and the page control takes it instead.
+  Close(control->isEnabled() ? control : nullptr, Qt::ShortcutFocusReason);
+  Mark(control);
+}
+
+void FindBox::Mark(QWidget* control) {
+  delete mark_.data();
+  auto* mark = new FindMark(control->parentWidget());
+  mark->setGeometry(control->geometry().adjusted(-3, -3, 3, 3));
+  mark->show();
+  mark->raise();
+  mark_ = mark;
+  QTimer::singleShot(kMarkMilliseconds, mark, [mark] { mark->deleteLater(); });
+}
+
+bool FindBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pages_) {
+    if (event->type() == QEvent::Hide) Close(nullptr);
+    return false;
+  }
+  if (watched == edit_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int page = std::max(1, list_->height() / std::max(1, list_->sizeHintForRow(0)) - 1);
+    switch (key->key()) {
+      case Qt::Key_Escape:
+        Dismiss();
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        Choose(list_->currentIndex().isValid() ? list_->currentIndex().row() : 0);
+        return true;
+      case Qt::Key_Down:
+        MoveCurrent(1);
+        return true;
+      case Qt::Key_Up:
+        MoveCurrent(-1);
+        return true;
+      case Qt::Key_PageDown:
+        MoveCurrent(page);
+        return true;
+      case Qt::Key_PageUp:
+        MoveCurrent(-page);
+        return true;
+      default:
+        return false;
+    }
+  }
+  if (event->type() == QEvent::MouseButtonPress && isVisible()) {
+    // A click anywhere else in the window takes the box away, even where nothing takes the
+    // focus (a page's empty area, a label).
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && widget->window() == window() && widget != this &&
+        !isAncestorOf(widget))
+      Close(nullptr);
+  }
+  return false;
+}

@@ -1,0 +1,71 @@
+// The main window's find box (Ctrl+F): a line edit over the page area with a drop-down of the
+// settings on every page whose name, or one of whose values, holds the typed words. Choosing a
+// match shows its page, gives its control the focus and marks the control for a moment.
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QStringList>
+#include <vector>
+
+#include "settings/SettingSearch.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class TForm1;
+class FindMatchModel;
+
+class FindBox : public QFrame {
+ public:
+  // Parented on the window, hidden; Ctrl+F on the window opens it.
+  explicit FindBox(TForm1& window);
+  ~FindBox() override;
+
+  // Opens the box with an empty query; does nothing while no settings are shown. The settings
+  // are taken as the window shows them at this moment.
+  void Open();
+  // Closes the box and gives the focus back to where it was before it opened.
+  void Dismiss();
+  // Shows the setting of row, focuses and marks its control, and closes the box.
+  void Choose(int row);
+
+  QLineEdit* Edit() const { return edit_; }
+  QListView* MatchList() const { return list_; }
+  // What the drop-down shows, in order.
+  QStringList MatchTexts() const;
+
+  // How long a chosen control stays marked.
+  static constexpr int kMarkMilliseconds = 1500;
+  // At most this many matches are shown at once; the list scrolls.
+  static constexpr int kShownRows = 10;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Refresh();
+  void MoveCurrent(int delta);
+  // Hides the box; the focus, if it is in the box, goes to focusTo (or to the page control).
+  void Close(QWidget* focusTo, Qt::FocusReason reason = Qt::OtherFocusReason);
+  void Place();
+  void Mark(QWidget* control);
+
+  TForm1& window_;
+  // The window's page control, for what may happen while the window is destroyed: the page
+  // control goes before this box, and the window's own members before both.
+  QPointer<QWidget> pages_;
+  QMetaObject::Connection focusWatch_;
+  QLineEdit* edit_;
+  QListView* list_;
+  QLabel* none_;
+  FindMatchModel* model_;
+  zarn::SettingSearch search_;
+  // The control of each searched entry, as built when the box opened: gone when the pages are
+  // built anew.
+  std::vector<QPointer<QWidget>> controls_;
+  QPointer<QWidget> returnTo_;
+  QPointer<QWidget> mark_;
+  int shownRows_ = 0;
+  bool closing_ = false;
+};
