@@ -152,6 +152,7 @@ void PageTabBar::Invalidate() {
 }
 
 const PageTabBar::Layout& PageTabBar::CurrentLayout() const {
+  ShowWaitingTabs();
   const int width = AvailableWidth();
   if (layout_.count == count() && layout_.width == width && layout_.current == currentIndex())
     return layout_;
@@ -292,7 +293,28 @@ void PageTabBar::resizeEvent(QResizeEvent* event) {
 
 void PageTabBar::tabInserted(int index) {
   QTabBar::tabInserted(index);
+  // Qt lays out all of its tabs again at every insertion, passing over only the hidden ones.
+  // While the bar is off screen (the pages are being built), a new tab other than the current
+  // one waits hidden, so that building N pages costs N, not N squared; they are all shown
+  // again as soon as the bar is shown or its layout is asked for.
+  if (!isVisible() && index != currentIndex()) {
+    setTabVisible(index, false);
+    waiting_ = true;
+  }
   Invalidate();
+}
+
+void PageTabBar::ShowWaitingTabs() const {
+  if (!waiting_) return;
+  waiting_ = false;
+  auto* self = const_cast<PageTabBar*>(this);
+  for (int i = 0; i < count(); ++i)
+    if (!isTabVisible(i)) self->setTabVisible(i, true);
+}
+
+void PageTabBar::showEvent(QShowEvent* event) {
+  ShowWaitingTabs();
+  QTabBar::showEvent(event);
 }
 
 void PageTabBar::tabRemoved(int index) {

@@ -37,6 +37,7 @@ class PageTabBar : public QTabBar {
   void tabRemoved(int index) override;
   void tabLayoutChange() override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct Layout {
@@ -51,10 +52,12 @@ class PageTabBar : public QTabBar {
   int AvailableWidth() const;
   const Layout& CurrentLayout() const;
   void Invalidate();
+  void ShowWaitingTabs() const;
 
   mutable Layout layout_;
   mutable QHash<QString, QSize> sizeOfCaption_;
   int hovered_ = -1;
+  mutable bool waiting_ = false;  // tabs inserted off screen wait hidden
 };
 
 class PageTabWidget : public QTabWidget {

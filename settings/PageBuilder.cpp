@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <algorithm>
 
 #include "settings/Text1252.h"
@@ -129,6 +130,15 @@ QPoint ScreenPlace(const PlannedControl& control) {
 }
 
 void RemovePages(QTabWidget& pages) {
+  // Qt lays out the remaining tabs and repaints every page whenever the current page changes,
+  // and removing the current page changes it: removing N pages from the front would cost N
+  // squared. So the last page becomes current once, the other tabs are hidden (a layout passes
+  // over hidden tabs), and the pages go from the front without the current page changing again.
+  const int n = pages.count();
+  if (n > 1) {
+    pages.setCurrentIndex(n - 1);
+    for (int i = 0; i < n - 1; ++i) pages.tabBar()->setTabVisible(i, false);
+  }
   while (pages.count() > 0) {
     QWidget* page = pages.widget(0);
     pages.removeTab(0);
