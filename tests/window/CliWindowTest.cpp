@@ -6,6 +6,7 @@
 // (ZARN_PROGRAM_DIR: the folder holding the editor and its Settings folder; ZARN_DEMO: the
 // installed demo image; ZARN_SETTINGS_TOOL: the installed zarn-settings) the same checks test
 // an installation: one that lost its Settings folder or its demo fails.
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "Builders.h"
+#include "app/FindBox.h"
 #include "app/Unit1.h"
 #include "settings/PagePlan.h"
 
@@ -189,6 +191,51 @@ class CliWindowTest : public QObject {
     w.SaveBIOS1Click();
     QVERIFY(loaded.messages.isEmpty());
     QCOMPARE(test::ReadFile(made.toStdString()), before);
+  }
+
+  // A name the find box offers is one a script can use: each match of a few queries, read
+  // back with get, gives the value its control shows in the window.
+  void namesFoundInTheWindowWorkWithGet() {
+    LoadedWindow loaded(DemoImage());
+    TForm1& w = *loaded.form;
+    QVERIFY(w.isVisible());
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const PagePlan plan = PlanPages(w.Settings(), w.Image());
+    int checked = 0;
+    for (const QString& query : {QStringLiteral("boot mode"), QStringLiteral("fan"),
+                                QStringLiteral("device name")}) {
+      const QKeyCombination find = QKeySequence(QKeySequence::Find)[0];
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, find.key(),
+                      find.keyboardModifiers());
+      FindBox& box = *w.Finder();
+      QVERIFY2(box.isVisible(), qPrintable(query));
+      box.Edit()->clear();
+      QTest::keyClicks(box.Edit(), query);
+      const QStringList matches = box.MatchTexts();
+      QVERIFY2(!matches.isEmpty(), qPrintable(query));
+      for (const QString& match : matches) {
+        // A value match reads "Page / Label: value"; the name is what stands before the value.
+        QString name = match;
+        for (std::size_t i = 0; i < plan.controls.size(); ++i) {
+          const QString known = QString::fromStdString(SettingName(plan, i));
+          if (plan.controls[i].kind == ControlKind::kLabel || !match.startsWith(known)) continue;
+          if (match.size() != known.size() && !match.mid(known.size()).startsWith(u": ")) continue;
+          name = known;
+          QWidget* control = w.ControlOf(plan.controls[i].record);
+          QString shown;
+          if (auto* list = qobject_cast<QComboBox*>(control)) shown = list->currentText();
+          if (auto* edit = qobject_cast<QLineEdit*>(control)) shown = edit->text();
+          const Run get = RunTool({QStringLiteral("get"), DemoImage(), name});
+          QVERIFY2(get.status == 0, get.err.constData());
+          QCOMPARE(QString::fromUtf8(get.out), shown + QLatin1Char('\n'));
+          ++checked;
+          break;
+        }
+      }
+      QTest::keyClick(box.Edit(), Qt::Key_Escape);
+    }
+    QVERIFY(checked >= 3);
   }
 };
 
