@@ -1,6 +1,8 @@
 #include "image/ImageBuffer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Builders.h"
 #include "TempDir.h"
@@ -201,31 +203,55 @@ TEST(ReadImage, AShortFileReadsAsZerosBeyondItsEndAndSavesAtItsOwnSize) {
   }
 }
 
-TEST(ReadImage, AFileThatCannotBeOpenedChangesOnlyThePath) {
+// A load that fails keeps the image in memory. Only a name with no file behind it becomes the
+// target of "Save BIOS"; a file that is there but refused is never replaced by a save.
+TEST(ReadImage, AFailedLoadKeepsTheImageAndOnlyANewNameBecomesTheSaveTarget) {
   TempDir dir;
-  Bytes bytes = MakeImage(0x1000, 0x200, 0x77);
-  auto l = Load(dir, bytes);
-  ASSERT_TRUE(l->found);
-  l->image.Data()[0x300] = 0x42;
+  const Bytes bytes = MakeImage(0x1000, 0x200, 0x77);
   WriteFile(dir.File("huge.bin"), {});
-
   // A sparse file past 1 GiB takes no disk space.
   std::filesystem::resize_file(dir.File("huge.bin"), (std::uintmax_t{1} << 30) + 1);
-  for (const std::string& bad : {dir.File("no-such-file.bin"), dir.path().string(),
-                                 std::string("/dev/zero"), dir.File("huge.bin")}) {
-    SCOPED_TRACE(bad);
-    EXPECT_FALSE(l->image.ReadImage(bad));
-    EXPECT_EQ(l->image.ImagePath(), bad);
+  ASSERT_EQ(mkfifo(dir.File("fifo.bin").c_str(), 0600), 0);
+  WriteFile(dir.File("unreadable.bin"), Bytes(64, 0x11));
+  chmod(dir.File("unreadable.bin").c_str(), 0200);
+  std::filesystem::create_symlink("loop.bin", dir.path() / "loop.bin");
+  std::filesystem::create_symlink("nowhere.bin", dir.path() / "dangling.bin");
+  struct Case {
+    std::string path;
+    bool newTarget;
+  };
+  std::vector<Case> cases = {
+      {dir.File("no-such-file.bin"), true},
+      {dir.File("dangling.bin"), true},  // the save creates the file the link names
+      {dir.path().string(), false},
+      {"/dev/zero", false},
+      {"/proc/self/mem", false},      // a regular file whose first read fails
+      {dir.File("fifo.bin"), false},  // refused without waiting for a writer
+      {dir.File("huge.bin"), false},
+      {dir.File("loop.bin"), false},
+  };
+  if (geteuid() != 0) cases.push_back({dir.File("unreadable.bin"), false});  // root reads it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto l = Load(dir, bytes);
+    ASSERT_TRUE(l->found);
+    l->image.Data()[0x300] = 0x42;
+    EXPECT_FALSE(l->image.ReadImage(c.path));
+    EXPECT_EQ(l->image.ImagePath(), c.newTarget ? c.path : dir.File("image.bin"));
     EXPECT_EQ(l->image.ImageSize(), 0x1000u);
     EXPECT_EQ(l->image.SetupBlockOffset(), 0x200);
     EXPECT_EQ(l->image.BlockId(), 0x77u);
     EXPECT_EQ(l->image.Data()[0x300], 0x42);
+    // "Save BIOS" writes the image still in memory to the new name, or back to its own file.
+    ASSERT_TRUE(l->image.SaveBios(l->image.ImagePath()));
+    Bytes saved = ReadFile(c.newTarget ? std::filesystem::path(c.path) : dir.path() / "image.bin");
+    ASSERT_EQ(saved.size(), bytes.size());
+    EXPECT_EQ(saved[0x300], 0x42);
+    std::filesystem::remove(dir.path() / "no-such-file.bin");
+    std::filesystem::remove(dir.path() / "nowhere.bin");
   }
-  // "Save BIOS" now writes the image still in memory to the new name.
-  ASSERT_TRUE(l->image.SaveBios(dir.File("no-such-file.bin")));
-  Bytes saved = ReadFile(dir.File("no-such-file.bin"));
-  ASSERT_EQ(saved.size(), bytes.size());
-  EXPECT_EQ(saved[0x300], 0x42);
+  EXPECT_EQ(std::filesystem::file_size(dir.File("huge.bin")), (std::uintmax_t{1} << 30) + 1);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "fifo.bin"));
 }
 
 TEST(SaveBios, WithoutASetupBlockWritesTheImageAsLoaded) {
