@@ -177,7 +177,7 @@ std::string FileStatus::Message() const {
 }
 
 RegularFile::RegularFile(const std::string& path, std::uint64_t limit)
-    : limit_(std::min<std::uint64_t>(limit, UINT64_MAX - 1)) {
+    : limit_(std::min<std::uint64_t>(limit, UINT64_MAX / 2)) {
   // Without blocking: opening a FIFO for reading would otherwise wait for a writer.
   fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd_ < 0) {
@@ -208,9 +208,9 @@ FileStatus RegularFile::Read(std::uint8_t* data, std::size_t size, std::size_t& 
   if (!status_) return status_;
   if (consumed_ > limit_) return Failed(FileStatus::kTooLarge, 0);
   while (got < size) {
-    // One byte past the limit is enough to tell that the file is too large.
-    const std::uint64_t allowed = limit_ + 1 - consumed_;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - got, allowed));
+    // A little past the limit is enough to tell that the file is too large.
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - got, Allowance()));
     const ssize_t n = ::read(fd_, data + got, want);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -224,15 +224,21 @@ FileStatus RegularFile::Read(std::uint8_t* data, std::size_t size, std::size_t& 
   return FileStatus{};
 }
 
+std::uint64_t RegularFile::Allowance() const {
+  // Whole pages: some files under /proc take only reads of a multiple of their record size.
+  return (limit_ - consumed_ + kPage) / kPage * kPage;
+}
+
 FileStatus RegularFile::ReadRest(std::vector<std::uint8_t>& out) {
   if (!status_) return status_;
-  // Room for what fstat says is left, and one more byte to see the end; more only if the file
-  // holds more than it said.
-  const std::uint64_t hinted =
-      reportedSize_ > consumed_ ? std::min(reportedSize_, limit_) - consumed_ : 0;
+  if (consumed_ > limit_) return Failed(FileStatus::kTooLarge, 0);
+  // Room for what fstat says is left and a little more to see the end; more only if the file
+  // holds more than it said. Whole pages, as above.
+  const std::uint64_t hinted = reportedSize_ > consumed_ ? reportedSize_ - consumed_ : 0;
   try {
     std::size_t have = out.size();
-    out.resize(have + static_cast<std::size_t>(hinted) + 1);
+    out.resize(have +
+               static_cast<std::size_t>(std::min(Allowance(), (hinted + kPage) / kPage * kPage)));
     for (;;) {
       std::size_t got;
       const FileStatus status = Read(out.data() + have, out.size() - have, got);
@@ -242,9 +248,8 @@ FileStatus RegularFile::ReadRest(std::vector<std::uint8_t>& out) {
         return status;
       }
       if (have < out.size()) break;  // the end of the file
-      out.resize(
-          std::min<std::uint64_t>(std::uint64_t{have} + (limit_ + 1 - consumed_),
-                                  std::uint64_t{have} + std::max<std::uint64_t>(have, 65536)));
+      const std::uint64_t more = std::max<std::uint64_t>(have, 65536) / kPage * kPage;
+      out.resize(have + static_cast<std::size_t>(std::min(Allowance(), more)));
     }
     out.resize(have);
   } catch (const std::bad_alloc&) {

@@ -62,6 +62,10 @@ class RegularFile {
   FileStatus ReadRest(std::vector<std::uint8_t>& out);
 
  private:
+  static constexpr std::uint64_t kPage = 4096;
+  // How many more bytes a read may ask for: what the limit leaves, rounded up to whole pages.
+  std::uint64_t Allowance() const;
+
   int fd_ = -1;
   FileStatus status_;
   std::uint64_t limit_ = 0;

@@ -82,8 +82,8 @@ TEST_F(AtomicSave, AWritePastTheFileSizeLimitFailsAndTheProgramLives) {
           failedCleanly = status.kind == FileStatus::kWriteFailed && status.error == EFBIG &&
                           !buffer_.SaveBios(dir_.File("target.bin"));
         }
-        const bool untouched = ReadFile(dir_.File("target.bin")) == original_ &&
-                               EntriesIn(dir_.path()) == before;
+        const bool untouched =
+            ReadFile(dir_.File("target.bin")) == original_ && EntriesIn(dir_.path()) == before;
         const bool savedElsewhere = buffer_.SaveBios(dir_.File("elsewhere.bin")) &&
                                     ReadFile(dir_.File("elsewhere.bin"))[0x180] ==
                                         static_cast<std::uint8_t>(image_[0x180] ^ 0xFF);
@@ -174,8 +174,9 @@ TEST_F(AtomicSave, KeepsTheSetIdBits) {
     ASSERT_EQ(chmod(dir_.File("target.bin").c_str(), mode), 0);
     struct stat st;
     ASSERT_EQ(stat(dir_.File("target.bin").c_str(), &st), 0);
-    if ((st.st_mode & 07777) != mode) continue;  // not ours to give (set-group-id of a group
-                                                 // we are not in)
+    if ((st.st_mode & 07777) != mode)
+      continue;  // not ours to give (set-group-id of a group
+                 // we are not in)
     ASSERT_TRUE(buffer_.SaveBios(dir_.File("target.bin")));
     ASSERT_EQ(stat(dir_.File("target.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode);
@@ -214,8 +215,8 @@ TEST_F(AtomicSave, KeepsExtendedAttributesAndTheAccessList) {
   const std::string target = dir_.File("target.bin");
   const Bytes note = {'b', 'o', 'a', 'r', 'd', ' ', '7'};
   if (setxattr(target.c_str(), "user.zarn.note", note.data(), note.size(), 0) != 0)
-    GTEST_SKIP() << "the file system of " << dir_.path() << " has no user attributes: "
-                 << std::strerror(errno);
+    GTEST_SKIP() << "the file system of " << dir_.path()
+                 << " has no user attributes: " << std::strerror(errno);
   const Bytes acl = AccessList();
   const bool hasAcl =
       setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;

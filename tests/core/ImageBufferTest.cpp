@@ -226,6 +226,7 @@ TEST(ReadImage, AFailedLoadKeepsTheImageAndOnlyANewNameBecomesTheSaveTarget) {
       {dir.path().string(), false},
       {"/dev/zero", false},
       {"/proc/self/mem", false},      // a regular file whose first read fails
+      {"/proc/self/pagemap", false},  // reports size 0, never ends: stopped at 1 GiB
       {dir.File("fifo.bin"), false},  // refused without waiting for a writer
       {dir.File("huge.bin"), false},
       {dir.File("loop.bin"), false},
