@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
+
 #include "Builders.h"
 #include "TempDir.h"
 
@@ -11,6 +13,7 @@ namespace zarn {
 namespace {
 
 using test::Bytes;
+using test::FixChecksum;
 using test::MakeImage;
 using test::PutSetupBlock;
 using test::ReadFile;
@@ -90,6 +93,92 @@ TEST(FindSetupBlock, SeesBytesWrittenAfterTheRead) {
   EXPECT_TRUE(l->image.FindSetupBlock());
   EXPECT_EQ(l->image.SetupBlockOffset(), 0x200);
   EXPECT_EQ(l->image.BlockId(), 2u);
+}
+
+// The checksum test of one candidate, byte by byte: what the one-pass scan must agree with.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> ReferenceScan(const Bytes& image) {
+  auto byte = [&](std::size_t at) { return at < image.size() ? image[at] : std::uint8_t{0}; };
+  auto word = [&](std::size_t at) {
+    return std::uint32_t{byte(at)} | std::uint32_t{byte(at + 1)} << 8 |
+           std::uint32_t{byte(at + 2)} << 16 | std::uint32_t{byte(at + 3)} << 24;
+  };
+  static const char kTag[] = "$S$e$t$u$p$*";
+  for (std::size_t at = 0; at < kSetupScanLimit && at + 12 <= image.size(); at += 16) {
+    if (std::memcmp(image.data() + at, kTag, 12) != 0) continue;
+    const std::uint32_t length = word(at + 12);
+    if (at + length > kImageBufferSize) continue;
+    std::uint8_t sum = 0;
+    for (std::size_t i = at; i < at + length; ++i) sum += byte(i);
+    if (sum == 0) return std::make_pair(static_cast<std::uint32_t>(at), word(at + 17));
+  }
+  return std::nullopt;
+}
+
+// Thousands of tagged candidates whose lengths overlap, run to the buffer's end or past it, and
+// mostly fail their checksum: the one-pass scan takes the same block as summing each candidate
+// on its own, in the editor's buffer and in the tool's view of the bytes alone.
+TEST(FindSetupBlock, ManyFailingCandidatesGiveTheSameBlockAsSummingEachAlone) {
+  std::mt19937 random(20261216);
+  TempDir dir;
+  ImageBuffer image;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t size = round % 3 == 0 ? kImageBufferSize : 1 + random() % 0x40000;
+    Bytes bytes(size);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0);
+    const std::size_t count = 1 + random() % 3000;
+    for (std::size_t n = 0; n < count; ++n) {
+      const std::size_t at = random() % (size / 16 + 1) * 16;
+      if (at + 21 > size) continue;
+      std::uint32_t length;
+      const unsigned kind = random() % 1000;
+      if (kind < 300) {
+        length = static_cast<std::uint32_t>(kImageBufferSize - at);  // to the buffer's end
+      } else if (kind < 400) {
+        length = static_cast<std::uint32_t>(kImageBufferSize - at + 1);  // past it
+      } else if (kind == 400) {
+        length = random() % 2 ? 0 : 4;  // passes whatever the bytes
+      } else {
+        length = 17 + random() % 0x10000;
+      }
+      PutSetupBlock(bytes, at, static_cast<std::uint32_t>(random()), 17);
+      test::Put32(bytes, at + 12, length);
+      // Now and then a checksum byte that makes this one pass.
+      if (random() % 400 == 0 && at + length <= size) FixChecksum(bytes, at);
+    }
+    const auto expected = ReferenceScan(bytes);
+    WriteFile(dir.File("image.bin"), bytes);
+    ASSERT_TRUE(image.ReadImage(dir.File("image.bin")));
+    EXPECT_EQ(image.FindSetupBlock(), expected.has_value());
+    EXPECT_EQ(image.SetupBlockOffset(), expected ? std::int32_t(expected->first) : -1);
+    if (expected) {
+      EXPECT_EQ(image.BlockId(), expected->second);
+    }
+    const auto located = LocateSetupBlock(ByteView(bytes.data(), bytes.size()));
+    ASSERT_EQ(located.has_value(), expected.has_value());
+    if (located) {
+      EXPECT_EQ(located->offset, expected->first);
+      EXPECT_EQ(located->blockId, expected->second);
+    }
+  }
+}
+
+// A file that ends inside a block's header: the header words it cuts in two read as the bytes
+// that are there, and zeros after them, for the editor and the tool alike.
+TEST(LocateSetupBlock, AHeaderCutByTheEndOfTheFileReadsAsZerosPastIt) {
+  TempDir dir;
+  for (std::size_t size = 12; size <= 21; ++size) {
+    SCOPED_TRACE(size);
+    Bytes bytes = MakeImage(21, 0, 0xA1B2C3D4, 0);
+    bytes.resize(size);
+    auto l = Load(dir, bytes);
+    ASSERT_TRUE(l->found);
+    const auto located = LocateSetupBlock(ByteView(bytes.data(), bytes.size()));
+    ASSERT_TRUE(located);
+    EXPECT_EQ(located->blockId, l->image.BlockId());
+    const std::size_t kept = std::clamp<std::size_t>(size, 17, 21) - 17;  // id bytes present
+    EXPECT_EQ(located->blockId, kept == 4 ? 0xA1B2C3D4u : 0xA1B2C3D4u & ((1u << 8 * kept) - 1));
+  }
 }
 
 TEST(CheckSetupBlock, OnlyLengthsZeroAndFourPassBelowSeventeen) {
