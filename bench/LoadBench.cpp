@@ -76,23 +76,24 @@ void BM_BareRead(benchmark::State& state) {
 }
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMicrosecond);
 
-// The variants: read(2) in chunks of state.range(0) bytes (4 MiB: one call), looking for the
-// tag's first word in each chunk right after it came in (scanEach) or over the whole buffer
-// afterwards, into one buffer or alternating between two as ReadImage does.
-std::size_t ReadVariant(int fd, std::uint8_t* buffer, std::size_t chunk, bool scanEach,
+// The variants: read(2) in chunks of state.range(0) bytes (4 MiB: one call), with no scan, or
+// looking for the tag's first word in each chunk right after it came in (scanEach) or over the
+// whole buffer afterwards; into one buffer, or alternating between two as ReadImage does (it
+// reads into a spare buffer so that a failed read leaves the image in memory as it was).
+std::size_t ReadVariant(int fd, std::uint8_t* buffer, std::size_t chunk, bool scan, bool scanEach,
                         std::vector<std::uint32_t>& found) {
   found.clear();
   std::size_t got = 0;
   while (got < kImageBufferSize) {
     const ssize_t n = ::read(fd, buffer + got, std::min(chunk, kImageBufferSize - got));
     if (n <= 0) break;
-    if (scanEach && n >= 16)
+    if (scan && scanEach && n >= 16)
       FindWordOnGrid(buffer, static_cast<std::uint32_t>(got),
                      static_cast<std::uint32_t>(got + static_cast<std::size_t>(n) - 12),
                      kSetupTagWords[0], found);
     got += static_cast<std::size_t>(n);
   }
-  if (!scanEach && got >= 16)
+  if (scan && !scanEach && got >= 16)
     FindWordOnGrid(buffer, 0, static_cast<std::uint32_t>(got - 12), kSetupTagWords[0], found);
   return got;
 }
@@ -109,13 +110,7 @@ void BM_Variant(benchmark::State& state, bool scan, bool scanEach, bool twoBuffe
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     std::uint8_t* buffer = buffers[which].data();
     if (twoBuffers) which ^= 1;
-    std::size_t n;
-    if (scan) {
-      n = ReadVariant(fd, buffer, chunk, scanEach, found);
-    } else {
-      std::vector<std::uint32_t> none;
-      n = ReadVariant(fd, buffer, chunk, true, none);
-    }
+    const std::size_t n = ReadVariant(fd, buffer, chunk, scan, scanEach, found);
     ::close(fd);
     benchmark::DoNotOptimize(n);
     benchmark::DoNotOptimize(buffer);
@@ -129,6 +124,8 @@ void BM_ReadAndScanEachChunkTwoBuffers(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadOnly)->Arg(64 << 10)->Arg(256 << 10)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadThenScan)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
+void BM_ReadThenScanTwoBuffers(benchmark::State& state) { BM_Variant(state, true, false, true); }
+BENCHMARK(BM_ReadThenScanTwoBuffers)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndScanEachChunk)
     ->Arg(64 << 10)
     ->Arg(128 << 10)
@@ -153,9 +150,10 @@ void BM_MapCopyAndScan(benchmark::State& state) {
     found.clear();
     for (std::size_t at = 0; at < kImageBufferSize; at += kChunk) {
       std::memcpy(buffer.data() + at, static_cast<const std::uint8_t*>(map) + at, kChunk);
-      FindWordOnGrid(buffer.data(), static_cast<std::uint32_t>(at),
-                     static_cast<std::uint32_t>(std::min<std::size_t>(at + kChunk, kImageBufferSize - 12)),
-                     kSetupTagWords[0], found);
+      FindWordOnGrid(
+          buffer.data(), static_cast<std::uint32_t>(at),
+          static_cast<std::uint32_t>(std::min<std::size_t>(at + kChunk, kImageBufferSize - 12)),
+          kSetupTagWords[0], found);
     }
     ::munmap(map, kImageBufferSize);
     ::close(fd);

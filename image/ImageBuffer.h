@@ -2,6 +2,7 @@
 // found in it by tag and checksum, and the save that writes it back.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -86,6 +87,13 @@ class ImageBuffer {
     candidatesFresh_ = false;
     bufferUsed_ = kImageBufferSize;
     return buffer_.data();
+  }
+  // The same for a write of [offset, offset + length) only, which the caller has checked lies
+  // inside the buffer: a later load of a short file then clears no more than those bytes.
+  std::uint8_t* WriteAt(std::uint32_t offset, std::uint32_t length) {
+    candidatesFresh_ = false;
+    bufferUsed_ = std::max(bufferUsed_, offset + length);
+    return buffer_.data() + offset;
   }
   const std::uint8_t* Data() const { return buffer_.data(); }
   // The whole 4 MiB buffer.
