@@ -134,7 +134,10 @@ BENCHMARK(BM_ReadAndScanEachChunk)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndScanEachChunkTwoBuffers)
     ->Arg(64 << 10)
+    ->Arg(128 << 10)
     ->Arg(256 << 10)
+    ->Arg(512 << 10)
+    ->Arg(1 << 20)
     ->Unit(benchmark::kMicrosecond);
 
 // The file mapped and copied into the buffer in chunks, each scanned while still in the cache.

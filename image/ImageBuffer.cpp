@@ -149,18 +149,31 @@ bool ImageBuffer::ReadImage(const std::string& path) {
   if (file.status().kind == FileStatus::kMissing) imagePath_ = path;
   if (!file.status()) return false;
 
-  // Read into the spare buffer, so that a failed read leaves the working copy intact. One read
-  // of the whole 4 MiB: the copy out of the page cache costs the same in any chunk size, and
-  // every further read call adds to it.
+  // Read into the spare buffer, so that a failed read leaves the working copy intact. The tag
+  // is looked for in each chunk while the chunk is still in the processor's cache: a second
+  // pass over the 4 MiB would cost a quarter of the read itself (bench/LOAD.md).
+  constexpr std::size_t kChunk = 256 * 1024;
+  std::vector<std::uint32_t> candidates;
   std::size_t got = 0;
-  const FileStatus read = file.Read(spare_.data(), kImageBufferSize, got);
+  std::uint32_t scanned = 0;  // grid slots below this one have been looked at
+  FileStatus read;
+  while (got < kImageBufferSize) {
+    std::size_t n = 0;
+    const std::size_t want = std::min(kChunk, kImageBufferSize - got);
+    read = file.Read(spare_.data() + got, want, n);
+    got += n;
+    if (!read || n == 0) break;
+    // Only slots whose whole tag has come in; the others wait for the next chunk, or become
+    // zeros at the end of the file.
+    CollectTagged(ByteView(spare_.data(), got), scanned, static_cast<std::uint32_t>(got),
+                  candidates);
+    if (got >= 12) scanned = std::max<std::uint32_t>(scanned, (got - 11 + 15) / 16 * 16);
+    if (n < want) break;  // the end of the file
+  }
   spareUsed_ = std::max(spareUsed_, static_cast<std::uint32_t>(got));
   if (!read) return false;
   std::vector<std::uint8_t> tail;
   if (got == kImageBufferSize && !file.ReadRest(tail)) return false;
-  // Only candidates whose tag lies wholly inside the bytes read: the rest become zeros.
-  std::vector<std::uint32_t> candidates;
-  CollectTagged(ByteView(spare_.data(), got), 0, static_cast<std::uint32_t>(got), candidates);
 
   if (spareUsed_ > got) std::memset(spare_.data() + got, 0, spareUsed_ - got);
   spareUsed_ = bufferUsed_;
