@@ -276,21 +276,29 @@ TEST(ReadImage, UsesTheFirstFourMiBAndSaveKeepsTheRestOfALargerFile) {
   EXPECT_EQ(saved[0x100 + 30], 0xEE);
 }
 
+// Whatever earlier loads and edits left in the buffer (the load clears only what they may
+// have written), a short file reads as zeros past its end, and saves at its own size.
 TEST(ReadImage, AShortFileReadsAsZerosBeyondItsEndAndSavesAtItsOwnSize) {
   TempDir dir;
   ImageBuffer image;
   std::memset(image.Data(), 0xAB, kImageBufferSize);
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{20}, std::size_t{4097}}) {
+  const std::size_t sizes[] = {0, 1, 20, 4097, 0x30000, 20, 1, 0, kImageBufferSize, 5, 0x30000, 7};
+  for (std::size_t n = 0; n < std::size(sizes); ++n) {
+    const std::size_t size = sizes[n];
     SCOPED_TRACE(size);
     Bytes bytes(size, 0x24);
     WriteFile(dir.File("short.bin"), bytes);
     ASSERT_TRUE(image.ReadImage(dir.File("short.bin")));
     EXPECT_EQ(image.ImageSize(), size);
     EXPECT_FALSE(image.FindSetupBlock());
-    for (std::size_t i = size; i < size + 64; ++i) ASSERT_EQ(image.Data()[i], 0) << i;
-    EXPECT_EQ(image.Data()[kImageBufferSize - 1], 0);
+    const ByteView view = image.View();
+    const auto* firstNonZero = std::find_if(view.data() + size, view.data() + view.size(),
+                                            [](std::uint8_t b) { return b != 0; });
+    EXPECT_EQ(firstNonZero - view.data(), static_cast<std::ptrdiff_t>(kImageBufferSize));
     ASSERT_TRUE(image.SaveBios(dir.File("short-out.bin")));
     EXPECT_EQ(ReadFile(dir.File("short-out.bin")), bytes);
+    // An edit, as a field or an EEPROM injection makes it, past what the next files hold.
+    std::memset(image.WriteAt(0x20000 + 16 * static_cast<std::uint32_t>(n), 16), 0xCD, 16);
   }
 }
 
