@@ -1,13 +1,20 @@
 // Loading an image as the editor does (read, scan for the setup block, read its settings
-// file), side by side with a bare read of the same file into a buffer.
+// file), side by side with a bare read of the same file into a buffer, and the ways of reading
+// that were weighed against each other (bench/LOAD.md has the figures). Also the scan of an
+// image full of tagged candidates that fail their checksum, whose cost must grow linearly.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "Builders.h"
 #include "TempDir.h"
 #include "image/ImageBuffer.h"
+#include "image/TagScan.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -68,6 +75,139 @@ void BM_BareRead(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMicrosecond);
+
+// The variants: read(2) in chunks of state.range(0) bytes (4 MiB: one call), with no scan, or
+// looking for the tag's first word in each chunk right after it came in (scanEach) or over the
+// whole buffer afterwards; into one buffer, or alternating between two as ReadImage does (it
+// reads into a spare buffer so that a failed read leaves the image in memory as it was).
+std::size_t ReadVariant(int fd, std::uint8_t* buffer, std::size_t chunk, bool scan, bool scanEach,
+                        std::vector<std::uint32_t>& found) {
+  found.clear();
+  std::size_t got = 0;
+  while (got < kImageBufferSize) {
+    const ssize_t n = ::read(fd, buffer + got, std::min(chunk, kImageBufferSize - got));
+    if (n <= 0) break;
+    if (scan && scanEach && n >= 16)
+      FindWordOnGrid(buffer, static_cast<std::uint32_t>(got),
+                     static_cast<std::uint32_t>(got + static_cast<std::size_t>(n) - 12),
+                     kSetupTagWords[0], found);
+    got += static_cast<std::size_t>(n);
+  }
+  if (scan && !scanEach && got >= 16)
+    FindWordOnGrid(buffer, 0, static_cast<std::uint32_t>(got - 12), kSetupTagWords[0], found);
+  return got;
+}
+
+void BM_Variant(benchmark::State& state, bool scan, bool scanEach, bool twoBuffers) {
+  const Files& files = TheFiles();
+  std::vector<std::uint8_t> buffers[2] = {std::vector<std::uint8_t>(kImageBufferSize),
+                                          std::vector<std::uint8_t>(kImageBufferSize)};
+  std::vector<std::uint32_t> found;
+  const std::string path = files.dir.File("image.bin");
+  const auto chunk = static_cast<std::size_t>(state.range(0));
+  int which = 0;
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    std::uint8_t* buffer = buffers[which].data();
+    if (twoBuffers) which ^= 1;
+    const std::size_t n = ReadVariant(fd, buffer, chunk, scan, scanEach, found);
+    ::close(fd);
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+void BM_ReadOnly(benchmark::State& state) { BM_Variant(state, false, false, false); }
+void BM_ReadThenScan(benchmark::State& state) { BM_Variant(state, true, false, false); }
+void BM_ReadAndScanEachChunk(benchmark::State& state) { BM_Variant(state, true, true, false); }
+void BM_ReadAndScanEachChunkTwoBuffers(benchmark::State& state) {
+  BM_Variant(state, true, true, true);
+}
+BENCHMARK(BM_ReadOnly)->Arg(64 << 10)->Arg(256 << 10)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadThenScan)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
+void BM_ReadThenScanTwoBuffers(benchmark::State& state) { BM_Variant(state, true, false, true); }
+BENCHMARK(BM_ReadThenScanTwoBuffers)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAndScanEachChunk)
+    ->Arg(64 << 10)
+    ->Arg(128 << 10)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAndScanEachChunkTwoBuffers)
+    ->Arg(64 << 10)
+    ->Arg(128 << 10)
+    ->Arg(256 << 10)
+    ->Arg(512 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMicrosecond);
+
+// The file mapped and copied into the buffer in chunks, each scanned while still in the cache.
+void BM_MapCopyAndScan(benchmark::State& state) {
+  const Files& files = TheFiles();
+  std::vector<std::uint8_t> buffer(kImageBufferSize);
+  std::vector<std::uint32_t> found;
+  const std::string path = files.dir.File("image.bin");
+  constexpr std::size_t kChunk = 256 << 10;
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    void* map = ::mmap(nullptr, kImageBufferSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    found.clear();
+    for (std::size_t at = 0; at < kImageBufferSize; at += kChunk) {
+      std::memcpy(buffer.data() + at, static_cast<const std::uint8_t*>(map) + at, kChunk);
+      FindWordOnGrid(
+          buffer.data(), static_cast<std::uint32_t>(at),
+          static_cast<std::uint32_t>(std::min<std::size_t>(at + kChunk, kImageBufferSize - 12)),
+          kSetupTagWords[0], found);
+    }
+    ::munmap(map, kImageBufferSize);
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+}
+BENCHMARK(BM_MapCopyAndScan)->Unit(benchmark::kMicrosecond);
+
+// An image with a tagged candidate in every other grid slot (room for its 21-byte header), n
+// of them, each covering the bytes up to the last one's end and failing its checksum, then a
+// good block: the scan must try them all. Summing each candidate's bytes on its own would cost
+// n * n / 2 slots; the cost must grow linearly with n.
+constexpr std::size_t kStride = 2 * kSetupScanStep;
+
+test::Bytes FailingCandidates(std::size_t n) {
+  const std::size_t end = n * kStride;
+  test::Bytes bytes(kImageBufferSize, 0);
+  test::PutSetupBlock(bytes, end, 0x600D, 0x40);
+  for (std::size_t at = 0; at < end; at += kStride) {
+    test::PutSetupBlock(bytes, at, 0xBAD, 17);
+    test::Put32(bytes, at + kSetupLengthOffset, static_cast<std::uint32_t>(end - at));
+  }
+  // Checksum bytes one off, set from the last candidate to the first, since each covers the
+  // ones after it. suffix is the sum of the bytes from this candidate to the end.
+  std::uint8_t suffix = 0;
+  for (std::size_t at = end; at >= kStride;) {
+    at -= kStride;
+    bytes[at + kSetupChecksumOffset] = 0;
+    for (std::size_t i = at; i < at + kStride; ++i) suffix += bytes[i];
+    bytes[at + kSetupChecksumOffset] = static_cast<std::uint8_t>(1 - suffix);
+    suffix = 1;
+  }
+  return bytes;
+}
+
+void BM_FailingCandidates(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const test::Bytes bytes = FailingCandidates(n);
+  ImageBuffer image;
+  std::memcpy(image.Data(), bytes.data(), bytes.size());
+  for (auto _ : state) {
+    if (!image.FindSetupBlock() || image.BlockId() != 0x600D) state.SkipWithError("not found");
+    benchmark::DoNotOptimize(image.BlockId());
+  }
+  state.SetComplexityN(static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_FailingCandidates)
+    ->RangeMultiplier(4)
+    ->Range(1024, 131000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -29,7 +29,8 @@ EepromFlags EepromState(const SettingsFile& settings, const ImageBuffer& image) 
 bool InjectEeprom(ImageBuffer& image, const SettingsFile& settings, const EepromBytes& eeprom) {
   if (!EepromState(settings, image).inject) return false;
   const EepromDescriptor d = settings.Eeprom();
-  std::uint8_t* place = image.Data() + d.offset;
+  std::uint8_t* place =
+      image.WriteAt(d.offset, static_cast<std::uint32_t>(d.marker.size() + kEepromSize));
   if (d.marker.size() > 0) std::memcpy(place, d.marker.data(), d.marker.size());
   std::memcpy(place + d.marker.size(), eeprom.data(), eeprom.size());
   return true;

@@ -1,24 +1,15 @@
 #include "image/ImageBuffer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <optional>
 
 #include "image/FileIo.h"
+#include "image/NoCoverage.h"
 #include "image/TagScan.h"
 
 namespace zarn {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Appends the offsets of [from, to) that lie on the 16-byte grid below the scan limit and hold
 // the whole tag inside view. from is on the grid.
@@ -40,86 +31,156 @@ void CollectTagged(ByteView view, std::uint32_t from, std::uint32_t to,
   out.resize(kept);
 }
 
-constexpr off_t kMaxImageFileSize = off_t{1} << 30;  // 1 GiB
+// The bytes past 4 MiB are kept in memory to be written back; a file larger than this is no
+// firmware image, and holding it could exhaust the machine's memory.
+constexpr std::uint64_t kMaxImageFileSize = std::uint64_t{1} << 30;  // 1 GiB
+
+// 8-bit sums of byte ranges of one image, from a single pass of running sums: running_[k] is
+// the sum of the bytes [base, base + 16 k). They are taken only as far as a range needs them,
+// so a scan whose first candidate passes sums just that candidate's bytes, and one that tries
+// thousands of failing candidates still reads each byte once. A range's ends between two
+// 16-byte steps add at most 15 bytes each.
+class RangeSums {
+ public:
+  // Ranges start at base or later. Bytes past the view count as zeros.
+  RangeSums(ByteView image, std::uint64_t base) : image_(image), base_(base), running_{0} {}
+
+  // The sum of the bytes [from, to), for base <= from <= to.
+  std::uint8_t operator()(std::uint64_t from, std::uint64_t to) {
+    from = std::min<std::uint64_t>(from, image_.size());
+    to = std::min<std::uint64_t>(to, image_.size());
+    if (from >= to) return 0;
+    return static_cast<std::uint8_t>(Prefix(to) - Prefix(from));
+  }
+
+ private:
+  static constexpr std::size_t kStep = 16;
+
+  // The sum of 16 bytes, eight at a time: adjacent bytes are added into 16-bit lanes, and one
+  // multiplication adds the four lanes up in its top 16 bits (none can carry past them).
+  static std::uint32_t SumOf16(const std::uint8_t* p) {
+    constexpr std::uint64_t kLow = 0x00FF00FF00FF00FF;
+    std::uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    const std::uint64_t lanes = (a & kLow) + (a >> 8 & kLow) + (b & kLow) + (b >> 8 & kLow);
+    return static_cast<std::uint32_t>(lanes * 0x0001000100010001 >> 48);
+  }
+
+  // The sum of the bytes [base, at), for base <= at <= the view's size.
+  ZARN_NO_COVERAGE std::uint8_t Prefix(std::uint64_t at) {
+    const auto steps = static_cast<std::size_t>((at - base_) / kStep);
+    Extend(steps);
+    std::uint8_t sum = running_[steps];
+    for (std::uint64_t i = base_ + steps * kStep; i < at; ++i)
+      sum = static_cast<std::uint8_t>(sum + image_.data()[i]);
+    return sum;
+  }
+
+  ZARN_NO_COVERAGE void Extend(std::size_t steps) {
+    const std::size_t done = running_.size() - 1;
+    if (steps <= done) return;
+    running_.resize(steps + 1);
+    // Locals, so that the byte stores need not be assumed to change the pointers.
+    const std::uint8_t* in = image_.data() + base_;
+    std::uint8_t* out = running_.data();
+    std::uint8_t sum = out[done];
+    for (std::size_t k = done; k < steps; ++k) {
+      sum = static_cast<std::uint8_t>(sum + SumOf16(in + k * kStep));
+      out[k + 1] = sum;
+    }
+  }
+
+  ByteView image_;
+  std::uint64_t base_;
+  std::vector<std::uint8_t> running_;
+};
+
+// The checksum test of the candidate at offset in image (at most 4 MiB of bytes; the rest of
+// the buffer holds zeros), its covered bytes summed by sum, which starts at or before offset.
+std::optional<SetupBlockPlace> CheckCandidate(ByteView image, std::uint32_t offset,
+                                              RangeSums& sum) {
+  // Header bytes past the end of the bytes read are zeros in the buffer, also in a word that
+  // the end cuts in two.
+  auto word = [&](std::uint64_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | image.U8(at + i).value_or(0);
+    return value;
+  };
+  if (std::uint64_t{offset} + kSetupBlockIdOffset + 4 > kImageBufferSize) return std::nullopt;
+  const std::uint32_t length = word(std::uint64_t{offset} + kSetupLengthOffset);
+  const std::uint32_t id = word(std::uint64_t{offset} + kSetupBlockIdOffset);
+  // A length that runs past the buffer cannot belong to a valid block.
+  if (std::uint64_t{offset} + length > kImageBufferSize) return std::nullopt;
+  // Zeros add nothing to the sum, so only the bytes read are summed.
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{offset} + length, image.size());
+  if (end > offset && sum(std::uint64_t{offset}, end) != 0) return std::nullopt;
+  return SetupBlockPlace{offset, length, id};
+}
 
 }  // namespace
 
 std::optional<SetupBlockPlace> CheckSetupBlockAt(ByteView image, std::uint32_t offset) {
   if (image.size() > kImageBufferSize) image = *image.Sub(0, kImageBufferSize);
-  // Header words past the end of the bytes read are zeros in the buffer.
-  auto word = [&](std::uint64_t at) { return image.U32(at).value_or(0); };
-  const std::uint32_t length = word(std::uint64_t{offset} + kSetupLengthOffset);
-  const std::uint32_t id = word(std::uint64_t{offset} + kSetupBlockIdOffset);
-  if (std::uint64_t{offset} + kSetupBlockIdOffset + 4 > kImageBufferSize) return std::nullopt;
-  // A length that runs past the buffer cannot belong to a valid block.
-  if (std::uint64_t{offset} + length > kImageBufferSize) return std::nullopt;
-  // Zeros add nothing to the sum, so only the bytes read are summed.
-  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{offset} + length, image.size());
-  std::uint8_t sum = 0;
-  if (end > offset) {
-    const ByteView covered = *image.Sub(offset, end - offset);
-    for (std::size_t i = 0; i < covered.size(); ++i)
-      sum = static_cast<std::uint8_t>(sum + covered.data()[i]);
-  }
-  if (sum != 0) return std::nullopt;
-  return SetupBlockPlace{offset, length, id};
+  RangeSums sums(image, offset);
+  return CheckCandidate(image, offset, sums);
 }
 
 std::optional<SetupBlockPlace> LocateSetupBlock(ByteView image) {
   if (image.size() > kImageBufferSize) image = *image.Sub(0, kImageBufferSize);
   std::vector<std::uint32_t> candidates;
   CollectTagged(image, 0, kImageBufferSize, candidates);
+  if (candidates.empty()) return std::nullopt;
+  RangeSums sums(image, candidates.front());
   for (std::uint32_t offset : candidates)
-    if (auto place = CheckSetupBlockAt(image, offset)) return place;
+    if (auto place = CheckCandidate(image, offset, sums)) return place;
   return std::nullopt;
 }
 
 ImageBuffer::ImageBuffer() : buffer_(kImageBufferSize, 0), spare_(kImageBufferSize, 0) {}
 
 bool ImageBuffer::ReadImage(const std::string& path) {
-  // The path becomes the target of "Save BIOS" even when it cannot be opened.
-  imagePath_ = path;
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
-  // Only a regular file has an end; a device or pipe could be read forever.
-  struct stat st;
-  if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  // The bytes past 4 MiB are kept in memory to be written back; a file this large is no
-  // firmware image, and holding it could exhaust the machine's memory.
-  if (st.st_size > kMaxImageFileSize) return false;
+  RegularFile file(path, kMaxImageFileSize);
+  // A name that holds no file yet becomes the target of "Save BIOS", so that the image in
+  // memory can be saved under it. A file that is there but refused is no target: a save would
+  // replace it with an image it never held.
+  if (file.status().kind == FileStatus::kMissing) imagePath_ = path;
+  if (!file.status()) return false;
 
-  // Read into the spare buffer, so that a read error leaves the working copy intact. The tag
-  // is looked for in each chunk while it is still in the cache: a second pass over 4 MiB
-  // would cost more than half of the read itself.
-  constexpr std::size_t kChunk = 64 * 1024;
+  // Read into the spare buffer, so that a failed read leaves the working copy intact. The tag
+  // is looked for in each chunk while the chunk is still in the processor's cache: a second
+  // pass over the 4 MiB would cost a quarter of the read itself (bench/LOAD.md).
+  constexpr std::size_t kChunk = 256 * 1024;
   std::vector<std::uint32_t> candidates;
   std::size_t got = 0;
+  std::uint32_t scanned = 0;  // grid slots below this one have been looked at
+  FileStatus read;
   while (got < kImageBufferSize) {
-    const std::size_t n = std::fread(spare_.data() + got, 1, kChunk, file.get());
-    if (n == 0) break;
-    // Only candidates whose tag lies wholly inside the bytes read: the rest become zeros.
-    CollectTagged(ByteView(spare_.data(), got + n), static_cast<std::uint32_t>(got),
-                  static_cast<std::uint32_t>(got + n), candidates);
+    std::size_t n = 0;
+    const std::size_t want = std::min(kChunk, kImageBufferSize - got);
+    read = file.Read(spare_.data() + got, want, n);
     got += n;
+    if (!read || n == 0) break;
+    // Only slots whose whole tag has come in; the others wait for the next chunk, or become
+    // zeros at the end of the file.
+    CollectTagged(ByteView(spare_.data(), got), scanned, static_cast<std::uint32_t>(got),
+                  candidates);
+    if (got >= 12) scanned = std::max<std::uint32_t>(scanned, (got - 11 + 15) / 16 * 16);
+    if (n < want) break;  // the end of the file
   }
-  if (std::ferror(file.get())) return false;
+  spareUsed_ = std::max(spareUsed_, static_cast<std::uint32_t>(got));
+  if (!read) return false;
   std::vector<std::uint8_t> tail;
-  try {
-    if (got == kImageBufferSize) {
-      std::uint8_t chunk[65536];
-      std::size_t n;
-      while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        tail.insert(tail.end(), chunk, chunk + n);
-      if (std::ferror(file.get())) return false;
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  std::memset(spare_.data() + got, 0, kImageBufferSize - got);
+  if (got == kImageBufferSize && !file.ReadRest(tail)) return false;
+
+  if (spareUsed_ > got) std::memset(spare_.data() + got, 0, spareUsed_ - got);
+  spareUsed_ = bufferUsed_;
+  bufferUsed_ = static_cast<std::uint32_t>(got);
   buffer_.swap(spare_);
   tail_.swap(tail);
   candidates_.swap(candidates);
   candidatesFresh_ = true;
+  imagePath_ = path;
   imageSize_ = static_cast<std::uint32_t>(got);
   setupOffset_ = -1;
   return true;
@@ -132,8 +193,12 @@ bool ImageBuffer::FindSetupBlock() {
     CollectTagged(View(), 0, kImageBufferSize, candidates_);
     candidatesFresh_ = true;
   }
+  if (candidates_.empty()) return false;
+  RangeSums sums(View(), candidates_.front());
   for (std::uint32_t offset : candidates_) {
-    if (CheckSetupBlock(offset)) {
+    const auto place = CheckCandidate(View(), offset, sums);
+    blockId_ = place ? place->blockId : 0;
+    if (place) {
       setupOffset_ = static_cast<std::int32_t>(offset);
       return true;
     }
@@ -152,13 +217,13 @@ void ImageBuffer::FixSetupChecksum() {
   candidatesFresh_ = false;
   const auto offset = static_cast<std::uint32_t>(setupOffset_);
   std::uint8_t* block = buffer_.data() + offset;
+  bufferUsed_ = std::max(bufferUsed_, offset + kSetupChecksumOffset + 1);
   block[kSetupChecksumOffset] = 0;
   // The block was taken with a length inside the buffer, but the length field itself is a
   // setting that an edit may have changed; sum no further than the buffer's end.
   std::uint32_t length = *View().U32(std::uint64_t{offset} + kSetupLengthOffset);
   length = std::min(length, kImageBufferSize - offset);
-  std::uint8_t sum = 0;
-  for (std::uint32_t i = 0; i < length; ++i) sum = static_cast<std::uint8_t>(sum + block[i]);
+  const std::uint8_t sum = RangeSums(View(), offset)(offset, std::uint64_t{offset} + length);
   block[kSetupChecksumOffset] = static_cast<std::uint8_t>(0 - sum);
 }
 

@@ -2,6 +2,7 @@
 // found in it by tag and checksum, and the save that writes it back.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,15 +46,19 @@ class ImageBuffer {
  public:
   ImageBuffer();
 
-  // Remembers path as ImagePath even when the file cannot be opened. When it can, the buffer is
-  // zero-filled and up to 4 MiB are read; bytes past 4 MiB are kept aside so that a save writes
-  // the file back at its full length. Any loaded setup block is forgotten. Returns false, with
-  // the buffer, ImageSize and setup block as they were, when the file cannot be opened or read,
-  // is not a regular file, or is larger than 1 GiB.
+  // Reads the file at path: the buffer is zero-filled and up to 4 MiB are read; bytes past
+  // 4 MiB are kept aside so that a save writes the file back at its full length. Any loaded
+  // setup block is forgotten, and path becomes ImagePath. Returns false, with the buffer,
+  // ImageSize and setup block as they were, when the file cannot be opened or read, is not a
+  // regular file (it is refused before any read, so a FIFO never blocks), or is larger than
+  // 1 GiB (by its size or by what a read brings). A path with no file behind it still becomes
+  // ImagePath, the name "Save BIOS" then writes the image to; a file that is there but refused
+  // does not, so that no save replaces it.
   bool ReadImage(const std::string& path);
 
   // Scans every 16th offset below the scan limit for the tag; the first candidate that passes
-  // CheckSetupBlock becomes the setup block. Returns whether one was taken.
+  // CheckSetupBlock becomes the setup block. Returns whether one was taken. Costs one pass over
+  // the image however many candidates fail.
   bool FindSetupBlock();
 
   // Checksum test of the candidate at offset. A length field that runs past the buffer fails.
@@ -80,7 +85,15 @@ class ImageBuffer {
   // looked for again by the next FindSetupBlock.
   std::uint8_t* Data() {
     candidatesFresh_ = false;
+    bufferUsed_ = kImageBufferSize;
     return buffer_.data();
+  }
+  // The same for a write of [offset, offset + length) only, which the caller has checked lies
+  // inside the buffer: a later load of a short file then clears no more than those bytes.
+  std::uint8_t* WriteAt(std::uint32_t offset, std::uint32_t length) {
+    candidatesFresh_ = false;
+    bufferUsed_ = std::max(bufferUsed_, offset + length);
+    return buffer_.data() + offset;
   }
   const std::uint8_t* Data() const { return buffer_.data(); }
   // The whole 4 MiB buffer.
@@ -96,6 +109,10 @@ class ImageBuffer {
   std::uint32_t imageSize_ = 0;
   std::int32_t setupOffset_ = -1;
   std::uint32_t blockId_ = 0;
+  // How many leading bytes of each buffer may be nonzero; the rest is known to be zero, so a
+  // load of a short file clears only what an earlier load or write left there.
+  std::uint32_t bufferUsed_ = 0;
+  std::uint32_t spareUsed_ = 0;
   std::vector<std::uint32_t> candidates_;  // offsets holding the tag, in ascending order
   bool candidatesFresh_ = false;           // candidates_ match the buffer's bytes
 };

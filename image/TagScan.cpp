@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "image/NoCoverage.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define ZARN_TAGSCAN_X86 1
@@ -18,10 +20,13 @@ std::uint32_t NativeWord(std::uint32_t littleEndian) {
 
 #ifdef ZARN_TAGSCAN_X86
 
+// The vector loops are left out of a fuzz build's coverage tracing: the plain loop they hand
+// each hit to tells the fuzzer all there is. (Their results are tested against it.)
+
 // 16 dwords a compare: the slots' first dwords are mask bits 0, 4, 8 and 12.
-__attribute__((target("avx512f"))) void FindAvx512(const std::uint8_t* data, std::uint32_t from,
-                                                   std::uint32_t to, std::uint32_t word,
-                                                   std::vector<std::uint32_t>& out) {
+ZARN_NO_COVERAGE __attribute__((target("avx512f"))) void FindAvx512(
+    const std::uint8_t* data, std::uint32_t from, std::uint32_t to, std::uint32_t word,
+    std::vector<std::uint32_t>& out) {
   const __m512i pattern = _mm512_set1_epi32(static_cast<int>(NativeWord(word)));
   std::uint32_t offset = from;
   for (; offset + 256 <= to; offset += 256) {
@@ -36,9 +41,10 @@ __attribute__((target("avx512f"))) void FindAvx512(const std::uint8_t* data, std
 }
 
 // 8 dwords a compare: the slots' first dwords are byte-mask bits 0 and 16.
-__attribute__((target("avx2"))) void FindAvx2(const std::uint8_t* data, std::uint32_t from,
-                                              std::uint32_t to, std::uint32_t word,
-                                              std::vector<std::uint32_t>& out) {
+ZARN_NO_COVERAGE __attribute__((target("avx2"))) void FindAvx2(const std::uint8_t* data,
+                                                               std::uint32_t from, std::uint32_t to,
+                                                               std::uint32_t word,
+                                                               std::vector<std::uint32_t>& out) {
   const __m256i pattern = _mm256_set1_epi32(static_cast<int>(NativeWord(word)));
   std::uint32_t offset = from;
   for (; offset + 128 <= to; offset += 128) {

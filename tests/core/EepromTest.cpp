@@ -1,6 +1,7 @@
 #include "eeprom/Eeprom.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Builders.h"
 #include "TempDir.h"
@@ -121,6 +122,12 @@ TEST(EepromFile, MustBeExactly256Bytes) {
   EepromBytes out;
   EXPECT_EQ(ReadEepromFile(dir.File("missing.bin"), out), EepromFileResult::kCannotOpen);
   EXPECT_EQ(ReadEepromFile(dir.path().string(), out), EepromFileResult::kCannotOpen);
+  // Neither a FIFO nor a device is waited on or read from.
+  ASSERT_EQ(mkfifo(dir.File("fifo.bin").c_str(), 0600), 0);
+  EXPECT_EQ(ReadEepromFile(dir.File("fifo.bin"), out), EepromFileResult::kCannotOpen);
+  EXPECT_EQ(ReadEepromFile("/dev/zero", out), EepromFileResult::kCannotOpen);
+  // A file that reports size 0 but holds more is read no further than tells its size.
+  EXPECT_EQ(ReadEepromFile("/proc/self/pagemap", out), EepromFileResult::kWrongSize);
 
   EepromBytes eeprom;
   eeprom.fill(0x3C);

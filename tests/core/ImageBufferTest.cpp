@@ -1,6 +1,10 @@
 #include "image/ImageBuffer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
 
 #include "Builders.h"
 #include "TempDir.h"
@@ -9,6 +13,7 @@ namespace zarn {
 namespace {
 
 using test::Bytes;
+using test::FixChecksum;
 using test::MakeImage;
 using test::PutSetupBlock;
 using test::ReadFile;
@@ -35,8 +40,10 @@ TEST(FindSetupBlock, LooksOnlyAtEvery16thOffsetBelowTheScanLimit) {
     std::size_t offset;
     bool found;
   } cases[] = {
-      {0, true},  {16, true},      {0x1230, true},    {0x3FFEF0, true},  {8, false},
-      {1, false}, {0x1238, false}, {0x3FFF00, false}, {0x3FFF10, false}, {0x3FFFE0, false},
+      {0, true},         {16, true},        {0x1230, true},
+      {0x3FFEF0, true},  {8, false},        {0x3FFF0, true},  // the last slot of a 256 KiB read
+      {0x40000, true},   {1, false},        {0x1238, false},
+      {0x3FFF00, false}, {0x3FFF10, false}, {0x3FFFE0, false},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -88,6 +95,92 @@ TEST(FindSetupBlock, SeesBytesWrittenAfterTheRead) {
   EXPECT_TRUE(l->image.FindSetupBlock());
   EXPECT_EQ(l->image.SetupBlockOffset(), 0x200);
   EXPECT_EQ(l->image.BlockId(), 2u);
+}
+
+// The checksum test of one candidate, byte by byte: what the one-pass scan must agree with.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> ReferenceScan(const Bytes& image) {
+  auto byte = [&](std::size_t at) { return at < image.size() ? image[at] : std::uint8_t{0}; };
+  auto word = [&](std::size_t at) {
+    return std::uint32_t{byte(at)} | std::uint32_t{byte(at + 1)} << 8 |
+           std::uint32_t{byte(at + 2)} << 16 | std::uint32_t{byte(at + 3)} << 24;
+  };
+  static const char kTag[] = "$S$e$t$u$p$*";
+  for (std::size_t at = 0; at < kSetupScanLimit && at + 12 <= image.size(); at += 16) {
+    if (std::memcmp(image.data() + at, kTag, 12) != 0) continue;
+    const std::uint32_t length = word(at + 12);
+    if (at + length > kImageBufferSize) continue;
+    std::uint8_t sum = 0;
+    for (std::size_t i = at; i < at + length; ++i) sum += byte(i);
+    if (sum == 0) return std::make_pair(static_cast<std::uint32_t>(at), word(at + 17));
+  }
+  return std::nullopt;
+}
+
+// Thousands of tagged candidates whose lengths overlap, run to the buffer's end or past it, and
+// mostly fail their checksum: the one-pass scan takes the same block as summing each candidate
+// on its own, in the editor's buffer and in the tool's view of the bytes alone.
+TEST(FindSetupBlock, ManyFailingCandidatesGiveTheSameBlockAsSummingEachAlone) {
+  std::mt19937 random(20261216);
+  TempDir dir;
+  ImageBuffer image;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t size = round % 3 == 0 ? kImageBufferSize : 1 + random() % 0x40000;
+    Bytes bytes(size);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0);
+    const std::size_t count = 1 + random() % 3000;
+    for (std::size_t n = 0; n < count; ++n) {
+      const std::size_t at = random() % (size / 16 + 1) * 16;
+      if (at + 21 > size) continue;
+      std::uint32_t length;
+      const unsigned kind = random() % 1000;
+      if (kind < 300) {
+        length = static_cast<std::uint32_t>(kImageBufferSize - at);  // to the buffer's end
+      } else if (kind < 400) {
+        length = static_cast<std::uint32_t>(kImageBufferSize - at + 1);  // past it
+      } else if (kind == 400) {
+        length = random() % 2 ? 0 : 4;  // passes whatever the bytes
+      } else {
+        length = 17 + random() % 0x10000;
+      }
+      PutSetupBlock(bytes, at, static_cast<std::uint32_t>(random()), 17);
+      test::Put32(bytes, at + 12, length);
+      // Now and then a checksum byte that makes this one pass.
+      if (random() % 400 == 0 && at + length <= size) FixChecksum(bytes, at);
+    }
+    const auto expected = ReferenceScan(bytes);
+    WriteFile(dir.File("image.bin"), bytes);
+    ASSERT_TRUE(image.ReadImage(dir.File("image.bin")));
+    EXPECT_EQ(image.FindSetupBlock(), expected.has_value());
+    EXPECT_EQ(image.SetupBlockOffset(), expected ? std::int32_t(expected->first) : -1);
+    if (expected) {
+      EXPECT_EQ(image.BlockId(), expected->second);
+    }
+    const auto located = LocateSetupBlock(ByteView(bytes.data(), bytes.size()));
+    ASSERT_EQ(located.has_value(), expected.has_value());
+    if (located) {
+      EXPECT_EQ(located->offset, expected->first);
+      EXPECT_EQ(located->blockId, expected->second);
+    }
+  }
+}
+
+// A file that ends inside a block's header: the header words it cuts in two read as the bytes
+// that are there, and zeros after them, for the editor and the tool alike.
+TEST(LocateSetupBlock, AHeaderCutByTheEndOfTheFileReadsAsZerosPastIt) {
+  TempDir dir;
+  for (std::size_t size = 12; size <= 21; ++size) {
+    SCOPED_TRACE(size);
+    Bytes bytes = MakeImage(21, 0, 0xA1B2C3D4, 0);
+    bytes.resize(size);
+    auto l = Load(dir, bytes);
+    ASSERT_TRUE(l->found);
+    const auto located = LocateSetupBlock(ByteView(bytes.data(), bytes.size()));
+    ASSERT_TRUE(located);
+    EXPECT_EQ(located->blockId, l->image.BlockId());
+    const std::size_t kept = std::clamp<std::size_t>(size, 17, 21) - 17;  // id bytes present
+    EXPECT_EQ(located->blockId, kept == 4 ? 0xA1B2C3D4u : 0xA1B2C3D4u & ((1u << 8 * kept) - 1));
+  }
 }
 
 TEST(CheckSetupBlock, OnlyLengthsZeroAndFourPassBelowSeventeen) {
@@ -183,49 +276,82 @@ TEST(ReadImage, UsesTheFirstFourMiBAndSaveKeepsTheRestOfALargerFile) {
   EXPECT_EQ(saved[0x100 + 30], 0xEE);
 }
 
+// Whatever earlier loads and edits left in the buffer (the load clears only what they may
+// have written), a short file reads as zeros past its end, and saves at its own size.
 TEST(ReadImage, AShortFileReadsAsZerosBeyondItsEndAndSavesAtItsOwnSize) {
   TempDir dir;
   ImageBuffer image;
   std::memset(image.Data(), 0xAB, kImageBufferSize);
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{20}, std::size_t{4097}}) {
+  const std::size_t sizes[] = {0, 1, 20, 4097, 0x30000, 20, 1, 0, kImageBufferSize, 5, 0x30000, 7};
+  for (std::size_t n = 0; n < std::size(sizes); ++n) {
+    const std::size_t size = sizes[n];
     SCOPED_TRACE(size);
     Bytes bytes(size, 0x24);
     WriteFile(dir.File("short.bin"), bytes);
     ASSERT_TRUE(image.ReadImage(dir.File("short.bin")));
     EXPECT_EQ(image.ImageSize(), size);
     EXPECT_FALSE(image.FindSetupBlock());
-    for (std::size_t i = size; i < size + 64; ++i) ASSERT_EQ(image.Data()[i], 0) << i;
-    EXPECT_EQ(image.Data()[kImageBufferSize - 1], 0);
+    const ByteView view = image.View();
+    const auto* firstNonZero = std::find_if(view.data() + size, view.data() + view.size(),
+                                            [](std::uint8_t b) { return b != 0; });
+    EXPECT_EQ(firstNonZero - view.data(), static_cast<std::ptrdiff_t>(kImageBufferSize));
     ASSERT_TRUE(image.SaveBios(dir.File("short-out.bin")));
     EXPECT_EQ(ReadFile(dir.File("short-out.bin")), bytes);
+    // An edit, as a field or an EEPROM injection makes it, past what the next files hold.
+    std::memset(image.WriteAt(0x20000 + 16 * static_cast<std::uint32_t>(n), 16), 0xCD, 16);
   }
 }
 
-TEST(ReadImage, AFileThatCannotBeOpenedChangesOnlyThePath) {
+// A load that fails keeps the image in memory. Only a name with no file behind it becomes the
+// target of "Save BIOS"; a file that is there but refused is never replaced by a save.
+TEST(ReadImage, AFailedLoadKeepsTheImageAndOnlyANewNameBecomesTheSaveTarget) {
   TempDir dir;
-  Bytes bytes = MakeImage(0x1000, 0x200, 0x77);
-  auto l = Load(dir, bytes);
-  ASSERT_TRUE(l->found);
-  l->image.Data()[0x300] = 0x42;
+  const Bytes bytes = MakeImage(0x1000, 0x200, 0x77);
   WriteFile(dir.File("huge.bin"), {});
-
   // A sparse file past 1 GiB takes no disk space.
   std::filesystem::resize_file(dir.File("huge.bin"), (std::uintmax_t{1} << 30) + 1);
-  for (const std::string& bad : {dir.File("no-such-file.bin"), dir.path().string(),
-                                 std::string("/dev/zero"), dir.File("huge.bin")}) {
-    SCOPED_TRACE(bad);
-    EXPECT_FALSE(l->image.ReadImage(bad));
-    EXPECT_EQ(l->image.ImagePath(), bad);
+  ASSERT_EQ(mkfifo(dir.File("fifo.bin").c_str(), 0600), 0);
+  WriteFile(dir.File("unreadable.bin"), Bytes(64, 0x11));
+  chmod(dir.File("unreadable.bin").c_str(), 0200);
+  std::filesystem::create_symlink("loop.bin", dir.path() / "loop.bin");
+  std::filesystem::create_symlink("nowhere.bin", dir.path() / "dangling.bin");
+  struct Case {
+    std::string path;
+    bool newTarget;
+  };
+  std::vector<Case> cases = {
+      {dir.File("no-such-file.bin"), true},
+      {dir.File("dangling.bin"), true},  // the save creates the file the link names
+      {dir.path().string(), false},
+      {"/dev/zero", false},
+      {"/proc/self/mem", false},      // a regular file whose first read fails
+      {"/proc/self/pagemap", false},  // reports size 0, never ends: stopped at 1 GiB
+      {dir.File("fifo.bin"), false},  // refused without waiting for a writer
+      {dir.File("huge.bin"), false},
+      {dir.File("loop.bin"), false},
+  };
+  if (geteuid() != 0) cases.push_back({dir.File("unreadable.bin"), false});  // root reads it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto l = Load(dir, bytes);
+    ASSERT_TRUE(l->found);
+    l->image.Data()[0x300] = 0x42;
+    EXPECT_FALSE(l->image.ReadImage(c.path));
+    EXPECT_EQ(l->image.ImagePath(), c.newTarget ? c.path : dir.File("image.bin"));
     EXPECT_EQ(l->image.ImageSize(), 0x1000u);
     EXPECT_EQ(l->image.SetupBlockOffset(), 0x200);
     EXPECT_EQ(l->image.BlockId(), 0x77u);
     EXPECT_EQ(l->image.Data()[0x300], 0x42);
+    // "Save BIOS" writes the image still in memory to the new name, or back to its own file.
+    ASSERT_TRUE(l->image.SaveBios(l->image.ImagePath()));
+    Bytes saved = ReadFile(c.newTarget ? std::filesystem::path(c.path) : dir.path() / "image.bin");
+    ASSERT_EQ(saved.size(), bytes.size());
+    EXPECT_EQ(saved[0x300], 0x42);
+    std::filesystem::remove(dir.path() / "no-such-file.bin");
+    std::filesystem::remove(dir.path() / "nowhere.bin");
   }
-  // "Save BIOS" now writes the image still in memory to the new name.
-  ASSERT_TRUE(l->image.SaveBios(dir.File("no-such-file.bin")));
-  Bytes saved = ReadFile(dir.File("no-such-file.bin"));
-  ASSERT_EQ(saved.size(), bytes.size());
-  EXPECT_EQ(saved[0x300], 0x42);
+  EXPECT_EQ(std::filesystem::file_size(dir.File("huge.bin")), (std::uintmax_t{1} << 30) + 1);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "fifo.bin"));
 }
 
 TEST(SaveBios, WithoutASetupBlockWritesTheImageAsLoaded) {

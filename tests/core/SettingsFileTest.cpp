@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -238,6 +239,7 @@ TEST(ReadSettings, FindsTheFileByItsLowerCaseHexNameAndReportsEachOutcome) {
   corrupt[0] = 'z';
   test::WriteFile(dir.path() / "Settings" / "00000bad.dat", corrupt);
   std::filesystem::create_directory(dir.path() / "Settings" / "0000d1d1.dat");
+  ASSERT_EQ(mkfifo((dir.path() / "Settings" / "0000f1f0.dat").c_str(), 0600), 0);
 
   EXPECT_EQ(SettingsFile::SettingsPath(folder, 0xABCDEF01), folder + "Settings/abcdef01.dat");
   EXPECT_EQ(SettingsFile::SettingsPath(dir.path().string(), 7), folder + "Settings/00000007.dat");
@@ -250,9 +252,9 @@ TEST(ReadSettings, FindsTheFileByItsLowerCaseHexNameAndReportsEachOutcome) {
     SettingsResult result;
   } cases[] = {
       {0xABCDEF01, SettingsResult::kMissing},  // only an upper-case name exists
-      {0x12345678, SettingsResult::kMissing},
-      {0x00000BAD, SettingsResult::kCorrupt},
+      {0x12345678, SettingsResult::kMissing}, {0x00000BAD, SettingsResult::kCorrupt},
       {0x0000D1D1, SettingsResult::kMissing},  // a folder, not a file
+      {0x0000F1F0, SettingsResult::kMissing},  // a FIFO: refused without waiting for a writer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

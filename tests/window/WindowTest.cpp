@@ -631,15 +631,17 @@ void WindowTest::saveFailureIsReported() {
   QCOMPARE(f.messages[0].caption, QStringLiteral("Save BIOS As"));
   QCOMPARE(f.messages[0].icon, QMessageBox::Critical);
 
-  // A folder in place of the file: loading it reads nothing (so it only becomes the target),
-  // and saving over it fails and leaves it alone.
+  // A folder in place of the file: loading it is refused, so it never becomes the target of
+  // "Save BIOS"; saving over it with "Save BIOS As" fails and leaves it alone.
   QDir(f.Folder()).mkdir(QStringLiteral("folder.bin"));
   w.LoadBios(f.Path("folder.bin"));
   QCOMPARE(w.PageControl->count(), 1);
-  w.SaveBIOS1->trigger();
+  QCOMPARE(QString::fromStdString(w.Image().ImagePath()), f.Path("a.bin"));
+  f.answers.push_back({true, f.Path("folder.bin")});
+  w.SaveBIOSAs1->trigger();
   QCOMPARE(f.messages.size(), 2u);
   QCOMPARE(f.messages[1].text, QStringLiteral("Could not save BIOS file"));
-  QCOMPARE(f.messages[1].caption, QStringLiteral("Save BIOS"));
+  QCOMPARE(f.messages[1].caption, QStringLiteral("Save BIOS As"));
   QCOMPARE(f.messages[1].icon, QMessageBox::Critical);
   QVERIFY(QFileInfo(f.Path("folder.bin")).isDir());
   QCOMPARE(f.Read(f.Path("a.bin")), image);

@@ -1,0 +1,82 @@
+// A file the window refuses to load is never the target of "Save BIOS": the image on the
+// screen goes on being saved to the file it came from, and the refused file stays as it was.
+#include <sys/stat.h>
+
+#include <QtTest>
+#include <filesystem>
+
+#include "WindowFixture.h"
+
+using namespace zarn::test;
+
+class RefusedFileTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void saveAfterARefusedLoad_data();
+  void saveAfterARefusedLoad();
+};
+
+void RefusedFileTest::saveAfterARefusedLoad_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("FIFO") << "fifo";  // refused without waiting for a writer
+  QTest::newRow("folder") << "folder";
+  QTest::newRow("larger than 1 GiB") << "huge";
+  QTest::newRow("missing (a new name)") << "missing";
+}
+
+void RefusedFileTest::saveAfterARefusedLoad() {
+  QFETCH(QString, kind);
+  WindowFixture f;
+  SettingsBuilder s;
+  s.Page("Main").Text(8, 8, s.Field(0x100, 9));
+  f.PutSettings(kBlockId, s.Build());
+  const Bytes image = BlockImage(kBlockId, {{0x100, TextBytes("first", 9)}});
+  const QString loaded = f.PutImage("first.bin", image);
+  TForm1& w = f.Window();
+  w.LoadBios(loaded);
+  QCOMPARE(w.PageControl->count(), 1);
+  auto* edit = w.PageControl->widget(0)->findChild<QLineEdit*>();
+  QVERIFY(edit);
+  edit->setText(QStringLiteral("edited"));
+  w.EditExit(edit);
+
+  const QString other = f.Path("other.bin");
+  const std::string path = other.toStdString();
+  if (kind == "fifo") {
+    QCOMPARE(mkfifo(path.c_str(), 0600), 0);
+  } else if (kind == "folder") {
+    QVERIFY(std::filesystem::create_directory(path));
+  } else if (kind == "huge") {
+    WriteFile(path, {});
+    std::filesystem::resize_file(path, (std::uintmax_t{1} << 30) + 1);  // sparse: no disk space
+  }
+  f.answers.push_back({true, other});
+  w.LoadBIOS1->trigger();
+
+  // Passed over silently; the pages and the edit stay.
+  QVERIFY(f.messages.empty());
+  QCOMPARE(w.PageControl->count(), 1);
+  QCOMPARE(edit->text(), QStringLiteral("edited"));
+  QVERIFY(w.SaveBIOS1->isEnabled());
+  w.SaveBIOS1->trigger();
+  QVERIFY(f.messages.empty());
+
+  Bytes edited = image;
+  const Bytes text = TextBytes("edited", 9);
+  std::copy(text.begin(), text.end(), edited.begin() + kBlockAt + 0x100);
+  FixChecksum(edited, kBlockAt);
+  if (kind == "missing") {
+    // A new name becomes the target; the file the image came from is left alone.
+    QCOMPARE(f.Read(other), edited);
+    QCOMPARE(f.Read(loaded), image);
+  } else {
+    QCOMPARE(f.Read(loaded), edited);
+    if (kind == "fifo") QVERIFY(std::filesystem::is_fifo(path));
+    if (kind == "folder") QVERIFY(std::filesystem::is_directory(path));
+    if (kind == "huge") QCOMPARE(std::filesystem::file_size(path), (std::uintmax_t{1} << 30) + 1);
+  }
+}
+
+QTEST_MAIN(RefusedFileTest)
+#include "RefusedFileTest.moc"
