@@ -52,7 +52,10 @@ void RefusedFileTest::saveAfterARefusedLoad() {
     std::filesystem::resize_file(path, (std::uintmax_t{1} << 30) + 1);  // sparse: no disk space
   }
   f.answers.push_back({true, other});
+  // The edit is not saved yet: the load asks first, and the answer lets it go on.
+  f.saveAnswers.push_back(QMessageBox::Discard);
   w.LoadBIOS1->trigger();
+  QCOMPARE(f.questions.size(), 1u);
 
   // Passed over silently; the pages and the edit stay.
   QVERIFY(f.messages.empty());
