@@ -180,30 +180,60 @@ bool ImageBuffer::ReadImage(const std::string& path) {
   tail_.swap(tail);
   candidates_.swap(candidates);
   candidatesFresh_ = true;
+  touched_.clear();
   imagePath_ = path;
   imageSize_ = static_cast<std::uint32_t>(got);
   setupOffset_ = -1;
   return true;
 }
 
-bool ImageBuffer::FindSetupBlock() {
-  setupOffset_ = -1;
+void ImageBuffer::RefreshCandidates() {
   if (!candidatesFresh_) {
     candidates_.clear();
     CollectTagged(View(), 0, kImageBufferSize, candidates_);
     candidatesFresh_ = true;
+    touched_.clear();
+    return;
   }
-  if (candidates_.empty()) return false;
+  // A write of [a, a + n) can make or break only the tags of the grid slots that start in
+  // (a - 12, a + n).
+  for (const Range& r : touched_) {
+    if (r.length == 0) continue;
+    const std::uint32_t from = ((r.offset >= 11 ? r.offset - 11 : 0) + kSetupScanStep - 1) /
+                               kSetupScanStep * kSetupScanStep;
+    const std::uint32_t to =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{r.offset} + r.length,
+                                                           kImageBufferSize));
+    if (from >= to) continue;
+    auto first = std::lower_bound(candidates_.begin(), candidates_.end(), from);
+    auto last = std::lower_bound(first, candidates_.end(), to);
+    std::vector<std::uint32_t> found;
+    CollectTagged(View(), from, to, found);
+    const auto at = candidates_.erase(first, last);
+    candidates_.insert(at, found.begin(), found.end());
+  }
+  touched_.clear();
+}
+
+std::optional<SetupBlockPlace> ImageBuffer::FirstGoodBlock() {
+  RefreshCandidates();
+  if (candidates_.empty()) return std::nullopt;
   RangeSums sums(View(), candidates_.front());
-  for (std::uint32_t offset : candidates_) {
-    const auto place = CheckCandidate(View(), offset, sums);
-    blockId_ = place ? place->blockId : 0;
-    if (place) {
-      setupOffset_ = static_cast<std::int32_t>(offset);
-      return true;
-    }
-  }
-  return false;
+  for (std::uint32_t offset : candidates_)
+    if (auto place = CheckCandidate(View(), offset, sums)) return place;
+  return std::nullopt;
+}
+
+bool ImageBuffer::FindSetupBlock() {
+  setupOffset_ = -1;
+  RefreshCandidates();
+  if (candidates_.empty()) return false;
+  const auto place = FirstGoodBlock();
+  // The block id is that of the last candidate tested: 0 when every one failed.
+  blockId_ = place ? place->blockId : 0;
+  if (!place) return false;
+  setupOffset_ = static_cast<std::int32_t>(place->offset);
+  return true;
 }
 
 bool ImageBuffer::CheckSetupBlock(std::uint32_t offset) {
@@ -214,8 +244,8 @@ bool ImageBuffer::CheckSetupBlock(std::uint32_t offset) {
 
 void ImageBuffer::FixSetupChecksum() {
   if (setupOffset_ < 0) return;
-  candidatesFresh_ = false;
   const auto offset = static_cast<std::uint32_t>(setupOffset_);
+  Touched(offset + kSetupChecksumOffset, 1);
   std::uint8_t* block = buffer_.data() + offset;
   bufferUsed_ = std::max(bufferUsed_, offset + kSetupChecksumOffset + 1);
   block[kSetupChecksumOffset] = 0;

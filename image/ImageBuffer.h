@@ -61,6 +61,10 @@ class ImageBuffer {
   // the image however many candidates fail.
   bool FindSetupBlock();
 
+  // The block a load of the buffer's bytes would take now (the first tagged candidate that
+  // passes the checksum test), without taking it: the loaded block and block id stay.
+  std::optional<SetupBlockPlace> FirstGoodBlock();
+
   // Checksum test of the candidate at offset. A length field that runs past the buffer fails.
   // Sets the block id on success, 0 otherwise.
   bool CheckSetupBlock(std::uint32_t offset);
@@ -85,13 +89,15 @@ class ImageBuffer {
   // looked for again by the next FindSetupBlock.
   std::uint8_t* Data() {
     candidatesFresh_ = false;
+    touched_.clear();
     bufferUsed_ = kImageBufferSize;
     return buffer_.data();
   }
   // The same for a write of [offset, offset + length) only, which the caller has checked lies
   // inside the buffer: a later load of a short file then clears no more than those bytes.
+  // Only the tags such a write can make or break are looked for again.
   std::uint8_t* WriteAt(std::uint32_t offset, std::uint32_t length) {
-    candidatesFresh_ = false;
+    Touched(offset, length);
     bufferUsed_ = std::max(bufferUsed_, offset + length);
     return buffer_.data() + offset;
   }
@@ -115,6 +121,23 @@ class ImageBuffer {
   std::uint32_t spareUsed_ = 0;
   std::vector<std::uint32_t> candidates_;  // offsets holding the tag, in ascending order
   bool candidatesFresh_ = false;           // candidates_ match the buffer's bytes
+  // Ranges written since candidates_ were fresh: only the slots they reach are looked at again.
+  struct Range {
+    std::uint32_t offset, length;
+  };
+  std::vector<Range> touched_;
+  void Touched(std::uint32_t offset, std::uint32_t length) {
+    if (!candidatesFresh_) return;
+    if (touched_.size() >= kMaxTouched) {
+      candidatesFresh_ = false;
+      touched_.clear();
+      return;
+    }
+    touched_.push_back({offset, length});
+  }
+  // Past this many small writes a scan of the whole buffer is cheaper.
+  static constexpr std::size_t kMaxTouched = 256;
+  void RefreshCandidates();
 };
 
 }  // namespace zarn

@@ -9,7 +9,6 @@
 #include <set>
 
 #include "image/Fields.h"
-#include "image/TagScan.h"
 #include "settings/Text1252.h"
 
 namespace zarn::tool {
@@ -460,21 +459,10 @@ std::optional<std::string> SetupBlockBroken(ImageBuffer& image) {
   const auto offset = static_cast<std::uint32_t>(image.SetupBlockOffset());
   const std::uint32_t id = image.BlockId();
   image.FixSetupChecksum();
-  const ByteView view = image.View();
-  auto tagged = [&](std::uint32_t at) {
-    return view.U32(at) == kSetupTagWords[0] &&
-           view.U32(std::uint64_t{at} + 4) == kSetupTagWords[1] &&
-           view.U32(std::uint64_t{at} + 8) == kSetupTagWords[2];
-  };
-  const auto kept = CheckSetupBlockAt(view, offset);
-  bool found = tagged(offset) && kept && kept->blockId == id;
-  // A load takes the first good block: one before it, whose checksum now comes out right
-  // over changed bytes, would be taken instead.
-  std::vector<std::uint32_t> earlier;
-  if (found && offset > 0) FindWordOnGrid(view.data(), 0, offset, kSetupTagWords[0], earlier);
-  for (std::uint32_t at : earlier)
-    if (tagged(at) && CheckSetupBlockAt(view, at)) found = false;
-  if (found) return std::nullopt;
+  // A load takes the first good block: the edited header must still pass, and no block before
+  // it may pass now over changed bytes.
+  const auto first = image.FirstGoodBlock();
+  if (first && first->offset == offset && first->blockId == id) return std::nullopt;
   return "the new bytes overwrite the setup block's header: the image would no longer load "
          "with these settings";
 }

@@ -116,6 +116,51 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ReferenceScan(const Bytes
   return std::nullopt;
 }
 
+// Writes through WriteAt make or break tags anywhere, across slot edges too; after each, the
+// scan (which looks again only where the writes reached) takes what a scan of all the bytes
+// would, and FirstGoodBlock tells it without taking it.
+TEST(FindSetupBlock, AfterSmallWritesAgreesWithAScanOfEveryByte) {
+  const Bytes good = MakeImage(0x100, 0x40, 7);  // a valid 64-byte block for id 7 at 0x40
+  struct Write {
+    const char* what;
+    std::uint32_t at;
+    Bytes bytes;
+  };
+  auto blockBytes = Bytes(good.begin() + 0x40, good.begin() + 0x80);
+  const Write writes[] = {
+      {"an earlier block appears", 0x200, blockBytes},
+      {"its tag is broken in its last byte", 0x20B, {'x'}},
+      {"and mended again from the slot before", 0x1FC, {0, 0, 0, 0, '$', 'S', '$', 'e', '$', 't',
+                                                        '$', 'u', '$', 'p', '$', '*'}},
+      {"the loaded block's tag breaks", 0x800, {'?'}},
+      {"a tag made of two writes, second half", 0x306, {'$', 'u', '$', 'p', '$', '*'}},
+      {"first half", 0x300, {'$', 'S', '$', 'e', '$', 't'}},
+      {"a write off the grid over nothing", 0x555, {1, 2, 3}},
+      {"the earlier block's checksum breaks", 0x210, {0x5A}},
+  };
+  TempDir dir;
+  Bytes bytes = MakeImage(0x1000, 0x800, 1);
+  auto l = Load(dir, bytes);
+  ASSERT_TRUE(l->found);
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.what);
+    std::memcpy(l->image.WriteAt(w.at, static_cast<std::uint32_t>(w.bytes.size())),
+                w.bytes.data(), w.bytes.size());
+    std::copy(w.bytes.begin(), w.bytes.end(), bytes.begin() + w.at);
+    const auto expected = ReferenceScan(bytes);
+    const std::int32_t before = l->image.SetupBlockOffset();
+    const auto first = l->image.FirstGoodBlock();
+    EXPECT_EQ(l->image.SetupBlockOffset(), before);  // nothing taken
+    ASSERT_EQ(first.has_value(), expected.has_value());
+    ASSERT_EQ(l->image.FindSetupBlock(), expected.has_value());
+    if (expected) {
+      EXPECT_EQ(first->offset, expected->first);
+      EXPECT_EQ(l->image.SetupBlockOffset(), static_cast<std::int32_t>(expected->first));
+      EXPECT_EQ(l->image.BlockId(), expected->second);
+    }
+  }
+}
+
 // Thousands of tagged candidates whose lengths overlap, run to the buffer's end or past it, and
 // mostly fail their checksum: the one-pass scan takes the same block as summing each candidate
 // on its own, in the editor's buffer and in the tool's view of the bytes alone.
