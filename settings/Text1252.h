@@ -16,6 +16,9 @@ std::string DecodeText(std::string_view bytes);
 // Whether the Unicode code point can be stored as one Windows-1252 byte (NUL excluded).
 bool CanEncodeChar(char32_t codePoint);
 
+// Appends the code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // Encodes UTF-8 into Windows-1252 bytes; nothing when the input is not valid UTF-8 or holds a
 // character that cannot be stored (NUL included).
 std::optional<std::string> EncodeText(std::string_view utf8);
