@@ -67,7 +67,10 @@ PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image) {
   // The label a following control is named after: the last control placed on this page, if it
   // was a label.
   std::optional<std::size_t> lastLabel;
-  for (const ItemRecord& r : settings.Items()) {
+  const std::vector<ItemRecord> records = settings.Items();
+  // Most records make a control: room for all of them at once, not moves of grown vectors.
+  plan.controls.reserve(records.size());
+  for (const ItemRecord& r : records) {
     if (r.kind == itPage) {
       plan.pages.push_back({r.offset, settings.Text(r, kPageCaption)});
       lastLabel.reset();
