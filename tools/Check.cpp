@@ -109,9 +109,10 @@ class Checker {
   }
 
   void CheckPosition(const PlannedControl& c) {
-    const std::string at = "(" + std::to_string(c.left) + ", " + std::to_string(c.top) + ")";
+    // The texts are built only for a finding: most controls have none.
+    auto at = [&] { return "(" + std::to_string(c.left) + ", " + std::to_string(c.top) + ")"; };
     if (c.left < 0 || c.top < 0 || c.left >= kPageWidth || c.top >= kPageHeight) {
-      AddHere("placed at " + at + ", outside the " + PageArea() + ": it cannot be seen");
+      AddHere("placed at " + at() + ", outside the " + PageArea() + ": it cannot be seen");
       return;
     }
     // A label sizes itself to its caption; lists and text fields have fixed sizes.
@@ -119,11 +120,11 @@ class Checker {
     const std::int64_t width = c.kind == ControlKind::kText ? kTextWidth : kListWidth;
     const std::int64_t height = c.kind == ControlKind::kText ? kTextHeight : kListHeight;
     if (c.left + width > kPageWidth)
-      AddHere("placed at " + at + ", " + std::to_string(width) +
+      AddHere("placed at " + at() + ", " + std::to_string(width) +
               " pixels wide: it reaches past the right edge of the " + PageArea() +
               " and is cut off");
     else if (c.top + height > kPageHeight)
-      AddHere("placed at " + at + ", " + std::to_string(height) +
+      AddHere("placed at " + at() + ", " + std::to_string(height) +
               " pixels high: it reaches past the bottom of the " + PageArea() + " and is cut off");
   }
 
@@ -169,24 +170,26 @@ class Checker {
     }
     const std::uint32_t offset = *data.U32(ref);
     const std::uint32_t size = *data.U32(std::uint64_t{ref} + 4);
-    const std::string what = role + " at block offset " + Hex(offset) + ", size " +
-                             std::to_string(size) + " (descriptor " + Hex(ref) + ")";
+    auto what = [&] {
+      return role + " at block offset " + Hex(offset) + ", size " + std::to_string(size) +
+             " (descriptor " + Hex(ref) + ")";
+    };
     if (use == Use::kNumber && size != 4)
-      AddHere(what +
+      AddHere(what() +
               " is not a 4-byte number: the list shows no selection and stores no "
               "choice");
     if (use == Use::kText && size == 4)
-      AddHere(what + " is 4 bytes, which makes it a number where a text is expected");
-    if (use == Use::kText && size == 0) AddHere(what + " has size 0: it holds no text");
+      AddHere(what() + " is 4 bytes, which makes it a number where a text is expected");
+    if (use == Use::kText && size == 0) AddHere(what() + " has size 0: it holds no text");
     if (use == Use::kText && size == 1)
-      AddHere(what + " has size 1: it holds no character, so whatever is typed is dropped");
+      AddHere(what() + " has size 1: it holds no character, so whatever is typed is dropped");
 
     // Each place once, at the first record that uses it.
     if (!placed_.insert(ref).second) return;
     const std::uint64_t end = std::uint64_t{offset} + size;
     if (!image_) {
       if (end > kImageBufferSize)
-        AddHere(what + " ends at " + Hex(end) +
+        AddHere(what() + " ends at " + Hex(end) +
                 ", past the 4 MiB image buffer wherever the block lies: the editor cannot use it");
       return;
     }
@@ -194,13 +197,13 @@ class Checker {
     const std::uint64_t imageEnd = block_->offset + end;
     const std::size_t loaded = std::min<std::size_t>(image_->size(), kImageBufferSize);
     if (imageEnd > kImageBufferSize)
-      AddHere(what + " ends at image offset " + Hex(imageEnd) +
+      AddHere(what() + " ends at image offset " + Hex(imageEnd) +
               ", past the 4 MiB image buffer: the editor cannot use it");
     else if (imageEnd > loaded)
-      AddHere(what + " ends at image offset " + Hex(imageEnd) + ", past the end of the image (" +
+      AddHere(what() + " ends at image offset " + Hex(imageEnd) + ", past the end of the image (" +
               Hex(loaded) + " bytes): what is edited there is not saved");
     else if (end > block_->length)
-      AddHere(what + " lies outside the " + Hex(block_->length) +
+      AddHere(what() + " lies outside the " + Hex(block_->length) +
               " bytes the setup block's checksum covers");
   }
 
