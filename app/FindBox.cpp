@@ -9,10 +9,10 @@
 #include <QListView>
 #include <QPainter>
 #include <QShortcut>
-#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include "settings/PageTabs.h"
 
 #include "app/Unit1.h"
 

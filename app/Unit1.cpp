@@ -20,9 +20,9 @@
 #include <cstring>
 
 #include "app/FindBox.h"
-#include "app/PageTabs.h"
 #include "eeprom/Eeprom.h"
 #include "settings/Editing.h"
+#include "settings/PageTabs.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -156,7 +156,7 @@ TForm1::~TForm1() {
   // The pages go before the image and settings they show: no exit event may reach them.
   exitWatcher_->Stop();
   controls_.clear();
-  zarn::RemovePages(*PageControl);
+  PageControl->Clear();
 }
 
 QFileDialog* TForm1::NewDialog(const char* name, QFileDialog::AcceptMode mode,
@@ -307,7 +307,7 @@ void TForm1::StoreFocusedText() {
 void TForm1::DropPages() {
   controls_.clear();
   plan_ = {};
-  zarn::RemovePages(*PageControl);
+  PageControl->Clear();
   SaveBIOS1->setEnabled(false);
   SaveBIOSAs1->setEnabled(false);
   InjectEEProm1->setEnabled(false);
@@ -399,9 +399,7 @@ void TForm1::EditExit(QObject* Sender) {
   RefreshNameLists();
 }
 
-void TForm1::RefreshNameLists() {
-  zarn::RefillNameLists(plan_, settings_, image_, controls_);
-}
+void TForm1::RefreshNameLists() { zarn::RefillNameLists(plan_, settings_, image_, controls_); }
 
 void TForm1::BuildPages() {
   controls_.clear();
@@ -438,7 +436,7 @@ void TForm1::LoadBios(const QString& path) {
       // The old pages refer to the settings data that is released now.
       controls_.clear();
       plan_ = {};
-      zarn::RemovePages(*PageControl);
+      PageControl->Clear();
       switch (settings_.ReadSettings(LocalPath(exeFolder_), image_.BlockId())) {
         case zarn::SettingsResult::kMissing:
           DropPages();

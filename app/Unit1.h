@@ -56,7 +56,7 @@ class TForm1 : public QMainWindow {
   QMessageBox::StandardButton ExecQuestion(const QString& text, const QString& caption);
 
   // Components of the form, named as in its description.
-  QTabWidget* PageControl;
+  PageTabWidget* PageControl;
   QMenuBar* MainMenu1;
   QMenu* File1;
   QAction* LoadBIOS1;

@@ -129,29 +129,12 @@ QPoint ScreenPlace(const PlannedControl& control) {
                 std::clamp(control.top, -kPositionLimit, kPositionLimit));
 }
 
-void RemovePages(QTabWidget& pages) {
-  // Qt lays out the remaining tabs and repaints every page whenever the current page changes,
-  // and removing the current page changes it: removing N pages from the front would cost N
-  // squared. So the last page becomes current once, the other tabs are hidden (a layout passes
-  // over hidden tabs), and the pages go from the front without the current page changing again.
-  const int n = pages.count();
-  if (n > 1) {
-    pages.setCurrentIndex(n - 1);
-    for (int i = 0; i < n - 1; ++i) pages.tabBar()->setTabVisible(i, false);
-  }
-  while (pages.count() > 0) {
-    QWidget* page = pages.widget(0);
-    pages.removeTab(0);
-    delete page;
-  }
-}
-
-ControlMap BuildPageControls(QTabWidget& pages, const PagePlan& plan, const PageWiring& wiring) {
+ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const PageWiring& wiring) {
   // Controls are made on a hidden page control, so nothing is laid out or drawn until the
   // whole build is done.
   const bool wasVisible = pages.isVisible();
   if (wasVisible) pages.setVisible(false);
-  RemovePages(pages);
+  pages.Clear();
 
   ControlMap controls;
   std::vector<QWidget*> pageWidgets;

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
-#include <QTabWidget>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "settings/PagePlan.h"
+#include "settings/PageTabs.h"
 
 namespace zarn {
 
@@ -69,15 +69,12 @@ std::optional<std::uint32_t> LinkedRecord(const QObject* control);
 // Selects item selection, or nothing. Raises no change event.
 void ShowSelection(QComboBox& list, std::optional<std::uint32_t> selection);
 
-// Destroys every page with the controls on it.
-void RemovePages(QTabWidget& pages);
-
 // Where a planned control stands in Qt's coordinates: 32-bit places may lie anywhere, and
 // Qt's geometry needs room around them. A control this far out is off its page either way.
 QPoint ScreenPlace(const PlannedControl& control);
 
 // Removes the old pages and builds the plan's pages and controls; the first page is current
 // afterwards. Returns record offset to page or control.
-ControlMap BuildPageControls(QTabWidget& pages, const PagePlan& plan, const PageWiring& wiring);
+ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const PageWiring& wiring);
 
 }  // namespace zarn

@@ -157,9 +157,11 @@ void BM_BuildManyPagesBareWidgets(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations(),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+// A QTabWidget's tabs and stacked pages grow as N squared: 10,000 take minutes, so the bare
+// widgets are measured up to 2,000 only.
 BENCHMARK(BM_BuildManyPagesBareWidgets)
     ->Arg(1000)
-    ->Arg(10000)
+    ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

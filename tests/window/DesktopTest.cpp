@@ -9,7 +9,7 @@
 
 #include "WindowFixture.h"
 #include "app/CommandLine.h"
-#include "app/PageTabs.h"
+#include "settings/PageTabs.h"
 
 using namespace zarn::test;
 
@@ -233,7 +233,7 @@ void DesktopTest::accessibleTabsAreWhereTheyAreDrawn() {
   f.PutSettings(kBlockId, s.Build());
   TForm1& w = f.Window();
   w.LoadBios(f.PutImage("a.bin", BlockImage()));
-  auto* bar = static_cast<PageTabBar*>(w.PageControl->tabBar());
+  auto* bar = w.PageControl->tabBar();
   QCOMPARE(bar->RowCount() > 1, severalRows);
 
   QAccessibleInterface* list = QAccessible::queryAccessibleInterface(bar);

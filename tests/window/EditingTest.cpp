@@ -10,8 +10,8 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
-#include "app/PageTabs.h"
 #include "image/Fields.h"
+#include "settings/PageTabs.h"
 
 using namespace zarn::test;
 
@@ -300,7 +300,7 @@ void EditingTest::everyWayOfLeavingAFieldStoresIt() {
   } else if (how == "click on another field") {
     l.Focus(l.Edit(EditBoard::kEdit0));
   } else if (how == "click on a tab") {
-    auto* bar = static_cast<PageTabBar*>(l.w->PageControl->tabBar());
+    auto* bar = l.w->PageControl->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->WrappedTabRect(1).center());
     QCOMPARE(l.w->PageControl->currentIndex(), 1);
   } else if (how == "ctrl+tab") {

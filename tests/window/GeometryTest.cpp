@@ -5,8 +5,8 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
-#include "app/PageTabs.h"
 #include "settings/PagePlan.h"
+#include "settings/PageTabs.h"
 
 using namespace zarn;
 using namespace zarn::test;
@@ -59,7 +59,7 @@ void GeometryTest::pageAreaIsThePlannedOne() {
   f.PutSettings(kBlockId, s.Build());
   TForm1& w = f.Window();
   w.LoadBios(f.PutImage("a.bin", BlockImage()));
-  auto* bar = static_cast<PageTabBar*>(w.PageControl->tabBar());
+  auto* bar = w.PageControl->tabBar();
   QCOMPARE(bar->RowCount(), rows);
   QWidget* page = w.PageControl->currentWidget();
   QVERIFY(page);

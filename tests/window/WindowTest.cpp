@@ -5,12 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QtTest>
 #include <functional>
 
 #include "WindowFixture.h"
-#include "app/PageTabs.h"
 #include "image/Fields.h"
+#include "settings/PageTabs.h"
 
 using namespace zarn::test;
 Q_DECLARE_METATYPE(zarn::test::Bytes)
@@ -66,6 +67,7 @@ class WindowTest : public QObject {
   void labelsShowTheAcceleratorMark();
   void pagesAndTabOrder();
   void tabsWrapIntoRows();
+  void tabsMeasureAndAnswerAsTabBarsDo();
   void saveAndSaveAs();
   void saveFailureIsReported();
   void saveStoresTheFocusedField();
@@ -558,14 +560,14 @@ void WindowTest::tabsWrapIntoRows() {
   f.PutSettings(kBlockId, s.Build());
   TForm1& w = f.Window();
   w.LoadBios(f.PutImage("a.bin", BlockImage()));
-  auto* bar = static_cast<PageTabBar*>(w.PageControl->tabBar());
+  auto* bar = w.PageControl->tabBar();
   QVERIFY(bar->RowCount() > 1);
   // Every tab is whole and inside the bar; rows fill the width; the current row is lowest.
   const int rowHeight = bar->WrappedTabRect(0).height();
   QCOMPARE(bar->height(), bar->RowCount() * rowHeight);
   for (int i = 0; i < bar->count(); ++i) {
     const QRect r = bar->WrappedTabRect(i);
-    QVERIFY(r.width() >= bar->tabSizeHint(i).width());
+    QVERIFY(r.width() >= bar->TabSizeHint(bar->tabText(i)).width());
     QVERIFY(bar->rect().contains(r));
   }
   QCOMPARE(bar->WrappedTabRect(0).bottom(), bar->height() - 1);
@@ -579,6 +581,61 @@ void WindowTest::tabsWrapIntoRows() {
   QCOMPARE(bar->WrappedTabRect(last).bottom(), bar->height() - 1);
   // The page area is below all rows.
   QVERIFY(w.PageControl->currentWidget()->mapTo(w.PageControl, QPoint(0, 0)).y() >= bar->height());
+}
+
+void WindowTest::tabsMeasureAndAnswerAsTabBarsDo() {
+  WindowFixture f;
+  SettingsBuilder s;
+  const std::vector<std::string> captions = {
+      "&Main", "&Boot order", "Integrated && peripherals", "&Boot devices", "", "Po&wer"};
+  for (const std::string& c : captions) s.Page(c);
+  f.PutSettings(kBlockId, s.Build());
+  TForm1& w = f.Window();
+  w.LoadBios(f.PutImage("a.bin", BlockImage()));
+  PageTabBar* bar = w.PageControl->tabBar();
+  QCOMPARE(bar->count(), static_cast<int>(captions.size()));
+
+  // Each tab takes the size a tab bar of the platform gives the same caption.
+  struct ReferenceBar : QTabBar {
+    using QTabBar::QTabBar;
+    using QTabBar::tabSizeHint;
+  } reference(&w);
+  for (const std::string& c : captions) {
+    const QString caption = QString::fromStdString(c);
+    reference.addTab(caption);
+    QCOMPARE(bar->TabSizeHint(caption), reference.tabSizeHint(reference.count() - 1));
+  }
+
+  // On the tabs, the arrow keys, Home and End choose the page; the first and last stay put.
+  bar->setFocus();
+  const int last = bar->count() - 1;
+  struct Key {
+    Qt::Key key;
+    int page;
+  };
+  for (const Key& k : {Key{Qt::Key_Left, 0}, Key{Qt::Key_Right, 1}, Key{Qt::Key_End, last},
+                       Key{Qt::Key_Right, last}, Key{Qt::Key_Home, 0}}) {
+    QTest::keyClick(bar, k.key);
+    QCOMPARE(w.PageControl->currentIndex(), k.page);
+    QVERIFY(w.PageControl->currentWidget()->isVisible());
+  }
+
+  // Alt and a caption's marked letter go to its page; pressed again, to the next page marked
+  // with the same letter.
+  for (const Key& k : {Key{Qt::Key_W, 5}, Key{Qt::Key_B, 1}, Key{Qt::Key_B, 3}, Key{Qt::Key_B, 1},
+                       Key{Qt::Key_M, 0}}) {
+    QTest::keyClick(&w, k.key, Qt::AltModifier);
+    QCOMPARE(w.PageControl->currentIndex(), k.page);
+  }
+
+  // From a page, Ctrl+Page Down and Ctrl+Page Up go round the pages; only one page is shown.
+  QTest::keyClick(w.PageControl->currentWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+  QCOMPARE(w.PageControl->currentIndex(), last);
+  QTest::keyClick(w.PageControl->currentWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+  QCOMPARE(w.PageControl->currentIndex(), 0);
+  int shown = 0;
+  for (int i = 0; i < w.PageControl->count(); ++i) shown += w.PageControl->widget(i)->isVisible();
+  QCOMPARE(shown, 1);
 }
 
 void WindowTest::saveAndSaveAs() {
