@@ -64,6 +64,18 @@ void BM_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
 
+// ReadImage alone: the read and the tag scan, without the checksum and the settings file.
+void BM_ReadImage(benchmark::State& state) {
+  const Files& files = TheFiles();
+  ImageBuffer image;
+  const std::string path = files.dir.File("image.bin");
+  for (auto _ : state) {
+    if (!image.ReadImage(path)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(image.Data());
+  }
+}
+BENCHMARK(BM_ReadImage)->Unit(benchmark::kMicrosecond);
+
 void BM_BareRead(benchmark::State& state) {
   const Files& files = TheFiles();
   std::vector<std::uint8_t> buffer(kImageBufferSize);
