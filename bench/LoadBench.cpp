@@ -1,12 +1,13 @@
 // Loading an image as the editor does (read, scan for the setup block, read its settings
 // file), side by side with a bare read of the same file into a buffer, and the ways of reading
-// that were weighed against each other (bench/LOAD.md has the figures). Also the scan of an
-// image full of tagged candidates that fail their checksum, whose cost must grow linearly.
+// that were weighed against each other: straight into the buffer, through a small bounce buffer
+// copied on with streamed or ordinary stores, or out of a mapping of the file (bench/LOAD.md has
+// the figures). Also the scan of an image full of tagged candidates that fail their checksum,
+// whose cost must grow linearly.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <immintrin.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,10 @@
 #include "image/ImageBuffer.h"
 #include "image/TagScan.h"
 #include "settings/SettingsFile.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -179,16 +184,18 @@ void BM_MapCopyAndScan(benchmark::State& state) {
 }
 BENCHMARK(BM_MapCopyAndScan)->Unit(benchmark::kMicrosecond);
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// (These variants use x86-64 vector instructions.)
 // Reading through a small bounce buffer that stays in the L1/L2 cache, then one pass of our own
 // that copies it into the spare buffer and looks for the tag's first word while the bytes are
 // in registers. The kinds of that pass:
 enum CopyKind {
-  kStreamAvx2,  // 32-byte non-temporal stores: no read of the cold destination lines first
-  kStoreAvx2,   // the same loop with ordinary stores
+  kStreamAvx2,      // 32-byte non-temporal stores: no read of the cold destination lines first
+  kStoreAvx2,       // the same loop with ordinary stores
   kMemcpyThenScan,  // memcpy of the bounce buffer, then the library's scan of it (still hot)
-  kPlainLoop,   // 16 bytes a step with two 8-byte words, compared and stored one by one
-  kStreamSse2,  // 16-byte non-temporal stores
-  kNoCopy,      // the read(2) calls alone, to see what the pass of our own costs
+  kPlainLoop,       // 16 bytes a step with two 8-byte words, compared and stored one by one
+  kStreamSse2,      // 16-byte non-temporal stores
+  kNoCopy,          // the read(2) calls alone, to see what the pass of our own costs
 };
 
 void ScanPlainAt(const std::uint8_t* src, std::size_t from, std::size_t to, std::uint32_t base,
@@ -218,9 +225,9 @@ __attribute__((target("avx2"))) void CopyScanAvx2(std::uint8_t* dst, const std::
       _mm256_store_si256(d, a), _mm256_store_si256(d + 1, b);
       _mm256_store_si256(d + 2, c), _mm256_store_si256(d + 3, e);
     }
-    const __m256i any =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(a, pattern), _mm256_cmpeq_epi32(b, pattern)),
-                        _mm256_or_si256(_mm256_cmpeq_epi32(c, pattern), _mm256_cmpeq_epi32(e, pattern)));
+    const __m256i any = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi32(a, pattern), _mm256_cmpeq_epi32(b, pattern)),
+        _mm256_or_si256(_mm256_cmpeq_epi32(c, pattern), _mm256_cmpeq_epi32(e, pattern)));
     if ((_mm256_movemask_epi8(any) & 0x00010001) != 0) ScanPlainAt(src, o, o + 128, base, found);
   }
   if constexpr (kStream) _mm_sfence();
@@ -228,8 +235,8 @@ __attribute__((target("avx2"))) void CopyScanAvx2(std::uint8_t* dst, const std::
   ScanPlainAt(src, o, size, base, found);
 }
 
-void CopyScanSse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t size,
-                  std::uint32_t base, std::vector<std::uint32_t>& found) {
+void CopyScanSse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t size, std::uint32_t base,
+                  std::vector<std::uint32_t>& found) {
   const __m128i pattern = _mm_set1_epi32(static_cast<int>(kSetupTagWords[0]));
   std::size_t o = 0;
   for (; o + 64 <= size; o += 64) {
@@ -239,8 +246,9 @@ void CopyScanSse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t size,
                   e = _mm_loadu_si128(s + 3);
     _mm_stream_si128(d, a), _mm_stream_si128(d + 1, b);
     _mm_stream_si128(d + 2, c), _mm_stream_si128(d + 3, e);
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(a, pattern), _mm_cmpeq_epi32(b, pattern)),
-                                     _mm_or_si128(_mm_cmpeq_epi32(c, pattern), _mm_cmpeq_epi32(e, pattern)));
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(a, pattern), _mm_cmpeq_epi32(b, pattern)),
+                     _mm_or_si128(_mm_cmpeq_epi32(c, pattern), _mm_cmpeq_epi32(e, pattern)));
     if ((_mm_movemask_epi8(any) & 0x0001) != 0) ScanPlainAt(src, o, o + 64, base, found);
   }
   _mm_sfence();
@@ -248,8 +256,8 @@ void CopyScanSse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t size,
   ScanPlainAt(src, o, size, base, found);
 }
 
-void CopyScanPlain(std::uint8_t* dst, const std::uint8_t* src, std::size_t size,
-                   std::uint32_t base, std::vector<std::uint32_t>& found) {
+void CopyScanPlain(std::uint8_t* dst, const std::uint8_t* src, std::size_t size, std::uint32_t base,
+                   std::vector<std::uint32_t>& found) {
   std::size_t o = 0;
   for (; o + 16 <= size; o += 16) {
     std::uint64_t a, b;
@@ -274,7 +282,8 @@ void CopyScan(CopyKind kind, std::uint8_t* dst, const std::uint8_t* src, std::si
     case kMemcpyThenScan: {
       std::memcpy(dst, src, size);
       const std::size_t first = found.size();
-      if (size >= 4) FindWordOnGrid(src, 0, static_cast<std::uint32_t>(size - 3), kSetupTagWords[0], found);
+      if (size >= 4)
+        FindWordOnGrid(src, 0, static_cast<std::uint32_t>(size - 3), kSetupTagWords[0], found);
       for (std::size_t i = first; i < found.size(); ++i) found[i] += base;
       return;
     }
@@ -397,7 +406,8 @@ void BM_MapStreamCopyAndScan(benchmark::State& state) {
     std::uint8_t* buffer = buffers.data[which];
     which ^= 1;
     found.clear();
-    CopyScan(kStreamAvx2, buffer, static_cast<const std::uint8_t*>(map), kImageBufferSize, 0, found);
+    CopyScan(kStreamAvx2, buffer, static_cast<const std::uint8_t*>(map), kImageBufferSize, 0,
+             found);
     ::munmap(map, kImageBufferSize);
     ::close(fd);
     benchmark::DoNotOptimize(buffer);
@@ -423,7 +433,13 @@ void BM_ReadIntoAlignedTwoBuffers(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer);
   }
 }
-BENCHMARK(BM_ReadIntoAlignedTwoBuffers)->ArgName("huge")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadIntoAlignedTwoBuffers)
+    ->ArgName("huge")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
+
+#endif
 
 // An image with a tagged candidate in every other grid slot (room for its 21-byte header), n
 // of them, each covering the bytes up to the last one's end and failing its checksum, then a

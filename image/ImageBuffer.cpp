@@ -150,9 +150,10 @@ bool ImageBuffer::ReadImage(const std::string& path) {
   // Read into the spare buffer, so that a failed read leaves the working copy intact. The
   // kernel copies each chunk into a small bounce buffer that stays in the processor's cache; one
   // pass of our own then copies it on into the spare buffer with stores that go around the
-  // cache and looks for the tag's first word on the way. Read straight into the spare buffer,
-  // which is out of the cache by the time it is loaded into, the same load costs about a third
-  // more, and a separate scan more again (bench/LOAD.md).
+  // cache and looks for the tag's first word on the way. Ordinary stores into the spare buffer,
+  // which is out of the cache by the time it is loaded into, would read each of its lines in
+  // first and push the file's cached pages out; read straight into it, the load measured a
+  // quarter slower (bench/LOAD.md).
   constexpr std::size_t kChunk = 128 * 1024;
   if (bounce_.empty()) bounce_.resize(kChunk);
   std::vector<std::uint32_t> candidates;

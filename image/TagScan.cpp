@@ -63,9 +63,8 @@ ZARN_NO_COVERAGE __attribute__((target("avx2"))) void FindAvx2(const std::uint8_
 // 64 bytes a step: four 16-byte loads, four non-temporal stores, and the slots' first dwords
 // compared while they are in registers (byte-mask bit 0 of each compare). SSE2 is part of every
 // x86-64 processor, so no check is needed; 32-byte stores measured no faster.
-ZARN_NO_COVERAGE void CopyAndFindSse2(std::uint8_t* dst, const std::uint8_t* src,
-                                      std::size_t size, std::uint32_t word,
-                                      std::vector<std::uint32_t>& out) {
+ZARN_NO_COVERAGE void CopyAndFindSse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t size,
+                                      std::uint32_t word, std::vector<std::uint32_t>& out) {
   const __m128i pattern = _mm_set1_epi32(static_cast<int>(NativeWord(word)));
   std::size_t offset = 0;
   for (; offset + 64 <= size; offset += 64) {

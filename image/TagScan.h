@@ -24,7 +24,6 @@ void FindWordOnGridPlain(const std::uint8_t* data, std::uint32_t from, std::uint
 // the cache is then written without being read in first, and the copy evicts nothing else (the
 // file's pages it is copied from stay cached). The two ranges must not overlap.
 void CopyAndFindWordOnGrid(std::uint8_t* dst, const std::uint8_t* src, std::size_t size,
-                           std::uint32_t base, std::uint32_t word,
-                           std::vector<std::uint32_t>& out);
+                           std::uint32_t base, std::uint32_t word, std::vector<std::uint32_t>& out);
 
 }  // namespace zarn
