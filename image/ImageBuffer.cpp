@@ -153,7 +153,7 @@ bool ImageBuffer::ReadImage(const std::string& path) {
   // cache and looks for the tag's first word on the way. Ordinary stores into the spare buffer,
   // which is out of the cache by the time it is loaded into, would read each of its lines in
   // first and push the file's cached pages out; read straight into it, the load measured a
-  // quarter slower (bench/LOAD.md).
+  // tenth to a quarter slower (bench/LOAD.md).
   constexpr std::size_t kChunk = 128 * 1024;
   if (bounce_.empty()) bounce_.resize(kChunk);
   std::vector<std::uint32_t> candidates;
