@@ -147,32 +147,41 @@ bool ImageBuffer::ReadImage(const std::string& path) {
   if (file.status().kind == FileStatus::kMissing) imagePath_ = path;
   if (!file.status()) return false;
 
-  // Read into the spare buffer, so that a failed read leaves the working copy intact. The tag
-  // is looked for in each chunk while the chunk is still in the processor's cache: a second
-  // pass over the 4 MiB would cost a quarter of the read itself (bench/LOAD.md).
-  constexpr std::size_t kChunk = 256 * 1024;
+  // Read into the spare buffer, so that a failed read leaves the working copy intact. The
+  // kernel copies each chunk into a small bounce buffer that stays in the processor's cache; one
+  // pass of our own then copies it on into the spare buffer with stores that go around the
+  // cache and looks for the tag's first word on the way. Ordinary stores into the spare buffer,
+  // which is out of the cache by the time it is loaded into, would read each of its lines in
+  // first and push the file's cached pages out; read straight into it, the load measured a
+  // tenth to a quarter slower (bench/LOAD.md).
+  constexpr std::size_t kChunk = 128 * 1024;
+  if (bounce_.empty()) bounce_.resize(kChunk);
   std::vector<std::uint32_t> candidates;
   std::size_t got = 0;
-  std::uint32_t scanned = 0;  // grid slots below this one have been looked at
   FileStatus read;
   while (got < kImageBufferSize) {
     std::size_t n = 0;
     const std::size_t want = std::min(kChunk, kImageBufferSize - got);
-    read = file.Read(spare_.data() + got, want, n);
+    read = file.Read(bounce_.data(), want, n);
+    // Every chunk but the last is whole, so each one starts on the 16-byte grid.
+    CopyAndFindWordOnGrid(spare_.data() + got, bounce_.data(), n, static_cast<std::uint32_t>(got),
+                          kSetupTagWords[0], candidates);
     got += n;
-    if (!read || n == 0) break;
-    // Only slots whose whole tag has come in; the others wait for the next chunk, or become
-    // zeros at the end of the file.
-    CollectTagged(ByteView(spare_.data(), got), scanned, static_cast<std::uint32_t>(got),
-                  candidates);
-    if (got >= 12) scanned = std::max<std::uint32_t>(scanned, (got - 11 + 15) / 16 * 16);
-    if (n < want) break;  // the end of the file
+    if (!read || n < want) break;  // a failure or the end of the file
   }
   spareUsed_ = std::max(spareUsed_, static_cast<std::uint32_t>(got));
   if (!read) return false;
   std::vector<std::uint8_t> tail;
   if (got == kImageBufferSize && !file.ReadRest(tail)) return false;
 
+  // Only slots below the scan limit whose whole tag came in; the rest of a tag that the end of
+  // the file cuts off would be zeros.
+  const ByteView bytes(spare_.data(), got);
+  std::erase_if(candidates, [&](std::uint32_t at) {
+    return at >= kSetupScanLimit || std::uint64_t{at} + 12 > got ||
+           bytes.U32(std::uint64_t{at} + 4) != kSetupTagWords[1] ||
+           bytes.U32(std::uint64_t{at} + 8) != kSetupTagWords[2];
+  });
   if (spareUsed_ > got) std::memset(spare_.data() + got, 0, spareUsed_ - got);
   spareUsed_ = bufferUsed_;
   bufferUsed_ = static_cast<std::uint32_t>(got);

@@ -109,8 +109,9 @@ class ImageBuffer {
 
  private:
   std::vector<std::uint8_t> buffer_;
-  std::vector<std::uint8_t> spare_;  // the next load is read here, then the two swap
-  std::vector<std::uint8_t> tail_;   // bytes of the file past 4 MiB, written back unchanged
+  std::vector<std::uint8_t> spare_;   // the next load is read here, then the two swap
+  std::vector<std::uint8_t> tail_;    // bytes of the file past 4 MiB, written back unchanged
+  std::vector<std::uint8_t> bounce_;  // each chunk of a load passes through here
   std::string imagePath_;
   std::uint32_t imageSize_ = 0;
   std::int32_t setupOffset_ = -1;

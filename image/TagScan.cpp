@@ -60,6 +60,37 @@ ZARN_NO_COVERAGE __attribute__((target("avx2"))) void FindAvx2(const std::uint8_
   FindWordOnGridPlain(data, offset, to, word, out);
 }
 
+// 64 bytes a step: four 16-byte loads, four non-temporal stores, and the slots' first dwords
+// compared while they are in registers (byte-mask bit 0 of each compare). SSE2 is part of every
+// x86-64 processor, so no check is needed; 32-byte stores measured no faster.
+ZARN_NO_COVERAGE void CopyAndFindSse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t size,
+                                      std::uint32_t word, std::vector<std::uint32_t>& out) {
+  const __m128i pattern = _mm_set1_epi32(static_cast<int>(NativeWord(word)));
+  std::size_t offset = 0;
+  for (; offset + 64 <= size; offset += 64) {
+    const auto* s = reinterpret_cast<const __m128i*>(src + offset);
+    auto* d = reinterpret_cast<__m128i*>(dst + offset);
+    const __m128i a = _mm_loadu_si128(s), b = _mm_loadu_si128(s + 1), c = _mm_loadu_si128(s + 2),
+                  e = _mm_loadu_si128(s + 3);
+    _mm_stream_si128(d, a);
+    _mm_stream_si128(d + 1, b);
+    _mm_stream_si128(d + 2, c);
+    _mm_stream_si128(d + 3, e);
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(a, pattern), _mm_cmpeq_epi32(b, pattern)),
+                     _mm_or_si128(_mm_cmpeq_epi32(c, pattern), _mm_cmpeq_epi32(e, pattern)));
+    if ((_mm_movemask_epi8(any) & 1) != 0)
+      FindWordOnGridPlain(src, static_cast<std::uint32_t>(offset),
+                          static_cast<std::uint32_t>(offset + 64), word, out);
+  }
+  // The streamed stores are ordered before any that follow, and visible to other threads.
+  _mm_sfence();
+  std::memcpy(dst + offset, src + offset, size - offset);
+  if (size - offset >= 4)
+    FindWordOnGridPlain(src, static_cast<std::uint32_t>(offset),
+                        static_cast<std::uint32_t>(size - 3), word, out);
+}
+
 using Finder = void (*)(const std::uint8_t*, std::uint32_t, std::uint32_t, std::uint32_t,
                         std::vector<std::uint32_t>&);
 
@@ -92,6 +123,23 @@ void FindWordOnGrid(const std::uint8_t* data, std::uint32_t from, std::uint32_t 
 #else
   FindWordOnGridPlain(data, from, to, word, out);
 #endif
+}
+
+void CopyAndFindWordOnGrid(std::uint8_t* dst, const std::uint8_t* src, std::size_t size,
+                           std::uint32_t base, std::uint32_t word,
+                           std::vector<std::uint32_t>& out) {
+  const std::size_t first = out.size();
+#ifdef ZARN_TAGSCAN_X86
+  // The streamed stores need a 16-byte aligned destination; the image buffers have one.
+  if (reinterpret_cast<std::uintptr_t>(dst) % 16 == 0) {
+    CopyAndFindSse2(dst, src, size, word, out);
+  } else
+#endif
+  {
+    std::memcpy(dst, src, size);
+    if (size >= 4) FindWordOnGrid(src, 0, static_cast<std::uint32_t>(size - 3), word, out);
+  }
+  for (std::size_t i = first; i < out.size(); ++i) out[i] += base;
 }
 
 }  // namespace zarn

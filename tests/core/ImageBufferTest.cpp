@@ -43,6 +43,7 @@ TEST(FindSetupBlock, LooksOnlyAtEvery16thOffsetBelowTheScanLimit) {
       {0, true},         {16, true},        {0x1230, true},
       {0x3FFEF0, true},  {8, false},        {0x3FFF0, true},  // the last slot of a 256 KiB read
       {0x40000, true},   {1, false},        {0x1238, false},
+      {0x1FFF0, true},   {0x20000, true},   {0x1FFF8, false},  // around 128 KiB
       {0x3FFF00, false}, {0x3FFF10, false}, {0x3FFFE0, false},
   };
   TempDir dir;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace zarn {
@@ -33,6 +35,35 @@ TEST(FindWordOnGrid, FindsWhatTheSlotBySlotLoopFinds) {
   std::vector<std::uint32_t> all;
   FindWordOnGrid(data.data(), 0, 8192, kWord, all);
   EXPECT_EQ(all, (std::vector<std::uint32_t>{0, 16, 240, 256, 496, 1008, 4080, 4096, 8176}));
+}
+
+// The copy must hand over every byte and find what the slot-by-slot loop finds in the source,
+// with streamed stores and without (a destination off the 16-byte alignment), at every length
+// around its 64-byte steps, and leave the bytes after the destination alone.
+TEST(CopyAndFindWordOnGrid, CopiesEveryByteAndFindsWhatTheSlotBySlotLoopFinds) {
+  constexpr std::uint32_t kWord = 0x65245324;
+  std::vector<std::uint8_t> src(4096 + 64);
+  std::mt19937 random(99);
+  for (auto& b : src) b = static_cast<std::uint8_t>(random());
+  for (std::uint32_t at : {0u, 48u, 64u, 112u, 128u, 4032u, 4048u, 4080u, 4092u, 7u, 70u}) {
+    src[at] = 0x24, src[at + 1] = 0x53, src[at + 2] = 0x24, src[at + 3] = 0x65;
+  }
+  alignas(64) static std::uint8_t dst[4096 + 128];
+  for (std::size_t misalign : {0, 16, 1, 8}) {
+    for (std::size_t size : {0, 3, 4, 5, 63, 64, 65, 115, 116, 127, 128, 129, 4095, 4096}) {
+      SCOPED_TRACE(testing::Message() << "misalign " << misalign << ", size " << size);
+      std::memset(dst, 0xEE, sizeof dst);
+      std::vector<std::uint32_t> found = {7}, expected = {7};
+      CopyAndFindWordOnGrid(dst + misalign, src.data(), size, 0x10000, kWord, found);
+      if (size >= 4)
+        FindWordOnGridPlain(src.data(), 0, static_cast<std::uint32_t>(size - 3), kWord, expected);
+      for (std::size_t i = 1; i < expected.size(); ++i) expected[i] += 0x10000;
+      EXPECT_EQ(found, expected);
+      EXPECT_TRUE(std::equal(src.begin(), src.begin() + size, dst + misalign));
+      EXPECT_TRUE(std::all_of(dst + misalign + size, dst + sizeof dst,
+                              [](std::uint8_t b) { return b == 0xEE; }));
+    }
+  }
 }
 
 }  // namespace
