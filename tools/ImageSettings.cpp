@@ -30,6 +30,15 @@ std::string LowerHex(std::uint32_t value) {
 // field's text, so that what a listing writes stays bounded by what the records ask for.
 std::string_view Listed(std::string_view stored) { return stored.substr(0, kMaxEditLength); }
 
+// Whether a stored caption is shown and listed just as it is stored: printable ASCII without
+// "&" marks.
+bool Plain(std::string_view stored) {
+  return std::all_of(stored.begin(), stored.end(), [](char ch) {
+    return static_cast<std::uint8_t>(ch) >= 0x20 && static_cast<std::uint8_t>(ch) < 0x7F &&
+           ch != '&';
+  });
+}
+
 std::string Quoted(std::string_view utf8) { return "\"" + OneLine(utf8) + "\""; }
 
 // The next code point of valid UTF-8 at i (i moves past it), or nothing for invalid UTF-8.
@@ -268,26 +277,32 @@ std::string_view ControlKindName(ControlKind kind) {
 std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffer& image) {
   std::string out;
   const std::vector<std::size_t> listed = ListedControls(plan);
-  std::vector<std::string> pages;
-  for (const PlannedPage& p : plan.pages) pages.push_back(ShownCaption(p.caption));
+  std::vector<std::string> pages, listedPages;
+  pages.reserve(plan.pages.size());
+  listedPages.reserve(plan.pages.size());
+  for (const PlannedPage& p : plan.pages) {
+    pages.push_back(ShownCaption(p.caption));
+    listedPages.push_back(OneLine(pages.back()));
+  }
   std::string name;
   out.reserve(64 * listed.size());
   std::size_t next = 0;
   for (std::size_t page = 0; page < plan.pages.size(); ++page) {
     if (page > 0) out += "\n";
     out += "[";
-    AppendOneLine(out, pages[page]);
+    out += listedPages[page];
     out += "]\n";
     for (; next < listed.size() && plan.controls[listed[next]].page == page; ++next) {
       const std::size_t i = listed[next];
       const PlannedControl& c = plan.controls[i];
-      // Made in place; escaped only when it holds a control character.
-      const std::size_t nameAt = out.size();
-      AppendSettingName(out, plan, i, pages[c.page]);
-      if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(nameAt), out.end(),
-                      [](char ch) { return NeedsLook(static_cast<std::uint8_t>(ch)); })) {
-        name.assign(out, nameAt);
-        out.resize(nameAt);
+      // The name as listed. A label caption of plain characters is its own shown and listed
+      // text; any other name is made whole and then escaped.
+      const std::string_view label = c.label ? plan.controls[*c.label].caption : std::string_view();
+      if (!label.empty() && Plain(label)) {
+        out.append(listedPages[page]).append(" / ").append(label);
+      } else {
+        name.clear();
+        AppendSettingName(name, plan, i, pages[page]);
         AppendOneLine(out, name);
       }
       out += ":";
