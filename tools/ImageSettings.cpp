@@ -405,27 +405,30 @@ std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const I
 }
 
 SettingNames::SettingNames(const PagePlan& plan)
-    : plan_(plan), onPage_(plan.pages.size()), names_(plan.pages.size()) {
+    : plan_(plan), pageStart_(plan.pages.size() + 1, 0), onPage_(plan.controls.size()) {
   pages_.reserve(plan.pages.size());
-  for (const PlannedPage& p : plan.pages) pages_.push_back(ShownCaption(p.caption));
-  for (std::size_t i = 0; i < plan.controls.size(); ++i)
-    onPage_[plan.controls[i].page].push_back(i);
+  listedPages_.reserve(plan.pages.size());
+  for (const PlannedPage& p : plan.pages) {
+    pages_.push_back(ShownCaption(p.caption));
+    listedPages_.push_back(OneLine(pages_.back()));
+  }
+  for (const PlannedControl& c : plan.controls) ++pageStart_[c.page + 1];
+  for (std::size_t p = 0; p < plan.pages.size(); ++p) pageStart_[p + 1] += pageStart_[p];
+  std::vector<std::size_t> at(pageStart_.begin(), pageStart_.end() - 1);
+  for (std::size_t i = 0; i < plan.controls.size(); ++i) onPage_[at[plan.controls[i].page]++] = i;
 }
 
-const std::vector<SettingNames::Name>& SettingNames::NamesOn(std::size_t page) const {
-  if (!names_[page]) {
-    std::vector<Name> names;
-    names.reserve(onPage_[page].size());
-    for (std::size_t i : onPage_[page]) {
-      Name n{i, {}, {}};
-      AppendSettingName(n.name, plan_, i, pages_[page]);
-      std::string listed = OneLine(n.name);
-      if (listed != n.name) n.listed = std::move(listed);
-      names.push_back(std::move(n));
-    }
-    names_[page] = std::move(names);
-  }
-  return *names_[page];
+bool SettingNames::NameEnds(std::size_t control, std::string_view rest, bool listed) const {
+  const PlannedControl& c = plan_.controls[control];
+  // A plain label caption is its own shown and listed text.
+  const std::string_view label = c.label ? plan_.controls[*c.label].caption : std::string_view();
+  if (!label.empty() && Plain(label)) return rest == label;
+  // Any other name: made whole, after an empty page caption. Escaping a name escapes its page
+  // caption and the rest apart, as both are whole UTF-8 characters.
+  std::string name;
+  AppendSettingName(name, plan_, control, {});
+  const std::string_view end = std::string_view(name).substr(3);  // past " / "
+  return listed ? OneLine(end) == rest : end == rest;
 }
 
 SettingNames::Found SettingNames::Find(std::string_view name) const {
@@ -436,9 +439,16 @@ SettingNames::Found SettingNames::Find(std::string_view name) const {
       return name.size() > caption.size() + 3 && name.substr(0, caption.size()) == caption &&
              name.substr(caption.size(), 3) == " / ";
     };
-    if (!begins(pages_[page]) && !begins(OneLine(pages_[page]))) continue;
-    for (const Name& n : NamesOn(page))
-      if (n.name == name || (!n.listed.empty() && n.listed == name)) hits.push_back(n.control);
+    const bool shown = begins(pages_[page]), listed = begins(listedPages_[page]);
+    if (!shown && !listed) continue;
+    const std::string_view shownRest = name.substr(std::min(name.size(), pages_[page].size() + 3));
+    const std::string_view listedRest =
+        name.substr(std::min(name.size(), listedPages_[page].size() + 3));
+    for (std::size_t k = pageStart_[page]; k < pageStart_[page + 1]; ++k) {
+      const std::size_t i = onPage_[k];
+      if ((shown && NameEnds(i, shownRest, false)) || (listed && NameEnds(i, listedRest, true)))
+        hits.push_back(i);
+    }
   }
   std::sort(hits.begin(), hits.end());
   hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
