@@ -405,15 +405,25 @@ std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const I
 }
 
 SettingNames::SettingNames(const PagePlan& plan)
-    : plan_(plan), pageStart_(plan.pages.size() + 1, 0), onPage_(plan.controls.size()) {
+    : plan_(plan), pageStart_(plan.pages.size() + 1, 0) {
   pages_.reserve(plan.pages.size());
   listedPages_.reserve(plan.pages.size());
   for (const PlannedPage& p : plan.pages) {
     pages_.push_back(ShownCaption(p.caption));
     listedPages_.push_back(OneLine(pages_.back()));
   }
-  for (const PlannedControl& c : plan.controls) ++pageStart_[c.page + 1];
+  // A plan holds its controls page by page; then the controls of a page are the indexes from
+  // its start on, and no list of them is needed.
+  bool inOrder = true;
+  std::size_t last = 0;
+  for (const PlannedControl& c : plan.controls) {
+    ++pageStart_[c.page + 1];
+    inOrder = inOrder && c.page >= last;
+    last = c.page;
+  }
   for (std::size_t p = 0; p < plan.pages.size(); ++p) pageStart_[p + 1] += pageStart_[p];
+  if (inOrder) return;
+  onPage_.resize(plan.controls.size());
   std::vector<std::size_t> at(pageStart_.begin(), pageStart_.end() - 1);
   for (std::size_t i = 0; i < plan.controls.size(); ++i) onPage_[at[plan.controls[i].page]++] = i;
 }
@@ -423,6 +433,22 @@ bool SettingNames::NameEnds(std::size_t control, std::string_view rest, bool lis
   // A plain label caption is its own shown and listed text.
   const std::string_view label = c.label ? plan_.controls[*c.label].caption : std::string_view();
   if (!label.empty() && Plain(label)) return rest == label;
+  if (!c.label) {
+    // Named by its record offset, "#0x1F4": upper-case hex digits without leading zeros, as
+    // AppendSettingName writes it.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char digits[8];
+    std::size_t n = 0;
+    std::uint32_t v = c.record;
+    do {
+      digits[n++] = kDigits[v & 0xF];
+      v >>= 4;
+    } while (v != 0);
+    if (rest.size() != 3 + n || rest.substr(0, 3) != "#0x") return false;
+    for (std::size_t k = 0; k < n; ++k)
+      if (rest[3 + k] != digits[n - 1 - k]) return false;
+    return true;
+  }
   // Any other name: made whole, after an empty page caption. Escaping a name escapes its page
   // caption and the rest apart, as both are whole UTF-8 characters.
   std::string name;
@@ -445,7 +471,7 @@ SettingNames::Found SettingNames::Find(std::string_view name) const {
     const std::string_view listedRest =
         name.substr(std::min(name.size(), listedPages_[page].size() + 3));
     for (std::size_t k = pageStart_[page]; k < pageStart_[page + 1]; ++k) {
-      const std::size_t i = onPage_[k];
+      const std::size_t i = onPage_.empty() ? k : onPage_[k];
       if ((shown && NameEnds(i, shownRest, false)) || (listed && NameEnds(i, listedRest, true)))
         hits.push_back(i);
     }

@@ -77,8 +77,9 @@ class SettingNames {
 
   const PagePlan& plan_;
   std::vector<std::string> pages_, listedPages_;  // captions as shown, and as listed
-  // The controls on page p are onPage_[pageStart_[p]] .. onPage_[pageStart_[p + 1] - 1]: a
-  // lookup looks at what one page holds, not at what the whole file holds.
+  // The controls on page p are onPage_[pageStart_[p]] .. onPage_[pageStart_[p + 1] - 1], or
+  // those indexes themselves when onPage_ is empty: a lookup looks at what one page holds, not
+  // at what the whole file holds.
   std::vector<std::size_t> pageStart_, onPage_;
 };
 
