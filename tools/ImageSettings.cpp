@@ -274,8 +274,57 @@ std::string_view ControlKindName(ControlKind kind) {
   return "label";
 }
 
+namespace {
+
+// A listing made in one buffer: the small pieces a line is made of are copied in place, with
+// one check of the room each, not a call into the string for every one of them.
+class Listing {
+ public:
+  explicit Listing(std::size_t expected) { out_.resize(expected); }
+
+  // Inlined: most pieces are a few bytes, and a call would cost more than their copy.
+  [[gnu::always_inline]] void Put(std::string_view s) {
+    if (s.empty()) return;
+    if (s.size() > out_.size() - used_) Grow(s.size());
+    std::memcpy(out_.data() + used_, s.data(), s.size());
+    used_ += s.size();
+  }
+  [[gnu::always_inline]] void Put(char ch) {
+    if (used_ == out_.size()) Grow(1);
+    out_[used_++] = ch;
+  }
+  // A stored single-byte text as it is listed: AppendShown.
+  void PutShown(std::string_view stored) {
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      std::size_t plain = i;
+      while (plain < stored.size() && static_cast<std::uint8_t>(stored[plain]) >= 0x20 &&
+             static_cast<std::uint8_t>(stored[plain]) < 0x7F)
+        ++plain;
+      Put(stored.substr(i, plain - i));
+      if (plain == stored.size()) break;
+      std::string one;
+      AppendShown(one, stored.substr(plain, 1));
+      Put(one);
+      i = plain;
+    }
+  }
+  std::size_t Size() const { return used_; }
+  void DropLast() { --used_; }
+  std::string Take() && {
+    out_.resize(used_);
+    return std::move(out_);
+  }
+
+ private:
+  void Grow(std::size_t n) { out_.resize(std::max(2 * out_.size(), used_ + n)); }
+
+  std::string out_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
 std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffer& image) {
-  std::string out;
   const std::vector<std::size_t> listed = ListedControls(plan);
   std::vector<std::string> pages, listedPages;
   pages.reserve(plan.pages.size());
@@ -284,14 +333,14 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
     pages.push_back(ShownCaption(p.caption));
     listedPages.push_back(OneLine(pages.back()));
   }
-  std::string name;
-  out.reserve(64 * listed.size());
+  std::string name, escaped;
+  Listing out(64 * listed.size() + 16 * plan.pages.size());
   std::size_t next = 0;
   for (std::size_t page = 0; page < plan.pages.size(); ++page) {
-    if (page > 0) out += "\n";
-    out += "[";
-    out += listedPages[page];
-    out += "]\n";
+    if (page > 0) out.Put('\n');
+    out.Put('[');
+    out.Put(listedPages[page]);
+    out.Put("]\n");
     for (; next < listed.size() && plan.controls[listed[next]].page == page; ++next) {
       const std::size_t i = listed[next];
       const PlannedControl& c = plan.controls[i];
@@ -299,46 +348,52 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
       // text; any other name is made whole and then escaped.
       const std::string_view label = c.label ? plan.controls[*c.label].caption : std::string_view();
       if (!label.empty() && Plain(label)) {
-        out.append(listedPages[page]).append(" / ").append(label);
+        out.Put(listedPages[page]);
+        out.Put(" / ");
+        out.Put(label);
       } else {
         name.clear();
+        escaped.clear();
         AppendSettingName(name, plan, i, pages[page]);
-        AppendOneLine(out, name);
+        AppendOneLine(escaped, name);
+        out.Put(escaped);
       }
-      out += ":";
-      const std::size_t valueAt = out.size();
-      out += " ";
+      out.Put(':');
+      const std::size_t valueAt = out.Size();
+      out.Put(' ');
       switch (c.kind) {
         case ControlKind::kLabel:
-          AppendOneLine(out, ShownCaption(c.caption));
+          escaped.clear();
+          AppendOneLine(escaped, ShownCaption(c.caption));
+          out.Put(escaped);
           break;
         case ControlKind::kText:
-          AppendShown(out, c.text);
+          out.PutShown(c.text);
           break;
         case ControlKind::kFixedList:
         case ControlKind::kNameList:
-          if (c.selection) AppendShown(out, Listed(c.items[*c.selection]));
+          if (c.selection) out.PutShown(Listed(c.items[*c.selection]));
           break;
       }
-      if (out.size() == valueAt + 1) out.pop_back();  // no value: no space after the colon
-      out += "\n";
+      if (out.Size() == valueAt + 1) out.DropLast();  // no value: no space after the colon
+      out.Put('\n');
       if (c.kind != ControlKind::kFixedList && c.kind != ControlKind::kNameList) continue;
-      out += "    choices:";
+      out.Put("    choices:");
       for (std::size_t k = 0; k < c.items.size(); ++k) {
-        out += k ? " | " : " ";
-        AppendShown(out, Listed(c.items[k]));
+        out.Put(k ? " | " : " ");
+        out.PutShown(Listed(c.items[k]));
       }
-      if (c.items.empty()) out += " none";
+      if (c.items.empty()) out.Put(" none");
       if (!c.selection) {
         auto number =
             c.place && c.place->IsNumber() ? image.View().U32(c.place->imageOffset) : std::nullopt;
-        out += number ? "; the field holds " + std::to_string(*number) + ", no choice"
-                      : "; no number field to choose with";
+        out.Put(number ? "; the field holds " + std::to_string(*number) + ", no choice"
+                       : "; no number field to choose with");
       }
-      out += "\n";
+      out.Put('\n');
     }
   }
-  return out;
+  return std::move(out).Take();
 }
 
 std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image) {
