@@ -168,10 +168,11 @@ std::string ListedValue(const PlannedControl& c) {
 }
 
 std::vector<std::size_t> ListedControls(const PagePlan& plan) {
-  std::vector<bool> naming(plan.controls.size(), false);
+  std::vector<std::uint8_t> naming(plan.controls.size(), 0);
   for (const PlannedControl& c : plan.controls)
-    if (c.label) naming[*c.label] = true;
+    if (c.label) naming[*c.label] = 1;
   std::vector<std::size_t> listed;
+  listed.reserve(plan.controls.size());
   for (std::size_t i = 0; i < plan.controls.size(); ++i)
     if (plan.controls[i].kind != ControlKind::kLabel || !naming[i]) listed.push_back(i);
   return listed;
