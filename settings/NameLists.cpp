@@ -7,6 +7,7 @@ namespace zarn {
 std::vector<std::string_view> NameListNames(ByteView settings, const ImageBuffer& image,
                                             const std::vector<std::uint32_t>& refs) {
   std::vector<std::string_view> names;
+  names.reserve(refs.size());
   for (std::uint32_t ref : refs) {
     auto text = GetText(image, settings, ref);
     if (!text || text->empty()) break;

@@ -30,6 +30,15 @@ std::string LowerHex(std::uint32_t value) {
 // field's text, so that what a listing writes stays bounded by what the records ask for.
 std::string_view Listed(std::string_view stored) { return stored.substr(0, kMaxEditLength); }
 
+// Whether a stored caption is shown and listed just as it is stored: printable ASCII without
+// "&" marks.
+bool Plain(std::string_view stored) {
+  return std::all_of(stored.begin(), stored.end(), [](char ch) {
+    return static_cast<std::uint8_t>(ch) >= 0x20 && static_cast<std::uint8_t>(ch) < 0x7F &&
+           ch != '&';
+  });
+}
+
 std::string Quoted(std::string_view utf8) { return "\"" + OneLine(utf8) + "\""; }
 
 // The next code point of valid UTF-8 at i (i moves past it), or nothing for invalid UTF-8.
@@ -159,10 +168,11 @@ std::string ListedValue(const PlannedControl& c) {
 }
 
 std::vector<std::size_t> ListedControls(const PagePlan& plan) {
-  std::vector<bool> naming(plan.controls.size(), false);
+  std::vector<std::uint8_t> naming(plan.controls.size(), 0);
   for (const PlannedControl& c : plan.controls)
-    if (c.label) naming[*c.label] = true;
+    if (c.label) naming[*c.label] = 1;
   std::vector<std::size_t> listed;
+  listed.reserve(plan.controls.size());
   for (std::size_t i = 0; i < plan.controls.size(); ++i)
     if (plan.controls[i].kind != ControlKind::kLabel || !naming[i]) listed.push_back(i);
   return listed;
@@ -265,65 +275,126 @@ std::string_view ControlKindName(ControlKind kind) {
   return "label";
 }
 
+namespace {
+
+// A listing made in one buffer: the small pieces a line is made of are copied in place, with
+// one check of the room each, not a call into the string for every one of them.
+class Listing {
+ public:
+  explicit Listing(std::size_t expected) { out_.resize(expected); }
+
+  // Inlined: most pieces are a few bytes, and a call would cost more than their copy.
+  [[gnu::always_inline]] void Put(std::string_view s) {
+    if (s.empty()) return;
+    if (s.size() > out_.size() - used_) Grow(s.size());
+    std::memcpy(out_.data() + used_, s.data(), s.size());
+    used_ += s.size();
+  }
+  [[gnu::always_inline]] void Put(char ch) {
+    if (used_ == out_.size()) Grow(1);
+    out_[used_++] = ch;
+  }
+  // A stored single-byte text as it is listed: AppendShown.
+  void PutShown(std::string_view stored) {
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      std::size_t plain = i;
+      while (plain < stored.size() && static_cast<std::uint8_t>(stored[plain]) >= 0x20 &&
+             static_cast<std::uint8_t>(stored[plain]) < 0x7F)
+        ++plain;
+      Put(stored.substr(i, plain - i));
+      if (plain == stored.size()) break;
+      std::string one;
+      AppendShown(one, stored.substr(plain, 1));
+      Put(one);
+      i = plain;
+    }
+  }
+  std::size_t Size() const { return used_; }
+  void DropLast() { --used_; }
+  std::string Take() && {
+    out_.resize(used_);
+    return std::move(out_);
+  }
+
+ private:
+  void Grow(std::size_t n) { out_.resize(std::max(2 * out_.size(), used_ + n)); }
+
+  std::string out_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
 std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffer& image) {
-  std::string out;
   const std::vector<std::size_t> listed = ListedControls(plan);
-  std::vector<std::string> pages;
-  for (const PlannedPage& p : plan.pages) pages.push_back(ShownCaption(p.caption));
-  std::string name;
-  out.reserve(64 * listed.size());
+  std::vector<std::string> pages, listedPages;
+  pages.reserve(plan.pages.size());
+  listedPages.reserve(plan.pages.size());
+  for (const PlannedPage& p : plan.pages) {
+    pages.push_back(ShownCaption(p.caption));
+    listedPages.push_back(OneLine(pages.back()));
+  }
+  std::string name, escaped;
+  Listing out(64 * listed.size() + 16 * plan.pages.size());
   std::size_t next = 0;
   for (std::size_t page = 0; page < plan.pages.size(); ++page) {
-    if (page > 0) out += "\n";
-    out += "[";
-    AppendOneLine(out, pages[page]);
-    out += "]\n";
+    if (page > 0) out.Put('\n');
+    out.Put('[');
+    out.Put(listedPages[page]);
+    out.Put("]\n");
     for (; next < listed.size() && plan.controls[listed[next]].page == page; ++next) {
       const std::size_t i = listed[next];
       const PlannedControl& c = plan.controls[i];
-      // Made in place; escaped only when it holds a control character.
-      const std::size_t nameAt = out.size();
-      AppendSettingName(out, plan, i, pages[c.page]);
-      if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(nameAt), out.end(),
-                      [](char ch) { return NeedsLook(static_cast<std::uint8_t>(ch)); })) {
-        name.assign(out, nameAt);
-        out.resize(nameAt);
-        AppendOneLine(out, name);
+      // The name as listed. A label caption of plain characters is its own shown and listed
+      // text; any other name is made whole and then escaped.
+      const std::string_view label = c.label ? plan.controls[*c.label].caption : std::string_view();
+      if (!label.empty() && Plain(label)) {
+        out.Put(listedPages[page]);
+        out.Put(" / ");
+        out.Put(label);
+      } else {
+        name.clear();
+        escaped.clear();
+        AppendSettingName(name, plan, i, pages[page]);
+        AppendOneLine(escaped, name);
+        out.Put(escaped);
       }
-      out += ":";
-      const std::size_t valueAt = out.size();
-      out += " ";
+      out.Put(':');
+      const std::size_t valueAt = out.Size();
+      out.Put(' ');
       switch (c.kind) {
         case ControlKind::kLabel:
-          AppendOneLine(out, ShownCaption(c.caption));
+          escaped.clear();
+          AppendOneLine(escaped, ShownCaption(c.caption));
+          out.Put(escaped);
           break;
         case ControlKind::kText:
-          AppendShown(out, c.text);
+          out.PutShown(c.text);
           break;
         case ControlKind::kFixedList:
         case ControlKind::kNameList:
-          if (c.selection) AppendShown(out, Listed(c.items[*c.selection]));
+          if (c.selection) out.PutShown(Listed(c.items[*c.selection]));
           break;
       }
-      if (out.size() == valueAt + 1) out.pop_back();  // no value: no space after the colon
-      out += "\n";
+      if (out.Size() == valueAt + 1) out.DropLast();  // no value: no space after the colon
+      out.Put('\n');
       if (c.kind != ControlKind::kFixedList && c.kind != ControlKind::kNameList) continue;
-      out += "    choices:";
+      out.Put("    choices:");
       for (std::size_t k = 0; k < c.items.size(); ++k) {
-        out += k ? " | " : " ";
-        AppendShown(out, Listed(c.items[k]));
+        out.Put(k ? " | " : " ");
+        out.PutShown(Listed(c.items[k]));
       }
-      if (c.items.empty()) out += " none";
+      if (c.items.empty()) out.Put(" none");
       if (!c.selection) {
         auto number =
             c.place && c.place->IsNumber() ? image.View().U32(c.place->imageOffset) : std::nullopt;
-        out += number ? "; the field holds " + std::to_string(*number) + ", no choice"
-                      : "; no number field to choose with";
+        out.Put(number ? "; the field holds " + std::to_string(*number) + ", no choice"
+                       : "; no number field to choose with");
       }
-      out += "\n";
+      out.Put('\n');
     }
   }
-  return out;
+  return std::move(out).Take();
 }
 
 std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image) {
@@ -390,27 +461,56 @@ std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const I
 }
 
 SettingNames::SettingNames(const PagePlan& plan)
-    : plan_(plan), onPage_(plan.pages.size()), names_(plan.pages.size()) {
+    : plan_(plan), pageStart_(plan.pages.size() + 1, 0) {
   pages_.reserve(plan.pages.size());
-  for (const PlannedPage& p : plan.pages) pages_.push_back(ShownCaption(p.caption));
-  for (std::size_t i = 0; i < plan.controls.size(); ++i)
-    onPage_[plan.controls[i].page].push_back(i);
+  listedPages_.reserve(plan.pages.size());
+  for (const PlannedPage& p : plan.pages) {
+    pages_.push_back(ShownCaption(p.caption));
+    listedPages_.push_back(OneLine(pages_.back()));
+  }
+  // A plan holds its controls page by page; then the controls of a page are the indexes from
+  // its start on, and no list of them is needed.
+  bool inOrder = true;
+  std::size_t last = 0;
+  for (const PlannedControl& c : plan.controls) {
+    ++pageStart_[c.page + 1];
+    inOrder = inOrder && c.page >= last;
+    last = c.page;
+  }
+  for (std::size_t p = 0; p < plan.pages.size(); ++p) pageStart_[p + 1] += pageStart_[p];
+  if (inOrder) return;
+  onPage_.resize(plan.controls.size());
+  std::vector<std::size_t> at(pageStart_.begin(), pageStart_.end() - 1);
+  for (std::size_t i = 0; i < plan.controls.size(); ++i) onPage_[at[plan.controls[i].page]++] = i;
 }
 
-const std::vector<SettingNames::Name>& SettingNames::NamesOn(std::size_t page) const {
-  if (!names_[page]) {
-    std::vector<Name> names;
-    names.reserve(onPage_[page].size());
-    for (std::size_t i : onPage_[page]) {
-      Name n{i, {}, {}};
-      AppendSettingName(n.name, plan_, i, pages_[page]);
-      std::string listed = OneLine(n.name);
-      if (listed != n.name) n.listed = std::move(listed);
-      names.push_back(std::move(n));
-    }
-    names_[page] = std::move(names);
+bool SettingNames::NameEnds(std::size_t control, std::string_view rest, bool listed) const {
+  const PlannedControl& c = plan_.controls[control];
+  // A plain label caption is its own shown and listed text.
+  const std::string_view label = c.label ? plan_.controls[*c.label].caption : std::string_view();
+  if (!label.empty() && Plain(label)) return rest == label;
+  if (!c.label) {
+    // Named by its record offset, "#0x1F4": upper-case hex digits without leading zeros, as
+    // AppendSettingName writes it.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char digits[8];
+    std::size_t n = 0;
+    std::uint32_t v = c.record;
+    do {
+      digits[n++] = kDigits[v & 0xF];
+      v >>= 4;
+    } while (v != 0);
+    if (rest.size() != 3 + n || rest.substr(0, 3) != "#0x") return false;
+    for (std::size_t k = 0; k < n; ++k)
+      if (rest[3 + k] != digits[n - 1 - k]) return false;
+    return true;
   }
-  return *names_[page];
+  // Any other name: made whole, after an empty page caption. Escaping a name escapes its page
+  // caption and the rest apart, as both are whole UTF-8 characters.
+  std::string name;
+  AppendSettingName(name, plan_, control, {});
+  const std::string_view end = std::string_view(name).substr(3);  // past " / "
+  return listed ? OneLine(end) == rest : end == rest;
 }
 
 SettingNames::Found SettingNames::Find(std::string_view name) const {
@@ -421,9 +521,16 @@ SettingNames::Found SettingNames::Find(std::string_view name) const {
       return name.size() > caption.size() + 3 && name.substr(0, caption.size()) == caption &&
              name.substr(caption.size(), 3) == " / ";
     };
-    if (!begins(pages_[page]) && !begins(OneLine(pages_[page]))) continue;
-    for (const Name& n : NamesOn(page))
-      if (n.name == name || (!n.listed.empty() && n.listed == name)) hits.push_back(n.control);
+    const bool shown = begins(pages_[page]), listed = begins(listedPages_[page]);
+    if (!shown && !listed) continue;
+    const std::string_view shownRest = name.substr(std::min(name.size(), pages_[page].size() + 3));
+    const std::string_view listedRest =
+        name.substr(std::min(name.size(), listedPages_[page].size() + 3));
+    for (std::size_t k = pageStart_[page]; k < pageStart_[page + 1]; ++k) {
+      const std::size_t i = onPage_.empty() ? k : onPage_[k];
+      if ((shown && NameEnds(i, shownRest, false)) || (listed && NameEnds(i, listedRest, true)))
+        hits.push_back(i);
+    }
   }
   std::sort(hits.begin(), hits.end());
   hits.erase(std::unique(hits.begin(), hits.end()), hits.end());

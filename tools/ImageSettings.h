@@ -71,20 +71,16 @@ class SettingNames {
   Found Find(std::string_view name) const;
 
  private:
-  // A control's name as SettingName gives it, and as listed when that differs (control
-  // characters escaped).
-  struct Name {
-    std::size_t control;
-    std::string name, listed;
-  };
-  // The names of the controls on a page, made the first time a name asks for that page: a
-  // lookup costs what one page holds, not what the whole file holds.
-  const std::vector<Name>& NamesOn(std::size_t page) const;
+  // Whether rest is what follows "Page / " in the control's name: as SettingName gives it, or
+  // as listed (control characters escaped).
+  bool NameEnds(std::size_t control, std::string_view rest, bool listed) const;
 
   const PagePlan& plan_;
-  std::vector<std::string> pages_;  // shown captions
-  std::vector<std::vector<std::size_t>> onPage_;
-  mutable std::vector<std::optional<std::vector<Name>>> names_;
+  std::vector<std::string> pages_, listedPages_;  // captions as shown, and as listed
+  // The controls on page p are onPage_[pageStart_[p]] .. onPage_[pageStart_[p + 1] - 1], or
+  // those indexes themselves when onPage_ is empty: a lookup looks at what one page holds, not
+  // at what the whole file holds.
+  std::vector<std::size_t> pageStart_, onPage_;
 };
 
 // Sets settings from "NAME=VALUE" arguments, in the order given, with the window's rules:

@@ -296,6 +296,53 @@ TEST(SettingNames, FindsByNameOrRecordAndReportsAmbiguity) {
   }
 }
 
+// A name is matched whole as SettingName gives it or whole as the listing escapes it: a page
+// caption in one form and a label in the other names nothing.
+TEST(SettingNames, FindsANameAsShownOrAsListedButNotHalfOfEach) {
+  test::SettingsBuilder b;
+  const auto n = b.Field(0x20, 4);
+  b.Page("Tab\there")
+      .Label(0, 0, "Fan\x01")
+      .FixedList(0, 0, n, {"a"})
+      .Label(0, 0, "Caf\xE9")
+      .FixedList(0, 0, n, {"a"})
+      .Label(0, 0, "&")  // shows as nothing: the list after it goes by its record
+      .FixedList(0, 0, n, {"a"})
+      .Label(0, 0, "Plain")
+      .FixedList(0, 0, n, {"a"})
+      .Page("P")
+      .Label(0, 0, "Fan\x01")
+      .FixedList(0, 0, n, {"a"});
+  Board board(b);
+  const auto r = b.RecordOffsets();
+  const tool::SettingNames names(board.plan());
+  const struct {
+    std::string name;
+    std::optional<std::size_t> control;
+  } cases[] = {
+      {"Tab\there / Fan\x01", 1},
+      {"Tab\\there / Fan\\x01", 1},
+      {"Tab\there / Fan\\x01", std::nullopt},
+      {"Tab\\there / Fan\x01", std::nullopt},
+      {"Tab\there / Caf\u00e9", 3},
+      {"Tab\\there / Caf\u00e9", 3},
+      {"Tab\\there / Caf\xE9", std::nullopt},  // the stored byte is not UTF-8
+      {"Tab\there / " + Record(r[6]), 5},
+      {"Tab\\there / " + Record(r[6]), 5},
+      {"Tab\\there / ", std::nullopt},
+      {"Tab\\there / Plain", 7},
+      {"Tab\\there / Plai", std::nullopt},
+      {"Tab\\there / Plainer", std::nullopt},
+      {"P / Fan\\x01", 9},
+      {"P / " + Record(r[11]), 9},
+  };
+  for (const auto& k : cases) {
+    const auto found = names.Find(k.name);
+    EXPECT_EQ(found.control, k.control) << tool::OneLine(k.name);
+    EXPECT_EQ(found.problem, k.control ? "" : "no such setting") << tool::OneLine(k.name);
+  }
+}
+
 // One list and one text field of each sort the window knows, for setting.
 struct SetBoard {
   SetBoard() {
