@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include "settings/PageTabs.h"
 
 #include "app/Unit1.h"
 
