@@ -16,17 +16,26 @@ std::optional<FieldPlace> ResolveField(const ImageBuffer& image, ByteView settin
   return FieldPlace{static_cast<std::uint32_t>(at), *size};
 }
 
-FieldValue GetField(const ImageBuffer& image, ByteView settings, std::uint32_t ref) {
-  auto place = ResolveField(image, settings, ref);
-  if (!place) return std::monostate{};
-  const ByteView view = image.View();
-  if (place->IsNumber()) return *view.U32(place->imageOffset);
+std::optional<std::uint32_t> NumberAt(const ImageBuffer& image, const FieldPlace& place) {
+  if (!place.IsNumber()) return std::nullopt;
+  return image.View().U32(place.imageOffset);
+}
+
+std::optional<std::string_view> TextAt(const ImageBuffer& image, const FieldPlace& place) {
+  if (place.IsNumber()) return std::nullopt;
   // At most size - 1 characters: a field without a NUL inside it still shows a bounded text.
-  const std::size_t limit = place->size == 0 ? 0 : place->size - 1;
-  const char* p = reinterpret_cast<const char*>(view.data() + place->imageOffset);
+  const std::size_t limit = place.size == 0 ? 0 : place.size - 1;
+  const char* p = reinterpret_cast<const char*>(image.View().data() + place.imageOffset);
   const void* nul = std::memchr(p, 0, limit);
   const std::size_t length = nul ? static_cast<const char*>(nul) - p : limit;
   return std::string_view(p, length);
+}
+
+FieldValue GetField(const ImageBuffer& image, ByteView settings, std::uint32_t ref) {
+  auto place = ResolveField(image, settings, ref);
+  if (!place) return std::monostate{};
+  if (place->IsNumber()) return *NumberAt(image, *place);
+  return *TextAt(image, *place);
 }
 
 void SetField(ImageBuffer& image, ByteView settings, std::uint32_t ref, std::uint32_t value) {

@@ -33,6 +33,12 @@ struct FieldPlace {
 std::optional<FieldPlace> ResolveField(const ImageBuffer& image, ByteView settings,
                                        std::uint32_t ref);
 
+// The number in a resolved 4-byte field, or nothing for any other size.
+std::optional<std::uint32_t> NumberAt(const ImageBuffer& image, const FieldPlace& place);
+// The text in a resolved text field: its bytes up to the first NUL, at most size - 1 of them;
+// nothing for a 4-byte field.
+std::optional<std::string_view> TextAt(const ImageBuffer& image, const FieldPlace& place);
+
 // Nothing (std::monostate) for an unusable field; the number for a 4-byte field; for a text
 // field its bytes up to the first NUL, at most size - 1 of them.
 using FieldValue = std::variant<std::monostate, std::uint32_t, std::string_view>;

@@ -112,6 +112,9 @@ std::string PageObjectName(std::size_t index);
 // A caption as a person reads it, in UTF-8: "&" marks the next character (it is not shown),
 // "&&" shows one "&".
 std::string ShownCaption(std::string_view stored);
+// Whether a stored character shows just as it is stored: ASCII other than the "&" mark. A
+// caption made only of such characters is its own ShownCaption.
+inline bool ShowsAsStored(char ch) { return static_cast<unsigned char>(ch) < 0x80 && ch != '&'; }
 
 // The name a person knows a control by, in UTF-8: "Page / Label" from its page's caption and the
 // label placed just before it, both as shown; a control without a label (or with an empty one)

@@ -132,8 +132,6 @@ void SettingsFile::Clear() {
   loaded_ = false;
 }
 
-ByteView SettingsFile::Data() const { return ByteView(data_.data(), data_.size()); }
-
 std::string_view SettingsFile::SettingsTitle() const {
   if (!loaded_) return {};
   return Data().Text(*Data().U32(kTitleOffsetField)).value_or(std::string_view());
@@ -146,16 +144,6 @@ std::optional<ItemRecord> SettingsFile::FirstItem() const {
   if (size == kEndOfItems) return std::nullopt;
   return ItemRecord{at, static_cast<std::uint32_t>(size),
                     *Data().U8(std::uint64_t{at} + kRecordKind)};
-}
-
-std::optional<ItemRecord> SettingsFile::NextItem(const ItemRecord& item) const {
-  // A loaded file was walked to its terminator once, so every step stays inside it.
-  const std::uint64_t at = std::uint64_t{item.offset} + item.size;
-  auto size = Data().I32(at);
-  if (!size || *size == kEndOfItems || *size <= 0) return std::nullopt;
-  auto kind = Data().U8(at + kRecordKind);
-  if (!kind) return std::nullopt;
-  return ItemRecord{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(*size), *kind};
 }
 
 std::vector<ItemRecord> SettingsFile::Items() const {
@@ -175,24 +163,15 @@ EepromDescriptor SettingsFile::Eeprom() const {
   return d;
 }
 
-std::int32_t SettingsFile::I32(const ItemRecord& item, std::uint32_t fieldOffset) const {
-  return static_cast<std::int32_t>(U32(item, fieldOffset));
-}
-
-std::uint32_t SettingsFile::U32(const ItemRecord& item, std::uint32_t fieldOffset) const {
-  if (std::uint64_t{fieldOffset} + 4 > item.size) return 0;
-  return Data().U32(std::uint64_t{item.offset} + fieldOffset).value_or(0);
-}
-
-std::string_view SettingsFile::Text(const ItemRecord& item, std::uint32_t fieldOffset) const {
-  if (fieldOffset >= item.size) return {};
-  return Data()
-      .Text(std::uint64_t{item.offset} + fieldOffset, item.size - fieldOffset)
-      .value_or(std::string_view());
-}
-
 std::vector<std::string_view> SettingsFile::FixedListTexts(const ItemRecord& item) const {
   std::vector<std::string_view> texts;
+  FixedListTexts(item, texts);
+  return texts;
+}
+
+void SettingsFile::FixedListTexts(const ItemRecord& item,
+                                  std::vector<std::string_view>& texts) const {
+  texts.clear();
   std::uint32_t at = kListItems;
   while (at < item.size) {
     std::string_view text = Text(item, at);
@@ -200,17 +179,22 @@ std::vector<std::string_view> SettingsFile::FixedListTexts(const ItemRecord& ite
     texts.push_back(text);
     at += static_cast<std::uint32_t>(text.size()) + 1;
   }
-  return texts;
 }
 
 std::vector<std::uint32_t> SettingsFile::NameListReferences(const ItemRecord& item) const {
   std::vector<std::uint32_t> refs;
+  NameListReferences(item, refs);
+  return refs;
+}
+
+void SettingsFile::NameListReferences(const ItemRecord& item,
+                                      std::vector<std::uint32_t>& refs) const {
+  refs.clear();
   for (std::uint32_t at = kListItems; std::uint64_t{at} + 4 <= item.size; at += 4) {
     const std::uint32_t ref = U32(item, at);
     if (ref == kEndOfReferences) break;
     refs.push_back(ref);
   }
-  return refs;
 }
 
 std::string SettingsFile::SettingsPath(const std::string& folder, std::uint32_t blockId) {

@@ -108,11 +108,12 @@ class SettingsFile {
   ByteView Data() const;
 
   std::string_view SettingsTitle() const;
+  // The one walk of the item list, in place: the first record, then the record after item,
+  // then nothing at the terminator. Everything that reads the records (the page plan, the
+  // dump, the check) walks them this way, directly or through Items().
   std::optional<ItemRecord> FirstItem() const;
-  // The record after item, or nothing at the terminator.
   std::optional<ItemRecord> NextItem(const ItemRecord& item) const;
-  // Every item record from the first to the terminator, in file order: the one walk of the
-  // item list that everything else (the page plan, the dump) reads.
+  // Every item record from the first to the terminator, in file order.
   std::vector<ItemRecord> Items() const;
   EepromDescriptor Eeprom() const;
 
@@ -122,8 +123,11 @@ class SettingsFile {
   std::string_view Text(const ItemRecord& item, std::uint32_t fieldOffset) const;
   // The item texts of a fixed list, in file order, up to the empty text.
   std::vector<std::string_view> FixedListTexts(const ItemRecord& item) const;
+  // The same into texts, which is emptied first: a walk of many lists reuses one vector.
+  void FixedListTexts(const ItemRecord& item, std::vector<std::string_view>& texts) const;
   // The item field references of a name list, in file order, up to 0xFFFFFFFF.
   std::vector<std::uint32_t> NameListReferences(const ItemRecord& item) const;
+  void NameListReferences(const ItemRecord& item, std::vector<std::uint32_t>& refs) const;
 
   // The settings file path for a block id under folder (folder keeps its trailing separator).
   static std::string SettingsPath(const std::string& folder, std::uint32_t blockId);
@@ -139,5 +143,36 @@ class SettingsFile {
   std::vector<std::uint8_t> data_;
   bool loaded_ = false;
 };
+
+// Inline: the page plan reads several fields of every record.
+
+inline ByteView SettingsFile::Data() const { return ByteView(data_.data(), data_.size()); }
+
+inline std::optional<ItemRecord> SettingsFile::NextItem(const ItemRecord& item) const {
+  // A loaded file was walked to its terminator once, so every step stays inside it.
+  const std::uint64_t at = std::uint64_t{item.offset} + item.size;
+  auto size = Data().I32(at);
+  if (!size || *size == kEndOfItems || *size <= 0) return std::nullopt;
+  auto kind = Data().U8(at + kRecordKind);
+  if (!kind) return std::nullopt;
+  return ItemRecord{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(*size), *kind};
+}
+
+inline std::int32_t SettingsFile::I32(const ItemRecord& item, std::uint32_t fieldOffset) const {
+  return static_cast<std::int32_t>(U32(item, fieldOffset));
+}
+
+inline std::uint32_t SettingsFile::U32(const ItemRecord& item, std::uint32_t fieldOffset) const {
+  if (std::uint64_t{fieldOffset} + 4 > item.size) return 0;
+  return Data().U32(std::uint64_t{item.offset} + fieldOffset).value_or(0);
+}
+
+inline std::string_view SettingsFile::Text(const ItemRecord& item,
+                                           std::uint32_t fieldOffset) const {
+  if (fieldOffset >= item.size) return {};
+  return Data()
+      .Text(std::uint64_t{item.offset} + fieldOffset, item.size - fieldOffset)
+      .value_or(std::string_view());
+}
 
 }  // namespace zarn

@@ -30,13 +30,16 @@ std::string LowerHex(std::uint32_t value) {
 // field's text, so that what a listing writes stays bounded by what the records ask for.
 std::string_view Listed(std::string_view stored) { return stored.substr(0, kMaxEditLength); }
 
-// Whether a stored caption is shown and listed just as it is stored: printable ASCII without
-// "&" marks.
+// Whether a stored single-byte character is listed as it is: printable ASCII (AppendShown).
+bool ListsAsStored(char ch) {
+  return static_cast<std::uint8_t>(ch) >= 0x20 && static_cast<std::uint8_t>(ch) < 0x7F;
+}
+
+// Whether a stored caption is shown and listed just as it is stored, so that neither
+// ShownCaption nor AppendShown needs to run on it.
 bool Plain(std::string_view stored) {
-  return std::all_of(stored.begin(), stored.end(), [](char ch) {
-    return static_cast<std::uint8_t>(ch) >= 0x20 && static_cast<std::uint8_t>(ch) < 0x7F &&
-           ch != '&';
-  });
+  return std::all_of(stored.begin(), stored.end(),
+                     [](char ch) { return ShowsAsStored(ch) && ListsAsStored(ch); });
 }
 
 std::string Quoted(std::string_view utf8) { return "\"" + OneLine(utf8) + "\""; }
@@ -224,9 +227,7 @@ void AppendShown(std::string& out, std::string_view stored) {
   std::size_t i = 0;
   while (i < stored.size()) {
     std::size_t plain = i;
-    while (plain < stored.size() && static_cast<std::uint8_t>(stored[plain]) >= 0x20 &&
-           static_cast<std::uint8_t>(stored[plain]) < 0x7F)
-      ++plain;
+    while (plain < stored.size() && ListsAsStored(stored[plain])) ++plain;
     out.append(stored.substr(i, plain - i));
     if (plain == stored.size()) break;
     AppendOneLine(out, DecodeText(stored.substr(plain, 1)));
@@ -298,9 +299,7 @@ class Listing {
   void PutShown(std::string_view stored) {
     for (std::size_t i = 0; i < stored.size(); ++i) {
       std::size_t plain = i;
-      while (plain < stored.size() && static_cast<std::uint8_t>(stored[plain]) >= 0x20 &&
-             static_cast<std::uint8_t>(stored[plain]) < 0x7F)
-        ++plain;
+      while (plain < stored.size() && ListsAsStored(stored[plain])) ++plain;
       Put(stored.substr(i, plain - i));
       if (plain == stored.size()) break;
       std::string one;
