@@ -1,8 +1,11 @@
 #include "image/FileIo.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -13,6 +16,8 @@
 #include <new>
 #include <string_view>
 
+#include "image/BusErrorGuard.h"
+#include "image/MappedReadSeam.h"
 #include "image/SaveSink.h"
 
 namespace zarn {
@@ -22,6 +27,8 @@ FileStatus Failed(FileStatus::Kind kind, int error = errno) { return FileStatus{
 
 SaveSink saveSink = nullptr;
 void* saveSinkContext = nullptr;
+void (*mappedReadHook)(void*) = nullptr;
+void* mappedReadHookContext = nullptr;
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
@@ -224,6 +231,46 @@ FileStatus RegularFile::Read(std::uint8_t* data, std::size_t size, std::size_t& 
   return FileStatus{};
 }
 
+bool RegularFile::CopyMapped(std::size_t size, void (*copy)(void*, const std::uint8_t*),
+                             void* context) {
+  if (!status_ || consumed_ != 0 || size == 0 || size > reportedSize_ || size > limit_)
+    return false;
+  // Only a file whose bytes the page cache holds. The kernel's own files are read as they
+  // expect to be: some of them (a device's registers under /sys) map memory that is no file.
+  struct statfs fs;
+  if (::fstatfs(fd_, &fs) != 0) return false;
+  switch (fs.f_type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case EFIVARFS_MAGIC:
+      return false;
+  }
+  // MAP_POPULATE maps every page of the file at once instead of a few at each fault.
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+  if (map == MAP_FAILED) return false;
+  struct Work {
+    void (*copy)(void*, const std::uint8_t*);
+    void* context;
+    const std::uint8_t* bytes;
+  } work{copy, context, static_cast<const std::uint8_t*>(map)};
+  if (mappedReadHook != nullptr) mappedReadHook(mappedReadHookContext);
+  const bool done = RunGuardedAgainstBusError(
+      map, size,
+      [](void* w) {
+        const auto* run = static_cast<const Work*>(w);
+        run->copy(run->context, run->bytes);
+      },
+      &work);
+  ::munmap(map, size);
+  if (!done || ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) != static_cast<off_t>(size))
+    return false;
+  consumed_ = size;
+  return true;
+}
+
 std::uint64_t RegularFile::Allowance() const {
   // Whole pages: some files under /proc take only reads of a multiple of their record size.
   return (limit_ - consumed_ + kPage) / kPage * kPage;
@@ -267,6 +314,11 @@ FileBytes ReadRegularFile(const std::string& path, std::uint64_t limit) {
     out.bytes.shrink_to_fit();
   }
   return out;
+}
+
+void SetMappedReadHook(void (*hook)(void*), void* context) {
+  mappedReadHook = hook;
+  mappedReadHookContext = context;
 }
 
 void SetSaveSink(SaveSink sink, void* context) {

@@ -57,6 +57,14 @@ class RegularFile {
   // Reads until size bytes are in or the file ends; got says how many came. Fails with
   // kTooLarge once the bytes read in all would pass the limit.
   FileStatus Read(std::uint8_t* data, std::size_t size, std::size_t& got);
+  // Hands the file's first size bytes (no more than fstat reported) to copy(context, bytes)
+  // through a read-only mapping of the file, which spares the kernel's copy into a buffer of
+  // ours. Returns false, with nothing read, when the file cannot be mapped or a page of it cannot
+  // be read while copy runs (another program cut the file short meanwhile, or the disk failed to
+  // deliver it): copy is then abandoned midway, as RunGuardedAgainstBusError describes, and the
+  // caller reads the file with Read instead. On true the next Read continues after those bytes.
+  bool CopyMapped(std::size_t size, void (*copy)(void* context, const std::uint8_t* bytes),
+                  void* context);
   // Appends the rest of the file to out. Fails with kTooLarge once the bytes read in all
   // would pass the limit; out then holds what was read.
   FileStatus ReadRest(std::vector<std::uint8_t>& out);

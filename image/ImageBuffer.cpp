@@ -147,19 +147,46 @@ bool ImageBuffer::ReadImage(const std::string& path) {
   if (file.status().kind == FileStatus::kMissing) imagePath_ = path;
   if (!file.status()) return false;
 
-  // Read into the spare buffer, so that a failed read leaves the working copy intact. The
-  // kernel copies each chunk into a small bounce buffer that stays in the processor's cache; one
-  // pass of our own then copies it on into the spare buffer with stores that go around the
-  // cache and looks for the tag's first word on the way. Ordinary stores into the spare buffer,
-  // which is out of the cache by the time it is loaded into, would read each of its lines in
-  // first and push the file's cached pages out; read straight into it, the load measured a
-  // tenth to a quarter slower (bench/LOAD.md).
-  constexpr std::size_t kChunk = 128 * 1024;
-  if (bounce_.empty()) bounce_.resize(kChunk);
-  std::vector<std::uint32_t> candidates;
+  // Read into the spare buffer, so that a failed read leaves the working copy intact. One pass
+  // of our own copies the bytes into it with stores that go around the cache, and looks for the
+  // tag's first word on the way. Ordinary stores into the spare buffer, which is out of the cache
+  // by the time it is loaded into, would read each of its lines in first and push the file's
+  // cached pages out (bench/LOAD.md).
+  //
+  // The pass copies straight out of a mapping of the file, which spares the kernel's copy. When
+  // the file cannot be mapped, or a page of it cannot be read during the pass (another program
+  // cut it short, a disk error), the file is read from its start instead: the kernel copies each
+  // chunk into a small bounce buffer that stays in the cache, and the pass copies it on. Either
+  // way the read goes on to the end of the file, which may hold more than fstat said.
+  std::vector<std::uint32_t>& candidates = loading_;
+  // The mapped pass may be abandoned at any read: its candidates must need no allocation.
+  if (candidates.capacity() < kImageBufferSize / kSetupScanStep)
+    candidates.reserve(kImageBufferSize / kSetupScanStep);
+  candidates.clear();
   std::size_t got = 0;
+  // Whole 16-byte slots, so that the reads of the rest start on the grid.
+  struct MappedPass {
+    std::uint8_t* to;
+    std::size_t size;
+    std::vector<std::uint32_t>* candidates;
+  } pass{spare_.data(),
+         static_cast<std::size_t>(std::min<std::uint64_t>(file.ReportedSize(), kImageBufferSize) /
+                                  kSetupScanStep * kSetupScanStep),
+         &candidates};
+  spareUsed_ = std::max(spareUsed_, static_cast<std::uint32_t>(pass.size));
+  const auto copyMapped = [](void* context, const std::uint8_t* bytes) {
+    const auto* p = static_cast<const MappedPass*>(context);
+    CopyAndFindWordOnGrid(p->to, bytes, p->size, 0, kSetupTagWords[0], *p->candidates);
+  };
+  if (pass.size > 0 && file.CopyMapped(pass.size, copyMapped, &pass))
+    got = pass.size;
+  else
+    candidates.clear();
+
+  constexpr std::size_t kChunk = 128 * 1024;
   FileStatus read;
   while (got < kImageBufferSize) {
+    if (bounce_.empty()) bounce_.resize(kChunk);
     std::size_t n = 0;
     const std::size_t want = std::min(kChunk, kImageBufferSize - got);
     read = file.Read(bounce_.data(), want, n);
@@ -210,9 +237,8 @@ void ImageBuffer::RefreshCandidates() {
     if (r.length == 0) continue;
     const std::uint32_t from = ((r.offset >= 11 ? r.offset - 11 : 0) + kSetupScanStep - 1) /
                                kSetupScanStep * kSetupScanStep;
-    const std::uint32_t to =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{r.offset} + r.length,
-                                                           kImageBufferSize));
+    const std::uint32_t to = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{r.offset} + r.length, kImageBufferSize));
     if (from >= to) continue;
     auto first = std::lower_bound(candidates_.begin(), candidates_.end(), from);
     auto last = std::lower_bound(first, candidates_.end(), to);

@@ -121,6 +121,7 @@ class ImageBuffer {
   std::uint32_t bufferUsed_ = 0;
   std::uint32_t spareUsed_ = 0;
   std::vector<std::uint32_t> candidates_;  // offsets holding the tag, in ascending order
+  std::vector<std::uint32_t> loading_;     // the candidates of a load in progress
   bool candidatesFresh_ = false;           // candidates_ match the buffer's bytes
   // Ranges written since candidates_ were fresh: only the slots they reach are looked at again.
   struct Range {
