@@ -200,6 +200,7 @@ RegularFile::RegularFile(const std::string& path, std::uint64_t limit)
     status_ = Failed(FileStatus::kTooLarge, 0);
   } else {
     reportedSize_ = static_cast<std::uint64_t>(st.st_size);
+    allocated_ = static_cast<std::uint64_t>(st.st_blocks) * 512;
     return;
   }
   ::close(fd_);
@@ -235,6 +236,9 @@ bool RegularFile::CopyMapped(std::size_t size, void (*copy)(void*, const std::ui
                              void* context) {
   if (!status_ || consumed_ != 0 || size == 0 || size > reportedSize_ || size > limit_)
     return false;
+  // A file with holes is read: a mapping gives each page of a hole memory of its own on some
+  // file systems (tmpfs), where a read copies zeros.
+  if (allocated_ < reportedSize_) return false;
   // Only a file whose bytes the page cache holds. The kernel's own files are read as they
   // expect to be: some of them (a device's registers under /sys) map memory that is no file.
   struct statfs fs;

@@ -78,6 +78,7 @@ class RegularFile {
   FileStatus status_;
   std::uint64_t limit_ = 0;
   std::uint64_t reportedSize_ = 0;
+  std::uint64_t allocated_ = 0;  // bytes of storage behind the file, as fstat reported them
   std::uint64_t consumed_ = 0;
 };
 

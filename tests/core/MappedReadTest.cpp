@@ -81,6 +81,20 @@ TEST(RegularFile, CopyMappedGivesUpOnAFileCutShortAndReadStartsOver) {
   }
 }
 
+// Holes are left to the read, which copies zeros for them; mapped, they would take memory.
+TEST(RegularFile, CopyMappedLeavesAFileWithHolesToRead) {
+  TempDir dir;
+  WriteFile(dir.File("sparse.bin"), {});
+  std::filesystem::resize_file(dir.File("sparse.bin"), 1 << 20);
+  RegularFile file(dir.File("sparse.bin"), 1 << 20);
+  ASSERT_TRUE(file.status());
+  bool ran = false;
+  EXPECT_FALSE(file.CopyMapped(
+      1 << 20, [](void* context, const std::uint8_t*) { *static_cast<bool*>(context) = true; },
+      &ran));
+  EXPECT_FALSE(ran);
+}
+
 // A page of its own, mapped from a file of no bytes: reading it raises a bus error.
 struct GonePage {
   GonePage() {
