@@ -393,27 +393,35 @@ BENCHMARK(BM_CopyPassOnly)
     ->Unit(benchmark::kMicrosecond);
 
 // The file mapped and copied into the two buffers in turn with non-temporal stores, scanned in
-// the same pass: one copy instead of two, but a file cut short while mapped raises SIGBUS.
+// the same pass: one copy instead of two (ReadImage does this, with the SSE2 pass, under a guard
+// against the bus error of a file cut short while mapped). populate: MAP_POPULATE, every page
+// mapped at once rather than a few at each fault.
 void BM_MapStreamCopyAndScan(benchmark::State& state) {
   const Files& files = TheFiles();
   Buffers buffers(false);
   std::vector<std::uint32_t> found;
   const std::string path = files.dir.File("image.bin");
+  const auto kind = static_cast<CopyKind>(state.range(0));
+  const int flags = MAP_PRIVATE | (state.range(1) ? MAP_POPULATE : 0);
   int which = 0;
   for (auto _ : state) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    void* map = ::mmap(nullptr, kImageBufferSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* map = ::mmap(nullptr, kImageBufferSize, PROT_READ, flags, fd, 0);
     std::uint8_t* buffer = buffers.data[which];
     which ^= 1;
     found.clear();
-    CopyScan(kStreamAvx2, buffer, static_cast<const std::uint8_t*>(map), kImageBufferSize, 0,
-             found);
+    CopyScan(kind, buffer, static_cast<const std::uint8_t*>(map), kImageBufferSize, 0, found);
     ::munmap(map, kImageBufferSize);
     ::close(fd);
     benchmark::DoNotOptimize(buffer);
   }
 }
-BENCHMARK(BM_MapStreamCopyAndScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapStreamCopyAndScan)
+    ->ArgNames({"kind", "populate"})
+    ->Args({kStreamAvx2, 1})
+    ->Args({kStreamSse2, 1})
+    ->Args({kStreamSse2, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // The kernel's copy straight into the two buffers in turn, 256 KiB a call, each chunk scanned at
 // once (what ReadImage did), with or without huge pages.
