@@ -62,7 +62,9 @@ bool RunGuardedAgainstBusError(const void* begin, std::size_t size, void (*work)
   // SA_NODEFER: the jump out of the handler then leaves SIGBUS unblocked, with no mask to restore.
   ours.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
   sigemptyset(&ours.sa_mask);
-  if (::sigaction(SIGBUS, &ours, &previous) != 0) return false;
+  // previous is filled in before the guard's handler, which reads it, is in place.
+  if (::sigaction(SIGBUS, nullptr, &previous) != 0 || ::sigaction(SIGBUS, &ours, nullptr) != 0)
+    return false;
   // Some runtimes (the sanitizers, for one) may keep a handler of their own in place.
   struct sigaction now {};
   if (::sigaction(SIGBUS, nullptr, &now) != 0 || !(now.sa_flags & SA_SIGINFO) ||
