@@ -1,9 +1,9 @@
 // Loading an image as the editor does (read, scan for the setup block, read its settings
 // file), side by side with a bare read of the same file into a buffer, and the ways of reading
 // that were weighed against each other: straight into the buffer, through a small bounce buffer
-// copied on with streamed or ordinary stores, or out of a mapping of the file (bench/LOAD.md has
-// the figures). Also the scan of an image full of tagged candidates that fail their checksum,
-// whose cost must grow linearly.
+// copied on with streamed or ordinary stores, or out of a mapping of the file, as ReadImage
+// does (bench/LOAD.md has the figures). Also the scan of an image full of tagged candidates that
+// fail their checksum, whose cost must grow linearly.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -53,7 +53,8 @@ class ImageBuffer {
   // regular file (it is refused before any read, so a FIFO never blocks), or is larger than
   // 1 GiB (by its size or by what a read brings). A path with no file behind it still becomes
   // ImagePath, the name "Save BIOS" then writes the image to; a file that is there but refused
-  // does not, so that no save replaces it.
+  // does not, so that no save replaces it. A file that another program cuts short while it is
+  // read is read again as it now is, never a bus error that ends the program.
   bool ReadImage(const std::string& path);
 
   // Scans every 16th offset below the scan limit for the tag; the first candidate that passes
