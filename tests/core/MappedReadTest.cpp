@@ -25,6 +25,8 @@ using test::PutSetupBlock;
 using test::TempDir;
 using test::WriteFile;
 
+// Bytes unlike MakeImage's fill, so that a load that took the file as it was before a rewrite
+// shows in the comparison.
 Bytes Pattern(std::size_t size) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
