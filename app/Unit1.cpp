@@ -21,8 +21,8 @@
 
 #include "app/FindBox.h"
 #include "eeprom/Eeprom.h"
-#include "settings/Editing.h"
-#include "settings/PageTabs.h"
+#include "app/Editing.h"
+#include "app/PageTabs.h"
 #include "ui_Unit1.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "image/ImageBuffer.h"
-#include "settings/PageBuilder.h"
+#include "app/PageBuilder.h"
 #include "settings/SettingsFile.h"
 
 namespace Ui {
@@ -56,7 +56,7 @@ class TForm1 : public QMainWindow {
   QMessageBox::StandardButton ExecQuestion(const QString& text, const QString& caption);
 
   // Components of the form, named as in its description.
-  PageTabWidget* PageControl;
+  zarn::PageTabWidget* PageControl;
   QMenuBar* MainMenu1;
   QMenu* File1;
   QAction* LoadBIOS1;

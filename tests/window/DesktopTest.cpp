@@ -9,7 +9,7 @@
 
 #include "WindowFixture.h"
 #include "app/CommandLine.h"
-#include "settings/PageTabs.h"
+#include "app/PageTabs.h"
 
 using namespace zarn::test;
 

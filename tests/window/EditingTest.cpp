@@ -11,7 +11,7 @@
 
 #include "WindowFixture.h"
 #include "image/Fields.h"
-#include "settings/PageTabs.h"
+#include "app/PageTabs.h"
 
 using namespace zarn::test;
 

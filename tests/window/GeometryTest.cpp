@@ -6,7 +6,7 @@
 
 #include "WindowFixture.h"
 #include "settings/PagePlan.h"
-#include "settings/PageTabs.h"
+#include "app/PageTabs.h"
 
 using namespace zarn;
 using namespace zarn::test;

@@ -11,7 +11,7 @@
 
 #include "WindowFixture.h"
 #include "image/Fields.h"
-#include "settings/PageTabs.h"
+#include "app/PageTabs.h"
 
 using namespace zarn::test;
 Q_DECLARE_METATYPE(zarn::test::Bytes)
@@ -592,7 +592,7 @@ void WindowTest::tabsMeasureAndAnswerAsTabBarsDo() {
   f.PutSettings(kBlockId, s.Build());
   TForm1& w = f.Window();
   w.LoadBios(f.PutImage("a.bin", BlockImage()));
-  PageTabBar* bar = w.PageControl->tabBar();
+  zarn::PageTabBar* bar = w.PageControl->tabBar();
   QCOMPARE(bar->count(), static_cast<int>(captions.size()));
 
   // Each tab takes the size a tab bar of the platform gives the same caption.

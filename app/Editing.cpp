@@ -1,4 +1,4 @@
-#include "settings/Editing.h"
+#include "app/Editing.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

@@ -1,4 +1,4 @@
-#include "settings/PageBuilder.h"
+#include "app/PageBuilder.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

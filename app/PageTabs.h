@@ -18,6 +18,8 @@
 class QStyleOptionTab;
 class QStyleOptionTabWidgetFrame;
 
+namespace zarn {
+
 class PageTabBar : public QWidget {
   Q_OBJECT
 
@@ -129,3 +131,5 @@ class PageTabWidget : public QWidget {
   QWidget* shown_ = nullptr;
   QRect paneRect_;
 };
+
+}  // namespace zarn

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "settings/PagePlan.h"
-#include "settings/PageTabs.h"
+#include "app/PageTabs.h"
 
 namespace zarn {
 

@@ -1,4 +1,4 @@
-#include "settings/PageTabs.h"
+#include "app/PageTabs.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <algorithm>
 
+namespace zarn {
 namespace {
 
 // A tab of the bar as assistive technology sees it: where it is drawn, its caption without the
@@ -119,7 +120,7 @@ class AccessibleTabBar : public QAccessibleWidget {
 };
 
 QAccessibleInterface* AccessibleTabBarFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String("PageTabBar"))
+  if (className == QLatin1String("zarn::PageTabBar"))
     if (auto* bar = dynamic_cast<PageTabBar*>(object)) return new AccessibleTabBar(bar);
   return nullptr;
 }
@@ -579,3 +580,5 @@ void PageTabWidget::keyPressEvent(QKeyEvent* event) {
   }
   QWidget::keyPressEvent(event);
 }
+
+}  // namespace zarn

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "image/ImageBuffer.h"
-#include "settings/PageBuilder.h"
+#include "app/PageBuilder.h"
 #include "settings/SettingsFile.h"
 
 namespace zarn {
