@@ -239,7 +239,7 @@ void TForm1::MarkSaved() {
 
 bool TForm1::SaveToImagePath() {
   StoreFocusedText();
-  if (!image_.SaveBios(image_.ImagePath())) {
+  if (const zarn::FileStatus saved = image_.SaveBios(image_.ImagePath()); !saved) {
     ShowMessage(QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS"),
                 QMessageBox::Critical);
     return false;
@@ -327,7 +327,7 @@ void TForm1::SaveBIOSAs1Click() {
   QString fileName;
   if (!RunDialog(*SaveDialog1, fileName)) return;
   StoreFocusedText();
-  if (!image_.SaveBios(LocalPath(fileName))) {
+  if (const zarn::FileStatus saved = image_.SaveBios(LocalPath(fileName)); !saved) {
     ShowMessage(QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS As"),
                 QMessageBox::Critical);
     return;
@@ -344,19 +344,16 @@ void TForm1::InjectEEProm1Click() {
   if (!RunDialog(*OpenDialogEEProm, fileName)) return;
   StoreFocusedText();
   zarn::EepromBytes eeprom{};
-  switch (zarn::ReadEepromFile(LocalPath(fileName), eeprom)) {
-    case zarn::EepromFileResult::kCannotOpen:
-      return;
-    case zarn::EepromFileResult::kWrongSize:
-      ShowMessage(QStringLiteral("EEProm wrong size"), QStringLiteral("EEProm"),
-                  QMessageBox::Critical);
-      return;
-    case zarn::EepromFileResult::kRead:
-      if (!zarn::InjectEeprom(image_, settings_, eeprom))
-        ShowMessage(QStringLiteral("EEProm does not fit this BIOS file"), QStringLiteral("EEProm"),
-                    QMessageBox::Critical);
-      return;
+  const zarn::FileStatus read = zarn::ReadEepromFile(LocalPath(fileName), eeprom);
+  if (read.kind == zarn::FileStatus::kWrongSize) {
+    ShowMessage(QStringLiteral("EEProm wrong size"), QStringLiteral("EEProm"),
+                QMessageBox::Critical);
+    return;
   }
+  if (!read) return;  // a file that cannot be opened is passed over
+  if (!zarn::InjectEeprom(image_, settings_, eeprom))
+    ShowMessage(QStringLiteral("EEProm does not fit this BIOS file"), QStringLiteral("EEProm"),
+                QMessageBox::Critical);
 }
 
 void TForm1::ExtractEEprom1Click() {
@@ -364,7 +361,9 @@ void TForm1::ExtractEEprom1Click() {
   if (!RunDialog(*SaveDialogEEProm, fileName)) return;
   StoreFocusedText();
   auto eeprom = zarn::ExtractEeprom(image_, settings_);
-  if (!eeprom || !zarn::WriteEepromFile(LocalPath(fileName), *eeprom))
+  const zarn::FileStatus written =
+      eeprom ? zarn::WriteEepromFile(LocalPath(fileName), *eeprom) : zarn::FileStatus{};
+  if (!eeprom || !written)
     ShowMessage(QStringLiteral("Could not save EEProm file"), QStringLiteral("EEProm"),
                 QMessageBox::Critical);
 }
@@ -423,7 +422,7 @@ void TForm1::LoadBios(const QString& path) {
   StoreFocusedText();
   PageControl->setVisible(false);
 
-  if (image_.ReadImage(LocalPath(path))) {
+  if (const zarn::FileStatus read = image_.ReadImage(LocalPath(path)); read) {
     MarkSaved();
     if (!image_.FindSetupBlock()) {
       settings_.Clear();

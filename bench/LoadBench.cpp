@@ -480,7 +480,7 @@ void BM_FailingCandidates(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const test::Bytes bytes = FailingCandidates(n);
   ImageBuffer image;
-  std::memcpy(image.Data(), bytes.data(), bytes.size());
+  std::memcpy(image.Bytes().data(), bytes.data(), bytes.size());
   for (auto _ : state) {
     if (!image.FindSetupBlock() || image.BlockId() != 0x600D) state.SkipWithError("not found");
     benchmark::DoNotOptimize(image.BlockId());

@@ -29,8 +29,7 @@ EepromFlags EepromState(const SettingsFile& settings, const ImageBuffer& image) 
 bool InjectEeprom(ImageBuffer& image, const SettingsFile& settings, const EepromBytes& eeprom) {
   if (!EepromState(settings, image).inject) return false;
   const EepromDescriptor d = settings.Eeprom();
-  std::uint8_t* place =
-      image.WriteAt(d.offset, static_cast<std::uint32_t>(d.marker.size() + kEepromSize));
+  std::uint8_t* place = image.Bytes().data() + d.offset;
   if (d.marker.size() > 0) std::memcpy(place, d.marker.data(), d.marker.size());
   std::memcpy(place + d.marker.size(), eeprom.data(), eeprom.size());
   return true;
@@ -45,18 +44,19 @@ std::optional<EepromBytes> ExtractEeprom(const ImageBuffer& image, const Setting
   return out;
 }
 
-EepromFileResult ReadEepromFile(const std::string& path, EepromBytes& out) {
+FileStatus ReadEepromFile(const std::string& path, EepromBytes& out) {
   // One byte past the size is enough to tell a file of the wrong size.
   const FileBytes file = ReadRegularFile(path, kEepromSize + 1);
-  if (file.status.kind == FileStatus::kTooLarge) return EepromFileResult::kWrongSize;
-  if (!file.status) return EepromFileResult::kCannotOpen;
-  if (file.bytes.size() != kEepromSize) return EepromFileResult::kWrongSize;
+  if (file.status.kind == FileStatus::kTooLarge ||
+      (file.status && file.bytes.size() != kEepromSize))
+    return FileStatus{FileStatus::kWrongSize, 0, kEepromSize};
+  if (!file.status) return file.status;
   std::copy(file.bytes.begin(), file.bytes.end(), out.begin());
-  return EepromFileResult::kRead;
+  return FileStatus{};
 }
 
-bool WriteEepromFile(const std::string& path, const EepromBytes& eeprom) {
-  return WriteFileAtomically(path, {std::span<const std::uint8_t>(eeprom)}).ok();
+FileStatus WriteEepromFile(const std::string& path, const EepromBytes& eeprom) {
+  return WriteFileAtomically(path, {std::span<const std::uint8_t>(eeprom)});
 }
 
 }  // namespace zarn

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "image/FileIo.h"
 #include "image/ImageBuffer.h"
 #include "settings/SettingsFile.h"
 
@@ -30,10 +31,10 @@ bool InjectEeprom(ImageBuffer& image, const SettingsFile& settings, const Eeprom
 // The 256 bytes that follow the marker place, or nothing when the place is not inside the image.
 std::optional<EepromBytes> ExtractEeprom(const ImageBuffer& image, const SettingsFile& settings);
 
-enum class EepromFileResult { kRead, kCannotOpen, kWrongSize };
-// Reads an EEPROM file, which must be exactly 256 bytes long.
-EepromFileResult ReadEepromFile(const std::string& path, EepromBytes& out);
-// Writes the 256 bytes atomically; false when the file could not be written.
-bool WriteEepromFile(const std::string& path, const EepromBytes& eeprom);
+// Reads an EEPROM file, which must be exactly 256 bytes long (kWrongSize otherwise); out is
+// changed only when it is.
+FileStatus ReadEepromFile(const std::string& path, EepromBytes& out);
+// Writes the 256 bytes atomically.
+FileStatus WriteEepromFile(const std::string& path, const EepromBytes& eeprom);
 
 }  // namespace zarn

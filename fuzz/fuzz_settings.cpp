@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Written written;
     BuildEditRefresh(*image, settings, written);
     for (const FieldPlace& w : written)
-      std::memcpy(image->WriteAt(w.imageOffset, w.size), pristine.data() + w.imageOffset, w.size);
+      std::memcpy(image->Bytes().data() + w.imageOffset, pristine.data() + w.imageOffset, w.size);
   }
 
 #ifdef ZARN_FUZZ_WITH_TOOL

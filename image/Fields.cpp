@@ -41,7 +41,7 @@ FieldValue GetField(const ImageBuffer& image, ByteView settings, std::uint32_t r
 void SetField(ImageBuffer& image, ByteView settings, std::uint32_t ref, std::uint32_t value) {
   auto place = ResolveField(image, settings, ref);
   if (!place || !place->IsNumber()) return;
-  PutU32(image.WriteAt(place->imageOffset, 4), value);
+  PutU32(image.Bytes().data() + place->imageOffset, value);
 }
 
 std::uint32_t FieldSize(const ImageBuffer& image, ByteView settings, std::uint32_t ref) {
@@ -66,7 +66,7 @@ std::optional<std::string_view> GetText(const ImageBuffer& image, ByteView setti
 bool StoreText(ImageBuffer& image, ByteView settings, std::uint32_t ref, std::string_view text) {
   auto place = ResolveField(image, settings, ref);
   if (!place || place->IsNumber() || place->size == 0) return false;
-  std::uint8_t* field = image.WriteAt(place->imageOffset, place->size);
+  std::uint8_t* field = image.Bytes().data() + place->imageOffset;
   std::memset(field, 0, place->size);
   const std::size_t n = std::min<std::size_t>(text.size(), place->size - 1);
   std::memcpy(field, text.data(), n);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
@@ -14,10 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <random>
 #include <string_view>
 
-#include "image/BusErrorGuard.h"
-#include "image/MappedReadSeam.h"
 #include "image/SaveSink.h"
 
 namespace zarn {
@@ -27,8 +25,45 @@ FileStatus Failed(FileStatus::Kind kind, int error = errno) { return FileStatus{
 
 SaveSink saveSink = nullptr;
 void* saveSinkContext = nullptr;
-void (*mappedReadHook)(void*) = nullptr;
-void* mappedReadHookContext = nullptr;
+
+// Whether the file system of fd is one of the kernel's own: its files are views of the kernel's
+// state, made up as they are read (/proc/self/pagemap reports size 0 and gives 8 bytes for every
+// page of the address space), and some reads have effects. None of them is a file a user keeps.
+bool OnKernelFileSystem(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case USBDEVICE_SUPER_MAGIC:
+    case 0x62656570:  // configfs
+    case 0x65735543:  // fusectl
+      return true;
+  }
+  return false;
+}
+
+std::string SizeText(std::uint64_t bytes) {
+  constexpr struct {
+    std::uint64_t unit;
+    const char* name;
+  } kUnits[] = {{1ull << 30, " GiB"}, {1ull << 20, " MiB"}, {1ull << 10, " KiB"}};
+  for (const auto& u : kUnits)
+    if (bytes >= u.unit && bytes % u.unit == 0) return std::to_string(bytes / u.unit) + u.name;
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
@@ -160,6 +195,95 @@ int CopyAttributes(const std::string& from, int fd) {
   return 0;
 }
 
+// A short name of its own: one built from the target's name would pass the limit of 255 bytes
+// a name has when the target's name is near it.
+std::string TemporaryName(const std::string& folder) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::minstd_rand random(std::random_device{}());
+  std::string name = folder + ".zarn-";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+// Gives the unnamed file fd a name in folder, in path. Returns 0 or the errno.
+int NameUnnamedFile(int fd, const std::string& folder, std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int tries = 0; tries < 100; ++tries) {
+    path = TemporaryName(folder);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno == EEXIST) continue;
+    // Without /proc: AT_EMPTY_PATH, which needs CAP_DAC_READ_SEARCH.
+    if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) continue;
+    return errno;
+  }
+  return EEXIST;
+}
+
+// Fills fd, a new file of ours, with the parts and what it keeps of the target, and flushes it
+// to disk. Returns 0 or the errno of the first step that failed.
+int FillNewFile(int fd, std::initializer_list<std::span<const std::uint8_t>> parts,
+                const Target& target, mode_t mode) {
+  for (const auto& part : parts)
+    if (!WriteAll(fd, part.data(), part.size())) return errno ? errno : EIO;
+  if (target.exists) {
+    // The owner where we may give it (as root, say); otherwise the file becomes ours, as any
+    // rewrite would make it.
+    (void)!::fchown(fd, target.st.st_uid, target.st.st_gid);
+    if (const int copied = CopyAttributes(target.path, fd); copied != 0) return copied;
+  }
+  // The mode last: a change of owner, and a write by anyone but root, clear the set-user-id and
+  // set-group-id bits.
+  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return errno ? errno : EIO;
+  return 0;
+}
+
+// Writes the new file and renames it over the target. It is written unnamed where the file
+// system allows, so that a process killed meanwhile leaves nothing behind, and named only once
+// it is whole and on disk, a moment before the rename. Elsewhere (no O_TMPFILE, or no way to
+// name such a file without /proc) it is written under its temporary name from the start.
+FileStatus WriteNewFile(const std::string& folder, const Target& target, mode_t mode,
+                        std::initializer_list<std::span<const std::uint8_t>> parts) {
+  const char* dirPath = folder.empty() ? "." : folder.c_str();
+  std::string tempPath;
+  int error = 0;
+  bool named = false;
+  int fd = ::open(dirPath, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    error = FillNewFile(fd, parts, target, mode);
+    if (error == 0) {
+      named = NameUnnamedFile(fd, folder, tempPath) == 0;
+      if (!named) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return Failed(FileStatus::kWriteFailed);
+  }
+  if (fd < 0) {
+    tempPath = folder + ".zarn-XXXXXX";
+    fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
+    if (fd < 0) return Failed(FileStatus::kWriteFailed);
+    named = true;
+    error = FillNewFile(fd, parts, target, mode);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(tempPath.c_str(), target.path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    if (named) ::unlink(tempPath.c_str());
+    return Failed(FileStatus::kWriteFailed, error);
+  }
+  // Make the rename itself durable.
+  const int dir = ::open(dirPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return FileStatus{};
+}
+
 }  // namespace
 
 std::string FileStatus::Message() const {
@@ -170,8 +294,12 @@ std::string FileStatus::Message() const {
       return std::strerror(error ? error : ENOENT);
     case kNotRegular:
       return "not a regular file";
+    case kKernelFile:
+      return "a file of the kernel's own, not a stored file";
     case kTooLarge:
-      return "too large";
+      return size ? "too large (over " + SizeText(size) + ")" : "too large";
+    case kWrongSize:
+      return "wrong size (not " + SizeText(size) + ")";
     case kCannotOpen:
     case kReadFailed:
     case kWriteFailed:
@@ -196,11 +324,12 @@ RegularFile::RegularFile(const std::string& path, std::uint64_t limit)
     status_ = Failed(FileStatus::kCannotOpen);
   } else if (!S_ISREG(st.st_mode)) {
     status_ = Failed(FileStatus::kNotRegular, 0);
-  } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
-    status_ = Failed(FileStatus::kTooLarge, 0);
+  } else if (OnKernelFileSystem(fd_)) {
+    status_ = Failed(FileStatus::kKernelFile, 0);
+  } else if (static_cast<std::uint64_t>(st.st_size) > limit_) {
+    status_ = TooLarge();
   } else {
     reportedSize_ = static_cast<std::uint64_t>(st.st_size);
-    allocated_ = static_cast<std::uint64_t>(st.st_blocks) * 512;
     return;
   }
   ::close(fd_);
@@ -211,10 +340,16 @@ RegularFile::~RegularFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+FileStatus RegularFile::TooLarge() const {
+  FileStatus status = Failed(FileStatus::kTooLarge, 0);
+  status.size = limit_;
+  return status;
+}
+
 FileStatus RegularFile::Read(std::uint8_t* data, std::size_t size, std::size_t& got) {
   got = 0;
   if (!status_) return status_;
-  if (consumed_ > limit_) return Failed(FileStatus::kTooLarge, 0);
+  if (consumed_ > limit_) return TooLarge();
   while (got < size) {
     // A little past the limit is enough to tell that the file is too large.
     const std::size_t want =
@@ -227,62 +362,20 @@ FileStatus RegularFile::Read(std::uint8_t* data, std::size_t size, std::size_t& 
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
     consumed_ += static_cast<std::uint64_t>(n);
-    if (consumed_ > limit_) return Failed(FileStatus::kTooLarge, 0);
+    if (consumed_ > limit_) return TooLarge();
   }
   return FileStatus{};
 }
 
-bool RegularFile::CopyMapped(std::size_t size, void (*copy)(void*, const std::uint8_t*),
-                             void* context) {
-  if (!status_ || consumed_ != 0 || size == 0 || size > reportedSize_ || size > limit_)
-    return false;
-  // A file with holes is read: a mapping gives each page of a hole memory of its own on some
-  // file systems (tmpfs), where a read copies zeros.
-  if (allocated_ < reportedSize_) return false;
-  // Only a file whose bytes the page cache holds. The kernel's own files are read as they
-  // expect to be: some of them (a device's registers under /sys) map memory that is no file.
-  struct statfs fs;
-  if (::fstatfs(fd_, &fs) != 0) return false;
-  switch (fs.f_type) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case EFIVARFS_MAGIC:
-      return false;
-  }
-  // MAP_POPULATE maps every page of the file at once instead of a few at each fault.
-  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
-  if (map == MAP_FAILED) return false;
-  struct Work {
-    void (*copy)(void*, const std::uint8_t*);
-    void* context;
-    const std::uint8_t* bytes;
-  } work{copy, context, static_cast<const std::uint8_t*>(map)};
-  if (mappedReadHook != nullptr) mappedReadHook(mappedReadHookContext);
-  const bool done = RunGuardedAgainstBusError(
-      map, size,
-      [](void* w) {
-        const auto* run = static_cast<const Work*>(w);
-        run->copy(run->context, run->bytes);
-      },
-      &work);
-  ::munmap(map, size);
-  if (!done || ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) != static_cast<off_t>(size))
-    return false;
-  consumed_ = size;
-  return true;
-}
-
 std::uint64_t RegularFile::Allowance() const {
-  // Whole pages: some files under /proc take only reads of a multiple of their record size.
+  // A little past the limit is enough to tell that the file is too large; whole pages, which
+  // the page cache hands over without a partial copy.
   return (limit_ - consumed_ + kPage) / kPage * kPage;
 }
 
 FileStatus RegularFile::ReadRest(std::vector<std::uint8_t>& out) {
   if (!status_) return status_;
-  if (consumed_ > limit_) return Failed(FileStatus::kTooLarge, 0);
+  if (consumed_ > limit_) return TooLarge();
   // Room for what fstat says is left and a little more to see the end; more only if the file
   // holds more than it said. Whole pages, as above.
   const std::uint64_t hinted = reportedSize_ > consumed_ ? reportedSize_ - consumed_ : 0;
@@ -320,11 +413,6 @@ FileBytes ReadRegularFile(const std::string& path, std::uint64_t limit) {
   return out;
 }
 
-void SetMappedReadHook(void (*hook)(void*), void* context) {
-  mappedReadHook = hook;
-  mappedReadHookContext = context;
-}
-
 void SetSaveSink(SaveSink sink, void* context) {
   saveSink = sink;
   saveSinkContext = context;
@@ -358,49 +446,7 @@ FileStatus WriteFileAtomically(const std::string& path,
   }
 
   IgnoreFileSizeSignal();
-
-  // A short name of its own: one built from the target's name would pass the limit of 255
-  // bytes a name has when the target's name is near it.
-  std::string tempPath = folder + ".zarn-XXXXXX";
-  const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-  if (fd < 0) return Failed(FileStatus::kWriteFailed);
-
-  int error = 0;
-  auto step = [&error](bool done) {
-    if (!done && error == 0) error = errno ? errno : EIO;
-    return done;
-  };
-  bool ok = true;
-  for (const auto& part : parts) {
-    if (!ok) break;
-    ok = step(WriteAll(fd, part.data(), part.size()));
-  }
-  if (ok && target.exists) {
-    // The owner where we may give it (as root, say); otherwise the file becomes ours, as any
-    // rewrite would make it.
-    (void)!::fchown(fd, target.st.st_uid, target.st.st_gid);
-    if (const int copied = CopyAttributes(target.path, fd); copied != 0) {
-      errno = copied;
-      ok = step(false);
-    }
-  }
-  // The mode last: a change of owner, and a write by anyone but root, clear the set-user-id and
-  // set-group-id bits.
-  if (ok) ok = step(::fchmod(fd, mode) == 0);
-  if (ok) ok = step(::fsync(fd) == 0);
-  if (!step(::close(fd) == 0)) ok = false;
-  if (ok) ok = step(::rename(tempPath.c_str(), target.path.c_str()) == 0);
-  if (!ok) {
-    ::unlink(tempPath.c_str());
-    return Failed(FileStatus::kWriteFailed, error);
-  }
-  // Make the rename itself durable.
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return FileStatus{};
+  return WriteNewFile(folder, target, mode, parts);
 }
 
 }  // namespace zarn

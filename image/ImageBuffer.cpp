@@ -6,30 +6,9 @@
 
 #include "image/FileIo.h"
 #include "image/NoCoverage.h"
-#include "image/TagScan.h"
 
 namespace zarn {
 namespace {
-
-// Appends the offsets of [from, to) that lie on the 16-byte grid below the scan limit and hold
-// the whole tag inside view. from is on the grid.
-void CollectTagged(ByteView view, std::uint32_t from, std::uint32_t to,
-                   std::vector<std::uint32_t>& out) {
-  to = std::min(to, kSetupScanLimit);
-  if (view.size() < 12) return;
-  // One past the last slot whose 12 tag bytes fit inside the view.
-  const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(to, view.size() - 11));
-  if (from >= end) return;
-  const std::size_t first = out.size();
-  FindWordOnGrid(view.data(), from, end, kSetupTagWords[0], out);
-  std::size_t kept = first;
-  for (std::size_t i = first; i < out.size(); ++i) {
-    if (view.U32(std::uint64_t{out[i]} + 4) == kSetupTagWords[1] &&
-        view.U32(std::uint64_t{out[i]} + 8) == kSetupTagWords[2])
-      out[kept++] = out[i];
-  }
-  out.resize(kept);
-}
 
 // The bytes past 4 MiB are kept in memory to be written back; a file larger than this is no
 // firmware image, and holding it could exhaust the machine's memory.
@@ -118,6 +97,36 @@ std::optional<SetupBlockPlace> CheckCandidate(ByteView image, std::uint32_t offs
   return SetupBlockPlace{offset, length, id};
 }
 
+// The first slot of the 16-byte grid in [from, end) that holds the whole tag, or end. The
+// caller has checked that the tag of every slot below end lies inside image.
+ZARN_NO_COVERAGE std::uint64_t NextTagged(ByteView image, std::uint64_t from, std::uint64_t end) {
+  for (std::uint64_t at = from; at < end; at += kSetupScanStep) {
+    if (*image.U32(at) == kSetupTagWords[0] && *image.U32(at + 4) == kSetupTagWords[1] &&
+        *image.U32(at + 8) == kSetupTagWords[2])
+      return at;
+  }
+  return end;
+}
+
+// The first tagged candidate on the 16-byte grid below the scan limit that passes the checksum
+// test; tested says whether there was any candidate at all.
+std::optional<SetupBlockPlace> FirstGoodCandidate(ByteView image, bool* tested) {
+  if (image.size() > kImageBufferSize) image = *image.Sub(0, kImageBufferSize);
+  // Slots whose whole tag lies inside the bytes: the rest of a tag that the end cuts off would
+  // be zeros.
+  const std::uint64_t end =
+      image.size() < 12 ? 0 : std::min<std::uint64_t>(kSetupScanLimit, image.size() - 11);
+  std::optional<RangeSums> sums;
+  for (std::uint64_t at = NextTagged(image, 0, end); at < end;
+       at = NextTagged(image, at + kSetupScanStep, end)) {
+    if (tested) *tested = true;
+    // The sums start at the first candidate, so each byte after it is added in once.
+    if (!sums) sums.emplace(image, at);
+    if (auto place = CheckCandidate(image, static_cast<std::uint32_t>(at), *sums)) return place;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<SetupBlockPlace> CheckSetupBlockAt(ByteView image, std::uint32_t offset) {
@@ -127,145 +136,46 @@ std::optional<SetupBlockPlace> CheckSetupBlockAt(ByteView image, std::uint32_t o
 }
 
 std::optional<SetupBlockPlace> LocateSetupBlock(ByteView image) {
-  if (image.size() > kImageBufferSize) image = *image.Sub(0, kImageBufferSize);
-  std::vector<std::uint32_t> candidates;
-  CollectTagged(image, 0, kImageBufferSize, candidates);
-  if (candidates.empty()) return std::nullopt;
-  RangeSums sums(image, candidates.front());
-  for (std::uint32_t offset : candidates)
-    if (auto place = CheckCandidate(image, offset, sums)) return place;
-  return std::nullopt;
+  return FirstGoodCandidate(image, nullptr);
 }
 
 ImageBuffer::ImageBuffer() : buffer_(kImageBufferSize, 0), spare_(kImageBufferSize, 0) {}
 
-bool ImageBuffer::ReadImage(const std::string& path) {
+FileStatus ImageBuffer::ReadImage(const std::string& path) {
   RegularFile file(path, kMaxImageFileSize);
   // A name that holds no file yet becomes the target of "Save BIOS", so that the image in
   // memory can be saved under it. A file that is there but refused is no target: a save would
   // replace it with an image it never held.
   if (file.status().kind == FileStatus::kMissing) imagePath_ = path;
-  if (!file.status()) return false;
+  if (!file.status()) return file.status();
 
-  // Read into the spare buffer, so that a failed read leaves the working copy intact. One pass
-  // of our own copies the bytes into it with stores that go around the cache, and looks for the
-  // tag's first word on the way. Ordinary stores into the spare buffer, which is out of the cache
-  // by the time it is loaded into, would read each of its lines in first and push the file's
-  // cached pages out (bench/LOAD.md).
-  //
-  // The pass copies straight out of a mapping of the file, which spares the kernel's copy. When
-  // the file cannot be mapped, or a page of it cannot be read during the pass (another program
-  // cut it short, a disk error), the file is read from its start instead: the kernel copies each
-  // chunk into a small bounce buffer that stays in the cache, and the pass copies it on. Either
-  // way the read goes on to the end of the file, which may hold more than fstat said.
-  std::vector<std::uint32_t>& candidates = loading_;
-  // The mapped pass may be abandoned at any read: its candidates must need no allocation.
-  if (candidates.capacity() < kImageBufferSize / kSetupScanStep)
-    candidates.reserve(kImageBufferSize / kSetupScanStep);
-  candidates.clear();
+  // Into the spare buffer, so that a failed read leaves the working copy as it was. The read
+  // goes on past 4 MiB to the end of the file, which may hold more than fstat said.
   std::size_t got = 0;
-  // Whole 16-byte slots, so that the reads of the rest start on the grid.
-  struct MappedPass {
-    std::uint8_t* to;
-    std::size_t size;
-    std::vector<std::uint32_t>* candidates;
-  } pass{spare_.data(),
-         static_cast<std::size_t>(std::min<std::uint64_t>(file.ReportedSize(), kImageBufferSize) /
-                                  kSetupScanStep * kSetupScanStep),
-         &candidates};
-  spareUsed_ = std::max(spareUsed_, static_cast<std::uint32_t>(pass.size));
-  const auto copyMapped = [](void* context, const std::uint8_t* bytes) {
-    const auto* p = static_cast<const MappedPass*>(context);
-    CopyAndFindWordOnGrid(p->to, bytes, p->size, 0, kSetupTagWords[0], *p->candidates);
-  };
-  if (pass.size > 0 && file.CopyMapped(pass.size, copyMapped, &pass))
-    got = pass.size;
-  else
-    candidates.clear();
-
-  constexpr std::size_t kChunk = 128 * 1024;
-  FileStatus read;
-  while (got < kImageBufferSize) {
-    if (bounce_.empty()) bounce_.resize(kChunk);
-    std::size_t n = 0;
-    const std::size_t want = std::min(kChunk, kImageBufferSize - got);
-    read = file.Read(bounce_.data(), want, n);
-    // Every chunk but the last is whole, so each one starts on the 16-byte grid.
-    CopyAndFindWordOnGrid(spare_.data() + got, bounce_.data(), n, static_cast<std::uint32_t>(got),
-                          kSetupTagWords[0], candidates);
-    got += n;
-    if (!read || n < want) break;  // a failure or the end of the file
-  }
-  spareUsed_ = std::max(spareUsed_, static_cast<std::uint32_t>(got));
-  if (!read) return false;
+  if (FileStatus read = file.Read(spare_.data(), spare_.size(), got); !read) return read;
   std::vector<std::uint8_t> tail;
-  if (got == kImageBufferSize && !file.ReadRest(tail)) return false;
-
-  // Only slots below the scan limit whose whole tag came in; the rest of a tag that the end of
-  // the file cuts off would be zeros.
-  const ByteView bytes(spare_.data(), got);
-  std::erase_if(candidates, [&](std::uint32_t at) {
-    return at >= kSetupScanLimit || std::uint64_t{at} + 12 > got ||
-           bytes.U32(std::uint64_t{at} + 4) != kSetupTagWords[1] ||
-           bytes.U32(std::uint64_t{at} + 8) != kSetupTagWords[2];
-  });
-  if (spareUsed_ > got) std::memset(spare_.data() + got, 0, spareUsed_ - got);
-  spareUsed_ = bufferUsed_;
-  bufferUsed_ = static_cast<std::uint32_t>(got);
+  if (got == kImageBufferSize) {
+    if (FileStatus rest = file.ReadRest(tail); !rest) return rest;
+  }
+  std::fill(spare_.begin() + static_cast<std::ptrdiff_t>(got), spare_.end(), 0);
   buffer_.swap(spare_);
   tail_.swap(tail);
-  candidates_.swap(candidates);
-  candidatesFresh_ = true;
-  touched_.clear();
   imagePath_ = path;
   imageSize_ = static_cast<std::uint32_t>(got);
   setupOffset_ = -1;
-  return true;
+  return FileStatus{};
 }
 
-void ImageBuffer::RefreshCandidates() {
-  if (!candidatesFresh_) {
-    candidates_.clear();
-    CollectTagged(View(), 0, kImageBufferSize, candidates_);
-    candidatesFresh_ = true;
-    touched_.clear();
-    return;
-  }
-  // A write of [a, a + n) can make or break only the tags of the grid slots that start in
-  // (a - 12, a + n).
-  for (const Range& r : touched_) {
-    if (r.length == 0) continue;
-    const std::uint32_t from = ((r.offset >= 11 ? r.offset - 11 : 0) + kSetupScanStep - 1) /
-                               kSetupScanStep * kSetupScanStep;
-    const std::uint32_t to = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(std::uint64_t{r.offset} + r.length, kImageBufferSize));
-    if (from >= to) continue;
-    auto first = std::lower_bound(candidates_.begin(), candidates_.end(), from);
-    auto last = std::lower_bound(first, candidates_.end(), to);
-    std::vector<std::uint32_t> found;
-    CollectTagged(View(), from, to, found);
-    const auto at = candidates_.erase(first, last);
-    candidates_.insert(at, found.begin(), found.end());
-  }
-  touched_.clear();
-}
-
-std::optional<SetupBlockPlace> ImageBuffer::FirstGoodBlock() {
-  RefreshCandidates();
-  if (candidates_.empty()) return std::nullopt;
-  RangeSums sums(View(), candidates_.front());
-  for (std::uint32_t offset : candidates_)
-    if (auto place = CheckCandidate(View(), offset, sums)) return place;
-  return std::nullopt;
+std::optional<SetupBlockPlace> ImageBuffer::FirstGoodBlock() const {
+  return LocateSetupBlock(View());
 }
 
 bool ImageBuffer::FindSetupBlock() {
   setupOffset_ = -1;
-  RefreshCandidates();
-  if (candidates_.empty()) return false;
-  const auto place = FirstGoodBlock();
+  bool tested = false;
+  const auto place = FirstGoodCandidate(View(), &tested);
   // The block id is that of the last candidate tested: 0 when every one failed.
-  blockId_ = place ? place->blockId : 0;
+  if (tested) blockId_ = place ? place->blockId : 0;
   if (!place) return false;
   setupOffset_ = static_cast<std::int32_t>(place->offset);
   return true;
@@ -280,9 +190,7 @@ bool ImageBuffer::CheckSetupBlock(std::uint32_t offset) {
 void ImageBuffer::FixSetupChecksum() {
   if (setupOffset_ < 0) return;
   const auto offset = static_cast<std::uint32_t>(setupOffset_);
-  Touched(offset + kSetupChecksumOffset, 1);
   std::uint8_t* block = buffer_.data() + offset;
-  bufferUsed_ = std::max(bufferUsed_, offset + kSetupChecksumOffset + 1);
   block[kSetupChecksumOffset] = 0;
   // The block was taken with a length inside the buffer, but the length field itself is a
   // setting that an edit may have changed; sum no further than the buffer's end.
@@ -292,11 +200,15 @@ void ImageBuffer::FixSetupChecksum() {
   block[kSetupChecksumOffset] = static_cast<std::uint8_t>(0 - sum);
 }
 
-bool ImageBuffer::SaveBios(const std::string& path) {
+std::array<std::span<const std::uint8_t>, 2> ImageBuffer::BytesToSave() {
   FixSetupChecksum();
-  return WriteFileAtomically(path, {std::span<const std::uint8_t>(buffer_.data(), imageSize_),
-                                    std::span<const std::uint8_t>(tail_)})
-      .ok();
+  return {std::span<const std::uint8_t>(buffer_.data(), imageSize_),
+          std::span<const std::uint8_t>(tail_)};
+}
+
+FileStatus ImageBuffer::SaveBios(const std::string& path) {
+  const auto parts = BytesToSave();
+  return WriteFileAtomically(path, {parts[0], parts[1]});
 }
 
 }  // namespace zarn

@@ -2,13 +2,15 @@
 // found in it by tag and checksum, and the save that writes it back.
 #pragma once
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "image/ByteView.h"
+#include "image/FileIo.h"
 
 namespace zarn {
 
@@ -48,14 +50,14 @@ class ImageBuffer {
 
   // Reads the file at path: the buffer is zero-filled and up to 4 MiB are read; bytes past
   // 4 MiB are kept aside so that a save writes the file back at its full length. Any loaded
-  // setup block is forgotten, and path becomes ImagePath. Returns false, with the buffer,
-  // ImageSize and setup block as they were, when the file cannot be opened or read, is not a
-  // regular file (it is refused before any read, so a FIFO never blocks), or is larger than
-  // 1 GiB (by its size or by what a read brings). A path with no file behind it still becomes
-  // ImagePath, the name "Save BIOS" then writes the image to; a file that is there but refused
-  // does not, so that no save replaces it. A file that another program cuts short while it is
-  // read is read again as it now is, never a bus error that ends the program.
-  bool ReadImage(const std::string& path);
+  // setup block is forgotten, and path becomes ImagePath. Fails, with the buffer, ImageSize and
+  // setup block as they were, when the file cannot be opened or read, is not a regular file (it
+  // is refused before any read, so a FIFO never blocks), is a file of the kernel's own (/proc,
+  // /sys ...), or is larger than 1 GiB (by its size or by what a read brings); the status says
+  // which. A path with no file behind it (kMissing) still becomes ImagePath, the name "Save BIOS"
+  // then writes the image to; a file that is there but refused does not, so that no save
+  // replaces it.
+  FileStatus ReadImage(const std::string& path);
 
   // Scans every 16th offset below the scan limit for the tag; the first candidate that passes
   // CheckSetupBlock becomes the setup block. Returns whether one was taken. Costs one pass over
@@ -64,7 +66,7 @@ class ImageBuffer {
 
   // The block a load of the buffer's bytes would take now (the first tagged candidate that
   // passes the checksum test), without taking it: the loaded block and block id stay.
-  std::optional<SetupBlockPlace> FirstGoodBlock();
+  std::optional<SetupBlockPlace> FirstGoodBlock() const;
 
   // Checksum test of the candidate at offset. A length field that runs past the buffer fails.
   // Sets the block id on success, 0 otherwise.
@@ -73,10 +75,14 @@ class ImageBuffer {
   // Rewrites the checksum byte of the loaded setup block; nothing without one.
   void FixSetupChecksum();
 
-  // Fixes the checksum of the loaded setup block (if any) and writes the image atomically to
-  // path: ImageSize bytes of the buffer followed by the bytes that lay past 4 MiB. Returns false,
-  // leaving the target untouched, on any failure. ImagePath does not change.
-  bool SaveBios(const std::string& path);
+  // Fixes the checksum of the loaded setup block (if any) and gives the bytes a save writes, in
+  // order: ImageSize bytes of the buffer, then the bytes that lay past 4 MiB. They stay valid
+  // until the image changes.
+  std::array<std::span<const std::uint8_t>, 2> BytesToSave();
+
+  // Writes BytesToSave() atomically to path. On failure the target is untouched and the status
+  // says why. ImagePath does not change.
+  FileStatus SaveBios(const std::string& path);
 
   const std::string& ImagePath() const { return imagePath_; }
   std::uint32_t ImageSize() const { return imageSize_; }
@@ -86,22 +92,8 @@ class ImageBuffer {
   // Id of the last candidate that passed the checksum test; 0 after a failed test.
   std::uint32_t BlockId() const { return blockId_; }
 
-  // Writable bytes. Any write may move a tag, so the candidates found while reading are
-  // looked for again by the next FindSetupBlock.
-  std::uint8_t* Data() {
-    candidatesFresh_ = false;
-    touched_.clear();
-    bufferUsed_ = kImageBufferSize;
-    return buffer_.data();
-  }
-  // The same for a write of [offset, offset + length) only, which the caller has checked lies
-  // inside the buffer: a later load of a short file then clears no more than those bytes.
-  // Only the tags such a write can make or break are looked for again.
-  std::uint8_t* WriteAt(std::uint32_t offset, std::uint32_t length) {
-    Touched(offset, length);
-    bufferUsed_ = std::max(bufferUsed_, offset + length);
-    return buffer_.data() + offset;
-  }
+  // The whole 4 MiB buffer, to write to.
+  std::span<std::uint8_t> Bytes() { return buffer_; }
   const std::uint8_t* Data() const { return buffer_.data(); }
   // The whole 4 MiB buffer.
   ByteView View() const { return ByteView(buffer_.data(), buffer_.size()); }
@@ -110,37 +102,12 @@ class ImageBuffer {
 
  private:
   std::vector<std::uint8_t> buffer_;
-  std::vector<std::uint8_t> spare_;   // the next load is read here, then the two swap
-  std::vector<std::uint8_t> tail_;    // bytes of the file past 4 MiB, written back unchanged
-  std::vector<std::uint8_t> bounce_;  // each chunk of a load passes through here
+  std::vector<std::uint8_t> spare_;  // the next load is read here, then the two swap
+  std::vector<std::uint8_t> tail_;   // bytes of the file past 4 MiB, written back unchanged
   std::string imagePath_;
   std::uint32_t imageSize_ = 0;
   std::int32_t setupOffset_ = -1;
   std::uint32_t blockId_ = 0;
-  // How many leading bytes of each buffer may be nonzero; the rest is known to be zero, so a
-  // load of a short file clears only what an earlier load or write left there.
-  std::uint32_t bufferUsed_ = 0;
-  std::uint32_t spareUsed_ = 0;
-  std::vector<std::uint32_t> candidates_;  // offsets holding the tag, in ascending order
-  std::vector<std::uint32_t> loading_;     // the candidates of a load in progress
-  bool candidatesFresh_ = false;           // candidates_ match the buffer's bytes
-  // Ranges written since candidates_ were fresh: only the slots they reach are looked at again.
-  struct Range {
-    std::uint32_t offset, length;
-  };
-  std::vector<Range> touched_;
-  void Touched(std::uint32_t offset, std::uint32_t length) {
-    if (!candidatesFresh_) return;
-    if (touched_.size() >= kMaxTouched) {
-      candidatesFresh_ = false;
-      touched_.clear();
-      return;
-    }
-    touched_.push_back({offset, length});
-  }
-  // Past this many small writes a scan of the whole buffer is cheaper.
-  static constexpr std::size_t kMaxTouched = 256;
-  void RefreshCandidates();
 };
 
 }  // namespace zarn

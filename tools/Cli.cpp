@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 
 #include "image/FileIo.h"
@@ -19,7 +20,6 @@ namespace {
 
 // Past this an input is not an image, a settings file or a description.
 constexpr std::uint64_t kMaxStdin = 1ull << 30;
-constexpr std::uint64_t kMaxImageFile = 1ull << 30;
 constexpr std::uint64_t kMaxSettingsFile = 64ull << 20;
 
 constexpr char kStdinName[] = "standard input";
@@ -41,6 +41,23 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     left -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool WriteStandardOutput(std::initializer_list<std::span<const std::uint8_t>> parts) {
+  std::cout.flush();
+  for (const auto& part : parts) {
+    if (WriteAll(STDOUT_FILENO, part)) continue;
+    Say(std::string("standard output: cannot be written: ") + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Reports a write to path that failed; true when it did not.
+bool Written(const std::string& path, const FileStatus& status) {
+  if (status) return true;
+  Fail(path, "cannot be written (" + status.Message() + "); nothing was changed");
+  return false;
 }
 
 }  // namespace
@@ -98,10 +115,6 @@ bool ReadInput(const std::string& arg, std::uint64_t limit, Bytes& out) {
   auto path = InputPath(arg);
   if (!path) return false;
   FileBytes file = ReadRegularFile(*path, limit);
-  if (file.status.kind == FileStatus::kTooLarge) {
-    Fail(arg, "larger than " + std::to_string(limit >> 20) + " MiB");
-    return false;
-  }
   if (!file.status) {
     Fail(arg, file.status.Message());
     return false;
@@ -111,16 +124,8 @@ bool ReadInput(const std::string& arg, std::uint64_t limit, Bytes& out) {
 }
 
 bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
-  if (path == "-") {
-    std::cout.flush();
-    if (WriteAll(STDOUT_FILENO, bytes)) return true;
-    Say(std::string("standard output: cannot be written: ") + std::strerror(errno));
-    return false;
-  }
-  const FileStatus status = WriteFileAtomically(path, {bytes});
-  if (status) return true;
-  Fail(path, "cannot be written (" + status.Message() + "); nothing was changed");
-  return false;
+  if (path == "-") return WriteStandardOutput({bytes});
+  return Written(path, WriteFileAtomically(path, {bytes}));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -145,16 +150,6 @@ bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& 
   return false;
 }
 
-std::string WhyImageUnreadable(const std::string& path) {
-  // A read with no room tells what is wrong without reading anything.
-  const FileBytes probe = ReadRegularFile(path, 0);
-  if (probe.status.kind != FileStatus::kTooLarge && !probe.status) return probe.status.Message();
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kMaxImageFile)
-    return "larger than 1 GiB; not an image";
-  return "cannot be read";
-}
-
 std::string DefaultSettingsFolder() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -167,8 +162,8 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
   auto path = InputPath(arg);
   if (!path) return false;
   out.path = *path;
-  if (!out.image.ReadImage(*path)) {
-    Fail(arg, WhyImageUnreadable(*path));
+  if (const FileStatus read = out.image.ReadImage(*path); !read) {
+    Fail(arg, read.Message());
     return false;
   }
   if (!out.image.FindSetupBlock()) {
@@ -185,7 +180,7 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
     return false;
   }
   if (file.status.kind == FileStatus::kTooLarge) {
-    Fail(out.settingsPath, "Corrupt .dat file: larger than 64 MiB");
+    Fail(out.settingsPath, "Corrupt .dat file: " + file.status.Message());
     return false;
   }
   if (!file.status) {
@@ -204,40 +199,10 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
 }
 
 bool SaveImage(ImageBuffer& image, const std::string& output) {
-  if (output != "-") {
-    if (image.SaveBios(output)) return true;
-    // The save says only that it failed.
-    std::string reason = "cannot be written";
-    struct stat st;
-    const std::filesystem::path parent = std::filesystem::path(output).parent_path();
-    if (::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-      reason = "not a regular file";
-    else if (::stat(output.c_str(), &st) == 0 && ::access(output.c_str(), W_OK) != 0)
-      reason = "write-protected";
-    else if (::access(parent.empty() ? "." : parent.c_str(), W_OK) != 0)
-      reason = std::string("cannot be written: ") + std::strerror(errno);
-    Fail(output, reason + "; nothing was changed");
-    return false;
-  }
-  // To standard output: saved whole to a private file first, so that what is written is
-  // exactly what a save to a file would write.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zarn-settings-XXXXXX";
-  char* folder = pattern.data();
-  if (::mkdtemp(folder) == nullptr) {
-    Say(std::string("cannot make a temporary folder: ") + std::strerror(errno));
-    return false;
-  }
-  const std::string file = std::string(folder) + "/image";
-  bool ok = image.SaveBios(file);
-  if (!ok) Say("cannot write a temporary copy of the image");
-  if (ok) {
-    FileBytes bytes = ReadRegularFile(file, kMaxImageFile + kImageBufferSize);
-    ok = bytes.status.ok() && WriteOutput("-", bytes.bytes);
-  }
-  ::unlink(file.c_str());
-  ::rmdir(folder);
-  return ok;
+  if (output != "-") return Written(output, image.SaveBios(output));
+  // Exactly what a save to a file would write, from memory.
+  const auto parts = image.BytesToSave();
+  return WriteStandardOutput({parts[0], parts[1]});
 }
 
 }  // namespace zarn::cli

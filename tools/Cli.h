@@ -57,9 +57,6 @@ bool SameFile(const std::string& a, const std::string& b);
 // Reports and returns true when output is one of inputs.
 bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& inputs);
 
-// Why an image could not be read, in a few words.
-std::string WhyImageUnreadable(const std::string& path);
-
 // The image and its settings file, loaded as the editor loads them.
 struct LoadedImage {
   std::string arg;           // as given
@@ -76,8 +73,8 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out);
 // The Settings folder the program uses without --settings: beside the running program.
 std::string DefaultSettingsFolder();
 
-// Writes the loaded image (checksum fixed) to output, "-" for standard output. Reports
-// failures; the target is either fully replaced or untouched.
+// Writes the loaded image (checksum fixed) to output, "-" for standard output (from memory, no
+// file in between). Reports failures; the target is either fully replaced or untouched.
 bool SaveImage(ImageBuffer& image, const std::string& output);
 
 }  // namespace zarn::cli

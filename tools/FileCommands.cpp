@@ -79,8 +79,8 @@ int CheckCommand(const Args& args) {
     if (!path) return kFailed;
     // Loaded as the editor loads it: the first 4 MiB.
     ImageBuffer image;
-    if (!image.ReadImage(*path)) {
-      Fail(imageArg, WhyImageUnreadable(*path));
+    if (const FileStatus read = image.ReadImage(*path); !read) {
+      Fail(imageArg, read.Message());
       return kFailed;
     }
     const ByteView loaded = image.Loaded();

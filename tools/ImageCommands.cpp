@@ -109,8 +109,8 @@ int DiffCommand(const Args& args) {
   auto bPath = InputPath(bArg);
   if (!bPath) return kFailed;
   auto b = std::make_unique<ImageBuffer>();
-  if (!b->ReadImage(*bPath)) {
-    Fail(bArg, WhyImageUnreadable(*bPath));
+  if (const FileStatus read = b->ReadImage(*bPath); !read) {
+    Fail(bArg, read.Message());
     return kFailed;
   }
   if (!b->FindSetupBlock()) {
@@ -169,15 +169,14 @@ int EepromInjectCommand(const Args& args) {
   auto eepromPath = InputPath(eepromArg);
   if (!eepromPath) return kFailed;
   EepromBytes eeprom{};
-  switch (ReadEepromFile(*eepromPath, eeprom)) {
-    case EepromFileResult::kCannotOpen:
-      Fail(eepromArg, WhyImageUnreadable(*eepromPath));
-      return kFailed;
-    case EepromFileResult::kWrongSize:
-      Fail(eepromArg, "EEProm wrong size: an EEPROM file holds exactly 256 bytes");
-      return kFailed;
-    case EepromFileResult::kRead:
-      break;
+  const FileStatus read = ReadEepromFile(*eepromPath, eeprom);
+  if (read.kind == FileStatus::kWrongSize) {
+    Fail(eepromArg, "EEProm wrong size: an EEPROM file holds exactly 256 bytes");
+    return kFailed;
+  }
+  if (!read) {
+    Fail(eepromArg, read.Message());
+    return kFailed;
   }
   if (!InjectEeprom(loaded->image, loaded->settings, eeprom)) {
     Fail(loaded->arg, "the EEPROM place does not fit inside the image");

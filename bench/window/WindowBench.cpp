@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -95,6 +96,20 @@ void BM_BuildPages(benchmark::State& state) {
   state.counters["controls"] = 2000;
 }
 BENCHMARK(BM_BuildPages)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// What the user waits for on opening the board: LoadBios of its image (the read, the scan for
+// the setup block, the settings file) and the pages built from it.
+void BM_LoadBios(benchmark::State& state) {
+  LoadedWindow w(MakeLargeBoard());
+  const QString image = QFile::decodeName(w.form->Image().ImagePath().c_str());
+  for (auto _ : state) {
+    w.form->LoadBios(image);
+    QCoreApplication::processEvents();
+  }
+  if (w.form->PageControl->count() != 40) state.SkipWithError("the board did not load");
+  state.counters["controls"] = 2000;
+}
+BENCHMARK(BM_LoadBios)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The page plan alone: the walk of the records and everything it reads from the image.
 void BM_PlanPages(benchmark::State& state) {

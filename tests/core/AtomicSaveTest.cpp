@@ -53,7 +53,7 @@ class AtomicSave : public ::testing::Test {
     WriteFile(dir_.File("image.bin"), image_);
     ASSERT_TRUE(buffer_.ReadImage(dir_.File("image.bin")));
     ASSERT_TRUE(buffer_.FindSetupBlock());
-    buffer_.Data()[0x180] ^= 0xFF;  // an edit, so a save would change the file
+    buffer_.Bytes()[0x180] ^= 0xFF;  // an edit, so a save would change the file
     original_ = Bytes(100, 0x5C);
     WriteFile(dir_.File("target.bin"), original_);
   }

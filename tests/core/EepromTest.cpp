@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "Builders.h"
 #include "TempDir.h"
 
@@ -101,11 +103,12 @@ TEST(EepromFile, MustBeExactly256Bytes) {
   test::TempDir dir;
   struct Case {
     std::size_t size;
-    EepromFileResult result;
-  } cases[] = {{256, EepromFileResult::kRead},
-               {255, EepromFileResult::kWrongSize},
-               {257, EepromFileResult::kWrongSize},
-               {0, EepromFileResult::kWrongSize}};
+    FileStatus::Kind kind;
+  } cases[] = {{256, FileStatus::kOk},
+               {255, FileStatus::kWrongSize},
+               {257, FileStatus::kWrongSize},
+               {1000, FileStatus::kWrongSize},  // past the cap of the read
+               {0, FileStatus::kWrongSize}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     Bytes bytes(c.size);
@@ -113,28 +116,43 @@ TEST(EepromFile, MustBeExactly256Bytes) {
     test::WriteFile(dir.File("e.bin"), bytes);
     EepromBytes out{};
     out.fill(0x11);
-    EXPECT_EQ(ReadEepromFile(dir.File("e.bin"), out), c.result);
-    if (c.result == EepromFileResult::kRead)
+    const FileStatus read = ReadEepromFile(dir.File("e.bin"), out);
+    EXPECT_EQ(read.kind, c.kind);
+    if (c.kind == FileStatus::kOk) {
       EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin()));
-    else
+    } else {
       EXPECT_EQ(out[0], 0x11);
+      EXPECT_EQ(read.Message(), "wrong size (not 256 bytes)");
+    }
   }
-  EepromBytes out;
-  EXPECT_EQ(ReadEepromFile(dir.File("missing.bin"), out), EepromFileResult::kCannotOpen);
-  EXPECT_EQ(ReadEepromFile(dir.path().string(), out), EepromFileResult::kCannotOpen);
-  // Neither a FIFO nor a device is waited on or read from.
+  // Files that cannot be read keep their reason.
   ASSERT_EQ(mkfifo(dir.File("fifo.bin").c_str(), 0600), 0);
-  EXPECT_EQ(ReadEepromFile(dir.File("fifo.bin"), out), EepromFileResult::kCannotOpen);
-  EXPECT_EQ(ReadEepromFile("/dev/zero", out), EepromFileResult::kCannotOpen);
-  // A file that reports size 0 but holds more is read no further than tells its size.
-  EXPECT_EQ(ReadEepromFile("/proc/self/pagemap", out), EepromFileResult::kWrongSize);
+  struct Refused {
+    std::string path;
+    FileStatus::Kind kind;
+  } refused[] = {
+      {dir.File("missing.bin"), FileStatus::kMissing},
+      {dir.path().string(), FileStatus::kNotRegular},
+      // Neither a FIFO nor a device is waited on or read from.
+      {dir.File("fifo.bin"), FileStatus::kNotRegular},
+      {"/dev/zero", FileStatus::kNotRegular},
+      // Reports size 0 and holds more: refused before it is read.
+      {"/proc/self/pagemap", FileStatus::kKernelFile},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.path);
+    EepromBytes out;
+    EXPECT_EQ(ReadEepromFile(r.path, out).kind, r.kind);
+  }
 
   EepromBytes eeprom;
   eeprom.fill(0x3C);
   test::WriteFile(dir.File("old.bin"), Bytes(1000, 1));
   ASSERT_TRUE(WriteEepromFile(dir.File("old.bin"), eeprom));
   EXPECT_EQ(test::ReadFile(dir.File("old.bin")), Bytes(256, 0x3C));
-  EXPECT_FALSE(WriteEepromFile(dir.File("no-folder/e.bin"), eeprom));
+  const FileStatus written = WriteEepromFile(dir.File("no-folder/e.bin"), eeprom);
+  EXPECT_EQ(written.kind, FileStatus::kWriteFailed);
+  EXPECT_EQ(written.error, ENOENT);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ class Fields : public ::testing::Test {
 
   void SetUp() override {
     test::PutSetupBlock(bytes_, kBlock, 0x42, 0x200);
-    std::memcpy(image_.Data(), bytes_.data(), bytes_.size());
+    std::memcpy(image_.Bytes().data(), bytes_.data(), bytes_.size());
     ASSERT_TRUE(image_.CheckSetupBlock(kBlock));
     ASSERT_TRUE(image_.FindSetupBlock());
     number_ = Ref(0x40, 4);
@@ -38,7 +38,7 @@ class Fields : public ::testing::Test {
     return at;
   }
   ByteView Settings() const { return ByteView(settings_.data(), settings_.size()); }
-  std::uint8_t* At(std::uint32_t blockOffset) { return image_.Data() + kBlock + blockOffset; }
+  std::uint8_t* At(std::uint32_t blockOffset) { return image_.Bytes().data() + kBlock + blockOffset; }
 
   Bytes bytes_ = Bytes(0x2000, 0);
   Bytes settings_ = Bytes(6, 0xEE);  // descriptors at odd, unaligned offsets
@@ -77,7 +77,7 @@ TEST_F(Fields, UnusableReferencesReadNothingHaveSizeZeroAndDropWrites) {
 
 TEST_F(Fields, WithoutASetupBlockEverythingReadsNothing) {
   ImageBuffer none;  // no block has been taken
-  std::memcpy(none.Data(), image_.Data(), 0x2000);
+  std::memcpy(none.Bytes().data(), image_.Data(), 0x2000);
   for (std::uint32_t ref : {number_, text_}) {
     EXPECT_TRUE(std::holds_alternative<std::monostate>(GetField(none, Settings(), ref)));
     EXPECT_EQ(FieldSize(none, Settings(), ref), 0u);

@@ -1,9 +1,14 @@
-// Reading a file the user named: only regular files, never blocking, never past the cap.
+// Reading a file the user named: only regular files that hold data, never blocking, never past
+// the cap.
 #include "image/FileIo.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 
 #include "Builders.h"
 #include "TempDir.h"
@@ -36,10 +41,15 @@ TEST(ReadRegularFile, ReadsRegularFilesUpToTheCapAndRefusesTheRest) {
       {dir.File("fifo"), 10, FileStatus::kNotRegular, 0},  // no writer: opening would wait
       {"/dev/null", 10, FileStatus::kNotRegular, 0},
       {"/dev/zero", 10, FileStatus::kNotRegular, 0},
-      // Reports size 0 and holds 8 bytes for every page of the address space: the cap ends it.
-      {"/proc/self/pagemap", 1 << 20, FileStatus::kTooLarge, 0},
-      {"/proc/self/mem", 1 << 20, FileStatus::kReadFailed, 0},
+      // The kernel's own files are refused before anything is read: /proc/self/pagemap reports
+      // size 0 and holds 8 bytes for every page of the address space.
+      {"/proc/self/pagemap", 1 << 20, FileStatus::kKernelFile, 0},
+      {"/proc/self/mem", 1 << 20, FileStatus::kKernelFile, 0},
+      {"/proc/self/status", 1 << 20, FileStatus::kKernelFile, 0},
   };
+  if (std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+    cases.push_back(
+        {"/sys/kernel/mm/transparent_hugepage/enabled", 1 << 20, FileStatus::kKernelFile, 0});
   if (geteuid() != 0) cases.push_back({dir.File("unreadable.bin"), 10, FileStatus::kCannotOpen, 0});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -47,10 +57,37 @@ TEST(ReadRegularFile, ReadsRegularFilesUpToTheCapAndRefusesTheRest) {
     EXPECT_EQ(file.status.kind, c.kind) << file.status.Message();
     EXPECT_EQ(file.bytes.size(), c.size);
   }
-  // Reports size 0 and ends: read whole.
-  const FileBytes status = ReadRegularFile("/proc/self/status", 1 << 20);
-  ASSERT_TRUE(status.status) << status.status.Message();
-  EXPECT_EQ(std::string(status.bytes.begin(), status.bytes.begin() + 5), "Name:");
+  // A file in memory, named through /proc as standard input is: the file is judged, not its name.
+  const int fd = memfd_create("zarn-test", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "0123456789", 10), 10);
+  const FileBytes memory = ReadRegularFile("/proc/self/fd/" + std::to_string(fd), 10);
+  close(fd);
+  ASSERT_TRUE(memory.status) << memory.status.Message();
+  EXPECT_EQ(memory.bytes.size(), 10u);
+}
+
+TEST(FileStatus, SaysWhyInAFewWords) {
+  struct Case {
+    FileStatus status;
+    const char* message;
+  } cases[] = {
+      {{FileStatus::kTooLarge, 0, std::uint64_t{1} << 30}, "too large (over 1 GiB)"},
+      {{FileStatus::kTooLarge, 0, 64 << 20}, "too large (over 64 MiB)"},
+      {{FileStatus::kTooLarge, 0, 257}, "too large (over 257 bytes)"},
+      {{FileStatus::kWrongSize, 0, 256}, "wrong size (not 256 bytes)"},
+      {{FileStatus::kNotRegular}, "not a regular file"},
+      {{FileStatus::kKernelFile}, "a file of the kernel's own, not a stored file"},
+      {{FileStatus::kCannotOpen, EACCES}, "Permission denied"},
+      {{FileStatus::kMissing, ENOENT}, "No such file or directory"},
+      {{FileStatus::kWriteFailed, ENOSPC}, "No space left on device"},
+      {{FileStatus::kReadFailed}, "cannot be read"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.status.Message(), c.message);
+  // The cap a read passed is the one it was given.
+  TempDir dir;
+  WriteFile(dir.File("ten.bin"), Bytes(10, 7));
+  EXPECT_EQ(ReadRegularFile(dir.File("ten.bin"), 9).status.Message(), "too large (over 9 bytes)");
 }
 
 // The cap counts every byte read from the file, over all reads.

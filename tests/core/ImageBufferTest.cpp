@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <random>
 
 #include "Builders.h"
@@ -30,7 +31,7 @@ struct Loaded {
 std::unique_ptr<Loaded> Load(const TempDir& dir, const Bytes& bytes) {
   auto out = std::make_unique<Loaded>();
   WriteFile(dir.File("image.bin"), bytes);
-  out->read = out->image.ReadImage(dir.File("image.bin"));
+  out->read = out->image.ReadImage(dir.File("image.bin")).ok();
   out->found = out->read && out->image.FindSetupBlock();
   return out;
 }
@@ -90,9 +91,9 @@ TEST(FindSetupBlock, SeesBytesWrittenAfterTheRead) {
   TempDir dir;
   auto l = Load(dir, MakeImage(0x1000, 0x800, 1));
   ASSERT_TRUE(l->found);
-  l->image.Data()[0x800] = 'x';  // the tag is gone
+  l->image.Bytes()[0x800] = 'x';  // the tag is gone
   Bytes block = MakeImage(0x100, 0x40, 2);
-  std::memcpy(l->image.Data() + 0x200, block.data() + 0x40, 64);
+  std::memcpy(l->image.Bytes().data() + 0x200, block.data() + 0x40, 64);
   EXPECT_TRUE(l->image.FindSetupBlock());
   EXPECT_EQ(l->image.SetupBlockOffset(), 0x200);
   EXPECT_EQ(l->image.BlockId(), 2u);
@@ -117,9 +118,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ReferenceScan(const Bytes
   return std::nullopt;
 }
 
-// Writes through WriteAt make or break tags anywhere, across slot edges too; after each, the
-// scan (which looks again only where the writes reached) takes what a scan of all the bytes
-// would, and FirstGoodBlock tells it without taking it.
+// Writes into the buffer make or break tags anywhere, across slot edges too; after each, the
+// scan takes what a scan of all the bytes would, and FirstGoodBlock tells it without taking it.
 TEST(FindSetupBlock, AfterSmallWritesAgreesWithAScanOfEveryByte) {
   const Bytes good = MakeImage(0x100, 0x40, 7);  // a valid 64-byte block for id 7 at 0x40
   struct Write {
@@ -145,8 +145,7 @@ TEST(FindSetupBlock, AfterSmallWritesAgreesWithAScanOfEveryByte) {
   ASSERT_TRUE(l->found);
   for (const Write& w : writes) {
     SCOPED_TRACE(w.what);
-    std::memcpy(l->image.WriteAt(w.at, static_cast<std::uint32_t>(w.bytes.size())),
-                w.bytes.data(), w.bytes.size());
+    std::memcpy(l->image.Bytes().data() + w.at, w.bytes.data(), w.bytes.size());
     std::copy(w.bytes.begin(), w.bytes.end(), bytes.begin() + w.at);
     const auto expected = ReferenceScan(bytes);
     const std::int32_t before = l->image.SetupBlockOffset();
@@ -234,12 +233,12 @@ TEST(CheckSetupBlock, OnlyLengthsZeroAndFourPassBelowSeventeen) {
   static const char kTag[] = "$S$e$t$u$p$*";
   for (std::uint32_t length = 0; length < 17; ++length) {
     SCOPED_TRACE(length);
-    std::memcpy(image.Data(), kTag, 12);
-    PutU32(image.Data() + 12, length);
+    std::memcpy(image.Bytes().data(), kTag, 12);
+    PutU32(image.Bytes().data() + 12, length);
     // No checksum byte can help a length below 17: it lies outside the covered bytes.
     for (int checksum : {0, 0x40, 0xFF}) {
-      image.Data()[16] = static_cast<std::uint8_t>(checksum);
-      PutU32(image.Data() + 17, 0xCAFE);
+      image.Bytes()[16] = static_cast<std::uint8_t>(checksum);
+      PutU32(image.Bytes().data() + 17, 0xCAFE);
       const bool expected = length == 0 || length == 4;
       EXPECT_EQ(image.CheckSetupBlock(0), expected);
       EXPECT_EQ(image.BlockId(), expected ? 0xCAFEu : 0u);
@@ -283,8 +282,8 @@ TEST(SaveBios, RecomputesTheChecksumOverTheEditedBlock) {
   Bytes bytes = MakeImage(0x2000, 0x400, 9, 0x100);
   auto l = Load(dir, bytes);
   ASSERT_TRUE(l->found);
-  l->image.Data()[0x400 + 0x50] ^= 0x3C;
-  l->image.Data()[0x400 + 0x100] ^= 0xFF;  // outside the covered bytes: no effect on the sum
+  l->image.Bytes()[0x400 + 0x50] ^= 0x3C;
+  l->image.Bytes()[0x400 + 0x100] ^= 0xFF;  // outside the covered bytes: no effect on the sum
   ASSERT_TRUE(l->image.SaveBios(dir.File("out.bin")));
   Bytes saved = ReadFile(dir.File("out.bin"));
   ASSERT_EQ(saved.size(), bytes.size());
@@ -313,7 +312,7 @@ TEST(ReadImage, UsesTheFirstFourMiBAndSaveKeepsTheRestOfALargerFile) {
   bytes[0x100 + 40] ^= 1;
   l = Load(dir, bytes);
   ASSERT_TRUE(l->found);
-  l->image.Data()[0x100 + 30] = 0xEE;
+  l->image.Bytes()[0x100 + 30] = 0xEE;
   ASSERT_TRUE(l->image.SaveBios(dir.File("out.bin")));
   Bytes saved = ReadFile(dir.File("out.bin"));
   ASSERT_EQ(saved.size(), bytes.size());
@@ -322,12 +321,12 @@ TEST(ReadImage, UsesTheFirstFourMiBAndSaveKeepsTheRestOfALargerFile) {
   EXPECT_EQ(saved[0x100 + 30], 0xEE);
 }
 
-// Whatever earlier loads and edits left in the buffer (the load clears only what they may
-// have written), a short file reads as zeros past its end, and saves at its own size.
+// Whatever earlier loads and edits left in either buffer, a short file reads as zeros past its
+// end, and saves at its own size.
 TEST(ReadImage, AShortFileReadsAsZerosBeyondItsEndAndSavesAtItsOwnSize) {
   TempDir dir;
   ImageBuffer image;
-  std::memset(image.Data(), 0xAB, kImageBufferSize);
+  std::memset(image.Bytes().data(), 0xAB, kImageBufferSize);
   const std::size_t sizes[] = {0, 1, 20, 4097, 0x30000, 20, 1, 0, kImageBufferSize, 5, 0x30000, 7};
   for (std::size_t n = 0; n < std::size(sizes); ++n) {
     const std::size_t size = sizes[n];
@@ -344,7 +343,7 @@ TEST(ReadImage, AShortFileReadsAsZerosBeyondItsEndAndSavesAtItsOwnSize) {
     ASSERT_TRUE(image.SaveBios(dir.File("short-out.bin")));
     EXPECT_EQ(ReadFile(dir.File("short-out.bin")), bytes);
     // An edit, as a field or an EEPROM injection makes it, past what the next files hold.
-    std::memset(image.WriteAt(0x20000 + 16 * static_cast<std::uint32_t>(n), 16), 0xCD, 16);
+    std::memset(image.Bytes().data() + 0x20000 + 16 * n, 0xCD, 16);
   }
 }
 
@@ -364,25 +363,35 @@ TEST(ReadImage, AFailedLoadKeepsTheImageAndOnlyANewNameBecomesTheSaveTarget) {
   struct Case {
     std::string path;
     bool newTarget;
+    FileStatus::Kind kind;  // why the load failed
+    int error = 0;
   };
   std::vector<Case> cases = {
-      {dir.File("no-such-file.bin"), true},
-      {dir.File("dangling.bin"), true},  // the save creates the file the link names
-      {dir.path().string(), false},
-      {"/dev/zero", false},
-      {"/proc/self/mem", false},      // a regular file whose first read fails
-      {"/proc/self/pagemap", false},  // reports size 0, never ends: stopped at 1 GiB
-      {dir.File("fifo.bin"), false},  // refused without waiting for a writer
-      {dir.File("huge.bin"), false},
-      {dir.File("loop.bin"), false},
+      {dir.File("no-such-file.bin"), true, FileStatus::kMissing, ENOENT},
+      // The save creates the file the link names.
+      {dir.File("dangling.bin"), true, FileStatus::kMissing, ENOENT},
+      {dir.path().string(), false, FileStatus::kNotRegular},
+      {"/dev/zero", false, FileStatus::kNotRegular},
+      // The kernel's own files are refused before any read: /proc/self/pagemap reports size 0
+      // and never ends, the first read of /proc/self/mem fails.
+      {"/proc/self/mem", false, FileStatus::kKernelFile},
+      {"/proc/self/pagemap", false, FileStatus::kKernelFile},
+      // Refused without waiting for a writer.
+      {dir.File("fifo.bin"), false, FileStatus::kNotRegular},
+      {dir.File("huge.bin"), false, FileStatus::kTooLarge},
+      {dir.File("loop.bin"), false, FileStatus::kCannotOpen, ELOOP},
   };
-  if (geteuid() != 0) cases.push_back({dir.File("unreadable.bin"), false});  // root reads it
+  if (geteuid() != 0)  // root reads it
+    cases.push_back({dir.File("unreadable.bin"), false, FileStatus::kCannotOpen, EACCES});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     auto l = Load(dir, bytes);
     ASSERT_TRUE(l->found);
-    l->image.Data()[0x300] = 0x42;
-    EXPECT_FALSE(l->image.ReadImage(c.path));
+    l->image.Bytes()[0x300] = 0x42;
+    const FileStatus read = l->image.ReadImage(c.path);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.kind, c.kind);
+    EXPECT_EQ(read.error, c.error);
     EXPECT_EQ(l->image.ImagePath(), c.newTarget ? c.path : dir.File("image.bin"));
     EXPECT_EQ(l->image.ImageSize(), 0x1000u);
     EXPECT_EQ(l->image.SetupBlockOffset(), 0x200);
@@ -428,7 +437,7 @@ TEST(SaveBios, WritesBackToAPathOfAnyLength) {
   ASSERT_TRUE(image.ReadImage(path));
   ASSERT_TRUE(image.FindSetupBlock());
   EXPECT_EQ(image.ImagePath(), path);
-  image.Data()[0x10] ^= 0xFF;
+  image.Bytes()[0x10] ^= 0xFF;
   ASSERT_TRUE(image.SaveBios(image.ImagePath()));
   Bytes saved = ReadFile(path);
   ASSERT_EQ(saved.size(), bytes.size());

@@ -43,7 +43,7 @@ TEST(NameListNames, StopAtTheFirstEmptyNumberOrUnusableName) {
   put(0x58, "XYZ");  // no NUL: size - 1 characters show
   test::FixChecksum(bytes, kBlock);
   ImageBuffer image;
-  std::copy(bytes.begin(), bytes.end(), image.Data());
+  std::copy(bytes.begin(), bytes.end(), image.Bytes().begin());
   ASSERT_TRUE(image.FindSetupBlock());
 
   for (const Case& k : cases) {

@@ -29,7 +29,7 @@ struct TestImage {
   }
   const ImageBuffer& Load() {
     test::FixChecksum(bytes, kBlock);
-    std::copy(bytes.begin(), bytes.end(), image.Data());
+    std::copy(bytes.begin(), bytes.end(), image.Bytes().begin());
     EXPECT_TRUE(image.FindSetupBlock());
     return image;
   }

@@ -66,7 +66,7 @@ class BoardSearch : public ::testing::Test {
     test::Put32(bytes, kBlock + 0x60, 0);
     test::Put32(bytes, kBlock + 0x64, 0);
     test::FixChecksum(bytes, kBlock);
-    std::copy(bytes.begin(), bytes.end(), image_.Data());
+    std::copy(bytes.begin(), bytes.end(), image_.Bytes().begin());
     ASSERT_TRUE(image_.FindSetupBlock());
     plan_ = PlanPages(settings_, image_);
     search_ = SettingSearch(SearchEntries(plan_));
