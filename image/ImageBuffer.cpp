@@ -100,11 +100,13 @@ std::optional<SetupBlockPlace> CheckCandidate(ByteView image, std::uint32_t offs
 // The first slot of the 16-byte grid in [from, end) that holds the whole tag, or end. The
 // caller has checked that the tag of every slot below end lies inside image.
 ZARN_NO_COVERAGE std::uint64_t NextTagged(ByteView image, std::uint64_t from, std::uint64_t end) {
-  for (std::uint64_t at = from; at < end; at += kSetupScanStep) {
-    if (*image.U32(at) == kSetupTagWords[0] && *image.U32(at + 4) == kSetupTagWords[1] &&
-        *image.U32(at + 8) == kSetupTagWords[2])
-      return at;
-  }
+  // The tag's twelve bytes, from its three little-endian words.
+  std::uint8_t tag[12];
+  for (int i = 0; i < 12; ++i)
+    tag[i] = static_cast<std::uint8_t>(kSetupTagWords[i / 4] >> i % 4 * 8);
+  const std::uint8_t* bytes = image.data();
+  for (std::uint64_t at = from; at < end; at += kSetupScanStep)
+    if (bytes[at] == tag[0] && std::memcmp(bytes + at, tag, sizeof tag) == 0) return at;
   return end;
 }
 
@@ -157,7 +159,7 @@ FileStatus ImageBuffer::ReadImage(const std::string& path) {
   if (got == kImageBufferSize) {
     if (FileStatus rest = file.ReadRest(tail); !rest) return rest;
   }
-  std::fill(spare_.begin() + static_cast<std::ptrdiff_t>(got), spare_.end(), 0);
+  std::memset(spare_.data() + got, 0, spare_.size() - got);
   buffer_.swap(spare_);
   tail_.swap(tail);
   imagePath_ = path;

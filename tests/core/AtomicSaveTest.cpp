@@ -2,14 +2,18 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
+#include <random>
+#include <thread>
 
 #include "Builders.h"
 #include "TempDir.h"
@@ -252,6 +256,47 @@ TEST_F(AtomicSave, AHardLinkedTargetIsSplit) {
   ASSERT_TRUE(buffer_.SaveBios(dir_.File("target.bin")));
   EXPECT_EQ(ReadFile(dir_.File("target.bin")).size(), image_.size());
   EXPECT_EQ(ReadFile(dir_.File("other-name.bin")), original_);
+}
+
+// A save killed at any moment (SIGKILL: nothing of the program runs after it) leaves the target
+// whole, the old image or the new one, and no temporary file: the new file has no name while it
+// is written and gets one only for the instant between naming it and the rename. A child saves
+// two 4 MiB images over the target in turn and is killed after a random delay of up to about
+// three saves.
+TEST(WriteFileAtomically, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileAndNothingElse) {
+  TempDir dir;
+  const std::string target = dir.File("target.bin");
+  Bytes a(kImageBufferSize), b(kImageBufferSize);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    a[i] = static_cast<std::uint8_t>(i * 7 ^ i >> 12);
+    b[i] = static_cast<std::uint8_t>(~a[i]);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WriteFileAtomically(target, {a}));
+  const auto save = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+  std::mt19937 random(20261217);
+  std::uniform_int_distribution<long> delay(0, 3 * save + 1000);
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int n = 0;; ++n) WriteFileAtomically(target, {n % 2 ? a : b});
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const Bytes now = ReadFile(target);
+    ASSERT_TRUE(now == a || now == b) << now.size() << " bytes, neither image";
+    std::string others;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path() != target) others += " " + e.path().filename().string();
+    ASSERT_EQ(others, "") << "left behind; one save takes " << save << " us";
+  }
 }
 
 TEST(WriteFileAtomically, JoinsItsParts) {
