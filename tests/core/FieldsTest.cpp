@@ -38,7 +38,9 @@ class Fields : public ::testing::Test {
     return at;
   }
   ByteView Settings() const { return ByteView(settings_.data(), settings_.size()); }
-  std::uint8_t* At(std::uint32_t blockOffset) { return image_.Bytes().data() + kBlock + blockOffset; }
+  std::uint8_t* At(std::uint32_t blockOffset) {
+    return image_.Bytes().data() + kBlock + blockOffset;
+  }
 
   Bytes bytes_ = Bytes(0x2000, 0);
   Bytes settings_ = Bytes(6, 0xEE);  // descriptors at odd, unaligned offsets
