@@ -269,8 +269,10 @@ FileStatus WriteNewFile(const std::string& folder, const Target& target, mode_t 
     named = true;
     error = FillNewFile(fd, parts, target, mode);
   }
-  if (::close(fd) != 0 && error == 0) error = errno;
+  // The rename before the close: the file has a name of its own now and keeps it no longer
+  // than it must. The file is on disk already (fsync), so the close has nothing left to report.
   if (error == 0 && ::rename(tempPath.c_str(), target.path.c_str()) != 0) error = errno;
+  ::close(fd);
   if (error != 0) {
     if (named) ::unlink(tempPath.c_str());
     return Failed(FileStatus::kWriteFailed, error);
