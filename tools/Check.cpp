@@ -29,10 +29,11 @@ std::string Hex(std::uint64_t value) {
 
 class Checker {
  public:
-  Checker(const SettingsFile& file, const ByteView* image, std::optional<std::uint32_t> namedId)
-      : file_(file), image_(image), namedId_(namedId) {}
+  Checker(const SettingsFile& file, const ByteView* image, std::string_view fileName)
+      : file_(file), image_(image), fileName_(fileName) {}
 
   std::vector<Finding> Run() {
+    CheckName();
     if (image_) {
       block_ = LocateSetupBlock(*image_);
       if (!block_) {
@@ -81,6 +82,26 @@ class Checker {
   }
   void AddHere(std::string message) {
     findings_.push_back({record_.offset, recordIndex_, record_.kind, std::move(message)});
+  }
+
+  // The loader asks for exactly SettingsFileName(block id). A name that differs from it only in
+  // the case of its hex digits is taken by mistake for the right one, and never found.
+  void CheckName() {
+    const std::size_t slash = fileName_.find_last_of('/');
+    const std::string_view name =
+        slash == std::string_view::npos ? fileName_ : fileName_.substr(slash + 1);
+    namedId_ = BlockIdOfSettingsFileName(name);
+    if (namedId_) return;
+    std::string folded(name);
+    for (char& ch : folded)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    namedId_ = BlockIdOfSettingsFileName(folded);
+    if (!namedId_) return;
+    Add(0, "the file is named " + std::string(name) + ", but the editor looks for Settings/" +
+               SettingsFileName(*namedId_) +
+               " (lower-case hex digits): on a case-sensitive file system it never finds this "
+               "file");
+    namedId_.reset();
   }
 
   void CheckEeprom() {
@@ -209,7 +230,8 @@ class Checker {
 
   const SettingsFile& file_;
   const ByteView* image_;
-  std::optional<std::uint32_t> namedId_;
+  std::string_view fileName_;
+  std::optional<std::uint32_t> namedId_;  // the block id fileName_ gives
   std::optional<SetupBlockPlace> block_;
   ItemRecord record_;
   std::uint32_t recordIndex_ = 0;
@@ -240,34 +262,17 @@ std::string_view KindName(std::uint8_t kind) {
   }
 }
 
-std::vector<Finding> Check(ByteView settings, const ByteView* image,
-                           std::optional<std::uint32_t> namedBlockId) {
+std::vector<Finding> Check(ByteView settings, const ByteView* image, std::string_view fileName) {
   if (auto problem = SettingsFile::Validate(settings))
     return {{problem->offset, std::nullopt, 0,
              "the editor refuses this file (\"Corrupt .dat file\"): " + problem->message}};
   try {
     SettingsFile file;
     file.Load(Bytes(settings.data(), settings.data() + settings.size()));
-    return Checker(file, image, namedBlockId).Run();
+    return Checker(file, image, fileName).Run();
   } catch (const std::exception& e) {
     return {{0, std::nullopt, 0, std::string("cannot check the file: ") + e.what()}};
   }
-}
-
-std::optional<std::uint32_t> BlockIdOfName(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name.size() != 12 || name.substr(8) != ".dat") return std::nullopt;
-  std::uint32_t id = 0;
-  for (char c : name.substr(0, 8)) {
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-    if (digit < 0) return std::nullopt;
-    id = id << 4 | static_cast<std::uint32_t>(digit);
-  }
-  return id;
 }
 
 std::string FormatFinding(const Finding& f) {

@@ -154,20 +154,45 @@ TEST(Check, ImageWithoutSetupBlockIsAFinding) {
 TEST(Check, AnImageWhoseBlockIdIsNotTheFileNamesIsAFinding) {
   const Bytes file = SettingsBuilder().Page("P").Build();
   const ByteView image = View(Image());  // block id 0x77
-  EXPECT_TRUE(tool::Check(View(file), &image, 0x77).empty());
-  const auto findings = tool::Check(View(file), &image, 0x5eed0001);
+  EXPECT_TRUE(tool::Check(View(file), &image, "Settings/00000077.dat").empty());
+  const auto findings = tool::Check(View(file), &image, "Settings/5eed0001.dat");
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_NE(findings[0].message.find("block id 0x00000077, but this file is named for 0x5eed0001"),
             std::string::npos)
       << findings[0].message;
 }
 
-TEST(Check, BlockIdOfName) {
-  EXPECT_EQ(tool::BlockIdOfName("Settings/5eed0001.dat"), 0x5eed0001u);
-  EXPECT_EQ(tool::BlockIdOfName("00C0FFEE.dat"), 0x00c0ffeeu);
-  EXPECT_FALSE(tool::BlockIdOfName("board.dat"));
-  EXPECT_FALSE(tool::BlockIdOfName("5eed0001.bin"));
-  EXPECT_FALSE(tool::BlockIdOfName("5eed00g1.dat"));
+// The loader looks for lower-case hex digits only: a file named otherwise is never read, even
+// when its name spells the right block id.
+TEST(Check, AFileNameTheLoaderNeverLooksForIsAFinding) {
+  const Bytes file = SettingsBuilder().Page("P").Build();
+  const ByteView image = View(Image());  // block id 0x77
+  struct NameCase {
+    const char* name;
+    const ByteView* image;
+    bool finding;
+  };
+  const NameCase cases[] = {
+      {"Settings/5eed0001.dat", nullptr, false},
+      {"board.dat", nullptr, false},  // no block id at all: nothing to compare
+      {"-", nullptr, false},
+      {"5EED0001.dat", nullptr, true},
+      {"Settings/5eEd0001.dat", nullptr, true},
+      {"00000077.dat", &image, false},
+      {"0000007A.dat", &image, true},
+  };
+  for (const NameCase& k : cases) {
+    const auto findings = tool::Check(View(file), k.image, k.name);
+    if (!k.finding) {
+      EXPECT_TRUE(findings.empty()) << k.name;
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u) << k.name;
+    EXPECT_NE(findings[0].message.find("but the editor looks for Settings/"), std::string::npos)
+        << findings[0].message;
+  }
+  EXPECT_NE(tool::Check(View(file), nullptr, "5EED0001.dat")[0].message.find("5eed0001.dat"),
+            std::string::npos);
 }
 
 TEST(Check, FindsEveryProblemOfAFileInFileOrder) {
