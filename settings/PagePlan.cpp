@@ -162,23 +162,20 @@ std::optional<std::uint32_t> ListSelection(const PlannedControl& list, std::size
 
 std::string PageObjectName(std::size_t index) { return "Page_" + std::to_string(index); }
 
-std::string ShownCaption(std::string_view stored) {
-  if (std::all_of(stored.begin(), stored.end(), ShowsAsStored)) return std::string(stored);
-  std::string shown;
-  shown.reserve(stored.size());
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    if (stored[i] == '&') {
-      // "&&" shows one "&"; a lone "&" only marks the next character.
-      if (i + 1 < stored.size() && stored[i + 1] == '&') {
-        shown.push_back('&');
-        ++i;
-      }
-      continue;
+ShownCaptionText SplitCaption(std::string_view caption) {
+  ShownCaptionText shown;
+  shown.text.reserve(caption.size());
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&') {
+      if (++i == caption.size()) break;
+      if (caption[i] != '&' && !shown.mark) shown.mark = shown.text.size();
     }
-    shown.push_back(stored[i]);
+    shown.text.push_back(caption[i]);
   }
-  return DecodeText(shown);
+  return shown;
 }
+
+std::string ShownCaption(std::string_view stored) { return SplitCaption(DecodeText(stored)).text; }
 
 void AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
                        std::string_view shownPage) {

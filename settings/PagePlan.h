@@ -109,12 +109,20 @@ std::optional<std::uint32_t> ListSelection(const PlannedControl& list, std::size
 // The name of a page "Page_0", "Page_1" ... as the window names its tab pages.
 std::string PageObjectName(std::size_t index);
 
-// A caption as a person reads it, in UTF-8: "&" marks the next character (it is not shown),
-// "&&" shows one "&".
+// A caption as shown on a tab or a label: its text without the accelerator marks, and where
+// the character the first mark underlines begins in it (nothing when no character is marked).
+// "&" marks the next character and is not shown, "&&" shows one "&", and an "&" at the very
+// end marks nothing and is not shown either.
+struct ShownCaptionText {
+  std::string text;
+  std::optional<std::size_t> mark;  // byte offset into text
+};
+// The rule on a caption in UTF-8 (or any text where "&" is the byte 0x26 and never part of
+// another character, Windows-1252 included). Every caption the program shows goes through it:
+// tabs, their accessible names, labels and setting names.
+ShownCaptionText SplitCaption(std::string_view caption);
+// A stored caption as a person reads it, in UTF-8: SplitCaption's text.
 std::string ShownCaption(std::string_view stored);
-// Whether a stored character shows just as it is stored: ASCII other than the "&" mark. A
-// caption made only of such characters is its own ShownCaption.
-inline bool ShowsAsStored(char ch) { return static_cast<unsigned char>(ch) < 0x80 && ch != '&'; }
 
 // The name a person knows a control by, in UTF-8: "Page / Label" from its page's caption and the
 // label placed just before it, both as shown; a control without a label (or with an empty one)
