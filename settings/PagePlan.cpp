@@ -1,6 +1,7 @@
 #include "settings/PagePlan.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "settings/NameLists.h"
 #include "settings/Text1252.h"
@@ -177,24 +178,39 @@ ShownCaptionText SplitCaption(std::string_view caption) {
 
 std::string ShownCaption(std::string_view stored) { return SplitCaption(DecodeText(stored)).text; }
 
+std::string RecordNamePart(std::uint32_t record) {
+  char part[16];
+  std::snprintf(part, sizeof part, "#0x%X", record);
+  return part;
+}
+
+std::optional<std::uint32_t> RecordOfNamePart(std::string_view part) {
+  if (part.size() < 4 || part.size() > 11 || part.substr(0, 3) != "#0x") return std::nullopt;
+  std::uint32_t record = 0;
+  for (char ch : part.substr(3)) {
+    const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
+                      : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                      : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                               : -1;
+    if (digit < 0) return std::nullopt;
+    record = record << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return record;
+}
+
 void AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
                        std::string_view shownPage) {
   const PlannedControl& c = plan.controls.at(control);
-  out.append(shownPage).append(" / ");
-  const std::size_t labelAt = out.size();
-  if (c.label) out += ShownCaption(plan.controls[*c.label].caption);
-  if (out.size() > labelAt) return;
-  // No label, or an empty one: the record offset, "#0x1F4".
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  char hex[8];
-  int n = 0;
-  std::uint32_t v = c.record;
-  do {
-    hex[n++] = kDigits[v & 0xF];
-    v >>= 4;
-  } while (v != 0);
-  out += "#0x";
-  while (n > 0) out.push_back(hex[--n]);
+  out.append(shownPage).append(kNameSeparator);
+  if (c.label) {
+    const std::string label = ShownCaption(plan.controls[*c.label].caption);
+    // A label that reads like a record name would take that record's name away from it.
+    if (!label.empty() && !RecordOfNamePart(label)) {
+      out += label;
+      return;
+    }
+  }
+  out += RecordNamePart(c.record);
 }
 
 std::string SettingName(const PagePlan& plan, std::size_t control) {

@@ -124,9 +124,20 @@ ShownCaptionText SplitCaption(std::string_view caption);
 // A stored caption as a person reads it, in UTF-8: SplitCaption's text.
 std::string ShownCaption(std::string_view stored);
 
+// Between a page's caption and the rest of a setting's name: "Page / Label".
+inline constexpr std::string_view kNameSeparator = " / ";
+
+// The name part of a control known by its record offset: "#0x1F4" (upper-case hex digits, no
+// leading zeros).
+std::string RecordNamePart(std::uint32_t record);
+// The record offset a name part of that form gives, with hex digits in either case and at most
+// eight of them, or nothing for any other text.
+std::optional<std::uint32_t> RecordOfNamePart(std::string_view part);
+
 // The name a person knows a control by, in UTF-8: "Page / Label" from its page's caption and the
-// label placed just before it, both as shown; a control without a label (or with an empty one)
-// is named by its record offset instead: "Page / #0x1F4".
+// label placed just before it, both as shown. A control without a label, with an empty one, or
+// with one that reads like a record name ("#0x43") is named by its own record offset instead,
+// "Page / #0x1F4": that form always means the record.
 std::string SettingName(const PagePlan& plan, std::size_t control);
 
 // Appends SettingName(plan, control) to out, given ShownCaption of the control's page caption:

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "image/Fields.h"
+#include "image/SetupHeader.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
 #include "tools/SettingsTool.h"
@@ -55,9 +56,8 @@ class Checker {
     const PagePlan plan = PlanPages(file_, kNoImage);
     std::vector<ItemRecord> records = file_.Items();
     auto at = [&](std::uint32_t offset) {
-      auto it = std::lower_bound(
-          records.begin(), records.end(), offset,
-          [](const ItemRecord& r, std::uint32_t o) { return r.offset < o; });
+      auto it = std::lower_bound(records.begin(), records.end(), offset,
+                                 [](const ItemRecord& r, std::uint32_t o) { return r.offset < o; });
       record_ = *it;
       recordIndex_ = static_cast<std::uint32_t>(it - records.begin());
     };
@@ -207,6 +207,9 @@ class Checker {
 
     // Each place once, at the first record that uses it.
     if (!placed_.insert(ref).second) return;
+    if (auto part = HeaderPartOverlapped(offset, size))
+      AddHere(what() + " lies over the setup block's " + std::string(HeaderPartName(*part)) +
+              ": zarn-settings refuses to write it, and an edit in the editor breaks the header");
     const std::uint64_t end = std::uint64_t{offset} + size;
     if (!image_) {
       if (end > kImageBufferSize)
