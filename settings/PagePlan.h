@@ -50,10 +50,6 @@ struct PlannedPage {
 };
 
 struct PlannedControl {
-  // Every member has its own initializer: a new control is made without first zeroing all of
-  // its bytes, which a plan of thousands of controls would pay for each one.
-  PlannedControl() {}
-
   ControlKind kind = ControlKind::kLabel;
   std::uint32_t record = 0;  // offset of its record in the settings data
   std::size_t page = 0;      // index into PagePlan::pages
