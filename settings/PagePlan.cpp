@@ -69,7 +69,9 @@ std::vector<std::size_t> PagePlan::NameLists() const {
   return lists;
 }
 
-PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image) {
+namespace {
+
+PagePlan Plan(const SettingsFile& settings, const ImageBuffer* image) {
   PagePlan plan;
   if (!settings.IsLoaded()) return plan;
   const ByteView data = settings.Data();
@@ -127,21 +129,22 @@ PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image) {
     c.label = lastLabel;
     lastLabel.reset();
     c.field = settings.U32(r, kControlField);
-    c.place = ResolveField(image, data, c.field);
+    if (image) c.place = ResolveField(*image, data, c.field);
     switch (c.kind) {
       case ControlKind::kFixedList:
         settings.FixedListTexts(r, texts);
         c.items.assign(texts.begin(), texts.end());
-        c.selection = SelectionAt(image, c.place, c.items.size());
+        if (image) c.selection = SelectionAt(*image, c.place, c.items.size());
         break;
       case ControlKind::kNameList:
         settings.NameListReferences(r, refs);
         c.nameFields.assign(refs.begin(), refs.end());
-        c.items = NameListItems(c, settings, image);
-        c.selection = SelectionAt(image, c.place, c.items.size());
+        if (!image) break;
+        c.items = NameListItems(c, settings, *image);
+        c.selection = SelectionAt(*image, c.place, c.items.size());
         break;
       case ControlKind::kText:
-        PlanText(c, image);
+        if (image) PlanText(c, *image);
         break;
       case ControlKind::kLabel:
         break;
@@ -149,6 +152,14 @@ PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image) {
   }
   return plan;
 }
+
+}  // namespace
+
+PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image) {
+  return Plan(settings, &image);
+}
+
+PagePlan PlanPages(const SettingsFile& settings) { return Plan(settings, nullptr); }
 
 std::vector<std::string_view> NameListItems(const PlannedControl& list,
                                             const SettingsFile& settings,
@@ -163,20 +174,44 @@ std::optional<std::uint32_t> ListSelection(const PlannedControl& list, std::size
 
 std::string PageObjectName(std::size_t index) { return "Page_" + std::to_string(index); }
 
-ShownCaptionText SplitCaption(std::string_view caption) {
-  ShownCaptionText shown;
-  shown.text.reserve(caption.size());
+namespace {
+
+// The caption rule, once: "&" marks the next character and is not shown, "&&" shows one "&",
+// a last lone "&" is dropped. put appends one shown byte of caption; the mark is where the first
+// marked character's bytes begin in out.
+template <class Put>
+std::optional<std::size_t> WalkCaption(std::string_view caption, std::string& out, Put put) {
+  std::optional<std::size_t> mark;
   for (std::size_t i = 0; i < caption.size(); ++i) {
     if (caption[i] == '&') {
       if (++i == caption.size()) break;
-      if (caption[i] != '&' && !shown.mark) shown.mark = shown.text.size();
+      if (caption[i] != '&' && !mark) mark = out.size();
     }
-    shown.text.push_back(caption[i]);
+    put(out, caption[i]);
   }
+  return mark;
+}
+
+}  // namespace
+
+ShownCaptionText SplitCaption(std::string_view caption) {
+  ShownCaptionText shown;
+  shown.text.reserve(caption.size());
+  shown.mark = WalkCaption(caption, shown.text, [](std::string& out, char ch) { out += ch; });
   return shown;
 }
 
-std::string ShownCaption(std::string_view stored) { return SplitCaption(DecodeText(stored)).text; }
+std::string ShownCaption(std::string_view stored) {
+  std::string shown;
+  shown.reserve(stored.size());
+  WalkCaption(stored, shown, [](std::string& out, char ch) {
+    if (static_cast<std::uint8_t>(ch) < 0x80)
+      out += ch;
+    else
+      out += DecodeText(std::string_view(&ch, 1));
+  });
+  return shown;
+}
 
 std::string RecordNamePart(std::uint32_t record) {
   char part[16];

@@ -94,6 +94,9 @@ struct PagePlan {
 // (an edit changes what name lists and text fields show; plan again, or re-read through
 // NameListItems).
 PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image);
+// The plan of the places alone, for callers that need no values (the checker, the dump): the
+// same pages and controls, with no field resolved, no name read and no selection.
+PagePlan PlanPages(const SettingsFile& settings);
 
 // The names a planned name list offers now, read afresh from the image.
 std::vector<std::string_view> NameListItems(const PlannedControl& list,

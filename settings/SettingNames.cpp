@@ -19,16 +19,16 @@ SettingNames::SettingNames(const PagePlan& plan) : plan_(plan) {
     name.clear();
     AppendSettingName(name, plan, i, pages_[plan.controls[i].page]);
     std::string listed = OneLine(name);
-    if (listed != name) byName_[std::move(listed)].push_back(i);
-    byName_[name].push_back(i);
+    if (listed != name) byName_.emplace(std::move(listed), i);
+    byName_.emplace(name, i);
   }
 }
 
 FoundSetting SettingNames::Find(std::string_view name) const {
   FoundSetting found;
-  if (auto it = byName_.find(std::string(name)); it != byName_.end()) {
+  if (auto [from, to] = byName_.equal_range(std::string(name)); from != to) {
     // A page and a label may each hold " / ", so one name can fit controls on several pages.
-    found.candidates = it->second;
+    for (auto it = from; it != to; ++it) found.candidates.push_back(it->second);
     std::sort(found.candidates.begin(), found.candidates.end());
     found.candidates.erase(std::unique(found.candidates.begin(), found.candidates.end()),
                            found.candidates.end());

@@ -33,7 +33,7 @@ class SettingNames {
 
  private:
   const PagePlan& plan_;
-  std::unordered_map<std::string, std::vector<std::size_t>> byName_;
+  std::unordered_multimap<std::string, std::size_t> byName_;
   std::vector<std::string> pages_, listedPages_;  // captions as shown and escaped
 };
 

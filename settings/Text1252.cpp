@@ -50,7 +50,15 @@ void AppendUtf8(std::string& out, char32_t c) {
 std::string DecodeText(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char ch : bytes) AppendUtf8(out, ByteToCodePoint(static_cast<std::uint8_t>(ch)));
+  for (std::size_t i = 0; i < bytes.size();) {
+    // ASCII is its own UTF-8: copied a run at a time.
+    std::size_t run = i;
+    while (run < bytes.size() && static_cast<std::uint8_t>(bytes[run]) < 0x80) ++run;
+    out.append(bytes.substr(i, run - i));
+    if (run == bytes.size()) break;
+    AppendUtf8(out, ByteToCodePoint(static_cast<std::uint8_t>(bytes[run])));
+    i = run + 1;
+  }
   return out;
 }
 
@@ -91,7 +99,17 @@ std::optional<std::string> EncodeText(std::string_view utf8) {
 
 void AppendEscaped(std::string& out, std::string_view utf8, Escape form) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
+  auto kept = [form](std::uint8_t c) {
+    return c >= 0x20 && c != 0x7F && c != 0xC2 &&
+           (form == Escape::kLine || (c != '"' && c != '\\'));
+  };
   for (std::size_t i = 0; i < utf8.size(); ++i) {
+    // Bytes that stand as they are, copied a run at a time.
+    std::size_t run = i;
+    while (run < utf8.size() && kept(static_cast<std::uint8_t>(utf8[run]))) ++run;
+    out.append(utf8.substr(i, run - i));
+    if (run == utf8.size()) break;
+    i = run;
     auto c = static_cast<std::uint8_t>(utf8[i]);
     // U+0080 .. U+009F are C1 controls, written as C2 80 .. C2 9F.
     if (c == 0xC2 && i + 1 < utf8.size() && static_cast<std::uint8_t>(utf8[i + 1]) < 0xA0) {

@@ -13,13 +13,22 @@
 namespace zarn::tool {
 namespace {
 
-// What the page area leaves to its controls, for the message that says so.
-const std::string& PageArea() {
-  static const std::string text = std::to_string(kPageWidth) + " x " + std::to_string(kPageHeight) +
-                                  " page area (with one row of tabs; each further row of tabs "
-                                  "leaves " +
-                                  std::to_string(kTabRowHeight) + " pixels less)";
-  return text;
+// The checker cannot know the window's font. It takes each character of a page's caption as
+// kTabCharWidth pixels and each tab's frame as kTabFrameWidth, a little wider than the usual
+// styles draw them, and fills rows of tabs across the page control's 620 pixels as the window
+// does: so it assumes at least as many rows as the window shows, and each further row takes
+// kTabRowHeight from the page.
+constexpr int kTabCharWidth = 8;
+constexpr int kTabFrameWidth = 24;
+constexpr int kTabBarWidth = kPageWidth + 4;
+
+int TabWidth(std::string_view storedCaption) {
+  const std::string shown = ShownCaption(storedCaption);
+  // Characters, not bytes: the UTF-8 bytes that do not continue a character.
+  const auto chars = std::count_if(shown.begin(), shown.end(), [](char ch) {
+    return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  });
+  return kTabFrameWidth + static_cast<int>(std::min<std::ptrdiff_t>(chars, 1000)) * kTabCharWidth;
 }
 
 std::string Hex(std::uint64_t value) {
@@ -52,8 +61,8 @@ class Checker {
     }
     CheckEeprom();
     // Only the places of the controls matter here, and those do not depend on the image.
-    static const ImageBuffer kNoImage;
-    const PagePlan plan = PlanPages(file_, kNoImage);
+    const PagePlan plan = PlanPages(file_);
+    AssumeTabRows(plan);
     std::vector<ItemRecord> records = file_.Items();
     auto at = [&](std::uint32_t offset) {
       auto it = std::lower_bound(records.begin(), records.end(), offset,
@@ -129,11 +138,33 @@ class Checker {
     }
   }
 
+  void AssumeTabRows(const PagePlan& plan) {
+    int rows = plan.pages.empty() ? 1 : 0, used = 0;
+    for (std::size_t i = 0; i < plan.pages.size(); ++i) {
+      const int w = TabWidth(plan.pages[i].caption);
+      if (i == 0 || used + w > kTabBarWidth) {
+        ++rows;
+        used = 0;
+      }
+      used += w;
+    }
+    pageHeight_ = std::max(0, kPageHeight - (rows - 1) * kTabRowHeight);
+    const std::string area = std::to_string(kPageWidth) + " x " + std::to_string(pageHeight_);
+    if (rows == 1)
+      pageArea_ = area + " page area (with one row of tabs; each further row of tabs leaves " +
+                  std::to_string(kTabRowHeight) + " pixels less)";
+    else
+      pageArea_ = area + " page area (with the " + std::to_string(rows) + " rows of tabs that " +
+                  std::to_string(plan.pages.size()) + " page captions take at about " +
+                  std::to_string(kTabCharWidth) + " pixels a character; each row of tabs after " +
+                  "the first leaves " + std::to_string(kTabRowHeight) + " pixels less)";
+  }
+
   void CheckPosition(const PlannedControl& c) {
     // The texts are built only for a finding: most controls have none.
     auto at = [&] { return "(" + std::to_string(c.left) + ", " + std::to_string(c.top) + ")"; };
-    if (c.left < 0 || c.top < 0 || c.left >= kPageWidth || c.top >= kPageHeight) {
-      AddHere("placed at " + at() + ", outside the " + PageArea() + ": it cannot be seen");
+    if (c.left < 0 || c.top < 0 || c.left >= kPageWidth || c.top >= pageHeight_) {
+      AddHere("placed at " + at() + ", outside the " + pageArea_ + ": it cannot be seen");
       return;
     }
     // A label sizes itself to its caption; lists and text fields have fixed sizes.
@@ -142,11 +173,11 @@ class Checker {
     const std::int64_t height = c.kind == ControlKind::kText ? kTextHeight : kListHeight;
     if (c.left + width > kPageWidth)
       AddHere("placed at " + at() + ", " + std::to_string(width) +
-              " pixels wide: it reaches past the right edge of the " + PageArea() +
+              " pixels wide: it reaches past the right edge of the " + pageArea_ +
               " and is cut off");
-    else if (c.top + height > kPageHeight)
+    else if (c.top + height > pageHeight_)
       AddHere("placed at " + at() + ", " + std::to_string(height) +
-              " pixels high: it reaches past the bottom of the " + PageArea() + " and is cut off");
+              " pixels high: it reaches past the bottom of the " + pageArea_ + " and is cut off");
   }
 
   enum class Use { kNumber, kText };
@@ -234,6 +265,8 @@ class Checker {
   const SettingsFile& file_;
   const ByteView* image_;
   std::string_view fileName_;
+  int pageHeight_ = kPageHeight;  // with the rows of tabs assumed
+  std::string pageArea_;
   std::optional<std::uint32_t> namedId_;  // the block id fileName_ gives
   std::optional<SetupBlockPlace> block_;
   ItemRecord record_;

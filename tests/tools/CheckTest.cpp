@@ -171,6 +171,44 @@ TEST(Check, AnImageWhoseBlockIdIsNotTheFileNamesIsAFinding) {
       << findings[0].message;
 }
 
+// With many pages the window wraps its tabs into rows, each taking 25 pixels from the page: the
+// checker assumes rows from the captions at 8 pixels a character and 24 a tab.
+TEST(Check, FurtherRowsOfTabsLeaveLessOfThePage) {
+  struct RowCase {
+    int pages;
+    std::size_t captionLength;
+    int top;              // of a list, 22 pixels high
+    const char* finding;  // nullptr: none
+  } cases[] = {
+      {1, 4, 271, nullptr},
+      {1, 4, 272, "past the bottom of the 616 x 293 page area (with one row of tabs"},
+      // Five 12-character tabs (120 pixels each) fill one row of 620; the sixth starts another.
+      {5, 12, 271, nullptr},
+      {6, 12, 246, nullptr},
+      {6, 12, 247, "616 x 268 page area (with the 2 rows of tabs that 6 page captions take"},
+      {40, 12, 250, "outside the 616 x 118 page area (with the 8 rows of tabs"},
+      {40, 12, 90, nullptr},
+  };
+  for (const RowCase& k : cases) {
+    SCOPED_TRACE(std::to_string(k.pages) + " pages, list at " + std::to_string(k.top));
+    SettingsBuilder s;
+    const auto n = s.Field(0x20, 4);
+    for (int p = 0; p < k.pages; ++p) {
+      std::string caption = "P" + std::to_string(p);
+      caption.resize(k.captionLength, 'x');
+      s.Page(caption);
+    }
+    s.FixedList(0, k.top, n, {"a"});
+    const auto findings = tool::Check(View(s.Build()));
+    if (!k.finding) {
+      EXPECT_TRUE(findings.empty()) << findings[0].message;
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(findings[0].message.find(k.finding), std::string::npos) << findings[0].message;
+  }
+}
+
 // The loader looks for lower-case hex digits only: a file named otherwise is never read, even
 // when its name spells the right block id.
 TEST(Check, AFileNameTheLoaderNeverLooksForIsAFinding) {
