@@ -6,6 +6,12 @@
 
 namespace zarn {
 
+namespace {
+
+std::size_t HashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+
+}  // namespace
+
 SettingNames::SettingNames(const PagePlan& plan) : plan_(plan) {
   pages_.reserve(plan.pages.size());
   listedPages_.reserve(plan.pages.size());
@@ -13,32 +19,44 @@ SettingNames::SettingNames(const PagePlan& plan) : plan_(plan) {
     pages_.push_back(ShownCaption(p.caption));
     listedPages_.push_back(OneLine(pages_.back()));
   }
-  byName_.reserve(plan.controls.size());
-  std::string name;
+  byHash_.reserve(plan.controls.size());
+  std::string name, listed;
   for (std::size_t i = 0; i < plan.controls.size(); ++i) {
     name.clear();
     AppendSettingName(name, plan, i, pages_[plan.controls[i].page]);
-    std::string listed = OneLine(name);
-    if (listed != name) byName_.emplace(std::move(listed), i);
-    byName_.emplace(name, i);
+    listed.clear();
+    AppendEscaped(listed, name, Escape::kLine);
+    byHash_.emplace_back(HashOf(name), i);
+    if (listed != name) byHash_.emplace_back(HashOf(listed), i);
   }
+  std::sort(byHash_.begin(), byHash_.end());
+}
+
+bool SettingNames::IsNameOf(std::size_t control, std::string_view name) const {
+  std::string shown;
+  AppendSettingName(shown, plan_, control, pages_[plan_.controls[control].page]);
+  return shown == name || OneLine(shown) == name;
 }
 
 FoundSetting SettingNames::Find(std::string_view name) const {
   FoundSetting found;
-  if (auto [from, to] = byName_.equal_range(std::string(name)); from != to) {
-    // A page and a label may each hold " / ", so one name can fit controls on several pages.
-    for (auto it = from; it != to; ++it) found.candidates.push_back(it->second);
-    std::sort(found.candidates.begin(), found.candidates.end());
-    found.candidates.erase(std::unique(found.candidates.begin(), found.candidates.end()),
-                           found.candidates.end());
-    if (found.candidates.size() == 1) {
-      found.kind = NameLookup::kFound;
-      found.control = found.candidates[0];
-      found.candidates.clear();
-    } else {
-      found.kind = NameLookup::kAmbiguous;
-    }
+  const std::size_t hash = HashOf(name);
+  auto it = std::lower_bound(byHash_.begin(), byHash_.end(),
+                             std::pair<std::size_t, std::size_t>(hash, 0));
+  // A page and a label may each hold " / ", so one name can fit controls on several pages.
+  for (; it != byHash_.end() && it->first == hash; ++it)
+    if (IsNameOf(it->second, name)) found.candidates.push_back(it->second);
+  std::sort(found.candidates.begin(), found.candidates.end());
+  found.candidates.erase(std::unique(found.candidates.begin(), found.candidates.end()),
+                         found.candidates.end());
+  if (found.candidates.size() == 1) {
+    found.kind = NameLookup::kFound;
+    found.control = found.candidates[0];
+    found.candidates.clear();
+    return found;
+  }
+  if (!found.candidates.empty()) {
+    found.kind = NameLookup::kAmbiguous;
     return found;
   }
   // "Page / #0x1f4": the record offset after the last separator, in any case of hex digits.

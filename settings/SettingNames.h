@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "settings/PagePlan.h"
@@ -32,8 +32,13 @@ class SettingNames {
   FoundSetting Find(std::string_view name) const;
 
  private:
+  // Whether name is the control's name as shown or as listed.
+  bool IsNameOf(std::size_t control, std::string_view name) const;
+
   const PagePlan& plan_;
-  std::unordered_multimap<std::string, std::size_t> byName_;
+  // The hash of each control's name as shown and, where escaping changes it, as listed, with
+  // the control: sorted, so that a lookup is one binary search and a check of what it finds.
+  std::vector<std::pair<std::size_t, std::size_t>> byHash_;
   std::vector<std::string> pages_, listedPages_;  // captions as shown and escaped
 };
 
