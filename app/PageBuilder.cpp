@@ -111,6 +111,17 @@ void CaptionLabel::paintEvent(QPaintEvent*) {
 
 QString ScreenText(std::string_view bytes) { return QString::fromStdString(DecodeText(bytes)); }
 
+QString MarkedCaption(std::string_view stored) {
+  const ShownCaptionText shown = SplitCaption(DecodeText(stored));
+  auto escaped = [](std::string_view part) {
+    return QString::fromStdString(std::string(part)).replace(QLatin1Char('&'), QLatin1String("&&"));
+  };
+  const std::string_view text = shown.text;
+  if (!shown.mark) return escaped(text);
+  return escaped(text.substr(0, *shown.mark)) + QLatin1Char('&') +
+         escaped(text.substr(*shown.mark));
+}
+
 std::optional<std::uint32_t> LinkedRecord(const QObject* control) {
   if (control == nullptr) return std::nullopt;
   const QVariant v = control->property(kRecordProperty);
@@ -152,7 +163,7 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     pageWidgets.push_back(page);
     // On its page control before anything is placed on it, so that the controls size
     // themselves in the window's font.
-    pages.addTab(page, ScreenText(plan.pages[i].caption));
+    pages.addTab(page, MarkedCaption(plan.pages[i].caption));
   }
 
   // Widgets are made in record order, so each page's tab order is the order of placing.
@@ -160,7 +171,7 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     QWidget* page = pageWidgets[c.page];
     switch (c.kind) {
       case ControlKind::kLabel: {
-        auto* label = new CaptionLabel(ScreenText(c.caption), page);
+        auto* label = new CaptionLabel(MarkedCaption(c.caption), page);
         label->move(ScreenPlace(c));
         label->resize(label->sizeHint());
         link(label, c.record);

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/PagePlan.h"
 #include "app/PageTabs.h"
+#include "settings/PagePlan.h"
 
 namespace zarn {
 
@@ -62,6 +62,10 @@ struct PageWiring {
 
 // Text of the image or settings file, for the screen.
 QString ScreenText(std::string_view bytes);
+// A stored caption of a tab or label in the form Qt draws with its accelerator: the text
+// SplitCaption shows, with its one marked character, so that what is drawn is what the
+// accessible name and the setting name say.
+QString MarkedCaption(std::string_view stored);
 
 // The record offset a page or control is linked with.
 std::optional<std::uint32_t> LinkedRecord(const QObject* control);

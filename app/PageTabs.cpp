@@ -15,6 +15,8 @@
 #include <QTabBar>
 #include <algorithm>
 
+#include "settings/PagePlan.h"
+
 namespace zarn {
 namespace {
 
@@ -41,14 +43,7 @@ class AccessibleTab : public QAccessibleInterface, public QAccessibleActionInter
   QString text(QAccessible::Text t) const override {
     if (!isValid()) return {};
     if (t == QAccessible::Name) {
-      // "&" marks the underlined letter and "&&" shows one "&".
-      const QString caption = bar_->tabText(index_);
-      QString name;
-      for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
-        name += caption[i];
-      }
-      return name;
+      return QString::fromStdString(SplitCaption(bar_->tabText(index_).toStdString()).text);
     }
     return {};
   }
@@ -126,7 +121,6 @@ QAccessibleInterface* AccessibleTabBarFactory(const QString& className, QObject*
 }
 
 }  // namespace
-
 
 PageTabBar::PageTabBar(QWidget* parent) : QWidget(parent) {
   static const bool factoryInstalled = [] {

@@ -72,12 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckOutput(tool::ShowJson(plan, settings, *image));
 
   // Every listed setting is found by the name it is listed under, or reported as ambiguous.
-  const tool::SettingNames names(plan);
+  const SettingNames names(plan);
   std::vector<std::string> assignments;
   for (std::size_t i : tool::ListedControls(plan)) {
     const std::string name = SettingName(plan, i);
     const auto found = names.Find(name);
-    if (found.control ? *found.control != i : found.problem.find("names ") != 0) std::abort();
+    if (found.control ? *found.control != i : found.kind != NameLookup::kAmbiguous) std::abort();
     if (assignments.size() >= kMaxSet) continue;
     const PlannedControl& c = plan.controls[i];
     switch (assignments.size() % 4) {

@@ -1,6 +1,7 @@
 #include "settings/PagePlan.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "settings/NameLists.h"
 #include "settings/Text1252.h"
@@ -68,7 +69,9 @@ std::vector<std::size_t> PagePlan::NameLists() const {
   return lists;
 }
 
-PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image) {
+namespace {
+
+PagePlan Plan(const SettingsFile& settings, const ImageBuffer* image) {
   PagePlan plan;
   if (!settings.IsLoaded()) return plan;
   const ByteView data = settings.Data();
@@ -126,21 +129,22 @@ PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image) {
     c.label = lastLabel;
     lastLabel.reset();
     c.field = settings.U32(r, kControlField);
-    c.place = ResolveField(image, data, c.field);
+    if (image) c.place = ResolveField(*image, data, c.field);
     switch (c.kind) {
       case ControlKind::kFixedList:
         settings.FixedListTexts(r, texts);
         c.items.assign(texts.begin(), texts.end());
-        c.selection = SelectionAt(image, c.place, c.items.size());
+        if (image) c.selection = SelectionAt(*image, c.place, c.items.size());
         break;
       case ControlKind::kNameList:
         settings.NameListReferences(r, refs);
         c.nameFields.assign(refs.begin(), refs.end());
-        c.items = NameListItems(c, settings, image);
-        c.selection = SelectionAt(image, c.place, c.items.size());
+        if (!image) break;
+        c.items = NameListItems(c, settings, *image);
+        c.selection = SelectionAt(*image, c.place, c.items.size());
         break;
       case ControlKind::kText:
-        PlanText(c, image);
+        if (image) PlanText(c, *image);
         break;
       case ControlKind::kLabel:
         break;
@@ -148,6 +152,14 @@ PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image) {
   }
   return plan;
 }
+
+}  // namespace
+
+PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image) {
+  return Plan(settings, &image);
+}
+
+PagePlan PlanPages(const SettingsFile& settings) { return Plan(settings, nullptr); }
 
 std::vector<std::string_view> NameListItems(const PlannedControl& list,
                                             const SettingsFile& settings,
@@ -162,42 +174,78 @@ std::optional<std::uint32_t> ListSelection(const PlannedControl& list, std::size
 
 std::string PageObjectName(std::size_t index) { return "Page_" + std::to_string(index); }
 
+namespace {
+
+// The caption rule, once: "&" marks the next character and is not shown, "&&" shows one "&",
+// a last lone "&" is dropped. put appends one shown byte of caption; the mark is where the first
+// marked character's bytes begin in out.
+template <class Put>
+std::optional<std::size_t> WalkCaption(std::string_view caption, std::string& out, Put put) {
+  std::optional<std::size_t> mark;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&') {
+      if (++i == caption.size()) break;
+      if (caption[i] != '&' && !mark) mark = out.size();
+    }
+    put(out, caption[i]);
+  }
+  return mark;
+}
+
+}  // namespace
+
+ShownCaptionText SplitCaption(std::string_view caption) {
+  ShownCaptionText shown;
+  shown.text.reserve(caption.size());
+  shown.mark = WalkCaption(caption, shown.text, [](std::string& out, char ch) { out += ch; });
+  return shown;
+}
+
 std::string ShownCaption(std::string_view stored) {
-  if (std::all_of(stored.begin(), stored.end(), ShowsAsStored)) return std::string(stored);
   std::string shown;
   shown.reserve(stored.size());
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    if (stored[i] == '&') {
-      // "&&" shows one "&"; a lone "&" only marks the next character.
-      if (i + 1 < stored.size() && stored[i + 1] == '&') {
-        shown.push_back('&');
-        ++i;
-      }
-      continue;
-    }
-    shown.push_back(stored[i]);
+  WalkCaption(stored, shown, [](std::string& out, char ch) {
+    if (static_cast<std::uint8_t>(ch) < 0x80)
+      out += ch;
+    else
+      out += DecodeText(std::string_view(&ch, 1));
+  });
+  return shown;
+}
+
+std::string RecordNamePart(std::uint32_t record) {
+  char part[16];
+  std::snprintf(part, sizeof part, "#0x%X", record);
+  return part;
+}
+
+std::optional<std::uint32_t> RecordOfNamePart(std::string_view part) {
+  if (part.size() < 4 || part.size() > 11 || part.substr(0, 3) != "#0x") return std::nullopt;
+  std::uint32_t record = 0;
+  for (char ch : part.substr(3)) {
+    const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
+                      : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                      : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                               : -1;
+    if (digit < 0) return std::nullopt;
+    record = record << 4 | static_cast<std::uint32_t>(digit);
   }
-  return DecodeText(shown);
+  return record;
 }
 
 void AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
                        std::string_view shownPage) {
   const PlannedControl& c = plan.controls.at(control);
-  out.append(shownPage).append(" / ");
-  const std::size_t labelAt = out.size();
-  if (c.label) out += ShownCaption(plan.controls[*c.label].caption);
-  if (out.size() > labelAt) return;
-  // No label, or an empty one: the record offset, "#0x1F4".
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  char hex[8];
-  int n = 0;
-  std::uint32_t v = c.record;
-  do {
-    hex[n++] = kDigits[v & 0xF];
-    v >>= 4;
-  } while (v != 0);
-  out += "#0x";
-  while (n > 0) out.push_back(hex[--n]);
+  out.append(shownPage).append(kNameSeparator);
+  if (c.label) {
+    const std::string label = ShownCaption(plan.controls[*c.label].caption);
+    // A label that reads like a record name would take that record's name away from it.
+    if (!label.empty() && !RecordOfNamePart(label)) {
+      out += label;
+      return;
+    }
+  }
+  out += RecordNamePart(c.record);
 }
 
 std::string SettingName(const PagePlan& plan, std::size_t control) {

@@ -50,10 +50,6 @@ struct PlannedPage {
 };
 
 struct PlannedControl {
-  // Every member has its own initializer: a new control is made without first zeroing all of
-  // its bytes, which a plan of thousands of controls would pay for each one.
-  PlannedControl() {}
-
   ControlKind kind = ControlKind::kLabel;
   std::uint32_t record = 0;  // offset of its record in the settings data
   std::size_t page = 0;      // index into PagePlan::pages
@@ -98,6 +94,9 @@ struct PagePlan {
 // (an edit changes what name lists and text fields show; plan again, or re-read through
 // NameListItems).
 PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image);
+// The plan of the places alone, for callers that need no values (the checker, the dump): the
+// same pages and controls, with no field resolved, no name read and no selection.
+PagePlan PlanPages(const SettingsFile& settings);
 
 // The names a planned name list offers now, read afresh from the image.
 std::vector<std::string_view> NameListItems(const PlannedControl& list,
@@ -109,16 +108,35 @@ std::optional<std::uint32_t> ListSelection(const PlannedControl& list, std::size
 // The name of a page "Page_0", "Page_1" ... as the window names its tab pages.
 std::string PageObjectName(std::size_t index);
 
-// A caption as a person reads it, in UTF-8: "&" marks the next character (it is not shown),
-// "&&" shows one "&".
+// A caption as shown on a tab or a label: its text without the accelerator marks, and where
+// the character the first mark underlines begins in it (nothing when no character is marked).
+// "&" marks the next character and is not shown, "&&" shows one "&", and an "&" at the very
+// end marks nothing and is not shown either.
+struct ShownCaptionText {
+  std::string text;
+  std::optional<std::size_t> mark;  // byte offset into text
+};
+// The rule on a caption in UTF-8 (or any text where "&" is the byte 0x26 and never part of
+// another character, Windows-1252 included). Every caption the program shows goes through it:
+// tabs, their accessible names, labels and setting names.
+ShownCaptionText SplitCaption(std::string_view caption);
+// A stored caption as a person reads it, in UTF-8: SplitCaption's text.
 std::string ShownCaption(std::string_view stored);
-// Whether a stored character shows just as it is stored: ASCII other than the "&" mark. A
-// caption made only of such characters is its own ShownCaption.
-inline bool ShowsAsStored(char ch) { return static_cast<unsigned char>(ch) < 0x80 && ch != '&'; }
+
+// Between a page's caption and the rest of a setting's name: "Page / Label".
+inline constexpr std::string_view kNameSeparator = " / ";
+
+// The name part of a control known by its record offset: "#0x1F4" (upper-case hex digits, no
+// leading zeros).
+std::string RecordNamePart(std::uint32_t record);
+// The record offset a name part of that form gives, with hex digits in either case and at most
+// eight of them, or nothing for any other text.
+std::optional<std::uint32_t> RecordOfNamePart(std::string_view part);
 
 // The name a person knows a control by, in UTF-8: "Page / Label" from its page's caption and the
-// label placed just before it, both as shown; a control without a label (or with an empty one)
-// is named by its record offset instead: "Page / #0x1F4".
+// label placed just before it, both as shown. A control without a label, with an empty one, or
+// with one that reads like a record name ("#0x43") is named by its own record offset instead,
+// "Page / #0x1F4": that form always means the record.
 std::string SettingName(const PagePlan& plan, std::size_t control);
 
 // Appends SettingName(plan, control) to out, given ShownCaption of the control's page caption:

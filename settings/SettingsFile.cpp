@@ -197,12 +197,27 @@ void SettingsFile::NameListReferences(const ItemRecord& item,
   }
 }
 
-std::string SettingsFile::SettingsPath(const std::string& folder, std::uint32_t blockId) {
-  char name[32];
+std::string SettingsFileName(std::uint32_t blockId) {
+  char name[16];
   std::snprintf(name, sizeof name, "%08x.dat", blockId);
+  return name;
+}
+
+std::optional<std::uint32_t> BlockIdOfSettingsFileName(std::string_view name) {
+  if (name.size() != 12 || name.substr(8) != ".dat") return std::nullopt;
+  std::uint32_t id = 0;
+  for (char c : name.substr(0, 8)) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    id = id << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return id;
+}
+
+std::string SettingsFile::SettingsPath(const std::string& folder, std::uint32_t blockId) {
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path.push_back('/');
-  return path + "Settings/" + name;
+  return path + "Settings/" + SettingsFileName(blockId);
 }
 
 }  // namespace zarn

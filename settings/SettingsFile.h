@@ -71,6 +71,13 @@ std::uint32_t MinRecordSize(std::uint8_t kind);
 
 enum class SettingsResult { kLoaded, kMissing, kCorrupt };
 
+// The name of the settings file for a block id: eight lower-case hex digits and ".dat"
+// ("5eed0001.dat"). The loader looks for this name only.
+std::string SettingsFileName(std::uint32_t blockId);
+// The block id whose settings file has this name (a bare name, no folder), or nothing when no
+// block id gives it: "5EED0001.dat" is not found by the loader on a case-sensitive file system.
+std::optional<std::uint32_t> BlockIdOfSettingsFileName(std::string_view name);
+
 // One item record, located in the settings data.
 struct ItemRecord {
   std::uint32_t offset = 0;  // of its first byte in the settings data

@@ -50,48 +50,100 @@ void AppendUtf8(std::string& out, char32_t c) {
 std::string DecodeText(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char ch : bytes) AppendUtf8(out, ByteToCodePoint(static_cast<std::uint8_t>(ch)));
+  for (std::size_t i = 0; i < bytes.size();) {
+    // ASCII is its own UTF-8: copied a run at a time.
+    std::size_t run = i;
+    while (run < bytes.size() && static_cast<std::uint8_t>(bytes[run]) < 0x80) ++run;
+    out.append(bytes.substr(i, run - i));
+    if (run == bytes.size()) break;
+    AppendUtf8(out, ByteToCodePoint(static_cast<std::uint8_t>(bytes[run])));
+    i = run + 1;
+  }
   return out;
 }
 
 bool CanEncodeChar(char32_t codePoint) { return codePoint != 0 && CodePointToByte(codePoint) >= 0; }
 
+std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<std::uint8_t>(s[i]);
+  const std::size_t len = b0 < 0x80             ? 1
+                          : (b0 & 0xE0) == 0xC0 ? 2
+                          : (b0 & 0xF0) == 0xE0 ? 3
+                          : (b0 & 0xF8) == 0xF0 ? 4
+                                                : 0;
+  if (len == 0 || i + len > s.size()) return std::nullopt;
+  char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<std::uint8_t>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (b & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
+  if ((len == 2 && c < 0x80) || (len == 3 && c < 0x800) || (len == 4 && c < 0x10000) ||
+      c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    return std::nullopt;
+  i += len;
+  return c;
+}
+
 std::optional<std::string> EncodeText(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto b0 = static_cast<std::uint8_t>(utf8[i]);
-    char32_t c;
-    std::size_t len;
-    if (b0 < 0x80) {
-      c = b0;
-      len = 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      c = b0 & 0x1F;
-      len = 2;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      c = b0 & 0x0F;
-      len = 3;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      c = b0 & 0x07;
-      len = 4;
-    } else {
-      return std::nullopt;
-    }
-    if (i + len > utf8.size()) return std::nullopt;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto b = static_cast<std::uint8_t>(utf8[i + k]);
-      if ((b & 0xC0) != 0x80) return std::nullopt;
-      c = (c << 6) | (b & 0x3F);
-    }
-    // Overlong forms are not valid UTF-8.
-    if ((len == 2 && c < 0x80) || (len == 3 && c < 0x800) || (len == 4 && c < 0x10000))
-      return std::nullopt;
-    if (!CanEncodeChar(c)) return std::nullopt;
-    out.push_back(static_cast<char>(CodePointToByte(c)));
-    i += len;
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto c = NextCodePoint(utf8, i);
+    if (!c || !CanEncodeChar(*c)) return std::nullopt;
+    out.push_back(static_cast<char>(CodePointToByte(*c)));
   }
+  return out;
+}
+
+void AppendEscaped(std::string& out, std::string_view utf8, Escape form) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  auto kept = [form](std::uint8_t c) {
+    return c >= 0x20 && c != 0x7F && c != 0xC2 &&
+           (form == Escape::kLine || (c != '"' && c != '\\'));
+  };
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    // Bytes that stand as they are, copied a run at a time.
+    std::size_t run = i;
+    while (run < utf8.size() && kept(static_cast<std::uint8_t>(utf8[run]))) ++run;
+    out.append(utf8.substr(i, run - i));
+    if (run == utf8.size()) break;
+    i = run;
+    auto c = static_cast<std::uint8_t>(utf8[i]);
+    // U+0080 .. U+009F are C1 controls, written as C2 80 .. C2 9F.
+    if (c == 0xC2 && i + 1 < utf8.size() && static_cast<std::uint8_t>(utf8[i + 1]) < 0xA0) {
+      c = static_cast<std::uint8_t>(utf8[++i]);
+    } else if (c >= 0x20 && c != 0x7F) {
+      if (form == Escape::kJson && (c == '"' || c == '\\')) out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += form == Escape::kJson ? "\\u00" : "\\x";
+      out.push_back(kDigits[c >> 4]);
+      out.push_back(kDigits[c & 0xF]);
+    }
+  }
+}
+
+std::string OneLine(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  AppendEscaped(out, utf8, Escape::kLine);
+  return out;
+}
+
+std::string JsonString(std::string_view utf8) {
+  std::string out = "\"";
+  AppendEscaped(out, utf8, Escape::kJson);
+  out.push_back('"');
   return out;
 }
 

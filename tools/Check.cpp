@@ -5,6 +5,7 @@
 #include <set>
 
 #include "image/Fields.h"
+#include "image/SetupHeader.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
 #include "tools/SettingsTool.h"
@@ -12,13 +13,22 @@
 namespace zarn::tool {
 namespace {
 
-// What the page area leaves to its controls, for the message that says so.
-const std::string& PageArea() {
-  static const std::string text = std::to_string(kPageWidth) + " x " + std::to_string(kPageHeight) +
-                                  " page area (with one row of tabs; each further row of tabs "
-                                  "leaves " +
-                                  std::to_string(kTabRowHeight) + " pixels less)";
-  return text;
+// The checker cannot know the window's font. It takes each character of a page's caption as
+// kTabCharWidth pixels and each tab's frame as kTabFrameWidth, a little wider than the usual
+// styles draw them, and fills rows of tabs across the page control's 620 pixels as the window
+// does: so it assumes at least as many rows as the window shows, and each further row takes
+// kTabRowHeight from the page.
+constexpr int kTabCharWidth = 8;
+constexpr int kTabFrameWidth = 24;
+constexpr int kTabBarWidth = kPageWidth + 4;
+
+int TabWidth(std::string_view storedCaption) {
+  const std::string shown = ShownCaption(storedCaption);
+  // Characters, not bytes: the UTF-8 bytes that do not continue a character.
+  const auto chars = std::count_if(shown.begin(), shown.end(), [](char ch) {
+    return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  });
+  return kTabFrameWidth + static_cast<int>(std::min<std::ptrdiff_t>(chars, 1000)) * kTabCharWidth;
 }
 
 std::string Hex(std::uint64_t value) {
@@ -29,10 +39,11 @@ std::string Hex(std::uint64_t value) {
 
 class Checker {
  public:
-  Checker(const SettingsFile& file, const ByteView* image, std::optional<std::uint32_t> namedId)
-      : file_(file), image_(image), namedId_(namedId) {}
+  Checker(const SettingsFile& file, const ByteView* image, std::string_view fileName)
+      : file_(file), image_(image), fileName_(fileName) {}
 
   std::vector<Finding> Run() {
+    CheckName();
     if (image_) {
       block_ = LocateSetupBlock(*image_);
       if (!block_) {
@@ -50,13 +61,12 @@ class Checker {
     }
     CheckEeprom();
     // Only the places of the controls matter here, and those do not depend on the image.
-    static const ImageBuffer kNoImage;
-    const PagePlan plan = PlanPages(file_, kNoImage);
+    const PagePlan plan = PlanPages(file_);
+    AssumeTabRows(plan);
     std::vector<ItemRecord> records = file_.Items();
     auto at = [&](std::uint32_t offset) {
-      auto it = std::lower_bound(
-          records.begin(), records.end(), offset,
-          [](const ItemRecord& r, std::uint32_t o) { return r.offset < o; });
+      auto it = std::lower_bound(records.begin(), records.end(), offset,
+                                 [](const ItemRecord& r, std::uint32_t o) { return r.offset < o; });
       record_ = *it;
       recordIndex_ = static_cast<std::uint32_t>(it - records.begin());
     };
@@ -81,6 +91,26 @@ class Checker {
   }
   void AddHere(std::string message) {
     findings_.push_back({record_.offset, recordIndex_, record_.kind, std::move(message)});
+  }
+
+  // The loader asks for exactly SettingsFileName(block id). A name that differs from it only in
+  // the case of its hex digits is taken by mistake for the right one, and never found.
+  void CheckName() {
+    const std::size_t slash = fileName_.find_last_of('/');
+    const std::string_view name =
+        slash == std::string_view::npos ? fileName_ : fileName_.substr(slash + 1);
+    namedId_ = BlockIdOfSettingsFileName(name);
+    if (namedId_) return;
+    std::string folded(name);
+    for (char& ch : folded)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    namedId_ = BlockIdOfSettingsFileName(folded);
+    if (!namedId_) return;
+    Add(0, "the file is named " + std::string(name) + ", but the editor looks for Settings/" +
+               SettingsFileName(*namedId_) +
+               " (lower-case hex digits): on a case-sensitive file system it never finds this "
+               "file");
+    namedId_.reset();
   }
 
   void CheckEeprom() {
@@ -108,11 +138,33 @@ class Checker {
     }
   }
 
+  void AssumeTabRows(const PagePlan& plan) {
+    int rows = plan.pages.empty() ? 1 : 0, used = 0;
+    for (std::size_t i = 0; i < plan.pages.size(); ++i) {
+      const int w = TabWidth(plan.pages[i].caption);
+      if (i == 0 || used + w > kTabBarWidth) {
+        ++rows;
+        used = 0;
+      }
+      used += w;
+    }
+    pageHeight_ = std::max(0, kPageHeight - (rows - 1) * kTabRowHeight);
+    const std::string area = std::to_string(kPageWidth) + " x " + std::to_string(pageHeight_);
+    if (rows == 1)
+      pageArea_ = area + " page area (with one row of tabs; each further row of tabs leaves " +
+                  std::to_string(kTabRowHeight) + " pixels less)";
+    else
+      pageArea_ = area + " page area (with the " + std::to_string(rows) + " rows of tabs that " +
+                  std::to_string(plan.pages.size()) + " page captions take at about " +
+                  std::to_string(kTabCharWidth) + " pixels a character; each row of tabs after " +
+                  "the first leaves " + std::to_string(kTabRowHeight) + " pixels less)";
+  }
+
   void CheckPosition(const PlannedControl& c) {
     // The texts are built only for a finding: most controls have none.
     auto at = [&] { return "(" + std::to_string(c.left) + ", " + std::to_string(c.top) + ")"; };
-    if (c.left < 0 || c.top < 0 || c.left >= kPageWidth || c.top >= kPageHeight) {
-      AddHere("placed at " + at() + ", outside the " + PageArea() + ": it cannot be seen");
+    if (c.left < 0 || c.top < 0 || c.left >= kPageWidth || c.top >= pageHeight_) {
+      AddHere("placed at " + at() + ", outside the " + pageArea_ + ": it cannot be seen");
       return;
     }
     // A label sizes itself to its caption; lists and text fields have fixed sizes.
@@ -121,11 +173,11 @@ class Checker {
     const std::int64_t height = c.kind == ControlKind::kText ? kTextHeight : kListHeight;
     if (c.left + width > kPageWidth)
       AddHere("placed at " + at() + ", " + std::to_string(width) +
-              " pixels wide: it reaches past the right edge of the " + PageArea() +
+              " pixels wide: it reaches past the right edge of the " + pageArea_ +
               " and is cut off");
-    else if (c.top + height > kPageHeight)
+    else if (c.top + height > pageHeight_)
       AddHere("placed at " + at() + ", " + std::to_string(height) +
-              " pixels high: it reaches past the bottom of the " + PageArea() + " and is cut off");
+              " pixels high: it reaches past the bottom of the " + pageArea_ + " and is cut off");
   }
 
   enum class Use { kNumber, kText };
@@ -186,6 +238,9 @@ class Checker {
 
     // Each place once, at the first record that uses it.
     if (!placed_.insert(ref).second) return;
+    if (auto part = HeaderPartOverlapped(offset, size))
+      AddHere(what() + " lies over the setup block's " + std::string(HeaderPartName(*part)) +
+              ": zarn-settings refuses to write it, and an edit in the editor breaks the header");
     const std::uint64_t end = std::uint64_t{offset} + size;
     if (!image_) {
       if (end > kImageBufferSize)
@@ -209,7 +264,10 @@ class Checker {
 
   const SettingsFile& file_;
   const ByteView* image_;
-  std::optional<std::uint32_t> namedId_;
+  std::string_view fileName_;
+  int pageHeight_ = kPageHeight;  // with the rows of tabs assumed
+  std::string pageArea_;
+  std::optional<std::uint32_t> namedId_;  // the block id fileName_ gives
   std::optional<SetupBlockPlace> block_;
   ItemRecord record_;
   std::uint32_t recordIndex_ = 0;
@@ -240,34 +298,17 @@ std::string_view KindName(std::uint8_t kind) {
   }
 }
 
-std::vector<Finding> Check(ByteView settings, const ByteView* image,
-                           std::optional<std::uint32_t> namedBlockId) {
+std::vector<Finding> Check(ByteView settings, const ByteView* image, std::string_view fileName) {
   if (auto problem = SettingsFile::Validate(settings))
     return {{problem->offset, std::nullopt, 0,
              "the editor refuses this file (\"Corrupt .dat file\"): " + problem->message}};
   try {
     SettingsFile file;
     file.Load(Bytes(settings.data(), settings.data() + settings.size()));
-    return Checker(file, image, namedBlockId).Run();
+    return Checker(file, image, fileName).Run();
   } catch (const std::exception& e) {
     return {{0, std::nullopt, 0, std::string("cannot check the file: ") + e.what()}};
   }
-}
-
-std::optional<std::uint32_t> BlockIdOfName(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name.size() != 12 || name.substr(8) != ".dat") return std::nullopt;
-  std::uint32_t id = 0;
-  for (char c : name.substr(0, 8)) {
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-    if (digit < 0) return std::nullopt;
-    id = id << 4 | static_cast<std::uint32_t>(digit);
-  }
-  return id;
 }
 
 std::string FormatFinding(const Finding& f) {

@@ -172,7 +172,7 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
   }
   const std::string folder = args.settingsDir ? *args.settingsDir : DefaultSettingsFolder();
   out.settingsPath = folder + (folder.empty() || folder.back() == '/' ? "" : "/") +
-                     HexId(out.image.BlockId()) + ".dat";
+                     SettingsFileName(out.image.BlockId());
   FileBytes file = ReadRegularFile(out.settingsPath, kMaxSettingsFile);
   if (file.status.kind == FileStatus::kMissing) {
     Fail(out.settingsPath, "No .dat for this bios (block id 0x" + HexId(out.image.BlockId()) +

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "image/Fields.h"
+#include "image/SetupHeader.h"
 #include "settings/SettingsFile.h"
 #include "tools/Description.h"
 
@@ -72,6 +73,12 @@ ImageResult MakeImage(std::string_view description) {
 
   for (const FieldDef& f : d->fields) {
     if (std::holds_alternative<std::monostate>(f.defaultValue)) continue;
+    if (auto part = HeaderPartOverlapped(f.offset, f.size)) {
+      error(f.line, "field \"" + f.name + "\" (block offset " + std::to_string(f.offset) + ", " +
+                        std::to_string(f.size) + " bytes) lies over the setup block's " +
+                        std::string(HeaderPartName(*part)) + ", so its default cannot be written");
+      continue;
+    }
     const std::uint64_t at = std::uint64_t{im.blockOffset} + f.offset;
     if (at + f.size > im.size) {
       error(f.line, "field \"" + f.name +

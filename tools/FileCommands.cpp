@@ -84,9 +84,9 @@ int CheckCommand(const Args& args) {
       return kFailed;
     }
     const ByteView loaded = image.Loaded();
-    findings = tool::Check(settings, &loaded, tool::BlockIdOfName(in));
+    findings = tool::Check(settings, &loaded, in);
   } else {
-    findings = tool::Check(settings);
+    findings = tool::Check(settings, nullptr, in);
   }
   for (const auto& f : findings) std::cout << Shown(in) << ": " << tool::FormatFinding(f) << "\n";
   if (findings.empty()) std::cout << Shown(in) << ": no problems found\n";

@@ -8,6 +8,8 @@
 #include "eeprom/Eeprom.h"
 #include "image/FileIo.h"
 #include "settings/PagePlan.h"
+#include "settings/SettingNames.h"
+#include "settings/Text1252.h"
 #include "tools/Commands.h"
 #include "tools/ImageSettings.h"
 
@@ -72,18 +74,18 @@ int GetCommand(const Args& args) {
   auto loaded = std::make_unique<LoadedImage>();
   if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
   const PagePlan plan = PlanPages(loaded->settings, loaded->image);
-  const tool::SettingNames names(plan);
+  const SettingNames names(plan);
   std::string out;
   bool ok = true;
   for (std::size_t i = 1; i < args.positional.size(); ++i) {
     const std::string& name = args.positional[i];
-    const auto found = names.Find(name);
-    if (!found.control) {
-      Fail(args.positional[0], "\"" + tool::OneLine(name) + "\": " + found.problem);
+    const FoundSetting found = names.Find(name);
+    if (found.kind != NameLookup::kFound) {
+      Fail(args.positional[0], "\"" + OneLine(name) + "\": " + tool::LookupProblem(plan, found));
       ok = false;
       continue;
     }
-    out += tool::OneLine(tool::ListedValue(plan.controls[*found.control])) + "\n";
+    out += OneLine(tool::ListedValue(plan.controls[*found.control])) + "\n";
   }
   if (!ok) return kFailed;
   return Print(out) ? kDone : kFailed;
@@ -182,7 +184,8 @@ int EepromInjectCommand(const Args& args) {
     Fail(loaded->arg, "the EEPROM place does not fit inside the image");
     return kFailed;
   }
-  if (auto broken = tool::SetupBlockBroken(loaded->image)) {
+  loaded->image.FixSetupChecksum();
+  if (auto broken = tool::WhyBlockWouldNotLoad(loaded->image)) {
     Fail(loaded->arg, *broken + "; nothing was written");
     return kFailed;
   }

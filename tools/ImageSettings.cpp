@@ -9,16 +9,11 @@
 #include <set>
 
 #include "image/Fields.h"
+#include "image/SetupHeader.h"
 #include "settings/Text1252.h"
 
 namespace zarn::tool {
 namespace {
-
-std::string Hex(std::uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-  return text;
-}
 
 std::string LowerHex(std::uint32_t value) {
   char text[16];
@@ -30,41 +25,7 @@ std::string LowerHex(std::uint32_t value) {
 // field's text, so that what a listing writes stays bounded by what the records ask for.
 std::string_view Listed(std::string_view stored) { return stored.substr(0, kMaxEditLength); }
 
-// Whether a stored single-byte character is listed as it is: printable ASCII (AppendShown).
-bool ListsAsStored(char ch) {
-  return static_cast<std::uint8_t>(ch) >= 0x20 && static_cast<std::uint8_t>(ch) < 0x7F;
-}
-
-// Whether a stored caption is shown and listed just as it is stored, so that neither
-// ShownCaption nor AppendShown needs to run on it.
-bool Plain(std::string_view stored) {
-  return std::all_of(stored.begin(), stored.end(),
-                     [](char ch) { return ShowsAsStored(ch) && ListsAsStored(ch); });
-}
-
 std::string Quoted(std::string_view utf8) { return "\"" + OneLine(utf8) + "\""; }
-
-// The next code point of valid UTF-8 at i (i moves past it), or nothing for invalid UTF-8.
-std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<std::uint8_t>(s[i]);
-  std::size_t len = b0 < 0x80             ? 1
-                    : (b0 & 0xE0) == 0xC0 ? 2
-                    : (b0 & 0xF0) == 0xE0 ? 3
-                    : (b0 & 0xF8) == 0xF0 ? 4
-                                          : 0;
-  if (len == 0 || i + len > s.size()) return std::nullopt;
-  char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<std::uint8_t>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if ((len == 2 && c < 0x80) || (len == 3 && c < 0x800) || (len == 4 && c < 0x10000) ||
-      c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    return std::nullopt;
-  i += len;
-  return c;
-}
 
 // Why a value cannot be stored as a single-byte text, or nothing when it can.
 std::optional<std::string> Unstorable(std::string_view utf8) {
@@ -92,9 +53,11 @@ std::string FoldAscii(std::string_view s) {
   return out;
 }
 
+// A control's name by its record offset, which names it alone.
 std::string RecordName(const PagePlan& plan, std::size_t control) {
   const PlannedControl& c = plan.controls[control];
-  return ShownCaption(plan.pages[c.page].caption) + " / #" + Hex(c.record);
+  return ShownCaption(plan.pages[c.page].caption) + std::string(kNameSeparator) +
+         RecordNamePart(c.record);
 }
 
 // The choices a list offers now: a fixed list's texts, a name list's names read afresh.
@@ -181,87 +144,6 @@ std::vector<std::size_t> ListedControls(const PagePlan& plan) {
   return listed;
 }
 
-std::string OneLine(std::string_view utf8) {
-  std::string out;
-  AppendOneLine(out, utf8);
-  return out;
-}
-
-namespace {
-
-// Whether a byte of UTF-8 text needs a look in AppendOneLine: controls, DEL and the first byte
-// of U+0080 .. U+00BF.
-bool NeedsLook(std::uint8_t c) { return c < 0x20 || c == 0x7F || c == 0xC2; }
-
-}  // namespace
-
-void AppendOneLine(std::string& out, std::string_view utf8) {
-  std::size_t plain = 0;
-  while (plain < utf8.size() && !NeedsLook(static_cast<std::uint8_t>(utf8[plain]))) ++plain;
-  out.append(utf8.substr(0, plain));
-  for (std::size_t i = plain; i < utf8.size(); ++i) {
-    auto c = static_cast<std::uint8_t>(utf8[i]);
-    // U+0080 .. U+009F are C1 controls, written as C2 80 .. C2 9F.
-    if (c == 0xC2 && i + 1 < utf8.size() && static_cast<std::uint8_t>(utf8[i + 1]) < 0xA0)
-      c = static_cast<std::uint8_t>(utf8[++i]);
-    else if (c >= 0x20 && c != 0x7F) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      out += "\\x";
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 0xF]);
-    }
-  }
-}
-
-void AppendShown(std::string& out, std::string_view stored) {
-  std::size_t i = 0;
-  while (i < stored.size()) {
-    std::size_t plain = i;
-    while (plain < stored.size() && ListsAsStored(stored[plain])) ++plain;
-    out.append(stored.substr(i, plain - i));
-    if (plain == stored.size()) break;
-    AppendOneLine(out, DecodeText(stored.substr(plain, 1)));
-    i = plain + 1;
-  }
-}
-
-std::string JsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    auto c = static_cast<std::uint8_t>(utf8[i]);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(c));
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c < 0x20 || c == 0x7F ||
-               (c == 0xC2 && i + 1 < utf8.size() &&
-                static_cast<std::uint8_t>(utf8[i + 1]) < 0xA0)) {
-      if (c == 0xC2) c = static_cast<std::uint8_t>(utf8[++i]);
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04X", c);
-      out += code;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out + "\"";
-}
-
 std::string_view ControlKindName(ControlKind kind) {
   switch (kind) {
     case ControlKind::kFixedList:
@@ -276,124 +158,50 @@ std::string_view ControlKindName(ControlKind kind) {
   return "label";
 }
 
-namespace {
-
-// A listing made in one buffer: the small pieces a line is made of are copied in place, with
-// one check of the room each, not a call into the string for every one of them.
-class Listing {
- public:
-  explicit Listing(std::size_t expected) { out_.resize(expected); }
-
-  // Inlined: most pieces are a few bytes, and a call would cost more than their copy.
-  [[gnu::always_inline]] void Put(std::string_view s) {
-    if (s.empty()) return;
-    if (s.size() > out_.size() - used_) Grow(s.size());
-    std::memcpy(out_.data() + used_, s.data(), s.size());
-    used_ += s.size();
-  }
-  [[gnu::always_inline]] void Put(char ch) {
-    if (used_ == out_.size()) Grow(1);
-    out_[used_++] = ch;
-  }
-  // A stored single-byte text as it is listed: AppendShown.
-  void PutShown(std::string_view stored) {
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-      std::size_t plain = i;
-      while (plain < stored.size() && ListsAsStored(stored[plain])) ++plain;
-      Put(stored.substr(i, plain - i));
-      if (plain == stored.size()) break;
-      std::string one;
-      AppendShown(one, stored.substr(plain, 1));
-      Put(one);
-      i = plain;
-    }
-  }
-  std::size_t Size() const { return used_; }
-  void DropLast() { --used_; }
-  std::string Take() && {
-    out_.resize(used_);
-    return std::move(out_);
-  }
-
- private:
-  void Grow(std::size_t n) { out_.resize(std::max(2 * out_.size(), used_ + n)); }
-
-  std::string out_;
-  std::size_t used_ = 0;
-};
-
-}  // namespace
-
 std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffer& image) {
   const std::vector<std::size_t> listed = ListedControls(plan);
-  std::vector<std::string> pages, listedPages;
+  std::vector<std::string> pages;
   pages.reserve(plan.pages.size());
-  listedPages.reserve(plan.pages.size());
-  for (const PlannedPage& p : plan.pages) {
-    pages.push_back(ShownCaption(p.caption));
-    listedPages.push_back(OneLine(pages.back()));
-  }
-  std::string name, escaped;
-  Listing out(64 * listed.size() + 16 * plan.pages.size());
+  for (const PlannedPage& p : plan.pages) pages.push_back(ShownCaption(p.caption));
+  std::string out, name;
+  out.reserve(64 * listed.size() + 16 * plan.pages.size());
+  auto put = [&out](std::string_view utf8) { AppendEscaped(out, utf8, Escape::kLine); };
   std::size_t next = 0;
   for (std::size_t page = 0; page < plan.pages.size(); ++page) {
-    if (page > 0) out.Put('\n');
-    out.Put('[');
-    out.Put(listedPages[page]);
-    out.Put("]\n");
+    if (page > 0) out += '\n';
+    out += '[';
+    put(pages[page]);
+    out += "]\n";
     for (; next < listed.size() && plan.controls[listed[next]].page == page; ++next) {
       const std::size_t i = listed[next];
       const PlannedControl& c = plan.controls[i];
-      // The name as listed. A label caption of plain characters is its own shown and listed
-      // text; any other name is made whole and then escaped.
-      const std::string_view label = c.label ? plan.controls[*c.label].caption : std::string_view();
-      if (!label.empty() && Plain(label)) {
-        out.Put(listedPages[page]);
-        out.Put(" / ");
-        out.Put(label);
-      } else {
-        name.clear();
-        escaped.clear();
-        AppendSettingName(name, plan, i, pages[page]);
-        AppendOneLine(escaped, name);
-        out.Put(escaped);
+      name.clear();
+      AppendSettingName(name, plan, i, pages[page]);
+      put(name);
+      out += ':';
+      const std::string value = ListedValue(c);
+      if (!value.empty()) {  // no value: no space after the colon
+        out += ' ';
+        put(value);
       }
-      out.Put(':');
-      const std::size_t valueAt = out.Size();
-      out.Put(' ');
-      switch (c.kind) {
-        case ControlKind::kLabel:
-          escaped.clear();
-          AppendOneLine(escaped, ShownCaption(c.caption));
-          out.Put(escaped);
-          break;
-        case ControlKind::kText:
-          out.PutShown(c.text);
-          break;
-        case ControlKind::kFixedList:
-        case ControlKind::kNameList:
-          if (c.selection) out.PutShown(Listed(c.items[*c.selection]));
-          break;
-      }
-      if (out.Size() == valueAt + 1) out.DropLast();  // no value: no space after the colon
-      out.Put('\n');
+      out += '\n';
       if (c.kind != ControlKind::kFixedList && c.kind != ControlKind::kNameList) continue;
-      out.Put("    choices:");
+      out += "    choices:";
       for (std::size_t k = 0; k < c.items.size(); ++k) {
-        out.Put(k ? " | " : " ");
-        out.PutShown(Listed(c.items[k]));
+        out += k ? " | " : " ";
+        put(DecodeText(Listed(c.items[k])));
       }
-      if (c.items.empty()) out.Put(" none");
+      if (c.items.empty()) out += " none";
       if (!c.selection) {
         auto number =
             c.place && c.place->IsNumber() ? image.View().U32(c.place->imageOffset) : std::nullopt;
-        out.Put(number ? "; the field holds " + std::to_string(*number) + ", no choice"
-                       : "; no number field to choose with");
+        out += number ? "; the field holds " + std::to_string(*number) + ", no choice"
+                      : "; no number field to choose with";
       }
-      out.Put('\n');
+      out += '\n';
     }
   }
-  return std::move(out).Take();
+  return out;
 }
 
 std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image) {
@@ -459,118 +267,26 @@ std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const I
   return out;
 }
 
-SettingNames::SettingNames(const PagePlan& plan)
-    : plan_(plan), pageStart_(plan.pages.size() + 1, 0) {
-  pages_.reserve(plan.pages.size());
-  listedPages_.reserve(plan.pages.size());
-  for (const PlannedPage& p : plan.pages) {
-    pages_.push_back(ShownCaption(p.caption));
-    listedPages_.push_back(OneLine(pages_.back()));
-  }
-  // A plan holds its controls page by page; then the controls of a page are the indexes from
-  // its start on, and no list of them is needed.
-  bool inOrder = true;
-  std::size_t last = 0;
-  for (const PlannedControl& c : plan.controls) {
-    ++pageStart_[c.page + 1];
-    inOrder = inOrder && c.page >= last;
-    last = c.page;
-  }
-  for (std::size_t p = 0; p < plan.pages.size(); ++p) pageStart_[p + 1] += pageStart_[p];
-  if (inOrder) return;
-  onPage_.resize(plan.controls.size());
-  std::vector<std::size_t> at(pageStart_.begin(), pageStart_.end() - 1);
-  for (std::size_t i = 0; i < plan.controls.size(); ++i) onPage_[at[plan.controls[i].page]++] = i;
-}
-
-bool SettingNames::NameEnds(std::size_t control, std::string_view rest, bool listed) const {
-  const PlannedControl& c = plan_.controls[control];
-  // A plain label caption is its own shown and listed text.
-  const std::string_view label = c.label ? plan_.controls[*c.label].caption : std::string_view();
-  if (!label.empty() && Plain(label)) return rest == label;
-  if (!c.label) {
-    // Named by its record offset, "#0x1F4": upper-case hex digits without leading zeros, as
-    // AppendSettingName writes it.
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char digits[8];
-    std::size_t n = 0;
-    std::uint32_t v = c.record;
-    do {
-      digits[n++] = kDigits[v & 0xF];
-      v >>= 4;
-    } while (v != 0);
-    if (rest.size() != 3 + n || rest.substr(0, 3) != "#0x") return false;
-    for (std::size_t k = 0; k < n; ++k)
-      if (rest[3 + k] != digits[n - 1 - k]) return false;
-    return true;
-  }
-  // Any other name: made whole, after an empty page caption. Escaping a name escapes its page
-  // caption and the rest apart, as both are whole UTF-8 characters.
-  std::string name;
-  AppendSettingName(name, plan_, control, {});
-  const std::string_view end = std::string_view(name).substr(3);  // past " / "
-  return listed ? OneLine(end) == rest : end == rest;
-}
-
-SettingNames::Found SettingNames::Find(std::string_view name) const {
-  // Only the pages whose caption (as shown or as listed) begins the name can hold it.
-  std::vector<std::size_t> hits;
-  for (std::size_t page = 0; page < pages_.size(); ++page) {
-    auto begins = [&](const std::string& caption) {
-      return name.size() > caption.size() + 3 && name.substr(0, caption.size()) == caption &&
-             name.substr(caption.size(), 3) == " / ";
-    };
-    const bool shown = begins(pages_[page]), listed = begins(listedPages_[page]);
-    if (!shown && !listed) continue;
-    const std::string_view shownRest = name.substr(std::min(name.size(), pages_[page].size() + 3));
-    const std::string_view listedRest =
-        name.substr(std::min(name.size(), listedPages_[page].size() + 3));
-    for (std::size_t k = pageStart_[page]; k < pageStart_[page + 1]; ++k) {
-      const std::size_t i = onPage_.empty() ? k : onPage_[k];
-      if ((shown && NameEnds(i, shownRest, false)) || (listed && NameEnds(i, listedRest, true)))
-        hits.push_back(i);
-    }
-  }
-  std::sort(hits.begin(), hits.end());
-  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-  if (hits.size() == 1) return {hits[0], {}};
-  if (!hits.empty()) {
-    std::string which;
-    for (std::size_t k = 0; k < hits.size(); ++k)
-      which += (k ? " or " : "") + Quoted(RecordName(plan_, hits[k]));
-    return {std::nullopt,
-            "names " + std::to_string(hits.size()) + " settings; say which: " + which};
-  }
-  // "Page / #0x1F4": the record offset after the last " / #0x".
-  const std::size_t slash = name.rfind(" / #0x");
-  if (slash != std::string_view::npos) {
-    const std::string_view digits = name.substr(slash + 6);
-    const bool hex = !digits.empty() && digits.size() <= 8 &&
-                     std::all_of(digits.begin(), digits.end(), [](char ch) {
-                       return std::isxdigit(static_cast<unsigned char>(ch)) != 0;
-                     });
-    if (hex) {
-      const auto record = static_cast<std::uint32_t>(std::stoul(std::string(digits), nullptr, 16));
-      auto index = plan_.ControlAt(record);
-      if (index &&
-          ShownCaption(plan_.pages[plan_.controls[*index].page].caption) == name.substr(0, slash))
-        return {index, {}};
-    }
-  }
-  return {std::nullopt, "no such setting"};
-}
-
-std::optional<std::string> SetupBlockBroken(ImageBuffer& image) {
+std::optional<std::string> WhyBlockWouldNotLoad(ImageBuffer& image) {
   if (!image.HasSetupBlock()) return std::nullopt;
   const auto offset = static_cast<std::uint32_t>(image.SetupBlockOffset());
-  const std::uint32_t id = image.BlockId();
-  image.FixSetupChecksum();
   // A load takes the first good block: the edited header must still pass, and no block before
   // it may pass now over changed bytes.
   const auto first = image.FirstGoodBlock();
-  if (first && first->offset == offset && first->blockId == id) return std::nullopt;
+  if (first && first->offset == offset && first->blockId == image.BlockId()) return std::nullopt;
   return "the new bytes overwrite the setup block's header: the image would no longer load "
          "with these settings";
+}
+
+std::optional<std::string> HeaderRefusal(const ImageBuffer& image, const FieldPlace& place,
+                                         std::uint32_t bytes) {
+  const std::uint64_t blockOffset =
+      std::uint64_t{place.imageOffset} - static_cast<std::uint64_t>(image.SetupBlockOffset());
+  auto part = HeaderPartOverlapped(blockOffset, bytes);
+  if (!part) return std::nullopt;
+  return "its field (block offset " + std::to_string(blockOffset) + ", " + std::to_string(bytes) +
+         (bytes == 1 ? " byte" : " bytes") + ") lies over the setup block's " +
+         std::string(HeaderPartName(*part)) + "; the header is never written";
 }
 
 std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& settings,
@@ -580,33 +296,33 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
   const SettingNames names(plan);
   std::set<std::size_t> done;
   for (const std::string& arg : assignments) {
-    // A name may hold "=" itself: the first split whose left side is a setting's name counts.
-    std::optional<std::size_t> control;
+    const std::string label = Quoted(arg);
+    const std::size_t firstEq = arg.find('=');
+    if (firstEq == std::string::npos) {
+      problems.push_back(label + ": not NAME=VALUE");
+      continue;
+    }
+    // A name may hold "=" itself: the first split whose left side names something counts.
+    FoundSetting found;
     std::string value;
-    std::string problem;
-    for (std::size_t eq = arg.find('='); eq != std::string::npos; eq = arg.find('=', eq + 1)) {
-      const SettingNames::Found found = names.Find(std::string_view(arg).substr(0, eq));
-      if (found.control || found.problem != "no such setting") {
-        control = found.control;
-        problem = found.problem;
+    for (std::size_t eq = firstEq; eq != std::string::npos; eq = arg.find('=', eq + 1)) {
+      found = names.Find(std::string_view(arg).substr(0, eq));
+      if (found.kind != NameLookup::kUnknown) {
         value = arg.substr(eq + 1);
         break;
       }
     }
-    const std::string label = Quoted(arg);
-    if (arg.find('=') == std::string::npos) {
-      problems.push_back(label + ": not NAME=VALUE");
+    if (found.kind == NameLookup::kUnknown) {
+      problems.push_back(Quoted(arg.substr(0, firstEq)) + ": " + LookupProblem(plan, found));
       continue;
     }
-    if (!control) {
-      if (problem.empty()) problem = "no such setting";
-      const std::string name = problem == "no such setting" ? arg.substr(0, arg.find('=')) : "";
-      problems.push_back((name.empty() ? label : Quoted(name)) + ": " + problem);
+    if (found.kind == NameLookup::kAmbiguous) {
+      problems.push_back(label + ": " + LookupProblem(plan, found));
       continue;
     }
-    const PlannedControl& c = plan.controls[*control];
-    if (!done.insert(*control).second) {
-      problems.push_back(label + ": " + Quoted(SettingName(plan, *control)) +
+    const PlannedControl& c = plan.controls[*found.control];
+    if (!done.insert(*found.control).second) {
+      problems.push_back(label + ": " + Quoted(SettingName(plan, *found.control)) +
                          " is given more than once");
       continue;
     }
@@ -622,6 +338,10 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
                              "a choice cannot be stored");
           break;
         }
+        if (auto refused = HeaderRefusal(image, *c.place, c.place->size)) {
+          problems.push_back(label + ": " + *refused);
+          break;
+        }
         const Choice choice = PickChoice(ChoicesNow(c, settings, image), value);
         if (!choice.index) {
           problems.push_back(label + ": " + choice.problem);
@@ -633,6 +353,11 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
       case ControlKind::kText: {
         if (!c.editable) {
           problems.push_back(label + ": the text cannot be set: " + WhyNotEditable(c));
+          break;
+        }
+        // Storing a text clears the whole field first.
+        if (auto refused = HeaderRefusal(image, *c.place, c.place->size)) {
+          problems.push_back(label + ": " + *refused);
           break;
         }
         if (auto why = Unstorable(value)) {
@@ -653,9 +378,19 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
       }
     }
   }
-  if (problems.empty())
-    if (auto broken = SetupBlockBroken(image)) problems.push_back(*broken);
+  if (problems.empty()) {
+    image.FixSetupChecksum();
+    if (auto lost = WhyBlockWouldNotLoad(image)) problems.push_back(*lost);
+  }
   return problems;
+}
+
+std::string LookupProblem(const PagePlan& plan, const FoundSetting& found) {
+  if (found.kind != NameLookup::kAmbiguous) return "no such setting";
+  std::string which;
+  for (std::size_t k = 0; k < found.candidates.size(); ++k)
+    which += (k ? " or " : "") + Quoted(RecordName(plan, found.candidates[k]));
+  return "names " + std::to_string(found.candidates.size()) + " settings; say which: " + which;
 }
 
 ImageDiff DiffImages(const PagePlan& planA, const ImageBuffer& imageA, ByteView a,

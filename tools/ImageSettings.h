@@ -14,6 +14,7 @@
 #include "image/ByteView.h"
 #include "image/ImageBuffer.h"
 #include "settings/PagePlan.h"
+#include "settings/SettingNames.h"
 #include "settings/SettingsFile.h"
 
 namespace zarn::tool {
@@ -31,16 +32,6 @@ std::string ListedValue(const PlannedControl& control);
 // A text field's raw bytes in the JSON listing stop here; "raw_cut" says so.
 inline constexpr std::uint32_t kMaxRawBytes = 1024;
 
-// A text on one line: control characters (C0, DEL, C1) become \n, \t, \r or \xNN, so that a
-// caption or text with a line break cannot split a setting's line. Valid UTF-8 in, out.
-std::string OneLine(std::string_view utf8);
-void AppendOneLine(std::string& out, std::string_view utf8);
-// Appends OneLine(DecodeText(stored)): a stored single-byte text as it is listed.
-void AppendShown(std::string& out, std::string_view stored);
-
-// A JSON string literal holding utf8 (valid UTF-8; control characters escaped).
-std::string JsonString(std::string_view utf8);
-
 // "fixed_list", "name_list", "text", "label".
 std::string_view ControlKindName(ControlKind kind);
 
@@ -57,31 +48,9 @@ std::string ShowText(const PagePlan& plan, const SettingsFile& settings, const I
 // can be set.
 std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image);
 
-// Finds controls by name. A name is the control's "Page / Label" exactly as listed, or
-// "Page / #0x1F4" by its record offset (hex digits in either case), which always names one
-// control. Names are matched exactly, case included.
-class SettingNames {
- public:
-  explicit SettingNames(const PagePlan& plan);
-
-  struct Found {
-    std::optional<std::size_t> control;  // index into the plan's controls
-    std::string problem;                 // why there is none: unknown, or ambiguous
-  };
-  Found Find(std::string_view name) const;
-
- private:
-  // Whether rest is what follows "Page / " in the control's name: as SettingName gives it, or
-  // as listed (control characters escaped).
-  bool NameEnds(std::size_t control, std::string_view rest, bool listed) const;
-
-  const PagePlan& plan_;
-  std::vector<std::string> pages_, listedPages_;  // captions as shown, and as listed
-  // The controls on page p are onPage_[pageStart_[p]] .. onPage_[pageStart_[p + 1] - 1], or
-  // those indexes themselves when onPage_ is empty: a lookup looks at what one page holds, not
-  // at what the whole file holds.
-  std::vector<std::size_t> pageStart_, onPage_;
-};
+// Why a name found no single setting, for a message: "no such setting", or the settings it fits
+// by the names that tell them apart.
+std::string LookupProblem(const PagePlan& plan, const FoundSetting& found);
 
 // Sets settings from "NAME=VALUE" arguments, in the order given, with the window's rules:
 // a list takes one of its choices as shown (exactly; or ignoring the case of ASCII letters when
@@ -90,16 +59,17 @@ class SettingNames {
 // would let it be typed. A name list offers the names the image holds at that point, so a name
 // set earlier in the same call is already offered. Returns one problem per bad argument, each
 // naming the argument; when there is any, the image must not be written. A setting given twice
-// is refused. When the edits would move or destroy the setup block header (a field over the
-// tag, length or id), that is a problem too.
+// is refused, and so is one whose field lies over the setup block's header (tag, length,
+// checksum byte or block id). With no problem the checksum is fixed, and an image that would
+// then load another block first is a problem too.
 std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& settings,
                                        const PagePlan& plan,
                                        const std::vector<std::string>& assignments);
 
-// Fixes the checksum of the image's setup block and says why the image would no longer load as
-// this block (tag, length or id overwritten, or an earlier block now found first), or nothing
-// when it still would.
-std::optional<std::string> SetupBlockBroken(ImageBuffer& image);
+// Why the image, its checksum fixed, would no longer load as the setup block it was loaded
+// with (its header changed, or an earlier block that now passes the checksum), or nothing when
+// it still would.
+std::optional<std::string> WhyBlockWouldNotLoad(ImageBuffer& image);
 
 // What differs between two images that hold the same kind of setup block, read with the same
 // settings file.

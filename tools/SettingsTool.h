@@ -58,15 +58,12 @@ struct Finding {
 
 // Every problem the editor would meet with these settings bytes, in file order. With an image
 // (its loaded bytes, up to 4 MiB), fields are measured against the setup block found in it;
-// without one, against the 4 MiB buffer with the block at its start. namedBlockId is the block
-// id the settings file's name gives, if it has one: an image whose block has another id would
+// without one, against the 4 MiB buffer with the block at its start. fileName is the path the
+// settings file was read from, if any: a name the loader never looks for (upper-case hex
+// digits) is a finding, and an image whose block has another id than the name gives would
 // never be shown with this file.
 std::vector<Finding> Check(ByteView settings, const ByteView* image = nullptr,
-                           std::optional<std::uint32_t> namedBlockId = std::nullopt);
-
-// The block id a settings file's name gives ("Settings/5eed0001.dat" gives 0x5eed0001), or
-// nothing for a name that is not eight hex digits and ".dat".
-std::optional<std::uint32_t> BlockIdOfName(std::string_view path);
+                           std::string_view fileName = {});
 
 // One finding as a line of text, without a trailing newline.
 std::string FormatFinding(const Finding& finding);

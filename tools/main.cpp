@@ -94,6 +94,15 @@ int UsageError(const std::string& message, const Command* command) {
   return kUsageError;
 }
 
+// Flushes standard output after help or version text: output that cannot be written is an
+// error like any other command's, not success.
+int Printed() {
+  std::cout.flush();
+  if (std::cout) return kDone;
+  Say("standard output: cannot be written");
+  return kFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,21 +113,21 @@ int main(int argc, char** argv) {
   }
   if (raw[0] == "--version") {
     std::cout << "zarn-settings " << ZARN_VERSION << "\n";
-    return kDone;
+    return Printed();
   }
   if (raw[0] == "--help" || raw[0] == "-h") {
     Usage(std::cout);
-    return kDone;
+    return Printed();
   }
   if (raw[0] == "help") {
     if (raw.size() == 1) {
       Usage(std::cout);
-      return kDone;
+      return Printed();
     }
     const Command* c = FindCommand(raw[1]);
     if (!c) return UsageError(raw[1] + ": unknown command", nullptr);
     CommandUsage(std::cout, *c);
-    return kDone;
+    return Printed();
   }
   const Command* command = FindCommand(raw[0]);
   if (!command) return UsageError(raw[0] + ": unknown command", nullptr);
@@ -136,7 +145,7 @@ int main(int argc, char** argv) {
       optionsEnd = true;
     } else if (a == "--help" || a == "-h") {
       CommandUsage(std::cout, *command);
-      return kDone;
+      return Printed();
     } else if (a == "--json" && (command->options & kJson)) {
       args.json = true;
     } else if ((a == "-o" || a == "--settings") &&

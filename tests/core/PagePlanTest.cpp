@@ -63,7 +63,9 @@ TEST(PlanPages, PlacesEveryControlOnItsPageWithTheOriginCarriedAcrossPages) {
   const SettingsFile s = Loaded(b);
   const auto records = b.RecordOffsets();
   TestImage t;
-  t.Number(0x40, 1).Put(0x50, std::string_view("Disk\0", 5)).Put(0x60, std::string_view("Net\0", 4));
+  t.Number(0x40, 1)
+      .Put(0x50, std::string_view("Disk\0", 5))
+      .Put(0x60, std::string_view("Net\0", 4));
   const PagePlan plan = PlanPages(s, t.Load());
 
   ASSERT_EQ(plan.pages.size(), 2u);
@@ -232,10 +234,33 @@ TEST(ShownCaption, HidesMarksAndDecodesTheText) {
   struct Case {
     std::string_view stored, shown;
   } cases[] = {
-      {"&File", "File"},       {"Save && exit", "Save & exit"}, {"&&&x", "&x"},
-      {"trailing &", "trailing "}, {"", ""},                    {"\xC4nderung", "\u00c4nderung"},
+      {"&File", "File"}, {"Save && exit", "Save & exit"},
+      {"&&&x", "&x"},    {"trailing &", "trailing "},
+      {"", ""},          {"\xC4nderung", "\u00c4nderung"},
   };
   for (const Case& k : cases) EXPECT_EQ(ShownCaption(k.stored), k.shown) << k.stored;
+}
+
+// The underlined character: the first one marked, found in the shown text (UTF-8 offsets).
+TEST(SplitCaption, SaysWhichShownCharacterIsMarked) {
+  struct Case {
+    std::string_view caption, text;
+    std::optional<std::size_t> mark;
+  } cases[] = {
+      {"&File", "File", 0},
+      {"Save && e&xit", "Save & exit", 8},
+      {"&&&x", "&x", 1},
+      {"&a&b", "ab", 0},  // a second mark underlines nothing: Alt+B would not go there
+      {"Fans &", "Fans ", std::nullopt},
+      {"Fans &&", "Fans &", std::nullopt},
+      {"\u00c4&\u00d6l", "\u00c4\u00d6l", 2},
+      {"", "", std::nullopt},
+  };
+  for (const Case& k : cases) {
+    const ShownCaptionText shown = SplitCaption(k.caption);
+    EXPECT_EQ(shown.text, k.text) << k.caption;
+    EXPECT_EQ(shown.mark, k.mark) << k.caption;
+  }
 }
 
 TEST(ShownValue, IsTheChosenItemOrTheText) {

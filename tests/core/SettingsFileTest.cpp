@@ -267,5 +267,16 @@ TEST(ReadSettings, FindsTheFileByItsLowerCaseHexNameAndReportsEachOutcome) {
   }
 }
 
+// The name the loader looks for and the name the checker reads back are one rule: every id
+// comes back from its own name, and no other spelling of it is taken.
+TEST(SettingsFileName, IsMadeAndReadBackByOneRule) {
+  for (std::uint32_t id : {0u, 7u, 0x5eed0001u, 0xABCDEF01u, 0xFFFFFFFFu})
+    EXPECT_EQ(BlockIdOfSettingsFileName(SettingsFileName(id)), id) << SettingsFileName(id);
+  EXPECT_EQ(SettingsFileName(0xABCDEF01), "abcdef01.dat");
+  for (const char* name : {"ABCDEF01.dat", "abcdef01.DAT", "abcdef1.dat", "abcdef011.dat",
+                           "abcdeg01.dat", "Settings/abcdef01.dat", "abcdef01.dat "})
+    EXPECT_FALSE(BlockIdOfSettingsFileName(name)) << name;
+}
+
 }  // namespace
 }  // namespace zarn

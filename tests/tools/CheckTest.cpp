@@ -32,8 +32,8 @@ const Case kCases[] = {
     {"right of the page", [](auto& s) { s.Page("P").Origin(600, 0).Label(30, 0, "x"); }, false, 2,
      "at (630, 0), outside the 616 x 293 page area (with one row of tabs; each further row of "
      "tabs leaves 25 pixels less)"},
-    {"below the page, though inside the window",
-     [](auto& s) { s.Page("P").Label(0, 300, "x"); }, false, 1, "at (0, 300), outside the 616"},
+    {"below the page, though inside the window", [](auto& s) { s.Page("P").Label(0, 300, "x"); },
+     false, 1, "at (0, 300), outside the 616"},
     {"list cut off at the bottom",
      [](auto& s) { s.Page("P").FixedList(0, 280, s.Field(0x20, 4), {"a"}); }, false, 1,
      "22 pixels high: it reaches past the bottom of the 616 x 293 page area"},
@@ -63,6 +63,15 @@ const Case kCases[] = {
        s.Page("P").NameList(0, 0, n, {s.Field(0x30, 8), n});
      },
      false, 1, "name at block offset 0x20, size 4 (descriptor 0x14) is 4 bytes"},
+    {"list over the setup block's length",
+     [](auto& s) { s.Page("P").FixedList(0, 0, s.Field(12, 4), {"a"}); }, false, 1,
+     "lies over the setup block's length (bytes 12..15)"},
+    {"text over the checksum byte, with an image",
+     [](auto& s) { s.Page("P").Text(0, 0, s.Field(14, 8)); }, true, 1,
+     "lies over the setup block's length (bytes 12..15)"},
+    {"name over the block id",
+     [](auto& s) { s.Page("P").NameList(0, 0, s.Field(0x20, 4), {s.Field(20, 8)}); }, false, 1,
+     "name at block offset 0x14, size 8 (descriptor 0x14) lies over the setup block's block id"},
     {"reference outside the file", [](auto& s) { s.Page("P").Text(0, 0, 0x10000); }, false, 1,
      "text field reference 0x10000 points outside the file"},
     {"field past the 4 MiB buffer",
@@ -154,20 +163,83 @@ TEST(Check, ImageWithoutSetupBlockIsAFinding) {
 TEST(Check, AnImageWhoseBlockIdIsNotTheFileNamesIsAFinding) {
   const Bytes file = SettingsBuilder().Page("P").Build();
   const ByteView image = View(Image());  // block id 0x77
-  EXPECT_TRUE(tool::Check(View(file), &image, 0x77).empty());
-  const auto findings = tool::Check(View(file), &image, 0x5eed0001);
+  EXPECT_TRUE(tool::Check(View(file), &image, "Settings/00000077.dat").empty());
+  const auto findings = tool::Check(View(file), &image, "Settings/5eed0001.dat");
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_NE(findings[0].message.find("block id 0x00000077, but this file is named for 0x5eed0001"),
             std::string::npos)
       << findings[0].message;
 }
 
-TEST(Check, BlockIdOfName) {
-  EXPECT_EQ(tool::BlockIdOfName("Settings/5eed0001.dat"), 0x5eed0001u);
-  EXPECT_EQ(tool::BlockIdOfName("00C0FFEE.dat"), 0x00c0ffeeu);
-  EXPECT_FALSE(tool::BlockIdOfName("board.dat"));
-  EXPECT_FALSE(tool::BlockIdOfName("5eed0001.bin"));
-  EXPECT_FALSE(tool::BlockIdOfName("5eed00g1.dat"));
+// With many pages the window wraps its tabs into rows, each taking 25 pixels from the page: the
+// checker assumes rows from the captions at 8 pixels a character and 24 a tab.
+TEST(Check, FurtherRowsOfTabsLeaveLessOfThePage) {
+  struct RowCase {
+    int pages;
+    std::size_t captionLength;
+    int top;              // of a list, 22 pixels high
+    const char* finding;  // nullptr: none
+  } cases[] = {
+      {1, 4, 271, nullptr},
+      {1, 4, 272, "past the bottom of the 616 x 293 page area (with one row of tabs"},
+      // Five 12-character tabs (120 pixels each) fill one row of 620; the sixth starts another.
+      {5, 12, 271, nullptr},
+      {6, 12, 246, nullptr},
+      {6, 12, 247, "616 x 268 page area (with the 2 rows of tabs that 6 page captions take"},
+      {40, 12, 250, "outside the 616 x 118 page area (with the 8 rows of tabs"},
+      {40, 12, 90, nullptr},
+  };
+  for (const RowCase& k : cases) {
+    SCOPED_TRACE(std::to_string(k.pages) + " pages, list at " + std::to_string(k.top));
+    SettingsBuilder s;
+    const auto n = s.Field(0x20, 4);
+    for (int p = 0; p < k.pages; ++p) {
+      std::string caption = "P" + std::to_string(p);
+      caption.resize(k.captionLength, 'x');
+      s.Page(caption);
+    }
+    s.FixedList(0, k.top, n, {"a"});
+    const auto findings = tool::Check(View(s.Build()));
+    if (!k.finding) {
+      EXPECT_TRUE(findings.empty()) << findings[0].message;
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(findings[0].message.find(k.finding), std::string::npos) << findings[0].message;
+  }
+}
+
+// The loader looks for lower-case hex digits only: a file named otherwise is never read, even
+// when its name spells the right block id.
+TEST(Check, AFileNameTheLoaderNeverLooksForIsAFinding) {
+  const Bytes file = SettingsBuilder().Page("P").Build();
+  const ByteView image = View(Image());  // block id 0x77
+  struct NameCase {
+    const char* name;
+    const ByteView* image;
+    bool finding;
+  };
+  const NameCase cases[] = {
+      {"Settings/5eed0001.dat", nullptr, false},
+      {"board.dat", nullptr, false},  // no block id at all: nothing to compare
+      {"-", nullptr, false},
+      {"5EED0001.dat", nullptr, true},
+      {"Settings/5eEd0001.dat", nullptr, true},
+      {"00000077.dat", &image, false},
+      {"0000007A.dat", &image, true},
+  };
+  for (const NameCase& k : cases) {
+    const auto findings = tool::Check(View(file), k.image, k.name);
+    if (!k.finding) {
+      EXPECT_TRUE(findings.empty()) << k.name;
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u) << k.name;
+    EXPECT_NE(findings[0].message.find("but the editor looks for Settings/"), std::string::npos)
+        << findings[0].message;
+  }
+  EXPECT_NE(tool::Check(View(file), nullptr, "5EED0001.dat")[0].message.find("5eed0001.dat"),
+            std::string::npos);
 }
 
 TEST(Check, FindsEveryProblemOfAFileInFileOrder) {

@@ -126,5 +126,17 @@ TEST_F(CommandLine, UsageAndUnreadableInputs) {
   EXPECT_NE(noFolder.err.find("cannot be written"), std::string::npos);
 }
 
+// Help and version text that cannot be written is a failure like any other lost output.
+TEST_F(CommandLine, HelpAndVersionFailWhenTheirOutputIsLost) {
+  for (const char* args : {"--help", "-h", "--version", "help", "help show", "show --help"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(Tool(args).status, 0);
+    const int raw = std::system((std::string(ZARN_TOOL) + " " + args + " >/dev/full 2>" +
+                                 Path("stderr")).c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+  }
+}
+
 }  // namespace
 }  // namespace zarn

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "ToolTestSupport.h"
-#include "settings/PagePlan.h"
 #include "eeprom/Eeprom.h"
+#include "settings/PagePlan.h"
 
 namespace zarn {
 namespace {

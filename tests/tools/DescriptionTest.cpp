@@ -108,7 +108,7 @@ TEST(Compile, ReportsEveryMistakeNotOnlyTheFirst) {
 
 TEST(Compile, WarnsAtTheItemsLineAboutWhatCheckWouldFind) {
   const auto r = tool::Compile(
-      "title = \"x\"\n[fields]\nn = { offset = 0, size = 4 }\n[[item]]\nlabel = \"early\"\n"
+      "title = \"x\"\n[fields]\nn = { offset = 0x20, size = 4 }\n[[item]]\nlabel = \"early\"\n"
       "at = [0, 0]\n[[item]]\npage = \"P\"\n[[item]]\ntext = \"n\"\nat = [0, 0]\n");
   ASSERT_TRUE(r.ok());
   EXPECT_FALSE(r.bytes.empty());

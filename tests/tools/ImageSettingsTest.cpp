@@ -5,6 +5,7 @@
 
 #include "ToolTestSupport.h"
 #include "settings/PagePlan.h"
+#include "settings/Text1252.h"
 #include "tools/ImageSettings.h"
 
 namespace zarn {
@@ -119,9 +120,9 @@ class Board {
     return problems;
   }
   std::string Get(const std::string& name) {
-    const tool::SettingNames names(plan_);
+    const SettingNames names(plan_);
     auto found = names.Find(name);
-    if (!found.control) return "<" + found.problem + ">";
+    if (!found.control) return "<" + tool::LookupProblem(plan_, found) + ">";
     return ShownValue(plan_.controls[*found.control]);
   }
 
@@ -268,7 +269,7 @@ TEST(SettingNames, FindsByNameOrRecordAndReportsAmbiguity) {
       .FixedList(0, 0, n, {"a"});
   Board board(b);
   const auto r = b.RecordOffsets();
-  const tool::SettingNames names(board.plan());
+  const SettingNames names(board.plan());
   char lower[16];
   std::snprintf(lower, sizeof lower, "#0x%x", r[2]);
   struct Case {
@@ -290,9 +291,44 @@ TEST(SettingNames, FindsByNameOrRecordAndReportsAmbiguity) {
       {"Boot & more / " + Record(r[6]), 5, ""},
   };
   for (const Case& k : cases) {
-    const auto found = names.Find(k.name);
+    const FoundSetting found = names.Find(k.name);
     EXPECT_EQ(found.control, k.control) << k.name;
-    EXPECT_EQ(found.problem, k.problem) << k.name;
+    EXPECT_EQ(found.kind, k.control               ? NameLookup::kFound
+                          : k.problem.size() > 20 ? NameLookup::kAmbiguous
+                                                  : NameLookup::kUnknown)
+        << k.name;
+    EXPECT_EQ(found.control ? "" : tool::LookupProblem(board.plan(), found), k.problem) << k.name;
+  }
+}
+
+// "Page / #0x43" always means the control at record 0x43: a label that reads like a record
+// name names nothing, and the control after it goes by its own record.
+TEST(SettingNames, ALabelThatReadsLikeARecordNameDoesNotTakeThatName) {
+  test::SettingsBuilder b;
+  const auto n = b.Field(0x20, 4);
+  b.Page("P").FixedList(0, 0, n, {"a"});
+  const std::uint32_t target = b.RecordOffsets()[1];
+  b.Label(0, 0, Record(target)).FixedList(0, 0, n, {"a"});
+  b.Label(0, 0, "#0x43").FixedList(0, 0, n, {"a"}).Label(0, 0, "#0x4G").FixedList(0, 0, n, {"a"});
+  Board board(b);
+  const auto r = b.RecordOffsets();
+  const SettingNames names(board.plan());
+  EXPECT_EQ(SettingName(board.plan(), 2), "P / " + Record(r[3]));
+  EXPECT_EQ(SettingName(board.plan(), 4), "P / " + Record(r[5]));
+  EXPECT_EQ(SettingName(board.plan(), 6), "P / #0x4G");  // not a record name: a label
+  const struct {
+    std::string name;
+    std::optional<std::size_t> control;
+  } cases[] = {
+      {"P / " + Record(target), 0},
+      {"P / " + Record(r[3]), 2},
+      {"P / " + Record(r[5]), 4},
+      {"P / #0x4G", 6},
+  };
+  for (const auto& k : cases) {
+    const FoundSetting found = names.Find(k.name);
+    EXPECT_EQ(found.kind, NameLookup::kFound) << k.name;
+    EXPECT_EQ(found.control, k.control) << k.name;
   }
 }
 
@@ -315,7 +351,7 @@ TEST(SettingNames, FindsANameAsShownOrAsListedButNotHalfOfEach) {
       .FixedList(0, 0, n, {"a"});
   Board board(b);
   const auto r = b.RecordOffsets();
-  const tool::SettingNames names(board.plan());
+  const SettingNames names(board.plan());
   const struct {
     std::string name;
     std::optional<std::size_t> control;
@@ -337,9 +373,9 @@ TEST(SettingNames, FindsANameAsShownOrAsListedButNotHalfOfEach) {
       {"P / " + Record(r[11]), 9},
   };
   for (const auto& k : cases) {
-    const auto found = names.Find(k.name);
-    EXPECT_EQ(found.control, k.control) << tool::OneLine(k.name);
-    EXPECT_EQ(found.problem, k.control ? "" : "no such setting") << tool::OneLine(k.name);
+    const FoundSetting found = names.Find(k.name);
+    EXPECT_EQ(found.control, k.control) << OneLine(k.name);
+    EXPECT_EQ(found.kind, k.control ? NameLookup::kFound : NameLookup::kUnknown) << OneLine(k.name);
   }
 }
 
@@ -472,24 +508,48 @@ TEST(ApplySettings, RefusesEveryBadArgumentAndChangesNothing) {
       Bytes(board.bytes().begin() + kBlockAt + 0x20, board.bytes().begin() + kBlockAt + 0x2C));
 }
 
-TEST(ApplySettings, RefusesValuesThatWouldBreakTheSetupBlockHeader) {
-  test::SettingsBuilder b;
-  const auto tag = b.Field(0, 12), id = b.Field(17, 4), fine = b.Field(0x30, 4);
-  b.Page("P")
-      .Label(0, 0, "Tag")
-      .Text(0, 0, tag)
-      .Label(0, 0, "Id")
-      .FixedList(0, 0, id, {"a", "b"})
-      .Label(0, 0, "Fine")
-      .FixedList(0, 0, fine, {"a", "b"});
-  for (const char* set : {"P / Tag=$S$e$t$u", "P / Id=b"}) {
+// Every header byte (tag, length, checksum byte, block id: block offsets 0..20) is refused to a
+// setting, whatever the value: a list over the length would store a number there, a text over
+// the checksum byte would be overwritten by the checksum on save.
+TEST(ApplySettings, RefusesEveryFieldThatLiesOverTheSetupBlockHeader) {
+  struct Case {
+    std::uint32_t offset, size;
+    const char* value;
+    const char* part;  // nullptr: the setting is stored
+  } cases[] = {
+      {0, 12, "$S$e$t$u", "tag (bytes 0..11)"},
+      {8, 4, "a", "tag (bytes 0..11)"},
+      {12, 4, "a", "length (bytes 12..15)"},
+      {14, 6, "x", "length (bytes 12..15)"},
+      {16, 2, "", "checksum byte (byte 16)"},
+      {16, 4, "b", "checksum byte (byte 16)"},
+      {17, 4, "a", "block id (bytes 17..20)"},
+      {20, 8, "x", "block id (bytes 17..20)"},
+      {21, 4, "b", nullptr},
+      {21, 8, "x", nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.offset) + "+" + std::to_string(k.size));
+    test::SettingsBuilder b;
+    const auto field = b.Field(k.offset, k.size);
+    b.Page("P").Label(0, 0, "F");
+    if (k.size == 4)
+      b.FixedList(0, 0, field, {"a", "b"});
+    else
+      b.Text(0, 0, field);
     Board board(b);
-    const auto problems = board.Set({set});
-    ASSERT_EQ(problems.size(), 1u) << set;
-    EXPECT_NE(problems[0].find("overwrite the setup block's header"), std::string::npos);
+    const Bytes before = board.Current();
+    const auto problems = board.Set({std::string("P / F=") + k.value});
+    if (!k.part) {
+      EXPECT_TRUE(problems.empty()) << problems[0];
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("lies over the setup block's " + std::string(k.part)),
+              std::string::npos)
+        << problems[0];
+    EXPECT_EQ(board.Current(), before);
   }
-  Board board(b);
-  EXPECT_TRUE(board.Set({"P / Fine=b"}).empty());
 }
 
 TEST(ApplySettings, RefusesValuesThatWouldMakeAnEarlierBlockTheOneThatLoads) {
@@ -578,8 +638,8 @@ TEST(OneLineAndJsonString, EscapeWhatWouldBreakALineOrAString) {
       {"\u20ac \u2192", "\u20ac \u2192", "\"\u20ac \u2192\""},
   };
   for (const Case& k : cases) {
-    EXPECT_EQ(tool::OneLine(k.in), k.line) << k.in;
-    EXPECT_EQ(tool::JsonString(k.in), k.json) << k.in;
+    EXPECT_EQ(OneLine(k.in), k.line) << k.in;
+    EXPECT_EQ(JsonString(k.in), k.json) << k.in;
   }
 }
 

@@ -87,6 +87,13 @@ TEST(MakeImage, RefusesImagesTheEditorCouldNotUse) {
       {base + "[fields]\nfar = { offset = 0x900, size = 4 }\n", "does not fit"},
       {base + "block_length = 0x40\n[fields]\nfar = { offset = 0x800, size = 4, default = 1 }\n",
        "lies past the end of the image"},
+      // A default over the header: block id 0x33330000 would have become 0x33000000.
+      {base + "[fields]\nlow = { offset = 16, size = 4, default = 0 }\n",
+       "field \"low\" (block offset 16, 4 bytes) lies over the setup block's checksum byte"},
+      {base + "[fields]\nname = { offset = 19, size = 8, default = \"x\" }\n",
+       "lies over the setup block's block id (bytes 17..20)"},
+      {base + "[fields]\ntag = { offset = 0, size = 2, default = \"$\" }\n",
+       "lies over the setup block's tag"},
       {base + "[eeprom]\nimage_size = 0x1000\noffset = 0xF01\n", "past the end of the image"},
       {base + "[eeprom]\nimage_size = 0x1000\noffset = 0x780\n", "overlaps the setup block"},
       {base + "[eeprom]\nimage_size = 0x1000\noffset = 0x0\nmarker_hex = \"24 53 24 65 24 74 24 "

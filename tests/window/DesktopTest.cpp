@@ -53,6 +53,8 @@ class DesktopTest : public QObject {
   void menuBarIsReachedByKeyboard();
   void accessibleTabsAreWhereTheyAreDrawn_data();
   void accessibleTabsAreWhereTheyAreDrawn();
+  void captionsReadTheSameEverywhere_data();
+  void captionsReadTheSameEverywhere();
 };
 
 void DesktopTest::commandLine_data() {
@@ -273,6 +275,47 @@ void DesktopTest::accessibleTabsAreWhereTheyAreDrawn() {
   w.LoadBios(f.PutImage("b.bin", Bytes(100, 0)));
   QCOMPARE(list->childCount(), 0);
   QVERIFY(!gone->isValid());
+}
+
+// A caption reads the same on its tab, to a screen reader, on its label and in the setting's
+// name, whatever its "&" marks: the text drawn is measured against the shown text.
+void DesktopTest::captionsReadTheSameEverywhere_data() {
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("mark") << QStringLiteral("&Fans") << QStringLiteral("Fans");
+  QTest::newRow("ends in a lone mark") << QStringLiteral("Fans &") << QStringLiteral("Fans ");
+  QTest::newRow("ends in a doubled mark") << QStringLiteral("Fans &&") << QStringLiteral("Fans &");
+  QTest::newRow("two marks") << QStringLiteral("&a&b") << QStringLiteral("ab");
+}
+
+void DesktopTest::captionsReadTheSameEverywhere() {
+  QFETCH(QString, caption);
+  QFETCH(QString, shown);
+  WindowFixture f;
+  SettingsBuilder s;
+  const std::string stored = caption.toStdString();
+  s.Page(stored).Label(0, 0, stored).Text(0, 30, s.Field(0x40, 8));
+  f.PutSettings(kBlockId, s.Build());
+  TForm1& w = f.Window();
+  w.LoadBios(f.PutImage("a.bin", BlockImage()));
+  QCOMPARE(w.PageControl->count(), 1);
+
+  QAccessibleInterface* tab =
+      QAccessible::queryAccessibleInterface(w.PageControl->tabBar())->child(0);
+  QVERIFY(tab);
+  QCOMPARE(tab->text(QAccessible::Name), shown);
+  const zarn::PagePlan plan = zarn::PlanPages(w.Settings(), w.Image());
+  QCOMPARE(QString::fromStdString(zarn::SettingName(plan, 1)),
+           shown + QStringLiteral(" / ") + shown);
+
+  // What Qt draws with its accelerator rule is the shown text.
+  auto* label = qobject_cast<QLabel*>(w.ControlOf(plan.controls[0].record));
+  QVERIFY(label);
+  const QFontMetrics fm = label->fontMetrics();
+  QCOMPARE(fm.size(Qt::TextShowMnemonic, label->text()).width(), fm.size(0, shown).width());
+  const QString tabText = w.PageControl->tabText(0);
+  QCOMPARE(fm.size(Qt::TextShowMnemonic, tabText).width(), fm.size(0, shown).width());
+  QCOMPARE(QKeySequence::mnemonic(tabText), QKeySequence::mnemonic(label->text()));
 }
 
 QTEST_MAIN(DesktopTest)
