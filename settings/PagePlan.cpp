@@ -201,15 +201,19 @@ ShownCaptionText SplitCaption(std::string_view caption) {
   return shown;
 }
 
+void AppendShownCaption(std::string& out, std::string_view stored) {
+  WalkCaption(stored, out, [](std::string& to, char ch) {
+    if (static_cast<std::uint8_t>(ch) < 0x80)
+      to += ch;
+    else
+      to += DecodeText(std::string_view(&ch, 1));
+  });
+}
+
 std::string ShownCaption(std::string_view stored) {
   std::string shown;
   shown.reserve(stored.size());
-  WalkCaption(stored, shown, [](std::string& out, char ch) {
-    if (static_cast<std::uint8_t>(ch) < 0x80)
-      out += ch;
-    else
-      out += DecodeText(std::string_view(&ch, 1));
-  });
+  AppendShownCaption(shown, stored);
   return shown;
 }
 
@@ -237,13 +241,13 @@ void AppendSettingName(std::string& out, const PagePlan& plan, std::size_t contr
                        std::string_view shownPage) {
   const PlannedControl& c = plan.controls.at(control);
   out.append(shownPage).append(kNameSeparator);
+  const std::size_t labelAt = out.size();
   if (c.label) {
-    const std::string label = ShownCaption(plan.controls[*c.label].caption);
+    AppendShownCaption(out, plan.controls[*c.label].caption);
     // A label that reads like a record name would take that record's name away from it.
-    if (!label.empty() && !RecordOfNamePart(label)) {
-      out += label;
-      return;
-    }
+    const std::string_view label = std::string_view(out).substr(labelAt);
+    if (!label.empty() && !RecordOfNamePart(label)) return;
+    out.resize(labelAt);
   }
   out += RecordNamePart(c.record);
 }

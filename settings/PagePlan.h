@@ -122,6 +122,8 @@ struct ShownCaptionText {
 ShownCaptionText SplitCaption(std::string_view caption);
 // A stored caption as a person reads it, in UTF-8: SplitCaption's text.
 std::string ShownCaption(std::string_view stored);
+// The same appended to out.
+void AppendShownCaption(std::string& out, std::string_view stored);
 
 // Between a page's caption and the rest of a setting's name: "Page / Label".
 inline constexpr std::string_view kNameSeparator = " / ";
