@@ -79,6 +79,34 @@ std::uint64_t Shown(const PagePlan& plan) {
 // back after each run, so the image is read once, not once a run.
 using Written = std::vector<FieldPlace>;
 
+bool Overlap(const FieldPlace& a, const FieldPlace& b) {
+  return std::uint64_t{a.imageOffset} < std::uint64_t{b.imageOffset} + b.size &&
+         std::uint64_t{b.imageOffset} < std::uint64_t{a.imageOffset} + a.size;
+}
+
+// A name list's items and selection come from the bytes of its selection field and its name
+// fields alone. A refresh of a list that no write has reached since its last one shows what
+// that one showed, so only the lists a write reached are refreshed again.
+struct NameListReads {
+  std::size_t control;
+  std::vector<FieldPlace> places;
+  bool stale = true;
+};
+
+std::vector<NameListReads> ReadsOfNameLists(const PagePlan& plan, const SettingsFile& s,
+                                            const ImageBuffer& image) {
+  std::vector<NameListReads> lists;
+  for (std::size_t i : plan.NameLists()) {
+    const PlannedControl& c = plan.controls[i];
+    NameListReads reads{i, {}};
+    if (c.place) reads.places.push_back(*c.place);
+    for (std::uint32_t ref : c.nameFields)
+      if (auto place = ResolveField(image, s.Data(), ref)) reads.places.push_back(*place);
+    lists.push_back(std::move(reads));
+  }
+  return lists;
+}
+
 void BuildEditRefresh(ImageBuffer& image, const SettingsFile& s, Written& written) {
   const ByteView data = s.Data();
   std::uint64_t sink = DecodeText(s.SettingsTitle()).size();
@@ -87,20 +115,29 @@ void BuildEditRefresh(ImageBuffer& image, const SettingsFile& s, Written& writte
   sink += Shown(plan);
   // Editing: choose an item in every list, leave every text field with a long new text, and
   // refresh the name lists after each, as the window does.
+  std::vector<NameListReads> lists = ReadsOfNameLists(plan, s, image);
+  auto wrote = [&](const FieldPlace& place) {
+    written.push_back(place);
+    for (NameListReads& list : lists)
+      for (const FieldPlace& read : list.places) list.stale = list.stale || Overlap(place, read);
+  };
   std::uint32_t choice = 0;
   for (const PlannedControl& c : plan.controls) {
     if (c.kind == ControlKind::kFixedList || c.kind == ControlKind::kNameList) {
-      if (c.place) written.push_back(*c.place);
+      if (c.place) wrote(*c.place);
       SetField(image, data, c.field, choice++ % 3 == 2 ? 0xFFFFFFFF : choice);
     } else if (c.kind == ControlKind::kText && c.editable) {
       std::string text = DecodeText(GetText(image, data, c.field).value_or(""));
       text += "\xC3\xA9xtra long text that does not fit";
-      if (c.place) written.push_back(*c.place);
+      if (c.place) wrote(*c.place);
       if (auto bytes = EncodeText(text)) StoreText(image, data, c.field, *bytes);
-      for (std::size_t list : plan.NameLists()) {
-        const auto names = NameListItems(plan.controls[list], s, image);
+      for (NameListReads& list : lists) {
+        if (!list.stale) continue;
+        list.stale = false;
+        const PlannedControl& l = plan.controls[list.control];
+        const auto names = NameListItems(l, s, image);
         for (std::string_view name : names) sink += DecodeText(name).size();
-        sink += ListSelection(plan.controls[list], names.size(), s, image).value_or(0);
+        sink += ListSelection(l, names.size(), s, image).value_or(0);
       }
     }
   }
@@ -118,30 +155,31 @@ void BuildEditRefresh(ImageBuffer& image, const SettingsFile& s, Written& writte
     written.push_back({d.offset, static_cast<std::uint32_t>(d.marker.size() + kEepromSize)});
   }
   if (InjectEeprom(image, s, eeprom) != flags.inject) std::abort();
-  if (flags.inject && (!ExtractEeprom(image, s) || *ExtractEeprom(image, s) != eeprom))
-    std::abort();
+  if (flags.inject && ExtractEeprom(image, s) != eeprom) std::abort();
   if (sink == 0xFFFFFFFFFFFFull) std::abort();  // keeps the reads from being optimised away
 }
 
 #ifdef ZARN_FUZZ_WITH_TOOL
 // The settings tool on the same bytes: dump and check never fail on them, every dump compiles,
 // and the compiled dump dumps and compiles to itself.
-void DumpAndCheck(const std::vector<std::uint8_t>& settings, ByteView image) {
-  const ByteView bytes(settings.data(), settings.size());
+void DumpAndCheck(ByteView bytes, bool valid, ByteView image) {
   const auto plain = tool::Check(bytes);
   const auto withImage = tool::Check(bytes, &image);
   for (const tool::Finding& f : plain)
     if (tool::FormatFinding(f).empty()) std::abort();
-  if (withImage.empty() && SettingsFile::Validate(bytes)) std::abort();
+  if (withImage.empty() && !valid) std::abort();
 
   const tool::DumpResult dump = tool::Dump(bytes);
-  if (dump.ok() == SettingsFile::Validate(bytes).has_value()) std::abort();
+  if (dump.ok() != valid) std::abort();
   if (!dump.ok()) return;
-  // The dump compiles; its compiled file dumps and compiles to the same bytes.
+  // The dump compiles; its compiled file dumps and compiles to the same bytes. Compiling is
+  // the same for the same text, so a second dump that reads as the first needs no second
+  // compile.
   const tool::CompileResult first = tool::Compile(dump.text);
   if (!first.ok()) std::abort();
   const tool::DumpResult again = tool::Dump(ByteView(first.bytes.data(), first.bytes.size()));
   if (!again.ok()) std::abort();
+  if (again.text == dump.text) return;
   const tool::CompileResult second = tool::Compile(again.text);
   if (!second.ok() || second.bytes != first.bytes) std::abort();
 }
@@ -157,10 +195,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   static const std::vector<std::uint8_t> pristine(image->Data(), image->Data() + kImageBufferSize);
 
-  std::vector<std::uint8_t> bytes(data, data + size);
-  const bool valid = !SettingsFile::Validate(ByteView(bytes.data(), bytes.size()));
+  const ByteView bytes(data, size);
+  const bool valid = !SettingsFile::Validate(bytes);
   SettingsFile settings;
-  const SettingsResult result = settings.Load(bytes);
+  const SettingsResult result = settings.Load(std::vector<std::uint8_t>(data, data + size));
   if ((result == SettingsResult::kLoaded) != valid) std::abort();
   if (result == SettingsResult::kLoaded) {
     Written written;
@@ -170,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
 #ifdef ZARN_FUZZ_WITH_TOOL
-  DumpAndCheck(bytes, image->Loaded());
+  DumpAndCheck(bytes, valid, image->Loaded());
 #endif
   return 0;
 }

@@ -1,5 +1,6 @@
-// Writes the seed corpus: fuzz/make_seeds OUT_FOLDER makes OUT_FOLDER/image and
-// OUT_FOLDER/settings. The seeds are kept in the repository; run this again only to renew them.
+// Writes the seed corpus: fuzz/make_seeds OUT_FOLDER makes OUT_FOLDER/image, OUT_FOLDER/settings
+// and OUT_FOLDER/commands (the same settings files, for the commands on an image). The seeds are
+// kept in the repository; run this again only to renew them.
 #include <filesystem>
 #include <string>
 
@@ -39,31 +40,32 @@ int main(int argc, char** argv) {
   Seed(images, "length-0", ImageInput(16, MakeImage(0x40, 0, 3, 0)));
   Seed(images, "length-4", ImageInput(32, MakeImage(0x40, 0x10, 3, 4)));
 
-  const auto settings = out / "settings";
-  SettingsBuilder all;
-  all.Title("Fuzz board").Eeprom(0x10000, 0xF000, {0xEE, 0x01});
-  const auto sel = all.Field(0x30, 4), sel2 = all.Field(0x34, 4), name1 = all.Field(0x40, 8),
-             name2 = all.Field(0x48, 8), text = all.Field(0x50, 16), one = all.Field(0x60, 1),
-             far = all.Field(0x3FF000, 8);
-  all.Page("&Main")
-      .Origin(10, 10)
-      .Label(0, 0, "Boot &mode")
-      .FixedList(100, 0, sel, {"Off", "On", "Auto"})
-      .Shift(0, 30)
-      .NameList(100, 0, sel2, {name1, name2})
-      .Page("Names")
-      .Text(0, 0, name1)
-      .Text(0, 30, name2)
-      .Text(0, 60, text)
-      .Text(0, 90, one)
-      .Text(0, 120, far)
-      .Raw({9, 1, 2, 3});
-  Seed(settings, "all-kinds", all.Build());
-  Seed(settings, "empty", SettingsBuilder().Build());
-  Seed(settings, "no-eeprom-marker", SettingsBuilder().Eeprom(0x10000, 0, {}).Page("P").Build());
-  SettingsBuilder lists;
-  const auto s = lists.Field(0x21, 4);
-  lists.Page("L").FixedList(0, 0, s, {"a", "b"}).NameList(0, 30, s, {s, 0xFFFFFFF0});
-  Seed(settings, "odd-references", lists.Build());
+  for (const auto& settings : {out / "settings", out / "commands"}) {
+    SettingsBuilder all;
+    all.Title("Fuzz board").Eeprom(0x10000, 0xF000, {0xEE, 0x01});
+    const auto sel = all.Field(0x30, 4), sel2 = all.Field(0x34, 4), name1 = all.Field(0x40, 8),
+               name2 = all.Field(0x48, 8), text = all.Field(0x50, 16), one = all.Field(0x60, 1),
+               far = all.Field(0x3FF000, 8);
+    all.Page("&Main")
+        .Origin(10, 10)
+        .Label(0, 0, "Boot &mode")
+        .FixedList(100, 0, sel, {"Off", "On", "Auto"})
+        .Shift(0, 30)
+        .NameList(100, 0, sel2, {name1, name2})
+        .Page("Names")
+        .Text(0, 0, name1)
+        .Text(0, 30, name2)
+        .Text(0, 60, text)
+        .Text(0, 90, one)
+        .Text(0, 120, far)
+        .Raw({9, 1, 2, 3});
+    Seed(settings, "all-kinds", all.Build());
+    Seed(settings, "empty", SettingsBuilder().Build());
+    Seed(settings, "no-eeprom-marker", SettingsBuilder().Eeprom(0x10000, 0, {}).Page("P").Build());
+    SettingsBuilder lists;
+    const auto s = lists.Field(0x21, 4);
+    lists.Page("L").FixedList(0, 0, s, {"a", "b"}).NameList(0, 30, s, {s, 0xFFFFFFF0});
+    Seed(settings, "odd-references", lists.Build());
+  }
   return 0;
 }
