@@ -26,10 +26,6 @@ std::string LowerHex(std::uint32_t value) {
   return text;
 }
 
-// A name list's names come from text fields of any size: listed, they are cut like a text
-// field's text, so that what a listing writes stays bounded by what the records ask for.
-std::string_view Listed(std::string_view stored) { return stored.substr(0, kMaxEditLength); }
-
 // Whether a stored single-byte character is listed as it is: printable ASCII (AppendShown).
 bool ListsAsStored(char ch) {
   return static_cast<std::uint8_t>(ch) >= 0x20 && static_cast<std::uint8_t>(ch) < 0x7F;
@@ -155,20 +151,7 @@ Choice PickChoice(const std::vector<std::string_view>& choices, std::string_view
   return {std::nullopt, Quoted(value) + " is not one of the choices " + all()};
 }
 
-void Mark(std::vector<bool>& explained, const std::optional<FieldPlace>& place) {
-  if (!place) return;
-  const std::uint64_t end =
-      std::min<std::uint64_t>(std::uint64_t{place->imageOffset} + place->size, explained.size());
-  for (std::uint64_t i = place->imageOffset; i < end; ++i) explained[i] = true;
-}
-
 }  // namespace
-
-std::string ListedValue(const PlannedControl& c) {
-  if ((c.kind == ControlKind::kFixedList || c.kind == ControlKind::kNameList) && c.selection)
-    return DecodeText(Listed(c.items[*c.selection]));
-  return ShownValue(c);
-}
 
 std::vector<std::size_t> ListedControls(const PagePlan& plan) {
   std::vector<std::uint8_t> naming(plan.controls.size(), 0);
@@ -181,48 +164,6 @@ std::vector<std::size_t> ListedControls(const PagePlan& plan) {
   return listed;
 }
 
-std::string OneLine(std::string_view utf8) {
-  std::string out;
-  AppendOneLine(out, utf8);
-  return out;
-}
-
-namespace {
-
-// Whether a byte of UTF-8 text needs a look in AppendOneLine: controls, DEL and the first byte
-// of U+0080 .. U+00BF.
-bool NeedsLook(std::uint8_t c) { return c < 0x20 || c == 0x7F || c == 0xC2; }
-
-}  // namespace
-
-void AppendOneLine(std::string& out, std::string_view utf8) {
-  std::size_t plain = 0;
-  while (plain < utf8.size() && !NeedsLook(static_cast<std::uint8_t>(utf8[plain]))) ++plain;
-  out.append(utf8.substr(0, plain));
-  for (std::size_t i = plain; i < utf8.size(); ++i) {
-    auto c = static_cast<std::uint8_t>(utf8[i]);
-    // U+0080 .. U+009F are C1 controls, written as C2 80 .. C2 9F.
-    if (c == 0xC2 && i + 1 < utf8.size() && static_cast<std::uint8_t>(utf8[i + 1]) < 0xA0)
-      c = static_cast<std::uint8_t>(utf8[++i]);
-    else if (c >= 0x20 && c != 0x7F) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      out += "\\x";
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 0xF]);
-    }
-  }
-}
-
 void AppendShown(std::string& out, std::string_view stored) {
   std::size_t i = 0;
   while (i < stored.size()) {
@@ -233,33 +174,6 @@ void AppendShown(std::string& out, std::string_view stored) {
     AppendOneLine(out, DecodeText(stored.substr(plain, 1)));
     i = plain + 1;
   }
-}
-
-std::string JsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    auto c = static_cast<std::uint8_t>(utf8[i]);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(c));
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c < 0x20 || c == 0x7F ||
-               (c == 0xC2 && i + 1 < utf8.size() &&
-                static_cast<std::uint8_t>(utf8[i + 1]) < 0xA0)) {
-      if (c == 0xC2) c = static_cast<std::uint8_t>(utf8[++i]);
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04X", c);
-      out += code;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out + "\"";
 }
 
 std::string_view ControlKindName(ControlKind kind) {
@@ -372,7 +286,7 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
           break;
         case ControlKind::kFixedList:
         case ControlKind::kNameList:
-          if (c.selection) out.PutShown(Listed(c.items[*c.selection]));
+          if (c.selection) out.PutShown(ListedName(c.items[*c.selection]));
           break;
       }
       if (out.Size() == valueAt + 1) out.DropLast();  // no value: no space after the colon
@@ -381,7 +295,7 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
       out.Put("    choices:");
       for (std::size_t k = 0; k < c.items.size(); ++k) {
         out.Put(k ? " | " : " ");
-        out.PutShown(Listed(c.items[k]));
+        out.PutShown(ListedName(c.items[k]));
       }
       if (c.items.empty()) out.Put(" none");
       if (!c.selection) {
@@ -445,7 +359,7 @@ std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const I
       out += ", \"choice\": " + (c.selection ? std::to_string(*c.selection) : std::string("null"));
       out += ", \"choices\": [";
       for (std::size_t k = 0; k < c.items.size(); ++k)
-        out += (k ? ", " : "") + JsonString(DecodeText(Listed(c.items[k])));
+        out += (k ? ", " : "") + JsonString(DecodeText(ListedName(c.items[k])));
       out += "]";
     }
     if (c.kind == ControlKind::kText) {
@@ -656,65 +570,6 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
   if (problems.empty())
     if (auto broken = SetupBlockBroken(image)) problems.push_back(*broken);
   return problems;
-}
-
-ImageDiff DiffImages(const PagePlan& planA, const ImageBuffer& imageA, ByteView a,
-                     const PagePlan& planB, const ImageBuffer& imageB, ByteView b) {
-  ImageDiff diff;
-  const std::size_t length = std::max(a.size(), b.size());
-  std::vector<bool> explained(length, false);
-  const std::size_t common = std::min(planA.controls.size(), planB.controls.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const PlannedControl& ca = planA.controls[i];
-    const PlannedControl& cb = planB.controls[i];
-    if (ca.kind == ControlKind::kLabel) continue;
-    std::string before = ListedValue(ca), after = ListedValue(cb);
-    if (before == after) continue;
-    Mark(explained, ca.place);
-    Mark(explained, cb.place);
-    diff.changes.push_back({i, SettingName(planA, i), std::move(before), std::move(after)});
-  }
-  struct Range {
-    std::uint64_t begin, end;
-  };
-  std::vector<Range> blocks;
-  for (const ImageBuffer* image : {&imageA, &imageB}) {
-    if (!image->HasSetupBlock()) continue;
-    const auto at = static_cast<std::uint64_t>(image->SetupBlockOffset());
-    const std::uint32_t covered = *image->View().U32(at + kSetupLengthOffset);
-    blocks.push_back({at, at + covered});
-    if (at + kSetupChecksumOffset < length) explained[at + kSetupChecksumOffset] = true;
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    const bool same = i < a.size() && i < b.size() && a.data()[i] == b.data()[i];
-    if (same || explained[i]) continue;
-    const bool inBlock = std::any_of(blocks.begin(), blocks.end(),
-                                     [i](const Range& r) { return i >= r.begin && i < r.end; });
-    ++(inBlock ? diff.otherInBlock : diff.otherOutside);
-  }
-  return diff;
-}
-
-std::string DiffText(const ImageDiff& diff) {
-  std::string out;
-  for (const SettingChange& c : diff.changes)
-    out += OneLine(c.name) + ": " + OneLine(c.before) + " \u2192 " + OneLine(c.after) + "\n";
-  out += "other bytes changed: " + std::to_string(diff.otherInBlock) + " in the setup block, " +
-         std::to_string(diff.otherOutside) + " outside it\n";
-  return out;
-}
-
-std::string DiffJson(const ImageDiff& diff) {
-  std::string out = "{\n  \"changes\": [";
-  for (std::size_t i = 0; i < diff.changes.size(); ++i) {
-    const SettingChange& c = diff.changes[i];
-    out += (i ? ",\n    {" : "\n    {") + std::string("\"name\": ") + JsonString(c.name) +
-           ", \"old\": " + JsonString(c.before) + ", \"new\": " + JsonString(c.after) + "}";
-  }
-  out += diff.changes.empty() ? "]" : "\n  ]";
-  out += ",\n  \"other_bytes\": {\"setup_block\": " + std::to_string(diff.otherInBlock) +
-         ", \"outside\": " + std::to_string(diff.otherOutside) + "}\n}\n";
-  return out;
 }
 
 }  // namespace zarn::tool
