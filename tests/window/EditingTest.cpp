@@ -10,8 +10,8 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
-#include "app/PageTabs.h"
 #include "image/Fields.h"
+#include "app/PageTabs.h"
 
 using namespace zarn::test;
 

@@ -5,8 +5,8 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
-#include "app/PageTabs.h"
 #include "settings/PagePlan.h"
+#include "app/PageTabs.h"
 
 using namespace zarn;
 using namespace zarn::test;

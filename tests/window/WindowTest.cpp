@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "WindowFixture.h"
-#include "app/PageTabs.h"
 #include "image/Fields.h"
+#include "app/PageTabs.h"
 
 using namespace zarn::test;
 Q_DECLARE_METATYPE(zarn::test::Bytes)
