@@ -18,8 +18,10 @@ using namespace zarn;
 
 namespace {
 
+// The image's bytes: every edit here writes inside them, so the rest of the buffer stays zero.
 std::vector<std::uint8_t> Bytes(const ImageBuffer& image) {
-  return std::vector<std::uint8_t>(image.View().data(), image.View().data() + image.View().size());
+  const ByteView loaded = image.Loaded();
+  return std::vector<std::uint8_t>(loaded.data(), loaded.data() + loaded.size());
 }
 
 }  // namespace
