@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -123,9 +122,7 @@ FindBox::FindBox(TForm1& window) : QFrame(&window), window_(window), pages_(wind
   });
   // A load hides the pages before it replaces them.
   pages_->installEventFilter(this);
-
-  auto* shortcut = new QShortcut(QKeySequence::Find, &window_);
-  connect(shortcut, &QShortcut::activated, this, [this] { Open(); });
+  // Ctrl+F is the window's Edit > Find..., which calls Open.
 }
 
 FindBox::~FindBox() {
@@ -265,6 +262,16 @@ void FindBox::Choose(int row) {
   // selected, as when it is entered with the keyboard. A text field that takes no input cannot
   // have it, and the page control takes it instead.
   Close(control->isEnabled() ? control : nullptr, Qt::ShortcutFocusReason);
+  Mark(control);
+}
+
+void FindBox::ShowControl(QWidget* control) {
+  if (control == nullptr || window_.PageControl->indexOf(control->parentWidget()) < 0) return;
+  window_.PageControl->setCurrentWidget(control->parentWidget());
+  // From outside the box (the list of changes, say): the focus goes as Choose gives it.
+  QWidget* focus = control->isEnabled() ? control : window_.PageControl;
+  focus->window()->activateWindow();
+  focus->setFocus(Qt::ShortcutFocusReason);
   Mark(control);
 }
 

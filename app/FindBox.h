@@ -18,7 +18,7 @@ class FindMatchModel;
 
 class FindBox : public QFrame {
  public:
-  // Parented on the window, hidden; Ctrl+F on the window opens it.
+  // Parented on the window, hidden; the window's Find... (Ctrl+F) opens it.
   explicit FindBox(TForm1& window);
   ~FindBox() override;
 
@@ -29,6 +29,9 @@ class FindBox : public QFrame {
   void Dismiss();
   // Shows the setting of row, focuses and marks its control, and closes the box.
   void Choose(int row);
+  // Shows the page of a control built for the current pages, gives the control the focus and
+  // marks it for a moment.
+  void ShowControl(QWidget* control);
 
   QLineEdit* Edit() const { return edit_; }
   QListView* MatchList() const { return list_; }

@@ -16,13 +16,15 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
+#include <QUndoStack>
 #include <QUrl>
 #include <cstring>
 
-#include "app/FindBox.h"
-#include "eeprom/Eeprom.h"
+#include "app/EditHistory.h"
 #include "app/Editing.h"
+#include "app/FindBox.h"
 #include "app/PageTabs.h"
+#include "eeprom/Eeprom.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -122,6 +124,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   exitWatcher_ = new zarn::ExitWatcher([this](QObject* edit) { EditExit(edit); }, this);
   validator_ = new zarn::SingleByteValidator(this);
   findBox_ = new FindBox(*this);
+  SetUpEditMenu();
 
   seam_.runDialog = &TForm1::ExecDialog;
   seam_.showMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
@@ -155,6 +158,8 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
 TForm1::~TForm1() {
   // The pages go before the image and settings they show: no exit event may reach them.
   exitWatcher_->Stop();
+  disconnect(focusWatch_);
+  QObject::disconnect(history_, nullptr, this, nullptr);
   controls_.clear();
   PageControl->Clear();
 }
@@ -202,6 +207,7 @@ QMessageBox::StandardButton TForm1::ExecQuestion(const QString& text, const QStr
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
   box.setDefaultButton(QMessageBox::Save);
   box.setEscapeButton(QMessageBox::Cancel);
+  box.setDetailedText(ChangeLines().join(QLatin1Char('\n')));
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -228,13 +234,30 @@ void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBo
 
 bool TForm1::ImageChanged() const {
   const zarn::ByteView now = image_.Loaded();
-  return now.size() != savedBytes_.size() ||
-         (now.size() > 0 && std::memcmp(now.data(), savedBytes_.data(), now.size()) != 0);
+  if (now.size() != savedSize_) return true;
+  // The checksum byte is written afresh by every save: with all other bytes as saved, a save
+  // would write the file as it is, whatever the byte holds now.
+  const std::size_t checksum =
+      image_.HasSetupBlock() && saved_.SetupBlockOffset() == image_.SetupBlockOffset()
+          ? static_cast<std::size_t>(image_.SetupBlockOffset()) + zarn::kSetupChecksumOffset
+          : now.size();
+  const std::uint8_t* saved = saved_.Data();
+  auto differ = [&](std::size_t from, std::size_t to) {
+    return to > from && std::memcmp(now.data() + from, saved + from, to - from) != 0;
+  };
+  const std::size_t split = std::min(checksum, now.size());
+  return differ(0, split) || differ(std::min(split + 1, now.size()), now.size());
 }
 
 void TForm1::MarkSaved() {
-  const zarn::ByteView now = image_.Loaded();
-  savedBytes_.assign(now.data(), now.data() + now.size());
+  const zarn::ByteView now = image_.View();
+  std::memcpy(saved_.Bytes().data(), now.data(), now.size());
+  savedSize_ = image_.ImageSize();
+  savedPlanned_ = false;
+  // Found in the copy itself: a load copies the bytes before it looks for the block.
+  saved_.FindSetupBlock();
+  if (history_ != nullptr) history_->setClean();
+  if (changesPanel_ != nullptr) HistoryMoved();
 }
 
 bool TForm1::SaveToImagePath() {
@@ -351,7 +374,11 @@ void TForm1::InjectEEProm1Click() {
     return;
   }
   if (!read) return;  // a file that cannot be opened is passed over
-  if (!zarn::InjectEeprom(image_, settings_, eeprom))
+  bool injected = false;
+  ApplyImageEdit(QStringLiteral("Inject EEProm"), [&](zarn::ImageBuffer& image) {
+    injected = zarn::InjectEeprom(image, settings_, eeprom);
+  });
+  if (!injected)
     ShowMessage(QStringLiteral("EEProm does not fit this BIOS file"), QStringLiteral("EEProm"),
                 QMessageBox::Critical);
 }
@@ -381,7 +408,10 @@ void TForm1::ListChange(QObject* Sender) {
   if (list == nullptr || planned == nullptr || planned->kind == zarn::ControlKind::kLabel ||
       planned->kind == zarn::ControlKind::kText)
     return;
-  zarn::StoreChoice(image_, settings_, *planned, list->currentIndex());
+  const int index = list->currentIndex();
+  RecordEdit(SettingNameOf(*planned), planned->place, [&](zarn::ImageBuffer& image) {
+    zarn::StoreChoice(image, settings_, *planned, index);
+  });
 }
 
 void TForm1::FixedListChange(QObject* Sender) { ListChange(Sender); }
@@ -394,8 +424,13 @@ void TForm1::EditExit(QObject* Sender) {
   if (edit == nullptr || planned == nullptr || planned->kind != zarn::ControlKind::kText ||
       !edit->isEnabled())
     return;
-  zarn::StoreFieldText(image_, settings_, *planned, edit->text());
-  RefreshNameLists();
+  const QString text = edit->text();
+  RecordEdit(SettingNameOf(*planned), planned->place, [&](zarn::ImageBuffer& image) {
+    zarn::StoreFieldText(image, settings_, *planned, text);
+  });
+  // Stored: what the field holds now is no typing of its own.
+  edit->setModified(false);
+  UpdateUndoActions();
 }
 
 void TForm1::RefreshNameLists() { zarn::RefillNameLists(plan_, settings_, image_, controls_); }
@@ -412,6 +447,8 @@ void TForm1::BuildPages() {
   wiring.text = [this](QLineEdit* edit) {
     edit->setValidator(validator_);
     edit->installEventFilter(exitWatcher_);
+    edit->installEventFilter(fieldKeys_);
+    connect(edit, &QLineEdit::textEdited, this, [this] { UpdateUndoActions(); });
   };
   plan_ = zarn::PlanPages(settings_, image_);
   controls_ = zarn::BuildPageControls(*PageControl, plan_, wiring);
@@ -423,6 +460,8 @@ void TForm1::LoadBios(const QString& path) {
   PageControl->setVisible(false);
 
   if (const zarn::FileStatus read = image_.ReadImage(LocalPath(path)); read) {
+    // Every way on from here replaces the pages or drops them: the history goes with them.
+    history_->clear();
     MarkSaved();
     if (!image_.FindSetupBlock()) {
       settings_.Clear();
@@ -464,4 +503,5 @@ void TForm1::LoadBios(const QString& path) {
 
   PageControl->setVisible(true);
   if (isVisible() && focusWidget() == nullptr) PageControl->setFocus();
+  HistoryMoved();
 }

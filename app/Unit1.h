@@ -14,16 +14,21 @@
 #include <memory>
 #include <vector>
 
-#include "image/ImageBuffer.h"
 #include "app/PageBuilder.h"
+#include "image/BytePatch.h"
+#include "image/ImageBuffer.h"
+#include "settings/Changes.h"
 #include "settings/SettingsFile.h"
 
 namespace Ui {
 class TForm1;
 }
 class FindBox;
+class QUndoStack;
 namespace zarn {
+class ChangesPanel;
 class ExitWatcher;
+class FieldUndoKeys;
 class SingleByteValidator;
 }  // namespace zarn
 
@@ -70,6 +75,12 @@ class TForm1 : public QMainWindow {
   QFileDialog* SaveDialog1;
   QFileDialog* OpenDialogEEProm;
   QFileDialog* SaveDialogEEProm;
+  // The Edit menu, between File and EEProm.
+  QMenu* Edit1;
+  QAction* Undo1;
+  QAction* Redo1;
+  QAction* Find1;
+  QAction* Changes1;
 
   // Commands.
   void LoadBIOS1Click();
@@ -102,6 +113,24 @@ class TForm1 : public QMainWindow {
   const zarn::PagePlan& Plan() const { return plan_; }
   FindBox* Finder() const { return findBox_; }
 
+  // Makes edit, which may write anywhere in the image, one undo step named "Undo actionText",
+  // and brings every control in line with the bytes it changed. An edit that changes nothing
+  // is no step. The text field being edited is stored first.
+  void ApplyImageEdit(const QString& actionText,
+                      const std::function<void(zarn::ImageBuffer&)>& edit);
+  QUndoStack& History() const { return *history_; }
+  // What differs between the file as loaded or last saved and the image in memory; nothing
+  // while no settings are shown.
+  std::optional<zarn::ImageChanges> ChangesSinceSaved();
+  // The same as the list of changes shows it: one line a setting, then one for other bytes.
+  QStringList ChangeLines();
+  // Puts the settings of these controls (indexes into Plan()) back as loaded or last saved, as
+  // one undo step.
+  void RevertSettings(const std::vector<std::size_t>& controls, const QString& actionText);
+  // Opens the list of changes (Edit > Changes...).
+  void ShowChanges();
+  zarn::ChangesPanel* Changes() const { return changesPanel_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -128,6 +157,20 @@ class TForm1 : public QMainWindow {
   // The planned control that Sender was built for, or null.
   const zarn::PlannedControl* PlannedOf(QObject* Sender) const;
 
+  // The history of edits (app/EditHistory.cpp).
+  void SetUpEditMenu();
+  void HistoryMoved();
+  void ForgetFieldTyping();
+  void UpdateUndoActions();
+  QString SettingNameOf(const zarn::PlannedControl& control) const;
+  // Makes edit, which writes only inside place, one undo step.
+  void RecordEdit(const QString& actionText, const std::optional<zarn::FieldPlace>& place,
+                  const std::function<void(zarn::ImageBuffer&)>& edit);
+  void PushEdit(const QString& actionText, zarn::BytePatch patch);
+  // Brings the controls that show any of the changed bytes in line with the image.
+  void ShowImageBytes(const zarn::BytePatch& changed);
+  const zarn::PagePlan& SavedPlan();
+
   std::unique_ptr<Ui::TForm1> ui_;
   zarn::ImageBuffer image_;
   zarn::SettingsFile settings_;
@@ -137,7 +180,15 @@ class TForm1 : public QMainWindow {
   zarn::ControlMap controls_;
   QString exeFolder_;
   Seam seam_;
-  std::vector<std::uint8_t> savedBytes_;  // the image as loaded or last saved to ImagePath
+  // The image as loaded or last saved to ImagePath (savedSize_ bytes of it), and its plan.
+  zarn::ImageBuffer saved_;
+  std::uint32_t savedSize_ = 0;
+  zarn::PagePlan savedPlan_;
+  bool savedPlanned_ = false;
+  QUndoStack* history_;
+  zarn::FieldUndoKeys* fieldKeys_;
+  zarn::ChangesPanel* changesPanel_ = nullptr;
+  QMetaObject::Connection focusWatch_;
   zarn::ExitWatcher* exitWatcher_;
   zarn::SingleByteValidator* validator_;
   FindBox* findBox_;

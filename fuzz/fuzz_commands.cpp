@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Builders.h"
+#include "settings/Changes.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
@@ -105,8 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const PagePlan after = PlanPages(settings, *image);
   const ByteView a(before->Data(), kImageSize), b(image->Data(), kImageSize);
-  const tool::ImageDiff diff = tool::DiffImages(plan, *before, a, after, *image, b);
-  CheckOutput(tool::DiffText(diff));
-  CheckOutput(tool::DiffJson(diff));
+  const auto changes = CompareImages(settings, {plan, *before, a}, {after, *image, b});
+  if (!changes) std::abort();
+  CheckOutput(ChangesText(*changes));
+  CheckOutput(ChangesJson(*changes));
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "eeprom/Eeprom.h"
 #include "image/FileIo.h"
+#include "settings/Changes.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingNames.h"
 #include "settings/Text1252.h"
@@ -56,6 +57,42 @@ std::optional<std::string> EepromRefusal(const LoadedImage& loaded, bool extract
   if (extracting && !flags.extract)
     return "no EEPROM marker at " + Hex(d.offset) + "; nothing to extract";
   return std::nullopt;
+}
+
+// How many bytes past from differ between the files at pathA and pathB, a longer file's extra
+// bytes included; nothing, with the reason told, when either cannot be read. Neither file is held
+// whole: they are read side by side a chunk at a time.
+std::optional<std::uint64_t> DifferingBytesPast(std::uint64_t from, const std::string& pathA,
+                                                const std::string& argA, const std::string& pathB,
+                                                const std::string& argB) {
+  constexpr std::size_t kChunk = 1 << 20;
+  RegularFile fileA(pathA, kMaxImageFile), fileB(pathB, kMaxImageFile);
+  const RegularFile* files[2] = {&fileA, &fileB};
+  const std::string* args[2] = {&argA, &argB};
+  for (int k = 0; k < 2; ++k)
+    if (!files[k]->status()) {
+      Fail(*args[k], files[k]->status().Message());
+      return std::nullopt;
+    }
+  std::vector<std::uint8_t> chunkA(kChunk), chunkB(kChunk);
+  std::uint64_t at = 0, differing = 0;
+  for (;;) {
+    std::size_t gotA = 0, gotB = 0;
+    const FileStatus readA = fileA.Read(chunkA.data(), kChunk, gotA);
+    const FileStatus readB = fileB.Read(chunkB.data(), kChunk, gotB);
+    if (!readA || !readB) {
+      Fail(!readA ? argA : argB, (!readA ? readA : readB).Message());
+      return std::nullopt;
+    }
+    const std::size_t longer = std::max(gotA, gotB), shared = std::min(gotA, gotB);
+    // Only the bytes at or past from count.
+    const std::size_t skip =
+        at >= from ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(from - at, longer));
+    for (std::size_t i = skip; i < shared; ++i) differing += chunkA[i] != chunkB[i];
+    differing += longer - std::max(shared, skip);
+    if (longer == 0) return differing;
+    at += longer;
+  }
 }
 
 }  // namespace
@@ -124,21 +161,21 @@ int DiffCommand(const Args& args) {
                    " holds " + Hex(a->image.BlockId()) + "; they cannot be compared");
     return kFailed;
   }
-  // The whole files, past the 4 MiB the editor reads too.
-  FileBytes rawA = ReadRegularFile(a->path, kMaxImageFile);
-  FileBytes rawB = ReadRegularFile(*bPath, kMaxImageFile);
-  if (!rawA.status || !rawB.status) {
-    Fail(!rawA.status ? args.positional[0] : bArg,
-         (!rawA.status ? rawA.status : rawB.status).Message());
-    return kFailed;
-  }
   const PagePlan planA = PlanPages(a->settings, a->image);
   const PagePlan planB = PlanPages(a->settings, *b);
-  const tool::ImageDiff diff =
-      tool::DiffImages(planA, a->image, ByteView(rawA.bytes.data(), rawA.bytes.size()), planB, *b,
-                       ByteView(rawB.bytes.data(), rawB.bytes.size()));
-  if (!Print(args.json ? tool::DiffJson(diff) : tool::DiffText(diff))) return kFailed;
-  return diff.Empty() ? kDone : kFailed;
+  auto changes =
+      CompareImages(a->settings, {planA, a->image, a->image.Loaded()}, {planB, *b, b->Loaded()});
+  if (!changes) {
+    Fail(bArg, *WhyNotComparable(a->image, *b));
+    return kFailed;
+  }
+  // The files past the 4 MiB the editor reads, compared a chunk at a time.
+  const std::optional<std::uint64_t> past =
+      DifferingBytesPast(kImageBufferSize, a->path, args.positional[0], *bPath, bArg);
+  if (!past) return kFailed;
+  changes->otherOutside += *past;
+  if (!Print(args.json ? ChangesJson(*changes) : ChangesText(*changes))) return kFailed;
+  return changes->Empty() ? kDone : kFailed;
 }
 
 int EepromExtractCommand(const Args& args) {

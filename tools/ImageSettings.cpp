@@ -21,10 +21,6 @@ std::string LowerHex(std::uint32_t value) {
   return text;
 }
 
-// A name list's names come from text fields of any size: listed, they are cut like a text
-// field's text, so that what a listing writes stays bounded by what the records ask for.
-std::string_view Listed(std::string_view stored) { return stored.substr(0, kMaxEditLength); }
-
 std::string Quoted(std::string_view utf8) { return "\"" + OneLine(utf8) + "\""; }
 
 // Why a value cannot be stored as a single-byte text, or nothing when it can.
@@ -118,20 +114,7 @@ Choice PickChoice(const std::vector<std::string_view>& choices, std::string_view
   return {std::nullopt, Quoted(value) + " is not one of the choices " + all()};
 }
 
-void Mark(std::vector<bool>& explained, const std::optional<FieldPlace>& place) {
-  if (!place) return;
-  const std::uint64_t end =
-      std::min<std::uint64_t>(std::uint64_t{place->imageOffset} + place->size, explained.size());
-  for (std::uint64_t i = place->imageOffset; i < end; ++i) explained[i] = true;
-}
-
 }  // namespace
-
-std::string ListedValue(const PlannedControl& c) {
-  if ((c.kind == ControlKind::kFixedList || c.kind == ControlKind::kNameList) && c.selection)
-    return DecodeText(Listed(c.items[*c.selection]));
-  return ShownValue(c);
-}
 
 std::vector<std::size_t> ListedControls(const PagePlan& plan) {
   std::vector<std::uint8_t> naming(plan.controls.size(), 0);
@@ -189,7 +172,7 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
       out += "    choices:";
       for (std::size_t k = 0; k < c.items.size(); ++k) {
         out += k ? " | " : " ";
-        put(DecodeText(Listed(c.items[k])));
+        put(DecodeText(ListedName(c.items[k])));
       }
       if (c.items.empty()) out += " none";
       if (!c.selection) {
@@ -253,7 +236,7 @@ std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const I
       out += ", \"choice\": " + (c.selection ? std::to_string(*c.selection) : std::string("null"));
       out += ", \"choices\": [";
       for (std::size_t k = 0; k < c.items.size(); ++k)
-        out += (k ? ", " : "") + JsonString(DecodeText(Listed(c.items[k])));
+        out += (k ? ", " : "") + JsonString(DecodeText(ListedName(c.items[k])));
       out += "]";
     }
     if (c.kind == ControlKind::kText) {
@@ -391,65 +374,6 @@ std::string LookupProblem(const PagePlan& plan, const FoundSetting& found) {
   for (std::size_t k = 0; k < found.candidates.size(); ++k)
     which += (k ? " or " : "") + Quoted(RecordName(plan, found.candidates[k]));
   return "names " + std::to_string(found.candidates.size()) + " settings; say which: " + which;
-}
-
-ImageDiff DiffImages(const PagePlan& planA, const ImageBuffer& imageA, ByteView a,
-                     const PagePlan& planB, const ImageBuffer& imageB, ByteView b) {
-  ImageDiff diff;
-  const std::size_t length = std::max(a.size(), b.size());
-  std::vector<bool> explained(length, false);
-  const std::size_t common = std::min(planA.controls.size(), planB.controls.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const PlannedControl& ca = planA.controls[i];
-    const PlannedControl& cb = planB.controls[i];
-    if (ca.kind == ControlKind::kLabel) continue;
-    std::string before = ListedValue(ca), after = ListedValue(cb);
-    if (before == after) continue;
-    Mark(explained, ca.place);
-    Mark(explained, cb.place);
-    diff.changes.push_back({i, SettingName(planA, i), std::move(before), std::move(after)});
-  }
-  struct Range {
-    std::uint64_t begin, end;
-  };
-  std::vector<Range> blocks;
-  for (const ImageBuffer* image : {&imageA, &imageB}) {
-    if (!image->HasSetupBlock()) continue;
-    const auto at = static_cast<std::uint64_t>(image->SetupBlockOffset());
-    const std::uint32_t covered = *image->View().U32(at + kSetupLengthOffset);
-    blocks.push_back({at, at + covered});
-    if (at + kSetupChecksumOffset < length) explained[at + kSetupChecksumOffset] = true;
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    const bool same = i < a.size() && i < b.size() && a.data()[i] == b.data()[i];
-    if (same || explained[i]) continue;
-    const bool inBlock = std::any_of(blocks.begin(), blocks.end(),
-                                     [i](const Range& r) { return i >= r.begin && i < r.end; });
-    ++(inBlock ? diff.otherInBlock : diff.otherOutside);
-  }
-  return diff;
-}
-
-std::string DiffText(const ImageDiff& diff) {
-  std::string out;
-  for (const SettingChange& c : diff.changes)
-    out += OneLine(c.name) + ": " + OneLine(c.before) + " \u2192 " + OneLine(c.after) + "\n";
-  out += "other bytes changed: " + std::to_string(diff.otherInBlock) + " in the setup block, " +
-         std::to_string(diff.otherOutside) + " outside it\n";
-  return out;
-}
-
-std::string DiffJson(const ImageDiff& diff) {
-  std::string out = "{\n  \"changes\": [";
-  for (std::size_t i = 0; i < diff.changes.size(); ++i) {
-    const SettingChange& c = diff.changes[i];
-    out += (i ? ",\n    {" : "\n    {") + std::string("\"name\": ") + JsonString(c.name) +
-           ", \"old\": " + JsonString(c.before) + ", \"new\": " + JsonString(c.after) + "}";
-  }
-  out += diff.changes.empty() ? "]" : "\n  ]";
-  out += ",\n  \"other_bytes\": {\"setup_block\": " + std::to_string(diff.otherInBlock) +
-         ", \"outside\": " + std::to_string(diff.otherOutside) + "}\n}\n";
-  return out;
 }
 
 }  // namespace zarn::tool

@@ -1,6 +1,6 @@
 // The settings of one image as the editor's window shows them, for the command line: listed
 // by the name a person knows them by ("Page / Label"), read, set by choice or text with the
-// window's rules, and compared between two images. Everything reads the core's page plan, so
+// window's rules. Everything reads the core's page plan, so
 // the command line shows exactly what the window shows. Nothing here touches the disk.
 #pragma once
 
@@ -13,6 +13,7 @@
 
 #include "image/ByteView.h"
 #include "image/ImageBuffer.h"
+#include "settings/ListedText.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingNames.h"
 #include "settings/SettingsFile.h"
@@ -24,10 +25,10 @@ namespace zarn::tool {
 // up as that control's name instead.
 std::vector<std::size_t> ListedControls(const PagePlan& plan);
 
-// What a listing shows of a control: ShownValue, with a name list's chosen name cut at
-// kMaxEditLength characters like a text field's text (names come from text fields of any
-// size). The choices a listing shows are cut the same way.
-std::string ListedValue(const PlannedControl& control);
+// How values are listed on one line; the rule lives in the core, shared with the window.
+using zarn::JsonString;
+using zarn::ListedValue;
+using zarn::OneLine;
 
 // A text field's raw bytes in the JSON listing stop here; "raw_cut" says so.
 inline constexpr std::uint32_t kMaxRawBytes = 1024;
@@ -70,29 +71,5 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
 // with (its header changed, or an earlier block that now passes the checksum), or nothing when
 // it still would.
 std::optional<std::string> WhyBlockWouldNotLoad(ImageBuffer& image);
-
-// What differs between two images that hold the same kind of setup block, read with the same
-// settings file.
-struct SettingChange {
-  std::size_t control;  // index into the plans' controls (both plans come from one file)
-  std::string name, before, after;
-};
-struct ImageDiff {
-  std::vector<SettingChange> changes;
-  // Bytes at the same position that differ and belong to no changed setting's field (the
-  // checksum byte of either block is not counted): inside either setup block's checksummed
-  // range, and elsewhere (a longer file's extra bytes count as differing).
-  std::uint64_t otherInBlock = 0;
-  std::uint64_t otherOutside = 0;
-  bool Empty() const { return changes.empty() && otherInBlock == 0 && otherOutside == 0; }
-};
-// a and b are the images' whole files; planA and planB plan the one settings file against
-// imageA and imageB.
-ImageDiff DiffImages(const PagePlan& planA, const ImageBuffer& imageA, ByteView a,
-                     const PagePlan& planB, const ImageBuffer& imageB, ByteView b);
-
-// "Page / Label: old → new" lines and a closing count line, or the same as JSON.
-std::string DiffText(const ImageDiff& diff);
-std::string DiffJson(const ImageDiff& diff);
 
 }  // namespace zarn::tool

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "ToolTestSupport.h"
+#include "settings/Changes.h"
 #include "settings/PagePlan.h"
 #include "settings/Text1252.h"
 #include "tools/ImageSettings.h"
@@ -575,7 +576,7 @@ TEST(ApplySettings, RefusesValuesThatWouldMakeAnEarlierBlockTheOneThatLoads) {
   EXPECT_TRUE(fine.Set({"P / Late=B"}).empty());
 }
 
-TEST(DiffImages, ListsChangedSettingsAndCountsOtherBytes) {
+TEST(DiffOutput, ListsChangedSettingsAndCountsOtherBytes) {
   test::SettingsBuilder b;
   const auto mode = b.Field(0x20, 4), name = b.Field(0x40, 8), odd = b.Field(0x24, 4);
   b.Page("P")
@@ -589,10 +590,10 @@ TEST(DiffImages, ListsChangedSettingsAndCountsOtherBytes) {
       .Text(0, 0, name);
   Board a(b, {{0x20, Number(0)}, {0x40, Text("Disk", 8)}, {0x24, Number(0)}});
   Board same(b, {{0x20, Number(0)}, {0x40, Text("Disk", 8)}, {0x24, Number(0)}});
-  auto diff = tool::DiffImages(a.plan(), a.image(), test::View(a.bytes()), same.plan(),
-                               same.image(), test::View(same.bytes()));
+  auto diff = *CompareImages(a.settings(), {a.plan(), a.image(), test::View(a.bytes())},
+                             {same.plan(), same.image(), test::View(same.bytes())});
   EXPECT_TRUE(diff.Empty());
-  EXPECT_EQ(tool::DiffText(diff), "other bytes changed: 0 in the setup block, 0 outside it\n");
+  EXPECT_EQ(ChangesText(diff), "other bytes changed: 0 in the setup block, 0 outside it\n");
 
   // One setting, a name that changes what a list shows (its bytes after the NUL belong to the
   // change), one byte elsewhere in the block, and one past the end of the shorter file.
@@ -604,23 +605,23 @@ TEST(DiffImages, ListsChangedSettingsAndCountsOtherBytes) {
             {0x1F0, Bytes{0xAA}}},
            kImageSize + 1);
   Bytes bBytes = b2.bytes();
-  diff = tool::DiffImages(a.plan(), a.image(), test::View(a.bytes()), b2.plan(), b2.image(),
-                          test::View(bBytes));
+  diff = *CompareImages(a.settings(), {a.plan(), a.image(), test::View(a.bytes())},
+                        {b2.plan(), b2.image(), test::View(bBytes)});
   ASSERT_EQ(diff.changes.size(), 4u);
-  EXPECT_EQ(tool::DiffText(diff),
+  EXPECT_EQ(ChangesText(diff),
             "P / Mode: Off \u2192 On\n"
             "P / Name: Disk \u2192 Net\n"
             "P / Pick: Disk \u2192 Net\n"
             "P / Junk: Disk \u2192 Net\n"
             "other bytes changed: 1 in the setup block, 1 outside it\n");
-  EXPECT_TRUE(JsonChecker(tool::DiffJson(diff)).Valid()) << tool::DiffJson(diff);
-  EXPECT_NE(tool::DiffJson(diff).find("\"other_bytes\": {\"setup_block\": 1, \"outside\": 1}"),
+  EXPECT_TRUE(JsonChecker(ChangesJson(diff)).Valid()) << ChangesJson(diff);
+  EXPECT_NE(ChangesJson(diff).find("\"other_bytes\": {\"setup_block\": 1, \"outside\": 1}"),
             std::string::npos);
 
   // The same bytes after the NUL alone: no setting changed, but the bytes are counted.
   Board junk(b, {{0x20, Number(0)}, {0x40, Text("Disk", 8)}, {0x24, Number(0)}, {0x47, Bytes{9}}});
-  diff = tool::DiffImages(a.plan(), a.image(), test::View(a.bytes()), junk.plan(), junk.image(),
-                          test::View(junk.bytes()));
+  diff = *CompareImages(a.settings(), {a.plan(), a.image(), test::View(a.bytes())},
+                        {junk.plan(), junk.image(), test::View(junk.bytes())});
   EXPECT_TRUE(diff.changes.empty());
   EXPECT_EQ(diff.otherInBlock, 1u);
   EXPECT_FALSE(diff.Empty());

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "Builders.h"
+#include "app/ChangesPanel.h"
 #include "app/FindBox.h"
 #include "app/Unit1.h"
 #include "settings/PagePlan.h"
@@ -193,6 +194,37 @@ class CliWindowTest : public QObject {
     QCOMPARE(test::ReadFile(made.toStdString()), before);
   }
 
+  // The list of changes shows what zarn-settings diff prints for the loaded file and the image
+  // in memory saved elsewhere: settings by name, a name a list shows, and other bytes.
+  void theListOfChangesIsWhatDiffPrints() {
+    QTemporaryDir dir;
+    const QString loadedPath = dir.filePath(QStringLiteral("demo.bin"));
+    const QString memoryPath = dir.filePath(QStringLiteral("memory.bin"));
+    QVERIFY(QFile::copy(DemoImage(), loadedPath));
+    LoadedWindow loaded(loadedPath);
+    TForm1& w = *loaded.form;
+    w.ApplyImageEdit(QStringLiteral("Edits"), [](ImageBuffer& image) {
+      const auto block = static_cast<std::uint32_t>(image.SetupBlockOffset());
+      PutU32(image.Bytes().data() + (block + 0x20), 0);                  // Boot / Boot mode
+      std::memcpy(image.Bytes().data() + (block + 0x70), "Caf\xE9", 5);  // Boot / Device 4 name
+      image.Bytes()[block + 0xF0] ^= 0xFF;                // in the block, no setting
+      image.Bytes()[0x10] ^= 0xFF;                        // outside it
+    });
+    w.ShowChanges();
+    const QStringList shown = w.Changes()->Lines();
+    QCOMPARE(shown.size(), 3);
+    w.DialogSeam().runDialog = [memoryPath](QFileDialog&, QString& file) {
+      file = memoryPath;
+      return true;
+    };
+    w.SaveBIOSAs1Click();
+    QVERIFY(w.ImageChanged());
+    QCOMPARE(w.Changes()->Lines(), shown);
+    const Run diff = RunTool({QStringLiteral("diff"), loadedPath, memoryPath});
+    QCOMPARE(diff.status, 1);
+    QCOMPARE(QString::fromUtf8(diff.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts), shown);
+  }
+
   // A name the find box offers is one a script can use: each match of a few queries, read
   // back with get, gives the value its control shows in the window.
   void namesFoundInTheWindowWorkWithGet() {
@@ -203,8 +235,8 @@ class CliWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&w));
     const PagePlan plan = PlanPages(w.Settings(), w.Image());
     int checked = 0;
-    for (const QString& query : {QStringLiteral("boot mode"), QStringLiteral("fan"),
-                                QStringLiteral("device name")}) {
+    for (const QString& query :
+         {QStringLiteral("boot mode"), QStringLiteral("fan"), QStringLiteral("device name")}) {
       const QKeyCombination find = QKeySequence(QKeySequence::Find)[0];
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, find.key(),
                       find.keyboardModifiers());

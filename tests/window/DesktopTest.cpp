@@ -212,6 +212,8 @@ void DesktopTest::menuBarIsReachedByKeyboard() {
   QTest::keyRelease(w.PageControl, Qt::Key_Alt);
   QTRY_COMPARE(w.MainMenu1->activeAction(), w.File1->menuAction());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  QTRY_COMPARE(w.MainMenu1->activeAction(), w.Edit1->menuAction());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
   QTRY_COMPARE(w.MainMenu1->activeAction(), w.EEprom1->menuAction());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
   QTRY_VERIFY(w.EEprom1->isVisible());

@@ -428,7 +428,8 @@ void DialogTest::realQuestionOnClose() {
     OnNextModal([button, text](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       if (box == nullptr) return;
-      *text = box->windowTitle() + QLatin1Char('|') + box->text();
+      *text = box->windowTitle() + QLatin1Char('|') + box->text() + QLatin1Char('|') +
+              box->detailedText();
       QCOMPARE(box->icon(), QMessageBox::Question);
       QCOMPARE(box->standardButtons(),
                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
@@ -439,7 +440,10 @@ void DialogTest::realQuestionOnClose() {
   QString seen;
   answerWith(QMessageBox::Cancel, &seen);
   QVERIFY(!w.close());
-  QCOMPARE(seen, QStringLiteral("Zarn Setup V0.03|Save the changes to first.bin?"));
+  // The details list what changed, as the list of changes does.
+  QCOMPARE(w.ChangeLines().size(), 1);
+  QCOMPARE(seen, QStringLiteral("Zarn Setup V0.03|Save the changes to first.bin?|") +
+                     w.ChangeLines().constFirst());
   QVERIFY(w.isVisible());
   QCOMPARE(f.Read(path), image);
 

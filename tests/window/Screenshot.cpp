@@ -1,20 +1,26 @@
 // Makes the README screenshot: the real main window with a demo image loaded, grabbed to a PNG.
-//   zarn-window-shot [--find QUERY] OUT.png [IMAGE [PROGRAM_FOLDER]]
+//   zarn-window-shot [--find QUERY | --changes] OUT.png [IMAGE [PROGRAM_FOLDER]]
 // Without an image a demo image and settings file are made in a temporary folder. With one, its
 // settings file is looked up under PROGRAM_FOLDER (default: the folder of this program). With
-// --find, the find box is opened and QUERY typed into it before the picture is taken.
+// --find, the find box is opened and QUERY typed into it before the picture is taken. With
+// --changes, the first list's choice and the first text field's text are changed, the list of
+// changes is opened, and the picture shows the window and the list side by side.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
 #include "Builders.h"
+#include "app/ChangesPanel.h"
 #include "app/FindBox.h"
 #include "app/Unit1.h"
+#include "image/Fields.h"
 
 namespace {
 
@@ -89,14 +95,21 @@ void MakeDemo(const QString& folder, QString& imagePath) {
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QString find;
-  if (argc >= 3 && QByteArray(argv[1]) == "--find") {
+  bool changes = false;
+  if (argc >= 2 && QByteArray(argv[1]) == "--changes") {
+    changes = true;
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  } else if (argc >= 3 && QByteArray(argv[1]) == "--find") {
     find = QString::fromLocal8Bit(argv[2]);
     argv[2] = argv[0];
     argc -= 2;
     argv += 2;
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s [--find QUERY] OUT.png [IMAGE [PROGRAM_FOLDER]]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--find QUERY | --changes] OUT.png [IMAGE [PROGRAM_FOLDER]]\n",
+                 argv[0]);
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
@@ -115,6 +128,8 @@ int main(int argc, char* argv[]) {
                                      QMessageBox::Icon) {
     std::fprintf(stderr, "message: %s (%s)\n", qPrintable(text), qPrintable(caption));
   };
+  // The edits of --changes are dropped when the picture is taken.
+  form.DialogSeam().askToSave = [](const QString&, const QString&) { return QMessageBox::Discard; };
   form.show();
   form.LoadBios(imagePath);
   if (!find.isEmpty()) {
@@ -126,13 +141,51 @@ int main(int argc, char* argv[]) {
       QApplication::sendEvent(form.Finder()->Edit(), &key);
     }
   }
+  if (changes) {
+    // Two edits as a user makes them, each one step: the first list's next choice, and a word
+    // added to the first text field.
+    const zarn::PagePlan& plan = form.Plan();
+    for (const zarn::PlannedControl& c : plan.controls) {
+      if (c.kind == zarn::ControlKind::kFixedList && c.selection) {
+        const std::uint32_t next = (*c.selection + 1) % static_cast<std::uint32_t>(c.items.size());
+        form.ApplyImageEdit(QStringLiteral("Choice"), [&](zarn::ImageBuffer& image) {
+          zarn::SetField(image, form.Settings().Data(), c.field, next);
+        });
+        break;
+      }
+    }
+    for (const zarn::PlannedControl& c : plan.controls) {
+      if (c.kind == zarn::ControlKind::kText && c.editable) {
+        const std::string text = std::string(c.text.substr(0, 8)) + " 2";
+        form.ApplyImageEdit(QStringLiteral("Text"), [&](zarn::ImageBuffer& image) {
+          zarn::StoreText(image, form.Settings().Data(), c.field, text);
+        });
+        break;
+      }
+    }
+    form.ShowChanges();
+    form.Changes()->List()->setCurrentRow(0);
+  }
   int status = 1;
   // ZARN_SHOT_DELAY_MS keeps the window up longer, for a look at it on a real display.
   const int delay = qEnvironmentVariableIsSet("ZARN_SHOT_DELAY_MS")
                         ? qEnvironmentVariableIntValue("ZARN_SHOT_DELAY_MS")
                         : 300;
   QTimer::singleShot(delay, [&] {
-    status = form.grab().save(out) ? 0 : 1;
+    QPixmap shot = form.grab();
+    if (changes) {
+      // The window and the list of changes beside it, as they stand on the desktop.
+      const QPixmap panel = form.Changes()->grab();
+      constexpr int kGap = 8;
+      QPixmap both(shot.width() + kGap + panel.width(), std::max(shot.height(), panel.height()));
+      both.fill(form.palette().color(QPalette::Window).darker(115));
+      QPainter painter(&both);
+      painter.drawPixmap(0, 0, shot);
+      painter.drawPixmap(shot.width() + kGap, 0, panel);
+      painter.end();
+      shot = both;
+    }
+    status = shot.save(out) ? 0 : 1;
     std::printf("title: %s\n", qPrintable(form.windowTitle()));
     app.quit();
   });

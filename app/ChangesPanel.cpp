@@ -1,0 +1,182 @@
+#include "app/ChangesPanel.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include "app/FindBox.h"
+#include "app/Unit1.h"
+
+namespace zarn {
+namespace {
+
+// Each change's row keeps its control's record and its index in the plan; the row of other
+// bytes keeps neither.
+constexpr int kRecordRole = Qt::UserRole;
+constexpr int kControlRole = Qt::UserRole + 1;
+constexpr int kPanelWidth = 380;
+
+}  // namespace
+
+ChangesPanel::ChangesPanel(TForm1& window) : QWidget(&window, Qt::Tool), window_(window) {
+  setObjectName(QStringLiteral("ChangesPanel"));
+  setWindowTitle(QStringLiteral("Changes"));
+  setAccessibleName(QStringLiteral("Changes"));
+  summary_ = new QLabel(this);
+  list_ = new QListWidget(this);
+  list_->setObjectName(QStringLiteral("ChangesList"));
+  list_->setAccessibleName(QStringLiteral("Changes"));
+  list_->setAccessibleDescription(
+      QStringLiteral("Settings that differ from the file as loaded or last saved"));
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setUniformItemSizes(true);
+  summary_->setBuddy(list_);
+  revert_ = new QPushButton(QStringLiteral("&Revert"), this);
+  revertAll_ = new QPushButton(QStringLiteral("Revert &All"), this);
+  auto* close = new QPushButton(QStringLiteral("&Close"), this);
+  revert_->setAccessibleDescription(
+      QStringLiteral("Puts the selected settings back as loaded or last saved"));
+  revertAll_->setAccessibleDescription(
+      QStringLiteral("Puts every changed setting back as loaded or last saved"));
+
+  auto* buttons = new QHBoxLayout();
+  buttons->addWidget(revert_);
+  buttons->addWidget(revertAll_);
+  buttons->addStretch();
+  buttons->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(summary_);
+  layout->addWidget(list_);
+  layout->addLayout(buttons);
+  resize(kPanelWidth, window.height());
+
+  connect(list_, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { ShowChange(list_->row(item)); });
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+  connect(revert_, &QPushButton::clicked, this, [this] { RevertSelected(); });
+  connect(revertAll_, &QPushButton::clicked, this, [this] { RevertAll(); });
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  installEventFilter(this);
+}
+
+void ChangesPanel::Place() {
+  // Beside the window on the side with room, else over the window's right part.
+  const QRect frame = window_.frameGeometry();
+  const QScreen* screen = window_.screen();
+  const QRect room = screen ? screen->availableGeometry() : QRect();
+  const int gap = 8;
+  QPoint at(frame.right() + gap, frame.top());
+  if (!room.isEmpty() && at.x() + width() > room.right()) {
+    at.setX(frame.left() - gap - width());
+    if (at.x() < room.left()) at.setX(std::max(room.left(), room.right() - width()));
+  }
+  move(at);
+}
+
+void ChangesPanel::Open() {
+  if (!isVisible()) Place();
+  Refresh();
+  show();
+  raise();
+  activateWindow();
+  list_->setFocus(Qt::ShortcutFocusReason);
+  if (list_->currentRow() < 0 && list_->count() > 0) list_->setCurrentRow(0);
+}
+
+void ChangesPanel::Refresh() {
+  QSet<quint32> selected;
+  for (QListWidgetItem* item : list_->selectedItems())
+    if (item->data(kRecordRole).isValid()) selected.insert(item->data(kRecordRole).toUInt());
+  const QVariant current =
+      list_->currentItem() ? list_->currentItem()->data(kRecordRole) : QVariant();
+  const auto changes = window_.ChangesSinceSaved();
+  const QStringList lines = window_.ChangeLines();
+  list_->clear();
+  std::size_t settings = 0;
+  if (changes) {
+    for (const SettingChange& c : changes->changes) {
+      auto* item = new QListWidgetItem(lines.at(static_cast<qsizetype>(settings)), list_);
+      item->setData(kRecordRole, c.record);
+      item->setData(kControlRole, static_cast<qulonglong>(c.control));
+      item->setSelected(selected.contains(c.record));
+      if (current.isValid() && current.toUInt() == c.record) list_->setCurrentItem(item);
+      ++settings;
+    }
+    if (lines.size() > static_cast<qsizetype>(settings)) {
+      // Other bytes: shown, but no setting to show or put back.
+      auto* item = new QListWidgetItem(lines.back(), list_);
+      item->setFlags(Qt::ItemIsEnabled);
+      item->setToolTip(QStringLiteral("%1 of them in the EEPROM place; the checksum byte is "
+                                      "written afresh by every save")
+                           .arg(changes->inEeprom));
+    }
+  }
+  summary_->setText(settings == 0   ? QStringLiteral("No settings &changed.")
+                    : settings == 1 ? QStringLiteral("1 setting &changed:")
+                                    : QStringLiteral("%1 settings &changed:").arg(settings));
+  UpdateButtons();
+}
+
+void ChangesPanel::UpdateButtons() {
+  bool any = false, chosen = false;
+  for (int row = 0; row < list_->count(); ++row) {
+    const QListWidgetItem* item = list_->item(row);
+    if (!item->data(kControlRole).isValid()) continue;
+    any = true;
+    chosen = chosen || item->isSelected();
+  }
+  revert_->setEnabled(chosen);
+  revertAll_->setEnabled(any);
+}
+
+QStringList ChangesPanel::Lines() const {
+  QStringList lines;
+  for (int row = 0; row < list_->count(); ++row) lines << list_->item(row)->text();
+  return lines;
+}
+
+void ChangesPanel::ShowChange(int row) {
+  const QListWidgetItem* item = list_->item(row);
+  if (item == nullptr || !item->data(kRecordRole).isValid()) return;
+  window_.Finder()->ShowControl(window_.ControlOf(item->data(kRecordRole).toUInt()));
+}
+
+void ChangesPanel::RevertSelected() {
+  std::vector<std::size_t> controls;
+  QString name;
+  for (QListWidgetItem* item : list_->selectedItems()) {
+    if (!item->data(kControlRole).isValid()) continue;
+    controls.push_back(static_cast<std::size_t>(item->data(kControlRole).toULongLong()));
+    name = item->text().section(QStringLiteral(": "), 0, 0);
+  }
+  if (controls.empty()) return;
+  window_.RevertSettings(controls, controls.size() == 1
+                                       ? QStringLiteral("Revert ") + name
+                                       : QStringLiteral("Revert %1 settings").arg(controls.size()));
+}
+
+void ChangesPanel::RevertAll() {
+  std::vector<std::size_t> controls;
+  for (int row = 0; row < list_->count(); ++row)
+    if (list_->item(row)->data(kControlRole).isValid())
+      controls.push_back(
+          static_cast<std::size_t>(list_->item(row)->data(kControlRole).toULongLong()));
+  window_.RevertSettings(controls, QStringLiteral("Revert All"));
+}
+
+bool ChangesPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == this && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    close();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace zarn

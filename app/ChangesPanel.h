@@ -1,0 +1,54 @@
+// The list of changes (Edit > Changes...): every setting whose shown value differs between the
+// file as loaded or last saved and the image in memory, and a line for other bytes that differ.
+// It keeps up with every edit, undo and redo. Enter or a double click shows a change's control;
+// Revert and Revert All put settings back as one undo step each.
+//
+// It is a tool window of its own beside the main window rather than a box over the pages: the
+// main window's client area is a fixed 620 x 320 filled by the pages, and the control a change
+// shows must stay in sight next to the list.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class TForm1;
+
+namespace zarn {
+
+class ChangesPanel : public QWidget {
+ public:
+  explicit ChangesPanel(TForm1& window);
+
+  // Shows the panel beside the window, up to date, with the keyboard in the list.
+  void Open();
+  // Reads the changes again; the selected changes stay selected.
+  void Refresh();
+  // Shows the page of the change in row, gives its control the focus and marks it.
+  void ShowChange(int row);
+  // Puts the selected settings back, or all of them.
+  void RevertSelected();
+  void RevertAll();
+
+  QListWidget* List() const { return list_; }
+  QPushButton* RevertButton() const { return revert_; }
+  QPushButton* RevertAllButton() const { return revertAll_; }
+  // What the list shows, in order.
+  QStringList Lines() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Place();
+  void UpdateButtons();
+
+  TForm1& window_;
+  QLabel* summary_;
+  QListWidget* list_;
+  QPushButton* revert_;
+  QPushButton* revertAll_;
+};
+
+}  // namespace zarn

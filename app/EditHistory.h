@@ -1,0 +1,40 @@
+// The window's history of edits: every user edit of the image is one undo step holding the
+// bytes it changed, so that undo and redo put the image back exactly and the window then brings
+// its controls in line with the bytes.
+#pragma once
+
+#include <QObject>
+#include <QUndoCommand>
+#include <functional>
+
+#include "image/BytePatch.h"
+
+namespace zarn {
+
+// One edit: the bytes it changed, and what shows the bytes in the controls after each undo and
+// redo. It is pushed once the edit is done: its first redo only brings the controls in line.
+class ImageEditCommand : public QUndoCommand {
+ public:
+  ImageEditCommand(const QString& text, BytePatch patch, ImageBuffer& image,
+                   std::function<void(const BytePatch&)> show);
+  void undo() override;
+  void redo() override;
+
+ private:
+  BytePatch patch_;
+  ImageBuffer& image_;
+  std::function<void(const BytePatch&)> show_;
+  bool done_ = true;  // the edit itself was made before the push
+};
+
+// In a text field, Ctrl+Z and the redo keys are the field's own while the field can take back
+// typing of its own; otherwise they reach the window's history.
+class FieldUndoKeys : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace zarn

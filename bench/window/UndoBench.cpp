@@ -1,0 +1,129 @@
+// Undo and redo on the board of 2,000 controls, next to the edit itself and to the edit as it
+// was made before there was a history: a list choice by a key on the list, Ctrl+Z and the redo
+// key on the window, and the list of changes read afresh with 200 settings changed.
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+
+#include "BoardFiles.h"
+#include "app/ChangesPanel.h"
+#include "app/Editing.h"
+#include "app/Unit1.h"
+#include "image/Fields.h"
+
+namespace {
+
+using namespace zarn;
+using namespace zarn::bench;
+
+struct LoadedBoard {
+  QTemporaryDir dir;
+  Board board = MakeLargeBoard();
+  QString image;
+  std::unique_ptr<TForm1> form;
+  LoadedBoard() {
+    image = WriteBoard(dir.path(), board);
+    form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
+    form->show();
+    form->LoadBios(image);
+    QCoreApplication::processEvents();
+  }
+  // The first list of the first page, with the focus.
+  QComboBox* FirstList() const {
+    for (const PlannedControl& c : form->Plan().controls)
+      if (c.kind == ControlKind::kFixedList) {
+        auto* list = qobject_cast<QComboBox*>(form->ControlOf(c.record));
+        list->setFocus();
+        return list;
+      }
+    return nullptr;
+  }
+};
+
+// Down then Up, and so on: every key press is a choice.
+void Choose(QWidget* list, std::int64_t round) {
+  QTest::keyClick(list, round % 2 == 0 ? Qt::Key_Down : Qt::Key_Up);
+}
+
+void BM_ListEdit(benchmark::State& state) {
+  LoadedBoard w;
+  QComboBox* list = w.FirstList();
+  std::int64_t round = 0;
+  for (auto _ : state) Choose(list, round++);
+  state.counters["steps"] = w.form->History().count();
+}
+BENCHMARK(BM_ListEdit)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The edit as the window made it before it kept a history: the same key on the same kind of
+// list, whose choice is stored into the image.
+void BM_ListEditWithoutHistory(benchmark::State& state) {
+  LoadedBoard w;
+  QComboBox* shown = w.FirstList();
+  ImageBuffer image;
+  image.ReadImage(w.image.toStdString());
+  image.FindSetupBlock();
+  const PagePlan plan = PlanPages(w.form->Settings(), image);
+  const PlannedControl& planned =
+      *std::find_if(plan.controls.begin(), plan.controls.end(),
+                    [](const PlannedControl& c) { return c.kind == ControlKind::kFixedList; });
+  auto* list = new ListControl(shown->parentWidget());
+  for (int i = 0; i < shown->count(); ++i) list->addItem(shown->itemText(i));
+  list->setCurrentIndex(shown->currentIndex());
+  list->setGeometry(shown->geometry());
+  QObject::connect(list, &QComboBox::activated, list,
+                   [&](int index) { StoreChoice(image, w.form->Settings(), planned, index); });
+  list->show();
+  list->setFocus();
+  std::int64_t round = 0;
+  for (auto _ : state) Choose(list, round++);
+}
+BENCHMARK(BM_ListEditWithoutHistory)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// Ctrl+Z and the redo key in turn, after one list choice.
+void BM_ListUndoRedo(benchmark::State& state) {
+  LoadedBoard w;
+  QComboBox* list = w.FirstList();
+  Choose(list, 0);
+  const QKeyCombination undo = QKeySequence(QKeySequence::Undo)[0];
+  const QKeyCombination redo = QKeySequence(QKeySequence::Redo)[0];
+  std::int64_t round = 0;
+  for (auto _ : state) {
+    const QKeyCombination key = round++ % 2 == 0 ? undo : redo;
+    QTest::keyClick(list, key.key(), key.keyboardModifiers());
+  }
+  if (w.form->History().count() != 1) state.SkipWithError("the keys made steps of their own");
+}
+BENCHMARK(BM_ListUndoRedo)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The list of changes read afresh with 200 lists changed since the load.
+void BM_ChangesList200(benchmark::State& state) {
+  LoadedBoard w;
+  w.form->ApplyImageEdit(QStringLiteral("200 choices"), [&](ImageBuffer& image) {
+    int changed = 0;
+    for (const PlannedControl& c : w.form->Plan().controls)
+      if (c.kind == ControlKind::kFixedList && changed++ < 200)
+        SetField(image, w.form->Settings().Data(), c.field, (*c.selection + 1) % 8);
+  });
+  w.form->ShowChanges();
+  ChangesPanel* panel = w.form->Changes();
+  for (auto _ : state) panel->Refresh();
+  state.counters["rows"] = panel->List()->count();
+}
+BENCHMARK(BM_ChangesList200)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,71 @@
+// A small board for the fuzz targets that edit images: lists, texts and two name lists over
+// three names, in a setup block at offset 0, with images made from arbitrary bytes.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "Builders.h"
+#include "image/ImageBuffer.h"
+#include "settings/SettingsFile.h"
+
+namespace zarn::fuzz {
+
+inline constexpr std::uint32_t kBoardImageSize = 0x1000;
+inline constexpr std::uint32_t kBoardBlockLength = 0x200;
+// The settings lie past the header, from here to the block's end.
+inline constexpr std::uint32_t kBoardBody = 0x20;
+
+inline const SettingsFile& BoardSettings() {
+  static const SettingsFile settings = [] {
+    test::SettingsBuilder b;
+    const auto n0 = b.Field(0x60, 12), n1 = b.Field(0x6C, 12), n2 = b.Field(0x78, 1);
+    b.Eeprom(kBoardImageSize, 0x800, {0xEE, 0x11});
+    b.Page("Main")
+        .Label(0, 0, "Mode")
+        .FixedList(0, 0, b.Field(0x20, 4), {"Off", "On", "Auto"})
+        .Label(0, 0, "Narrow")
+        .FixedList(0, 0, b.Field(0x24, 2), {"a", "b"})
+        .Label(0, 0, "Owner")
+        .Text(0, 0, b.Field(0x30, 20))
+        .Label(0, 0, "Number")
+        .Text(0, 0, b.Field(0x44, 4));
+    b.Page("Boot")
+        .Label(0, 0, "Name 0")
+        .Text(0, 0, n0)
+        .Label(0, 0, "Name 1")
+        .Text(0, 0, n1)
+        .Label(0, 0, "Name 2")
+        .Text(0, 0, n2)
+        .Label(0, 0, "First")
+        .NameList(0, 0, b.Field(0x48, 4), {n0, n1, n2})
+        .Label(0, 0, "Second")
+        .NameList(0, 0, b.Field(0x4C, 4), {n1, n0});
+    SettingsFile s;
+    if (s.Load(b.Build()) != SettingsResult::kLoaded) std::abort();
+    return s;
+  }();
+  return settings;
+}
+
+// Loads an image of the board whose block body holds body (cut or padded with zeros) and whose
+// checksum is good, through a file in memory named slot.
+inline void LoadBoardImage(ImageBuffer& image, const std::uint8_t* body, std::size_t size,
+                           int slot) {
+  static int fds[2] = {memfd_create("zarn-fuzz-a", 0), memfd_create("zarn-fuzz-b", 0)};
+  auto bytes = test::MakeImage(kBoardImageSize, 0, 0x5eed0042, kBoardBlockLength);
+  std::copy_n(body, std::min<std::size_t>(size, kBoardBlockLength - kBoardBody),
+              bytes.begin() + kBoardBody);
+  test::FixChecksum(bytes, 0);
+  const int fd = fds[slot];
+  if (fd < 0 || pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+    std::abort();
+  if (!image.ReadImage("/proc/self/fd/" + std::to_string(fd)) || !image.FindSetupBlock())
+    std::abort();
+}
+
+}  // namespace zarn::fuzz

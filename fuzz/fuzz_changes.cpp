@@ -1,0 +1,64 @@
+// Arbitrary bytes as two images of one kind (the input split in two): what changed from the
+// first to the second, with the rule's promise checked. Setting every listed new value on the
+// first image through the calls zarn-settings set makes (again for what is listed then, as a
+// name list can show another name once the names are set) leaves no setting that differs from
+// the second, and an image compared with itself shows no change.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FuzzBoard.h"
+#include "image/Fields.h"
+#include "settings/Changes.h"
+#include "settings/PagePlan.h"
+#include "tools/ImageSettings.h"
+
+using namespace zarn;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const SettingsFile& settings = fuzz::BoardSettings();
+  static auto before = std::make_unique<ImageBuffer>();
+  static auto after = std::make_unique<ImageBuffer>();
+  const std::size_t half = size / 2;
+  fuzz::LoadBoardImage(*before, data, half, 0);
+  fuzz::LoadBoardImage(*after, data + half, size - half, 1);
+  const PagePlan planA = PlanPages(settings, *before), planB = PlanPages(settings, *after);
+
+  const auto same = CompareImages(settings, {planA, *before, before->Loaded()},
+                                  {planA, *before, before->Loaded()});
+  if (!same || !same->Empty() || same->checksum != 0) std::abort();
+  const auto changes =
+      CompareImages(settings, {planA, *before, before->Loaded()}, {planB, *after, after->Loaded()});
+  if (!changes) std::abort();
+  if (ChangesText(*changes).empty() || ChangesJson(*changes).empty()) std::abort();
+
+  // The listed new values, as set would take them: a list by its choice's index (names may
+  // repeat), a text by its text. A list that shows no choice cannot be set by name: its number
+  // is stored as it is. A list whose shown name stayed the same can show another one once the
+  // names are set, and is listed then: a second round sets it, a third finds nothing.
+  std::optional<ImageChanges> left = changes;
+  for (int round = 0; round < 3 && !left->changes.empty(); ++round) {
+    std::vector<std::string> assignments;
+    for (const SettingChange& c : left->changes) {
+      const PlannedControl& b = planB.controls[c.control];
+      if (b.kind == ControlKind::kText) {
+        assignments.push_back(c.name + "=" + c.after);
+      } else if (b.selection) {
+        assignments.push_back(c.name + "=#" + std::to_string(*b.selection));
+      } else if (auto number = GetNumber(*after, settings.Data(), b.field)) {
+        SetField(*before, settings.Data(), b.field, *number);
+      }
+    }
+    const PagePlan planNow = PlanPages(settings, *before);
+    if (!tool::ApplySettings(*before, settings, planNow, assignments).empty()) std::abort();
+    const PagePlan planSet = PlanPages(settings, *before);
+    left = CompareImages(settings, {planSet, *before, before->Loaded()},
+                         {planB, *after, after->Loaded()});
+    if (!left) std::abort();
+  }
+  if (!left->changes.empty()) std::abort();
+  return 0;
+}

@@ -1,0 +1,24 @@
+// How a setting's value is listed, by the command line and by the window's list of changes
+// alike: a name list's chosen name cut like a text field's text. The escapes that keep it on one
+// line, or inside a JSON string, are Text1252's. No Qt here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "settings/PagePlan.h"
+
+namespace zarn {
+
+// A name list's names come from text fields of any size: listed, they are cut like a text
+// field's text at kMaxEditLength characters, so that what a listing writes stays bounded by what
+// the records ask for.
+inline std::string_view ListedName(std::string_view stored) {
+  return stored.substr(0, kMaxEditLength);
+}
+
+// What a listing shows of a control: ShownValue, with a name list's chosen name cut by
+// ListedName.
+std::string ListedValue(const PlannedControl& control);
+
+}  // namespace zarn

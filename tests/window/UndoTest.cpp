@@ -1,0 +1,318 @@
+// Undo and redo in the window with the real keys, over a chain of edits of every kind on the
+// demo, whose boot device lists follow the device names; the list of changes against the file
+// as loaded or saved, Revert and Revert All; and what a load or a save does to the history.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QUndoStack>
+#include <QtTest>
+
+#include "WindowFixture.h"
+#include "app/ChangesPanel.h"
+#include "image/Fields.h"
+
+using namespace zarn;
+using namespace zarn::test;
+
+namespace {
+
+void Press(const QKeySequence& keys) {
+  const QKeyCombination key = keys[0];
+  QWidget* target = QApplication::focusWidget();
+  QVERIFY(target != nullptr);
+  QTest::keyClick(target, key.key(), key.keyboardModifiers());
+}
+void PressUndo() { Press(QKeySequence(QKeySequence::Undo)); }
+void PressRedo() { Press(QKeySequence(QKeySequence::Redo)); }
+
+// What the window holds and shows: the image's loaded bytes, and every control's items,
+// selection and text.
+struct Shown {
+  Bytes bytes;
+  QStringList controls;
+  bool operator==(const Shown&) const = default;
+};
+Shown Snapshot(const TForm1& w) {
+  Shown s;
+  const ByteView loaded = w.Image().Loaded();
+  s.bytes.assign(loaded.data(), loaded.data() + loaded.size());
+  for (const PlannedControl& c : w.Plan().controls) {
+    QWidget* control = w.ControlOf(c.record);
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+      QStringList items;
+      for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+      s.controls << items.join(QLatin1Char('|')) + QStringLiteral(" @%1").arg(list->currentIndex());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+      s.controls << edit->text();
+    }
+  }
+  return s;
+}
+const char* Differs(const Shown& a, const Shown& b) {
+  if (a.bytes != b.bytes) return "bytes differ";
+  return a.controls == b.controls ? "same" : "controls differ";
+}
+
+}  // namespace
+
+class UndoTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // The demo in a fresh program folder, loaded through "Load BIOS".
+  QString LoadDemo(WindowFixture& f) {
+    ImageBuffer image;
+    if (!image.ReadImage(ZARN_DEMO_IMAGE) || !image.FindSetupBlock()) return {};
+    f.PutSettings(image.BlockId(), ReadFile(ZARN_DEMO_SETTINGS));
+    const QString path = f.PutImage(QStringLiteral("demo.bin"), ReadFile(ZARN_DEMO_IMAGE));
+    f.answers.push_back({true, path});
+    f.Window().LoadBIOS1Click();
+    return path;
+  }
+  static QWidget* Control(const TForm1& w, const std::string& name) {
+    const PagePlan& plan = w.Plan();
+    for (std::size_t i = 0; i < plan.controls.size(); ++i)
+      if (plan.controls[i].kind != ControlKind::kLabel && SettingName(plan, i) == name)
+        return w.ControlOf(plan.controls[i].record);
+    return nullptr;
+  }
+  static void Focus(TForm1& w, QWidget* control) {
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.PageControl->setCurrentWidget(control->parentWidget());
+    control->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+  }
+  // Types a whole new text into a field and leaves it with Tab, which stores it.
+  static void TypeAndLeave(TForm1& w, QLineEdit* edit, const QString& text) {
+    Focus(w, edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Tab);
+  }
+
+ private slots:
+  void undoAndRedoWalkBackAndForthThroughEditsOfEveryKind() {
+    WindowFixture f;
+    LoadDemo(f);
+    TForm1& w = f.Window();
+    auto* mode = qobject_cast<QComboBox*>(Control(w, "Boot / Boot mode"));
+    auto* device2 = qobject_cast<QLineEdit*>(Control(w, "Boot / Device 2 name"));
+    auto* first = qobject_cast<QComboBox*>(Control(w, "Boot / First boot device"));
+    auto* second = qobject_cast<QComboBox*>(Control(w, "Boot / Second boot device"));
+    QVERIFY(mode && device2 && first && second);
+    QVERIFY(!w.Undo1->isEnabled());
+    QCOMPARE(w.Undo1->text(), QStringLiteral("Undo"));
+
+    std::vector<Shown> states{Snapshot(w)};
+    std::vector<QString> names;
+    // A list choice.
+    Focus(w, mode);
+    QTest::keyClick(mode, Qt::Key_Up);
+    states.push_back(Snapshot(w));
+    names.push_back(QStringLiteral("Boot / Boot mode"));
+    QCOMPARE(w.Undo1->text(), QStringLiteral("Undo Boot / Boot mode"));
+    // A name that both device lists offer, stored when the field is left.
+    TypeAndLeave(w, device2, QStringLiteral("Cable"));
+    states.push_back(Snapshot(w));
+    names.push_back(QStringLiteral("Boot / Device 2 name"));
+    QCOMPARE(second->itemText(1), QStringLiteral("Cable"));
+    // A choice in a list of names.
+    Focus(w, first);
+    QTest::keyClick(first, Qt::Key_Down);
+    states.push_back(Snapshot(w));
+    names.push_back(QStringLiteral("Boot / First boot device"));
+    // An EEPROM injection.
+    f.answers.push_back({true, f.PutImage(QStringLiteral("eeprom.bin"), Bytes(256, 0x3C))});
+    w.InjectEEProm1Click();
+    QVERIFY(f.messages.empty());
+    states.push_back(Snapshot(w));
+    names.push_back(QStringLiteral("Inject EEProm"));
+    // A whole-image edit, as applying a profile makes: a name and a choice at once.
+    w.ApplyImageEdit(QStringLiteral("Apply profile"), [&](ImageBuffer& image) {
+      const auto at = static_cast<std::uint32_t>(image.SetupBlockOffset());
+      std::memcpy(image.Bytes().data() + (at + 0x40), "Tape", 4);
+      PutU32(image.Bytes().data() + (at + 0x20), 2);
+    });
+    states.push_back(Snapshot(w));
+    names.push_back(QStringLiteral("Apply profile"));
+    QCOMPARE(first->itemText(0), QStringLiteral("Tape disk"));
+    QCOMPARE(mode->currentText(), QStringLiteral("UEFI, then legacy"));
+    QCOMPARE(w.History().count(), 5);
+    for (std::size_t i = 1; i < states.size(); ++i) QVERIFY(!(states[i] == states[i - 1]));
+
+    // Back to the load with Ctrl+Z, then forward again with the redo key, from a list: each
+    // step gives the bytes and the screen as they were.
+    Focus(w, second);
+    for (std::size_t k = states.size() - 1; k > 0; --k) {
+      QCOMPARE(w.Undo1->text(), QStringLiteral("Undo ") + names[k - 1]);
+      PressUndo();
+      QCOMPARE(Differs(Snapshot(w), states[k - 1]), "same");
+    }
+    QVERIFY(!w.Undo1->isEnabled());
+    QVERIFY(!w.ImageChanged());
+    for (std::size_t k = 1; k < states.size(); ++k) {
+      QCOMPARE(w.Redo1->text(), QStringLiteral("Redo ") + names[k - 1]);
+      PressRedo();
+      QCOMPARE(Differs(Snapshot(w), states[k]), "same");
+    }
+    QVERIFY(!w.Redo1->isEnabled());
+  }
+
+  void ctrlZInAFieldTakesBackItsTypingFirst() {
+    WindowFixture f;
+    LoadDemo(f);
+    TForm1& w = f.Window();
+    auto* mode = qobject_cast<QComboBox*>(Control(w, "Boot / Boot mode"));
+    auto* device1 = qobject_cast<QLineEdit*>(Control(w, "Boot / Device 1 name"));
+    Focus(w, mode);
+    QTest::keyClick(mode, Qt::Key_Up);
+    const Shown chosen = Snapshot(w);
+    Focus(w, device1);
+    device1->end(false);
+    QTest::keyClicks(device1, QStringLiteral("XY"));
+    QCOMPARE(w.Undo1->text(), QStringLiteral("Undo Boot / Device 1 name"));
+    QVERIFY(!w.Redo1->isEnabled());
+    // The field's own undo: the typing goes, nothing reached the image.
+    PressUndo();
+    QCOMPARE(device1->text(), QStringLiteral("SATA disk"));
+    QCOMPARE(Differs(Snapshot(w), chosen), "same");
+    QCOMPARE(w.History().count(), 1);
+    // Nothing left to take back in the field: the window's history takes the list choice back.
+    PressUndo();
+    QCOMPARE(mode->currentText(), QStringLiteral("UEFI"));
+    QVERIFY(!w.ImageChanged());
+    PressRedo();
+    QCOMPARE(Differs(Snapshot(w), chosen), "same");
+
+    // The menu's Undo stores the typing first, then takes it back as one step.
+    QTest::keyClicks(device1, QStringLiteral("Z"));
+    w.Undo1->trigger();
+    QCOMPARE(device1->text(), QStringLiteral("SATA disk"));
+    QCOMPARE(Differs(Snapshot(w), chosen), "same");
+    QCOMPARE(w.Redo1->text(), QStringLiteral("Redo Boot / Device 1 name"));
+    w.Redo1->trigger();
+    QCOMPARE(device1->text(), QStringLiteral("SATA diskZ"));
+  }
+
+  void undoBackToTheSavedStateLeavesNothingToAskAndALoadClearsTheHistory() {
+    WindowFixture f;
+    const QString path = LoadDemo(f);
+    TForm1& w = f.Window();
+    auto* mode = qobject_cast<QComboBox*>(Control(w, "Boot / Boot mode"));
+    Focus(w, mode);
+    QTest::keyClick(mode, Qt::Key_Up);
+    QVERIFY(w.ImageChanged());
+    PressUndo();
+    QVERIFY(!w.ImageChanged());
+    QVERIFY(w.close());
+    QVERIFY(f.questions.empty());
+    w.show();
+    Focus(w, mode);
+
+    // Saved after an edit: undoing past the save makes the image changed, and the question
+    // lists what changed.
+    QTest::keyClick(mode, Qt::Key_Up);
+    w.SaveBIOS1Click();
+    QVERIFY(!w.ImageChanged());
+    QVERIFY(w.ChangeLines().isEmpty());
+    PressUndo();
+    QVERIFY(w.ImageChanged());
+    QCOMPARE(w.ChangeLines(), QStringList{QStringLiteral("Boot / Boot mode: Legacy \u2192 UEFI")});
+    PressRedo();
+    QVERIFY(!w.ImageChanged());
+
+    // Saved under another name and then undone: the loaded file has the edit, so no question.
+    PressUndo();
+    f.answers.push_back({true, f.Path(QStringLiteral("copy.bin"))});
+    w.SaveBIOSAs1Click();
+    PressRedo();
+    QVERIFY(!w.ImageChanged());
+
+    // A load clears the history, and so does a failed load that drops the pages.
+    PressUndo();
+    f.saveAnswers.push_back(QMessageBox::Discard);
+    f.answers.push_back({true, path});
+    w.LoadBIOS1Click();
+    QCOMPARE(w.History().count(), 0);
+    QVERIFY(!w.Undo1->isEnabled() && !w.Redo1->isEnabled());
+    QTest::keyClick(qobject_cast<QComboBox*>(Control(w, "Boot / Boot mode")), Qt::Key_Down);
+    QCOMPARE(w.History().count(), 1);
+    f.saveAnswers.push_back(QMessageBox::Discard);
+    f.answers.push_back({true, f.PutImage(QStringLiteral("junk.bin"), Bytes(4096, 0))});
+    w.LoadBIOS1Click();
+    QCOMPARE(w.History().count(), 0);
+  }
+
+  void theListOfChangesFollowsEditsShowsAChangeAndRevertsIt() {
+    WindowFixture f;
+    LoadDemo(f);
+    TForm1& w = f.Window();
+    auto* mode = qobject_cast<QComboBox*>(Control(w, "Boot / Boot mode"));
+    auto* device2 = qobject_cast<QLineEdit*>(Control(w, "Boot / Device 2 name"));
+    const Shown loaded = Snapshot(w);
+    Focus(w, mode);
+    Press(w.Changes1->shortcut());
+    ChangesPanel* panel = w.Changes();
+    QVERIFY(panel != nullptr && panel->isVisible());
+    QVERIFY(panel->Lines().isEmpty());
+    QVERIFY(!panel->RevertAllButton()->isEnabled());
+
+    Focus(w, mode);
+    QTest::keyClick(mode, Qt::Key_Up);
+    TypeAndLeave(w, device2, QStringLiteral("Cable"));
+    const Shown edited = Snapshot(w);
+    QCOMPARE(panel->Lines(),
+             (QStringList{QStringLiteral("Boot / Boot mode: UEFI \u2192 Legacy"),
+                          QStringLiteral("Boot / Device 2 name: USB stick \u2192 Cable"),
+                          QStringLiteral("Boot / Second boot device: USB stick \u2192 Cable")}));
+    // Enter on a change shows its control, focused.
+    w.PageControl->setCurrentIndex(0);
+    panel->activateWindow();
+    panel->List()->setFocus();
+    panel->List()->setCurrentRow(1);
+    QTest::keyClick(panel->List(), Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(device2));
+    QCOMPARE(w.PageControl->currentWidget(), device2->parentWidget());
+
+    // Revert the name alone: one step, undone as one.
+    panel->List()->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+    QTest::mouseClick(panel->RevertButton(), Qt::LeftButton);
+    QCOMPARE(panel->Lines(), QStringList{QStringLiteral("Boot / Boot mode: UEFI \u2192 Legacy")});
+    QCOMPARE(device2->text(), QStringLiteral("USB stick"));
+    QCOMPARE(w.Undo1->text(), QStringLiteral("Undo Revert Boot / Device 2 name"));
+    w.Undo1->trigger();
+    QCOMPARE(Differs(Snapshot(w), edited), "same");
+    QCOMPARE(panel->Lines().size(), 3);
+    // Revert All: the image as loaded, the history kept.
+    QTest::mouseClick(panel->RevertAllButton(), Qt::LeftButton);
+    QCOMPARE(Differs(Snapshot(w), loaded), "same");
+    QVERIFY(panel->Lines().isEmpty());
+    QVERIFY(!w.ImageChanged());
+    QCOMPARE(w.History().count(), 3);
+    w.Undo1->trigger();
+    QCOMPARE(Differs(Snapshot(w), edited), "same");
+  }
+
+  void theEditMenuSitsBetweenFileAndEeprom() {
+    WindowFixture f;
+    TForm1& w = f.Window();
+    QStringList menus;
+    for (QAction* a : w.MainMenu1->actions()) menus << a->text();
+    QCOMPARE(menus, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"),
+                                 QStringLiteral("EEProm")}));
+    QStringList items;
+    for (QAction* a : w.Edit1->actions())
+      if (!a->isSeparator()) items << a->text() + QLatin1Char('\t') + a->shortcut().toString();
+    QCOMPARE(items,
+             (QStringList{QStringLiteral("Undo\tCtrl+Z"),
+                          QStringLiteral("Redo\t") + QKeySequence(QKeySequence::Redo).toString(),
+                          QStringLiteral("Find\u2026\tCtrl+F"),
+                          QStringLiteral("Changes\u2026\tCtrl+Shift+D")}));
+  }
+};
+
+QTEST_MAIN(UndoTest)
+#include "UndoTest.moc"
