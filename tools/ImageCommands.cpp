@@ -36,6 +36,9 @@ std::optional<std::string> OutputOf(const Args& args, const LoadedImage& loaded,
                                     std::vector<std::string> otherInputs) {
   const std::string out = args.output ? *args.output : loaded.arg;
   otherInputs.push_back(loaded.settingsPath);
+  // Writing in place is what leaving out -o asks for; -o naming the image is refused like any
+  // other output over an input.
+  if (args.output) otherInputs.push_back(loaded.arg);
   if (RefuseOverwrite(out, otherInputs)) return std::nullopt;
   return out;
 }
@@ -79,7 +82,9 @@ int GetCommand(const Args& args) {
     const std::string& name = args.positional[i];
     const auto found = names.Find(name);
     if (!found.control) {
-      Fail(args.positional[0], "\"" + tool::OneLine(name) + "\": " + found.problem);
+      Fail(args.positional[0],
+           "\"" + tool::OneLine(name) + "\": " + found.problem +
+               (found.problem == "no such setting" ? tool::DidYouMean(plan, name) : ""));
       ok = false;
       continue;
     }

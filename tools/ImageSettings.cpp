@@ -9,6 +9,8 @@
 #include <set>
 
 #include "image/Fields.h"
+#include "settings/Profile.h"
+#include "settings/SettingValue.h"
 #include "settings/Text1252.h"
 
 namespace zarn::tool {
@@ -43,54 +45,6 @@ bool Plain(std::string_view stored) {
 }
 
 std::string Quoted(std::string_view utf8) { return "\"" + OneLine(utf8) + "\""; }
-
-// The next code point of valid UTF-8 at i (i moves past it), or nothing for invalid UTF-8.
-std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<std::uint8_t>(s[i]);
-  std::size_t len = b0 < 0x80             ? 1
-                    : (b0 & 0xE0) == 0xC0 ? 2
-                    : (b0 & 0xF0) == 0xE0 ? 3
-                    : (b0 & 0xF8) == 0xF0 ? 4
-                                          : 0;
-  if (len == 0 || i + len > s.size()) return std::nullopt;
-  char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<std::uint8_t>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if ((len == 2 && c < 0x80) || (len == 3 && c < 0x800) || (len == 4 && c < 0x10000) ||
-      c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    return std::nullopt;
-  i += len;
-  return c;
-}
-
-// Why a value cannot be stored as a single-byte text, or nothing when it can.
-std::optional<std::string> Unstorable(std::string_view utf8) {
-  for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t at = i;
-    auto c = NextCodePoint(utf8, i);
-    if (!c) return "is not valid UTF-8";
-    if (!CanEncodeChar(*c)) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
-      std::string shown =
-          *c < 0x20 ? std::string() : " \"" + std::string(utf8.substr(at, i - at)) + "\"";
-      return std::string("holds a character that Windows-1252 cannot store:") + shown + " (" +
-             code + ")";
-    }
-  }
-  return std::nullopt;
-}
-
-// ASCII letters folded to lower case; other bytes kept.
-std::string FoldAscii(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return out;
-}
 
 std::string RecordName(const PagePlan& plan, std::size_t control) {
   const PlannedControl& c = plan.controls[control];
@@ -127,31 +81,23 @@ Choice PickChoice(const std::vector<std::string_view>& choices, std::string_view
       list += (i ? ", " : "") + Quoted(shown[i]) + " (#" + std::to_string(i) + ")";
     return list;
   };
-  if (shown.empty()) return {std::nullopt, "the list offers no choices"};
-  auto pick = [&](auto same) -> std::optional<Choice> {
-    std::vector<std::uint32_t> hits;
-    for (std::size_t i = 0; i < shown.size(); ++i)
-      if (same(shown[i])) hits.push_back(static_cast<std::uint32_t>(i));
-    if (hits.empty()) return std::nullopt;
-    if (hits.size() == 1) return Choice{hits[0], {}};
-    std::string which;
-    for (std::size_t k = 0; k < hits.size(); ++k)
-      which += (k ? " and #" : "#") + std::to_string(hits[k]);
-    return Choice{std::nullopt, Quoted(value) + " is choice " + which + "; give #index"};
-  };
-  if (auto exact = pick([&](const std::string& s) { return s == value; })) return *exact;
-  if (value.size() > 1 && value[0] == '#') {
-    const std::string_view digits = value.substr(1);
-    if (digits.size() <= 10 &&
-        std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-      const std::uint64_t n = std::stoull(std::string(digits));
-      if (n < shown.size()) return {static_cast<std::uint32_t>(n), {}};
-      return {std::nullopt, Quoted(value) + " is out of range: the choices are " + all()};
+  const ChoiceMatch match = MatchChoice(shown, value);
+  switch (match.kind) {
+    case ChoiceMatch::Kind::kFound:
+      return {match.index, {}};
+    case ChoiceMatch::Kind::kNoChoices:
+      return {std::nullopt, "the list offers no choices"};
+    case ChoiceMatch::Kind::kSeveral: {
+      std::string which;
+      for (std::size_t k = 0; k < match.hits.size(); ++k)
+        which += (k ? " and #" : "#") + std::to_string(match.hits[k]);
+      return {std::nullopt, Quoted(value) + " is choice " + which + "; give #index"};
     }
+    case ChoiceMatch::Kind::kOutOfRange:
+      return {std::nullopt, Quoted(value) + " is out of range: the choices are " + all()};
+    case ChoiceMatch::Kind::kNotOffered:
+      break;
   }
-  const std::string folded = FoldAscii(value);
-  if (auto loose = pick([&](const std::string& s) { return FoldAscii(s) == folded; }))
-    return *loose;
   return {std::nullopt, Quoted(value) + " is not one of the choices " + all()};
 }
 
@@ -560,6 +506,17 @@ SettingNames::Found SettingNames::Find(std::string_view name) const {
   return {std::nullopt, "no such setting"};
 }
 
+std::string DidYouMean(const PagePlan& plan, std::string_view name) {
+  std::vector<std::string> names;
+  for (std::size_t i : ListedControls(plan))
+    if (plan.controls[i].kind != ControlKind::kLabel) names.push_back(SettingName(plan, i));
+  const std::vector<std::string> close = ClosestNames(name, names);
+  std::string out;
+  for (std::size_t k = 0; k < close.size(); ++k)
+    out += (k ? " or " : "; did you mean ") + Quoted(close[k]);
+  return close.empty() ? out : out + "?";
+}
+
 std::optional<std::string> SetupBlockBroken(ImageBuffer& image) {
   if (!image.HasSetupBlock()) return std::nullopt;
   const auto offset = static_cast<std::uint32_t>(image.SetupBlockOffset());
@@ -601,6 +558,7 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
     if (!control) {
       if (problem.empty()) problem = "no such setting";
       const std::string name = problem == "no such setting" ? arg.substr(0, arg.find('=')) : "";
+      if (!name.empty()) problem += DidYouMean(plan, name);
       problems.push_back((name.empty() ? label : Quoted(name)) + ": " + problem);
       continue;
     }
@@ -635,7 +593,7 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
           problems.push_back(label + ": the text cannot be set: " + WhyNotEditable(c));
           break;
         }
-        if (auto why = Unstorable(value)) {
+        if (auto why = WhyUnstorable(value)) {
           problems.push_back(label + ": the text " + *why);
           break;
         }

@@ -96,6 +96,10 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
                                        const PagePlan& plan,
                                        const std::vector<std::string>& assignments);
 
+// "; did you mean \"Boot / Boot mode\"?" after an unknown setting name: the closest names of
+// the plan's settings, or nothing when none is close.
+std::string DidYouMean(const PagePlan& plan, std::string_view name);
+
 // Fixes the checksum of the image's setup block and says why the image would no longer load as
 // this block (tag, length or id overwritten, or an earlier block now found first), or nothing
 // when it still would.
