@@ -19,10 +19,11 @@
 #include <QUrl>
 #include <cstring>
 
-#include "app/FindBox.h"
-#include "eeprom/Eeprom.h"
 #include "app/Editing.h"
+#include "app/FindBox.h"
 #include "app/PageTabs.h"
+#include "app/ProfileDialogs.h"
+#include "eeprom/Eeprom.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -122,6 +123,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   exitWatcher_ = new zarn::ExitWatcher([this](QObject* edit) { EditExit(edit); }, this);
   validator_ = new zarn::SingleByteValidator(this);
   findBox_ = new FindBox(*this);
+  profiles_ = new zarn::ProfileCommands(*this);
 
   seam_.runDialog = &TForm1::ExecDialog;
   seam_.showMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
@@ -416,6 +418,16 @@ void TForm1::BuildPages() {
   };
   plan_ = zarn::PlanPages(settings_, image_);
   controls_ = zarn::BuildPageControls(*PageControl, plan_, wiring);
+}
+
+void TForm1::ApplyImageEdit(const QString& actionText,
+                            const std::function<void(zarn::ImageBuffer&)>& edit) {
+  Q_UNUSED(actionText);
+  StoreFocusedText();
+  const int page = PageControl->currentIndex();
+  edit(image_);
+  BuildPages();
+  if (page >= 0 && page < PageControl->count()) PageControl->setCurrentIndex(page);
 }
 
 void TForm1::LoadBios(const QString& path) {

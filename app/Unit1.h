@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "image/ImageBuffer.h"
 #include "app/PageBuilder.h"
+#include "image/ImageBuffer.h"
 #include "settings/SettingsFile.h"
 
 namespace Ui {
@@ -24,6 +24,7 @@ class TForm1;
 class FindBox;
 namespace zarn {
 class ExitWatcher;
+class ProfileCommands;
 class SingleByteValidator;
 }  // namespace zarn
 
@@ -92,6 +93,12 @@ class TForm1 : public QMainWindow {
   bool ImageChanged() const;
   void BuildPages();
   void RefreshNameLists();
+  // Changes the image in memory as one user action named actionText, then brings the pages in
+  // line with it (the page shown stays).
+  void ApplyImageEdit(const QString& actionText,
+                      const std::function<void(zarn::ImageBuffer&)>& edit);
+  // File > Export Settings... and File > Apply Settings...
+  zarn::ProfileCommands* Profiles() const { return profiles_; }
 
   const QString& ExeFolder() const { return exeFolder_; }
   const zarn::ImageBuffer& Image() const { return image_; }
@@ -109,6 +116,7 @@ class TForm1 : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  friend class zarn::ProfileCommands;  // runs the window's dialogs and messages
   void SetTitle(const QString& title);
   // Asks, when the image has unsaved changes, whether to save them first; returns whether the
   // command may go on (nothing changed, saved, or discarded).
@@ -141,4 +149,5 @@ class TForm1 : public QMainWindow {
   zarn::ExitWatcher* exitWatcher_;
   zarn::SingleByteValidator* validator_;
   FindBox* findBox_;
+  zarn::ProfileCommands* profiles_;
 };
