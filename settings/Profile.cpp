@@ -5,6 +5,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <unordered_map>
 
@@ -32,34 +33,36 @@ std::string RecordHex(std::uint32_t record) {
   return text;
 }
 
-// The names of an image's settings, for finding a profile's names in it.
+// The names of an image's settings, for finding a profile's names in it. The exact names are
+// indexed at once; the looser ways of finding a name (by label, folded) only when a name is
+// not found exactly, as a profile of the image's own settings never needs them.
 class NameIndex {
  public:
   explicit NameIndex(const PagePlan& plan) : plan_(plan), names_(plan.controls.size()) {
-    std::vector<std::string> pages;
-    pages.reserve(plan.pages.size());
-    for (const PlannedPage& p : plan.pages) pages.push_back(ShownCaption(p.caption));
+    shownPages_.reserve(plan.pages.size());
+    for (const PlannedPage& p : plan.pages) shownPages_.push_back(ShownCaption(p.caption));
     for (std::size_t i = 0; i < plan.controls.size(); ++i) {
       const PlannedControl& c = plan.controls[i];
       if (c.kind == ControlKind::kLabel) continue;
-      std::string& name = names_[i];
-      AppendSettingName(name, plan, i, pages[c.page]);
-      exact_[name].push_back(i);
-      const std::string byRecord = pages[c.page] + " / " + RecordHex(c.record);
-      if (byRecord != name) exact_[byRecord].push_back(i);
-      folded_[FoldForSearch(name)].push_back(i);
-      if (c.label && !plan.controls[*c.label].caption.empty())
-        byLabel_[name.substr(pages[c.page].size() + 3)].push_back(i);
+      AppendSettingName(names_[i], plan, i, shownPages_[c.page]);
       settings_.push_back(i);
     }
-    shownPages_ = std::move(pages);
+    // The keys point into names_, which no longer changes.
+    exact_.reserve(settings_.size());
+    for (std::size_t i : settings_) {
+      auto [it, fresh] = exact_.try_emplace(names_[i], i);
+      if (fresh) continue;
+      shared_.push_back(i);
+      shared_.push_back(it->second);
+    }
+    std::sort(shared_.begin(), shared_.end());
+    shared_.erase(std::unique(shared_.begin(), shared_.end()), shared_.end());
   }
 
   // The name a setting is known by: "Page / Label", or "Page / #0x1F4" when another setting
   // shares that name.
   std::string UniqueName(std::size_t control) const {
-    const std::string& name = names_[control];
-    if (exact_.at(name).size() == 1) return name;
+    if (!std::binary_search(shared_.begin(), shared_.end(), control)) return names_[control];
     const PlannedControl& c = plan_.controls[control];
     return shownPages_[c.page] + " / " + RecordHex(c.record);
   }
@@ -77,10 +80,19 @@ class NameIndex {
     std::vector<std::size_t> hits;
     bool moved = false;
   };
-  // The exact name; else the same label on another page; else the same name as the find box
-  // compares names. More than one hit is for the caller to report, never to choose from.
-  Resolved Resolve(const std::string& name) const {
-    if (auto it = exact_.find(name); it != exact_.end()) return {it->second, false};
+  // The exact name (or "Page / #0x1F4"); else the same label on another page; else the same
+  // name as the find box compares names. More than one hit is for the caller to report, never
+  // to choose from.
+  Resolved Resolve(const std::string& name) {
+    if (auto it = exact_.find(name); it != exact_.end()) {
+      if (!std::binary_search(shared_.begin(), shared_.end(), it->second)) return {{it->second}};
+      Resolved all;
+      for (std::size_t i : shared_)
+        if (names_[i] == name) all.hits.push_back(i);
+      return all;
+    }
+    if (auto byRecord = ByRecord(name)) return {{*byRecord}};
+    if (!loose_) IndexLoosely();
     std::vector<std::size_t> hits;
     for (std::size_t at = name.find(" / "); at != std::string::npos;
          at = name.find(" / ", at + 1)) {
@@ -93,17 +105,46 @@ class NameIndex {
     std::sort(hits.begin(), hits.end());
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
     if (!hits.empty()) return {hits, true};
-    if (auto it = folded_.find(FoldForSearch(name)); it != folded_.end())
-      return {it->second, false};
+    if (auto it = folded_.find(FoldForSearch(name)); it != folded_.end()) return {it->second};
     return {};
   }
 
  private:
+  // "Page / #0x1F4": the setting of that record, when it sits on that page.
+  std::optional<std::size_t> ByRecord(std::string_view name) const {
+    const std::size_t at = name.rfind(" / #0x");
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view digits = name.substr(at + 6);
+    if (digits.empty() || digits.size() > 8 ||
+        !std::all_of(digits.begin(), digits.end(),
+                     [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); }))
+      return std::nullopt;
+    const auto record = static_cast<std::uint32_t>(std::stoul(std::string(digits), nullptr, 16));
+    const auto control = plan_.ControlAt(record);
+    if (!control || plan_.controls[*control].kind == ControlKind::kLabel ||
+        shownPages_[plan_.controls[*control].page] != name.substr(0, at))
+      return std::nullopt;
+    return control;
+  }
+
+  void IndexLoosely() {
+    loose_ = true;
+    for (std::size_t i : settings_) {
+      const PlannedControl& c = plan_.controls[i];
+      folded_[FoldForSearch(names_[i])].push_back(i);
+      if (c.label && !plan_.controls[*c.label].caption.empty())
+        byLabel_[names_[i].substr(shownPages_[c.page].size() + 3)].push_back(i);
+    }
+  }
+
   const PagePlan& plan_;
   std::vector<std::string> names_;  // SettingName of every setting, empty for labels
   std::vector<std::string> shownPages_;
   std::vector<std::size_t> settings_;
-  std::unordered_map<std::string, std::vector<std::size_t>> exact_, folded_, byLabel_;
+  std::unordered_map<std::string_view, std::size_t> exact_;  // the first setting of a name
+  std::vector<std::size_t> shared_;  // the settings whose name another one has too, in order
+  bool loose_ = false;
+  std::unordered_map<std::string, std::vector<std::size_t>> folded_, byLabel_;
 };
 
 // A value as a report shows it: quoted, and cut when it is long.
@@ -226,9 +267,21 @@ std::string Trimmed(std::string_view s) {
 
 }  // namespace
 
-std::string TomlQuoted(std::string_view utf8) {
-  std::string out = "\"";
+namespace {
+
+// Appends TomlQuoted(utf8); the runs of characters that need no escape are copied whole.
+void AppendTomlQuoted(std::string& out, std::string_view utf8) {
+  out.push_back('"');
   for (std::size_t i = 0; i < utf8.size(); ++i) {
+    std::size_t plain = i;
+    while (plain < utf8.size()) {
+      const auto c = static_cast<std::uint8_t>(utf8[plain]);
+      if (c < 0x20 || c == 0x7F || c == '"' || c == '\\' || c == 0xC2) break;
+      ++plain;
+    }
+    out.append(utf8.substr(i, plain - i));
+    if (plain == utf8.size()) break;
+    i = plain;
     auto c = static_cast<std::uint8_t>(utf8[i]);
     switch (c) {
       case '"':
@@ -261,7 +314,15 @@ std::string TomlQuoted(std::string_view utf8) {
       out.push_back(static_cast<char>(c));
     }
   }
-  return out + "\"";
+  out.push_back('"');
+}
+
+}  // namespace
+
+std::string TomlQuoted(std::string_view utf8) {
+  std::string out;
+  AppendTomlQuoted(out, utf8);
+  return out;
 }
 
 ProfileParse ParseProfile(std::string_view text) {
@@ -360,15 +421,21 @@ std::string WriteProfile(const Profile& profile,
   }
   out += "title = " + TomlQuoted(profile.title) + "\nsource = " + TomlQuoted(profile.source) +
          "\nversion = " + TomlQuoted(profile.version) + "\n\n[settings]\n";
+  out.reserve(out.size() + 64 * profile.entries.size());
   for (std::size_t i = 0; i < profile.entries.size(); ++i) {
     const ProfileEntry& e = profile.entries[i];
     if (i < choices.size() && !choices[i].empty()) {
       out += "# choices:";
-      for (std::size_t k = 0; k < choices[i].size(); ++k)
-        out += (k ? " | " : " ") + TomlQuoted(choices[i][k]);
+      for (std::size_t k = 0; k < choices[i].size(); ++k) {
+        out += k ? " | " : " ";
+        AppendTomlQuoted(out, choices[i][k]);
+      }
       out += "\n";
     }
-    out += TomlQuoted(e.name) + " = " + TomlQuoted(e.value) + "\n";
+    AppendTomlQuoted(out, e.name);
+    out += " = ";
+    AppendTomlQuoted(out, e.value);
+    out += "\n";
   }
   return out;
 }
@@ -440,7 +507,7 @@ ProfileReport ApplyProfile(ImageBuffer& image, const SettingsFile& settings,
     report.note = note;
   }
   const PagePlan plan = PlanPages(settings, image);
-  const NameIndex names(plan);
+  NameIndex names(plan);
   std::vector<std::string> allNames;
   std::size_t suggested = 0;
   std::vector<std::optional<std::size_t>> target(profile.entries.size());
