@@ -24,6 +24,7 @@
 #include "app/Editing.h"
 #include "app/FindBox.h"
 #include "app/PageTabs.h"
+#include "app/ProfileDialogs.h"
 #include "eeprom/Eeprom.h"
 #include "ui_Unit1.h"
 
@@ -124,6 +125,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   exitWatcher_ = new zarn::ExitWatcher([this](QObject* edit) { EditExit(edit); }, this);
   validator_ = new zarn::SingleByteValidator(this);
   findBox_ = new FindBox(*this);
+  profiles_ = new zarn::ProfileCommands(*this);
   SetUpEditMenu();
 
   seam_.runDialog = &TForm1::ExecDialog;

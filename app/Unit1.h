@@ -29,6 +29,7 @@ namespace zarn {
 class ChangesPanel;
 class ExitWatcher;
 class FieldUndoKeys;
+class ProfileCommands;
 class SingleByteValidator;
 }  // namespace zarn
 
@@ -103,6 +104,8 @@ class TForm1 : public QMainWindow {
   bool ImageChanged() const;
   void BuildPages();
   void RefreshNameLists();
+  // File > Export Settings... and File > Apply Settings...
+  zarn::ProfileCommands* Profiles() const { return profiles_; }
 
   const QString& ExeFolder() const { return exeFolder_; }
   const zarn::ImageBuffer& Image() const { return image_; }
@@ -138,6 +141,7 @@ class TForm1 : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  friend class zarn::ProfileCommands;  // runs the window's dialogs and messages
   void SetTitle(const QString& title);
   // Asks, when the image has unsaved changes, whether to save them first; returns whether the
   // command may go on (nothing changed, saved, or discarded).
@@ -192,4 +196,5 @@ class TForm1 : public QMainWindow {
   zarn::ExitWatcher* exitWatcher_;
   zarn::SingleByteValidator* validator_;
   FindBox* findBox_;
+  zarn::ProfileCommands* profiles_;
 };

@@ -1,6 +1,7 @@
 // zarn-settings show and set of one value on a 4 MiB image with a 2,000-control settings file,
 // each side by side with loading that image and settings file alone (read, scan, settings
-// file), which both of them must do first. The ratios to BM_LoadAlone are what to watch.
+// file), which both of them must do first. The ratios to BM_LoadAlone are what to watch; export
+// is measured next to show, and applying a profile of every setting next to set of one.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "TempDir.h"
 #include "image/ImageBuffer.h"
 #include "settings/PagePlan.h"
+#include "settings/Profile.h"
 #include "settings/SettingsFile.h"
 #include "tools/ImageSettings.h"
 
@@ -118,6 +120,74 @@ void BM_SetAndSave(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SetAndSave)->Unit(benchmark::kMicrosecond);
+
+// export: load, plan, every setting by name and value, written as a profile text. Next to
+// BM_Show, which lists the same settings.
+void BM_Export(benchmark::State& state) {
+  const Files& files = TheFiles();
+  ImageBuffer image;
+  SettingsFile settings;
+  for (auto _ : state) {
+    if (!Load(files, image, settings)) state.SkipWithError("load failed");
+    const PagePlan plan = PlanPages(settings, image);
+    const ExportedProfile exported = ExportProfile(plan, settings, image, "image.bin", "bench");
+    std::string text = WriteProfile(exported.profile, exported.choices);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_Export)->Unit(benchmark::kMicrosecond);
+
+// A profile of every setting of the board (its 1,000 lists and text fields), each with another
+// value than the image holds.
+const std::string& EveryValueChanged() {
+  static const std::string text = [] {
+    const Files& files = TheFiles();
+    ImageBuffer image;
+    SettingsFile settings;
+    if (!Load(files, image, settings)) std::abort();
+    Profile p = ExportProfile(PlanPages(settings, image), settings, image, "", "").profile;
+    for (ProfileEntry& e : p.entries)
+      e.value = e.value == "Off"    ? "On"
+                : e.value == "On"   ? "Auto"
+                : e.value == "Auto" ? "Off"
+                                    : "Other";
+    return WriteProfile(p);
+  }();
+  return text;
+}
+
+// apply in memory: load, read the profile text, find and set every setting. Next to
+// BM_SetInMemory, which sets one.
+void BM_ApplyProfileInMemory(benchmark::State& state) {
+  const Files& files = TheFiles();
+  const std::string& text = EveryValueChanged();
+  ImageBuffer image;
+  SettingsFile settings;
+  for (auto _ : state) {
+    if (!Load(files, image, settings)) state.SkipWithError("load failed");
+    const ProfileParse parsed = ParseProfile(text);
+    if (!parsed.profile) state.SkipWithError("profile refused");
+    const ProfileReport report = ApplyProfile(image, settings, *parsed.profile);
+    if (report.Count(ProfileOutcome::kSet) != parsed.profile->entries.size())
+      state.SkipWithError("not every setting was set");
+    benchmark::DoNotOptimize(image.Data());
+  }
+}
+BENCHMARK(BM_ApplyProfileInMemory)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// Reading the profile text alone (toml++), the floor under BM_ApplyProfileInMemory.
+void BM_ParseProfileAlone(benchmark::State& state) {
+  const std::string& text = EveryValueChanged();
+  for (auto _ : state) {
+    const ProfileParse parsed = ParseProfile(text);
+    benchmark::DoNotOptimize(parsed.profile->entries.data());
+  }
+}
+BENCHMARK(BM_ParseProfileAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -29,6 +29,10 @@ struct Args {
   std::optional<std::string> output;       // -o OUT
   std::optional<std::string> settingsDir;  // --settings DIR
   bool json = false;                       // --json
+  bool dryRun = false;                     // --dry-run
+  bool partial = false;                    // --partial
+  bool each = false;                       // --each
+  std::optional<std::string> changedFrom;  // --changed-from BASE
 };
 
 // "zarn-settings: FILE: problem" on standard error; FILE is "-" shown as "standard input".

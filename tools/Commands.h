@@ -20,4 +20,8 @@ int DiffCommand(const Args& args);
 int EepromExtractCommand(const Args& args);
 int EepromInjectCommand(const Args& args);
 
+// Settings profiles.
+int ExportCommand(const Args& args);
+int ApplyCommand(const Args& args);
+
 }  // namespace zarn::cli

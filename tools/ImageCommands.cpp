@@ -39,6 +39,9 @@ std::optional<std::string> OutputOf(const Args& args, const LoadedImage& loaded,
                                     std::vector<std::string> otherInputs) {
   const std::string out = args.output ? *args.output : loaded.arg;
   otherInputs.push_back(loaded.settingsPath);
+  // Writing in place is what leaving out -o asks for; -o naming the image is refused like any
+  // other output over an input.
+  if (args.output) otherInputs.push_back(loaded.arg);
   if (RefuseOverwrite(out, otherInputs)) return std::nullopt;
   return out;
 }
@@ -118,7 +121,8 @@ int GetCommand(const Args& args) {
     const std::string& name = args.positional[i];
     const FoundSetting found = names.Find(name);
     if (found.kind != NameLookup::kFound) {
-      Fail(args.positional[0], "\"" + OneLine(name) + "\": " + tool::LookupProblem(plan, found));
+      Fail(args.positional[0], "\"" + OneLine(name) + "\": " + tool::LookupProblem(plan, found) +
+                                     (found.kind == NameLookup::kUnknown ? tool::DidYouMean(plan, name) : ""));
       ok = false;
       continue;
     }

@@ -10,6 +10,8 @@
 
 #include "image/Fields.h"
 #include "image/SetupHeader.h"
+#include "settings/Profile.h"
+#include "settings/SettingValue.h"
 #include "settings/Text1252.h"
 
 namespace zarn::tool {
@@ -22,32 +24,6 @@ std::string LowerHex(std::uint32_t value) {
 }
 
 std::string Quoted(std::string_view utf8) { return "\"" + OneLine(utf8) + "\""; }
-
-// Why a value cannot be stored as a single-byte text, or nothing when it can.
-std::optional<std::string> Unstorable(std::string_view utf8) {
-  for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t at = i;
-    auto c = NextCodePoint(utf8, i);
-    if (!c) return "is not valid UTF-8";
-    if (!CanEncodeChar(*c)) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
-      std::string shown =
-          *c < 0x20 ? std::string() : " \"" + std::string(utf8.substr(at, i - at)) + "\"";
-      return std::string("holds a character that Windows-1252 cannot store:") + shown + " (" +
-             code + ")";
-    }
-  }
-  return std::nullopt;
-}
-
-// ASCII letters folded to lower case; other bytes kept.
-std::string FoldAscii(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return out;
-}
 
 // A control's name by its record offset, which names it alone.
 std::string RecordName(const PagePlan& plan, std::size_t control) {
@@ -86,31 +62,23 @@ Choice PickChoice(const std::vector<std::string_view>& choices, std::string_view
       list += (i ? ", " : "") + Quoted(shown[i]) + " (#" + std::to_string(i) + ")";
     return list;
   };
-  if (shown.empty()) return {std::nullopt, "the list offers no choices"};
-  auto pick = [&](auto same) -> std::optional<Choice> {
-    std::vector<std::uint32_t> hits;
-    for (std::size_t i = 0; i < shown.size(); ++i)
-      if (same(shown[i])) hits.push_back(static_cast<std::uint32_t>(i));
-    if (hits.empty()) return std::nullopt;
-    if (hits.size() == 1) return Choice{hits[0], {}};
-    std::string which;
-    for (std::size_t k = 0; k < hits.size(); ++k)
-      which += (k ? " and #" : "#") + std::to_string(hits[k]);
-    return Choice{std::nullopt, Quoted(value) + " is choice " + which + "; give #index"};
-  };
-  if (auto exact = pick([&](const std::string& s) { return s == value; })) return *exact;
-  if (value.size() > 1 && value[0] == '#') {
-    const std::string_view digits = value.substr(1);
-    if (digits.size() <= 10 &&
-        std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-      const std::uint64_t n = std::stoull(std::string(digits));
-      if (n < shown.size()) return {static_cast<std::uint32_t>(n), {}};
-      return {std::nullopt, Quoted(value) + " is out of range: the choices are " + all()};
+  const ChoiceMatch match = MatchChoice(shown, value);
+  switch (match.kind) {
+    case ChoiceMatch::Kind::kFound:
+      return {match.index, {}};
+    case ChoiceMatch::Kind::kNoChoices:
+      return {std::nullopt, "the list offers no choices"};
+    case ChoiceMatch::Kind::kSeveral: {
+      std::string which;
+      for (std::size_t k = 0; k < match.hits.size(); ++k)
+        which += (k ? " and #" : "#") + std::to_string(match.hits[k]);
+      return {std::nullopt, Quoted(value) + " is choice " + which + "; give #index"};
     }
+    case ChoiceMatch::Kind::kOutOfRange:
+      return {std::nullopt, Quoted(value) + " is out of range: the choices are " + all()};
+    case ChoiceMatch::Kind::kNotOffered:
+      break;
   }
-  const std::string folded = FoldAscii(value);
-  if (auto loose = pick([&](const std::string& s) { return FoldAscii(s) == folded; }))
-    return *loose;
   return {std::nullopt, Quoted(value) + " is not one of the choices " + all()};
 }
 
@@ -250,6 +218,17 @@ std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const I
   return out;
 }
 
+std::string DidYouMean(const PagePlan& plan, std::string_view name) {
+  std::vector<std::string> names;
+  for (std::size_t i : ListedControls(plan))
+    if (plan.controls[i].kind != ControlKind::kLabel) names.push_back(SettingName(plan, i));
+  const std::vector<std::string> close = ClosestNames(name, names);
+  std::string out;
+  for (std::size_t k = 0; k < close.size(); ++k)
+    out += (k ? " or " : "; did you mean ") + Quoted(close[k]);
+  return close.empty() ? out : out + "?";
+}
+
 std::optional<std::string> WhyBlockWouldNotLoad(ImageBuffer& image) {
   if (!image.HasSetupBlock()) return std::nullopt;
   const auto offset = static_cast<std::uint32_t>(image.SetupBlockOffset());
@@ -296,7 +275,8 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
       }
     }
     if (found.kind == NameLookup::kUnknown) {
-      problems.push_back(Quoted(arg.substr(0, firstEq)) + ": " + LookupProblem(plan, found));
+      const std::string name = arg.substr(0, firstEq);
+      problems.push_back(Quoted(name) + ": " + LookupProblem(plan, found) + DidYouMean(plan, name));
       continue;
     }
     if (found.kind == NameLookup::kAmbiguous) {
@@ -343,7 +323,7 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
           problems.push_back(label + ": " + *refused);
           break;
         }
-        if (auto why = Unstorable(value)) {
+        if (auto why = WhyUnstorable(value)) {
           problems.push_back(label + ": the text " + *why);
           break;
         }

@@ -72,4 +72,8 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
 // it still would.
 std::optional<std::string> WhyBlockWouldNotLoad(ImageBuffer& image);
 
+// "; did you mean \"Boot / Boot mode\"?" after an unknown setting name: the closest names of
+// the plan's settings, or nothing when none is close.
+std::string DidYouMean(const PagePlan& plan, std::string_view name);
+
 }  // namespace zarn::tool

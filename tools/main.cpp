@@ -6,13 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "settings/Profile.h"
 #include "tools/Commands.h"
 
 namespace {
 
 using namespace zarn::cli;
 
-enum Option : unsigned { kOutput = 1, kSettings = 2, kJson = 4 };
+enum Option : unsigned {
+  kOutput = 1,
+  kSettings = 2,
+  kJson = 4,
+  kDryRun = 8,
+  kPartial = 16,
+  kEach = 32,
+  kChangedFrom = 64
+};
 
 struct Command {
   const char* name;
@@ -54,12 +63,37 @@ const Command kCommands[] = {
     {"eeprom-inject", "IMAGE EEPROM [-o OUT]",
      "put a 256-byte EEPROM file into the image and save (in place without -o)", "",
      kSettings | kOutput, 2, 2, EepromInjectCommand},
+    {"export", "IMAGE [-o PROFILE] [--changed-from BASE]",
+     "every setting of the image by name and value, as a profile (stdout without -o)",
+     "  A profile is a TOML text: [profile] says where it came from, [settings] holds\n"
+     "  \"Page / Label\" = \"value\" lines. --changed-from BASE keeps the settings whose value\n"
+     "  differs from image BASE's.\n",
+     kSettings | kOutput | kChangedFrom, 1, 1, ExportCommand},
+    {"apply", "IMAGE PROFILE [-o OUT] [--dry-run] [--partial] [--json]",
+     "set a profile's settings by name and save (in place without -o)",
+     "  zarn-settings apply PROFILE --each IMAGE... applies one profile to many images, each\n"
+     "  saved in place on its own. Each setting is reported: set, already so, moved (found on\n"
+     "  another page), not in this image, ambiguous, value not offered or does not fit.\n"
+     "  Nothing is written unless every setting is set, already so or moved (--partial\n"
+     "  writes the others); --dry-run writes nothing. Exit status 0 when all applied.\n",
+     kSettings | kOutput | kJson | kDryRun | kPartial | kEach, 2, kMany, ApplyCommand},
 };
 
 const Command* FindCommand(const std::string& name) {
   for (const Command& c : kCommands)
     if (name == c.name) return &c;
   return nullptr;
+}
+
+// "unknown command", with the closest commands when there are any.
+std::string UnknownCommand(const std::string& name) {
+  std::vector<std::string> names;
+  for (const Command& c : kCommands) names.push_back(c.name);
+  const std::vector<std::string> close = zarn::ClosestNames(name, names);
+  std::string message = name + ": unknown command";
+  for (std::size_t k = 0; k < close.size(); ++k)
+    message += (k ? " or '" : "; did you mean '") + close[k] + "'";
+  return close.empty() ? message : message + "?";
 }
 
 void Usage(std::ostream& out) {
@@ -125,12 +159,12 @@ int main(int argc, char** argv) {
       return Printed();
     }
     const Command* c = FindCommand(raw[1]);
-    if (!c) return UsageError(raw[1] + ": unknown command", nullptr);
+    if (!c) return UsageError(UnknownCommand(raw[1]), nullptr);
     CommandUsage(std::cout, *c);
     return Printed();
   }
   const Command* command = FindCommand(raw[0]);
-  if (!command) return UsageError(raw[0] + ": unknown command", nullptr);
+  if (!command) return UsageError(UnknownCommand(raw[0]), nullptr);
 
   Args args;
   args.command = raw[0];
@@ -148,6 +182,16 @@ int main(int argc, char** argv) {
       return Printed();
     } else if (a == "--json" && (command->options & kJson)) {
       args.json = true;
+    } else if (a == "--dry-run" && (command->options & kDryRun)) {
+      args.dryRun = true;
+    } else if (a == "--partial" && (command->options & kPartial)) {
+      args.partial = true;
+    } else if (a == "--each" && (command->options & kEach)) {
+      args.each = true;
+    } else if (a == "--changed-from" && (command->options & kChangedFrom)) {
+      if (i + 1 == raw.size())
+        return UsageError(command->name + (": " + a + " needs a value"), command);
+      args.changedFrom = raw[++i];
     } else if ((a == "-o" || a == "--settings") &&
                (command->options & (a == "-o" ? kOutput : kSettings))) {
       if (i + 1 == raw.size())

@@ -144,7 +144,9 @@ TEST_F(ImageCommands, SetWritesInPlaceOrNothingAtAll) {
       Tool("set " + image + " 'Boot / Boot mode=Legacy' 'Boot / Boot mode2=x' 'Boot / Disk name=" +
            std::string(12, 'x') + "' -o " + Path("out.bin"));
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.err.find("zarn-settings: " + image + ": \"Boot / Boot mode2\": no such setting\n"),
+  EXPECT_NE(bad.err.find("zarn-settings: " + image +
+                         ": \"Boot / Boot mode2\": no such setting; did you mean \"Boot / Boot "
+                         "mode\"?\n"),
             std::string::npos)
       << bad.err;
   EXPECT_NE(bad.err.find("zarn-settings: " + image +

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "WindowFixture.h"
-#include "image/Fields.h"
 #include "app/PageTabs.h"
+#include "image/Fields.h"
 
 using namespace zarn::test;
 Q_DECLARE_METATYPE(zarn::test::Bytes)
@@ -94,7 +94,9 @@ void WindowTest::stateAtStart() {
   QVERIFY(w.Button1->isHidden());
   QCOMPARE(w.File1->title(), QStringLiteral("File"));
   QCOMPARE(w.EEprom1->title(), QStringLiteral("EEProm"));
-  QCOMPARE(w.File1->actions(), (QList<QAction*>{w.LoadBIOS1, w.SaveBIOS1, w.SaveBIOSAs1}));
+  // The described commands first, in their order; the profile commands follow them.
+  QCOMPARE(w.File1->actions().mid(0, 3),
+           (QList<QAction*>{w.LoadBIOS1, w.SaveBIOS1, w.SaveBIOSAs1}));
   QCOMPARE(w.EEprom1->actions(), (QList<QAction*>{w.InjectEEProm1, w.ExtractEEprom1}));
   QCOMPARE(w.OpenDialog1->nameFilters(),
            (QStringList{"BIOS Files (*.bin *.rom)", "All Files (*)"}));

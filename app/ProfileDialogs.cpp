@@ -1,0 +1,165 @@
+// The profile commands of the File menu.
+#include "app/ProfileDialogs.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+#include "app/Unit1.h"
+#include "image/FileIo.h"
+#include "settings/PagePlan.h"
+#include "settings/Profile.h"
+
+namespace zarn {
+namespace {
+
+std::string LocalName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+QString ReportSummary(const ProfileReport& report, bool changes) {
+  const std::size_t missed = report.results.size() - report.Count(ProfileOutcome::kSet) -
+                             report.Count(ProfileOutcome::kAlreadySo) -
+                             report.Count(ProfileOutcome::kMoved);
+  QString text;
+  if (report.note) text += QString::fromStdString(*report.note) + QStringLiteral(".\n");
+  if (!changes)
+    text += QStringLiteral("The image holds these values already; nothing would change.");
+  else if (missed == 0)
+    text += QStringLiteral("Every setting of the profile can be applied.");
+  else
+    text += QStringLiteral(
+                "%1 of the profile's %2 settings cannot be applied (see below); "
+                "Apply sets the others.")
+                .arg(missed)
+                .arg(report.results.size());
+  return text;
+}
+
+ProfileCommands::ProfileCommands(TForm1& form) : QObject(&form), form_(form) {
+  setObjectName(QStringLiteral("ProfileCommands"));
+  ExportSettings1 = new QAction(QStringLiteral("Export Settings…"), &form);
+  ExportSettings1->setObjectName(QStringLiteral("ExportSettings1"));
+  ApplySettings1 = new QAction(QStringLiteral("Apply Settings…"), &form);
+  ApplySettings1->setObjectName(QStringLiteral("ApplySettings1"));
+  // After "Save BIOS As", whatever else the menu holds after it.
+  const QList<QAction*> items = form.File1->actions();
+  const auto after = std::find(items.begin(), items.end(), form.SaveBIOSAs1);
+  QAction* before = after != items.end() && after + 1 != items.end() ? *(after + 1) : nullptr;
+  form.File1->insertSeparator(before);
+  form.File1->insertAction(before, ExportSettings1);
+  form.File1->insertAction(before, ApplySettings1);
+  for (QAction* a : {ExportSettings1, ApplySettings1}) {
+    a->setEnabled(form.SaveBIOSAs1->isEnabled());
+    connect(form.SaveBIOSAs1, &QAction::enabledChanged, a, &QAction::setEnabled);
+  }
+  connect(ExportSettings1, &QAction::triggered, this, [this] { ExportSettings1Click(); });
+  connect(ApplySettings1, &QAction::triggered, this, [this] { ApplySettings1Click(); });
+
+  const QString filter = QStringLiteral("Settings Profiles|*.toml|All Files|*.*");
+  SaveDialogProfile =
+      form.NewDialog("SaveDialogProfile", QFileDialog::AcceptSave, filter, QStringLiteral("toml"));
+  SaveDialogProfile->setWindowTitle(QStringLiteral("Export Settings"));
+  OpenDialogProfile =
+      form.NewDialog("OpenDialogProfile", QFileDialog::AcceptOpen, filter, QStringLiteral("toml"));
+  OpenDialogProfile->setWindowTitle(QStringLiteral("Apply Settings"));
+  OpenDialogProfile->setFileMode(QFileDialog::ExistingFile);
+  confirmApply = [this](const ProfileReport& report, const QString& summary, bool canApply) {
+    return ExecReport(report, summary, canApply);
+  };
+}
+
+void ProfileCommands::ExportSettings1Click() {
+  const QFileInfo image(QFile::decodeName(form_.Image().ImagePath().c_str()));
+  SaveDialogProfile->selectFile(image.completeBaseName() + QStringLiteral(".toml"));
+  QString fileName;
+  if (!form_.RunDialog(*SaveDialogProfile, fileName)) return;
+  form_.StoreFocusedText();
+  const PagePlan plan = PlanPages(form_.Settings(), form_.Image());
+  const ExportedProfile exported = ExportProfile(plan, form_.Settings(), form_.Image(),
+                                                 image.fileName().toStdString(), ZARN_VERSION);
+  const std::string text = WriteProfile(exported.profile, exported.choices);
+  const FileStatus status = WriteFileAtomically(
+      LocalName(fileName),
+      {std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
+  if (!status)
+    form_.ShowMessage(QStringLiteral("Could not save settings profile\n\n%1")
+                          .arg(QString::fromStdString(status.Message())),
+                      QStringLiteral("Export Settings"), QMessageBox::Critical);
+}
+
+void ProfileCommands::ApplySettings1Click() {
+  QString fileName;
+  if (!form_.RunDialog(*OpenDialogProfile, fileName)) return;
+  form_.StoreFocusedText();
+  const QString caption = QStringLiteral("Apply Settings");
+  const FileBytes file = ReadRegularFile(LocalName(fileName), kMaxProfileFile);
+  if (!file.status) {
+    form_.ShowMessage(QStringLiteral("Could not read settings profile\n\n%1")
+                          .arg(QString::fromStdString(file.status.Message())),
+                      caption, QMessageBox::Critical);
+    return;
+  }
+  const ProfileParse parsed = ParseProfile(
+      std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
+  if (!parsed.profile) {
+    QString where = QFileInfo(fileName).fileName();
+    if (parsed.line) where += QStringLiteral(", line %1").arg(parsed.line);
+    if (parsed.column) where += QStringLiteral(", column %1").arg(parsed.column);
+    form_.ShowMessage(QStringLiteral("Not a settings profile\n\n%1: %2")
+                          .arg(where, QString::fromStdString(parsed.error)),
+                      caption, QMessageBox::Critical);
+    return;
+  }
+  // Tried on a copy first: the report is shown before anything changes.
+  const Profile& profile = *parsed.profile;
+  auto trial = std::make_unique<ImageBuffer>(form_.Image());
+  const ProfileReport report = ApplyProfile(*trial, form_.Settings(), profile);
+  const ByteView now = form_.Image().View(), then = trial->View();
+  const bool changes = !std::equal(now.data(), now.data() + now.size(), then.data());
+  trial.reset();
+  if (!confirmApply || !confirmApply(report, ReportSummary(report, changes), changes) || !changes)
+    return;
+  const SettingsFile& settings = form_.Settings();
+  form_.ApplyImageEdit(caption,
+                       [&](ImageBuffer& image) { ApplyProfile(image, settings, profile); });
+}
+
+bool ProfileCommands::ExecReport(const ProfileReport& report, const QString& summary,
+                                 bool canApply) {
+  QDialog dialog(&form_);
+  dialog.setObjectName(QStringLiteral("ProfileReport"));
+  dialog.setWindowTitle(QStringLiteral("Apply Settings"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* top = new QLabel(summary, &dialog);
+  top->setWordWrap(true);
+  layout->addWidget(top);
+  auto* lines = new QPlainTextEdit(&dialog);
+  lines->setObjectName(QStringLiteral("ReportLines"));
+  lines->setReadOnly(true);
+  lines->setLineWrapMode(QPlainTextEdit::NoWrap);
+  lines->setPlainText(QString::fromStdString(ReportText(report)).trimmed());
+  lines->setMinimumSize(560, 260);
+  layout->addWidget(lines);
+  auto* buttons = new QDialogButtonBox(&dialog);
+  QPushButton* apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QDialogButtonBox::Cancel);
+  apply->setEnabled(canApply);
+  (canApply ? apply : buttons->button(QDialogButtonBox::Cancel))->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace zarn

@@ -1,0 +1,48 @@
+// File > Export Settings... and File > Apply Settings...: the window's side of settings
+// profiles. Export writes every setting of the image by name and shown value; Apply reads a
+// profile, shows what each of its settings would become in a dialog before anything changes,
+// and applies it as one step of the undo history.
+#pragma once
+
+#include <QAction>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class TForm1;
+class QFileDialog;
+
+namespace zarn {
+
+struct ProfileReport;
+
+class ProfileCommands : public QObject {
+ public:
+  // Adds the two commands to the form's File menu, after "Save BIOS As"; they are enabled
+  // whenever it is (while pages are shown).
+  explicit ProfileCommands(TForm1& form);
+
+  QAction* ExportSettings1;
+  QAction* ApplySettings1;
+  QFileDialog* SaveDialogProfile;
+  QFileDialog* OpenDialogProfile;
+
+  void ExportSettings1Click();
+  void ApplySettings1Click();
+
+  // Shows the report of a profile about to be applied, with Apply and Cancel (Apply only when
+  // something would change); returns whether the user chose Apply. Tests put answers in here.
+  std::function<bool(const ProfileReport& report, const QString& summary, bool canApply)>
+      confirmApply;
+  // The real dialog, shown modally.
+  bool ExecReport(const ProfileReport& report, const QString& summary, bool canApply);
+
+ private:
+  TForm1& form_;
+};
+
+// What the report dialog says above the list: how many settings change, and what is not
+// applied.
+QString ReportSummary(const ProfileReport& report, bool changes);
+
+}  // namespace zarn

@@ -1,0 +1,634 @@
+// Settings profiles: written as TOML, read back with toml++, applied by name with the rules the
+// window's controls follow.
+#include "settings/Profile.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <unordered_map>
+
+#include "image/Fields.h"
+#include "settings/SettingSearch.h"
+#include "settings/SettingValue.h"
+#include "settings/Text1252.h"
+
+namespace zarn {
+namespace {
+
+// The setup block's header: the tag, the checksummed length, the checksum byte and the block
+// id, up to offset 21. A setting that would change any of it is not written.
+constexpr std::uint32_t kHeaderEnd = kSetupBlockIdOffset + 4;
+
+// Values longer than this are cut in a report, so that a huge value cannot flood it.
+constexpr std::size_t kShownValueBytes = 200;
+// Past this many unknown names a report suggests no more: each suggestion compares the name
+// with every setting of the image.
+constexpr std::size_t kMaxSuggested = 20;
+
+std::string RecordHex(std::uint32_t record) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#0x%X", record);
+  return text;
+}
+
+// The names of an image's settings, for finding a profile's names in it. The exact names are
+// indexed at once; the looser ways of finding a name (by label, folded) only when a name is
+// not found exactly, as a profile of the image's own settings never needs them.
+class NameIndex {
+ public:
+  explicit NameIndex(const PagePlan& plan) : plan_(plan), names_(plan.controls.size()) {
+    shownPages_.reserve(plan.pages.size());
+    for (const PlannedPage& p : plan.pages) shownPages_.push_back(ShownCaption(p.caption));
+    for (std::size_t i = 0; i < plan.controls.size(); ++i) {
+      const PlannedControl& c = plan.controls[i];
+      if (c.kind == ControlKind::kLabel) continue;
+      AppendSettingName(names_[i], plan, i, shownPages_[c.page]);
+      settings_.push_back(i);
+    }
+    // The keys point into names_, which no longer changes.
+    exact_.reserve(settings_.size());
+    for (std::size_t i : settings_) {
+      auto [it, fresh] = exact_.try_emplace(names_[i], i);
+      if (fresh) continue;
+      shared_.push_back(i);
+      shared_.push_back(it->second);
+    }
+    std::sort(shared_.begin(), shared_.end());
+    shared_.erase(std::unique(shared_.begin(), shared_.end()), shared_.end());
+  }
+
+  // The name a setting is known by: "Page / Label", or "Page / #0x1F4" when another setting
+  // shares that name.
+  std::string UniqueName(std::size_t control) const {
+    if (!std::binary_search(shared_.begin(), shared_.end(), control)) return names_[control];
+    const PlannedControl& c = plan_.controls[control];
+    return shownPages_[c.page] + " / " + RecordHex(c.record);
+  }
+
+  // Every setting's name, for suggestions.
+  std::vector<std::string> AllNames() const {
+    std::vector<std::string> all;
+    all.reserve(settings_.size());
+    for (std::size_t i : settings_) all.push_back(UniqueName(i));
+    return all;
+  }
+  const std::vector<std::size_t>& Settings() const { return settings_; }
+
+  struct Resolved {
+    std::vector<std::size_t> hits;
+    bool moved = false;
+  };
+  // The exact name (or "Page / #0x1F4"); else the same label on another page; else the same
+  // name as the find box compares names. More than one hit is for the caller to report, never
+  // to choose from.
+  Resolved Resolve(const std::string& name) {
+    if (auto it = exact_.find(name); it != exact_.end()) {
+      if (!std::binary_search(shared_.begin(), shared_.end(), it->second)) return {{it->second}};
+      Resolved all;
+      for (std::size_t i : shared_)
+        if (names_[i] == name) all.hits.push_back(i);
+      return all;
+    }
+    if (auto byRecord = ByRecord(name)) return {{*byRecord}};
+    if (!loose_) IndexLoosely();
+    std::vector<std::size_t> hits;
+    for (std::size_t at = name.find(" / "); at != std::string::npos;
+         at = name.find(" / ", at + 1)) {
+      auto it = byLabel_.find(name.substr(at + 3));
+      if (it == byLabel_.end()) continue;
+      const std::string_view page = std::string_view(name).substr(0, at);
+      for (std::size_t i : it->second)
+        if (shownPages_[plan_.controls[i].page] != page) hits.push_back(i);
+    }
+    std::sort(hits.begin(), hits.end());
+    hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+    if (!hits.empty()) return {hits, true};
+    if (auto it = folded_.find(FoldForSearch(name)); it != folded_.end()) return {it->second};
+    return {};
+  }
+
+ private:
+  // "Page / #0x1F4": the setting of that record, when it sits on that page.
+  std::optional<std::size_t> ByRecord(std::string_view name) const {
+    const std::size_t at = name.rfind(" / #0x");
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view digits = name.substr(at + 6);
+    if (digits.empty() || digits.size() > 8 ||
+        !std::all_of(digits.begin(), digits.end(),
+                     [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); }))
+      return std::nullopt;
+    const auto record = static_cast<std::uint32_t>(std::stoul(std::string(digits), nullptr, 16));
+    const auto control = plan_.ControlAt(record);
+    if (!control || plan_.controls[*control].kind == ControlKind::kLabel ||
+        shownPages_[plan_.controls[*control].page] != name.substr(0, at))
+      return std::nullopt;
+    return control;
+  }
+
+  void IndexLoosely() {
+    loose_ = true;
+    for (std::size_t i : settings_) {
+      const PlannedControl& c = plan_.controls[i];
+      folded_[FoldForSearch(names_[i])].push_back(i);
+      if (c.label && !plan_.controls[*c.label].caption.empty())
+        byLabel_[names_[i].substr(shownPages_[c.page].size() + 3)].push_back(i);
+    }
+  }
+
+  const PagePlan& plan_;
+  std::vector<std::string> names_;  // SettingName of every setting, empty for labels
+  std::vector<std::string> shownPages_;
+  std::vector<std::size_t> settings_;
+  std::unordered_map<std::string_view, std::size_t> exact_;  // the first setting of a name
+  std::vector<std::size_t> shared_;  // the settings whose name another one has too, in order
+  bool loose_ = false;
+  std::unordered_map<std::string, std::vector<std::size_t>> folded_, byLabel_;
+};
+
+// A value as a report shows it: quoted, and cut when it is long.
+std::string ShownQuoted(std::string_view utf8) {
+  if (utf8.size() <= kShownValueBytes) return TomlQuoted(utf8);
+  std::size_t cut = kShownValueBytes;
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return TomlQuoted(utf8.substr(0, cut)) + "... (" + std::to_string(utf8.size()) + " bytes)";
+}
+
+std::string QuotedList(const std::vector<std::string>& names, std::string_view joint) {
+  std::string out;
+  for (std::size_t k = 0; k < names.size(); ++k)
+    out += (k ? std::string(joint) : std::string()) + ShownQuoted(names[k]);
+  return out;
+}
+
+// Writes bytes at place, unless that changes the setup block's header; then the bytes stay as
+// they were. Returns whether the header was spared.
+template <typename Write>
+bool WriteSparingHeader(ImageBuffer& image, const FieldPlace& place, Write write) {
+  const auto block = static_cast<std::uint32_t>(image.SetupBlockOffset());
+  const std::uint64_t end = std::uint64_t{place.imageOffset} + place.size;
+  const bool nearHeader = place.imageOffset < block + kHeaderEnd && end > block;
+  if (!nearHeader) {
+    write();
+    return true;
+  }
+  const std::vector<std::uint8_t> field(image.Data() + place.imageOffset, image.Data() + end);
+  const std::vector<std::uint8_t> header(image.Data() + block, image.Data() + block + kHeaderEnd);
+  write();
+  if (std::equal(header.begin(), header.end(), image.Data() + block)) return true;
+  std::copy(field.begin(), field.end(), image.WriteAt(place.imageOffset, place.size));
+  return false;
+}
+
+constexpr char kHeaderRefusal[] =
+    "its field overlaps the setup block's header, which the new value would change";
+
+void ApplyText(ImageBuffer& image, const SettingsFile& settings, const PlannedControl& c,
+               ProfileResult& r) {
+  const auto now = GetText(image, settings.Data(), c.field);
+  if (now && DecodeText(now->substr(0, kMaxEditLength)) == r.value) {
+    if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kAlreadySo;
+    return;
+  }
+  auto refuse = [&](std::string why) {
+    r.outcome = ProfileOutcome::kDoesNotFit;
+    r.why = std::move(why);
+  };
+  if (!c.editable) return refuse("the text field takes no text in this image");
+  if (auto why = WhyUnstorable(r.value)) return refuse("the text " + *why);
+  const std::string stored = *EncodeText(r.value);
+  const std::uint32_t room = c.place->size - 1;
+  if (stored.size() > room)
+    return refuse("the text has " + std::to_string(stored.size()) +
+                  " characters; the field holds at most " + std::to_string(room));
+  if (!WriteSparingHeader(image, *c.place,
+                          [&] { StoreText(image, settings.Data(), c.field, stored); }))
+    return refuse(kHeaderRefusal);
+  if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kSet;
+}
+
+void ApplyChoice(ImageBuffer& image, const SettingsFile& settings, const PlannedControl& c,
+                 ProfileResult& r) {
+  if (!c.place || !c.place->IsNumber()) {
+    r.outcome = ProfileOutcome::kDoesNotFit;
+    r.why = "the list's selection field is not a 4-byte number in this image";
+    return;
+  }
+  std::vector<std::string> shown;
+  const std::vector<std::string_view> items =
+      c.kind == ControlKind::kNameList ? NameListItems(c, settings, image) : c.items;
+  shown.reserve(items.size());
+  for (std::string_view item : items) shown.push_back(DecodeText(item));
+  const auto selection = ListSelection(c, shown.size(), settings, image);
+  const bool same = selection ? shown[*selection] == r.value : r.value.empty();
+  const ChoiceMatch match = same ? ChoiceMatch::Of(ChoiceMatch::Kind::kFound, selection.value_or(0))
+                                 : MatchChoice(shown, r.value);
+  if (match.kind != ChoiceMatch::Kind::kFound) {
+    r.outcome = ProfileOutcome::kNotOffered;
+    r.names = std::move(shown);
+    if (match.kind == ChoiceMatch::Kind::kSeveral) r.why = "it names more than one choice";
+    return;
+  }
+  if (same || selection == match.index) {
+    if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kAlreadySo;
+    return;
+  }
+  if (!WriteSparingHeader(image, *c.place,
+                          [&] { SetField(image, settings.Data(), c.field, match.index); })) {
+    r.outcome = ProfileOutcome::kDoesNotFit;
+    r.why = kHeaderRefusal;
+    return;
+  }
+  if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kSet;
+}
+
+// The edit distance of a and b, or limit + 1 when it is more than limit.
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
+  std::vector<std::size_t> row(b.size() + 1), next(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    next[0] = i;
+    std::size_t best = next[0];
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] != b[j - 1])});
+      best = std::min(best, next[j]);
+    }
+    if (best > limit) return limit + 1;
+    std::swap(row, next);
+  }
+  return row[b.size()];
+}
+
+std::string Trimmed(std::string_view s) {
+  return std::string(s.substr(0, s.find_last_not_of(' ') + 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Appends TomlQuoted(utf8); the runs of characters that need no escape are copied whole.
+void AppendTomlQuoted(std::string& out, std::string_view utf8) {
+  out.push_back('"');
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    std::size_t plain = i;
+    while (plain < utf8.size()) {
+      const auto c = static_cast<std::uint8_t>(utf8[plain]);
+      if (c < 0x20 || c == 0x7F || c == '"' || c == '\\' || c == 0xC2) break;
+      ++plain;
+    }
+    out.append(utf8.substr(i, plain - i));
+    if (plain == utf8.size()) break;
+    i = plain;
+    auto c = static_cast<std::uint8_t>(utf8[i]);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      default:
+        break;
+    }
+    // C0 controls, DEL and the C1 controls U+0080 .. U+009F (C2 80 .. C2 9F in UTF-8).
+    const bool c1 =
+        c == 0xC2 && i + 1 < utf8.size() && static_cast<std::uint8_t>(utf8[i + 1]) < 0xA0;
+    if (c < 0x20 || c == 0x7F || c1) {
+      if (c1) c = static_cast<std::uint8_t>(utf8[++i]);
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04X", c);
+      out += code;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  out.push_back('"');
+}
+
+}  // namespace
+
+std::string TomlQuoted(std::string_view utf8) {
+  std::string out;
+  AppendTomlQuoted(out, utf8);
+  return out;
+}
+
+ProfileParse ParseProfile(std::string_view text) {
+  ProfileParse out;
+  auto fail = [&](std::string error, const toml::source_region& at) {
+    out.error = std::move(error);
+    out.line = at.begin.line;
+    out.column = at.begin.column;
+    return out;
+  };
+  toml::table root;
+  try {
+    root = toml::parse(text);
+  } catch (const toml::parse_error& e) {
+    return fail(std::string(e.description()), e.source());
+  } catch (const std::exception& e) {
+    out.error = e.what();
+    return out;
+  }
+  Profile profile;
+  const toml::table* settings = nullptr;
+  for (auto&& [key, node] : root) {
+    if (key.str() == "settings") {
+      settings = node.as_table();
+      if (!settings)
+        return fail("[settings] must be a table of \"Page / Label\" = \"value\"", node.source());
+    } else if (key.str() == "profile") {
+      const toml::table* header = node.as_table();
+      if (!header) return fail("[profile] must be a table", node.source());
+      for (auto&& [hk, hv] : *header) {
+        if (hk.str() == "block_id") {
+          const auto id = hv.value<std::int64_t>();
+          if (!hv.is_integer() || !id || *id < 0 || *id > 0xFFFFFFFF)
+            return fail("block_id must be a number from 0 to 0xFFFFFFFF", hv.source());
+          profile.blockId = static_cast<std::uint32_t>(*id);
+          continue;
+        }
+        std::string* field = hk.str() == "title"     ? &profile.title
+                             : hk.str() == "source"  ? &profile.source
+                             : hk.str() == "version" ? &profile.version
+                                                     : nullptr;
+        if (!field)
+          return fail("unknown key \"" + std::string(hk.str()) +
+                          "\" in [profile] (block_id, title, source and version are known)",
+                      hk.source());
+        if (!hv.is_string()) return fail(std::string(hk.str()) + " must be a text", hv.source());
+        *field = *hv.value<std::string>();
+      }
+    } else {
+      return fail("unknown table or key \"" + std::string(key.str()) +
+                      "\" (a profile holds [profile] and [settings])",
+                  key.source());
+    }
+  }
+  if (!settings) {
+    out.error = "no [settings] table: a profile names its settings there";
+    return out;
+  }
+  struct Placed {
+    toml::source_position at;
+    ProfileEntry entry;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(settings->size());
+  for (auto&& [key, node] : *settings) {
+    if (!node.is_string())
+      return fail("the value of " + ShownQuoted(key.str()) +
+                      " must be a text in quotes (a list's choice as shown, or a text)",
+                  node.source());
+    placed.push_back(
+        {key.source().begin,
+         {std::string(key.str()), *node.value<std::string>(), key.source().begin.line}});
+  }
+  // A TOML table keeps its keys sorted; the settings are applied in the order they are written.
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+  });
+  profile.entries.reserve(placed.size());
+  for (Placed& p : placed) profile.entries.push_back(std::move(p.entry));
+  out.profile = std::move(profile);
+  return out;
+}
+
+std::string WriteProfile(const Profile& profile,
+                         const std::vector<std::vector<std::string>>& choices) {
+  std::string out = "# Settings profile of " + TomlQuoted(profile.title) +
+                    ", written by Zarn Setup " + profile.version +
+                    ".\n"
+                    "# Change a value between its quotes: a list takes one of the choices named\n"
+                    "# above it, a text field any text that fits. A setting left out is not\n"
+                    "# changed; a line starting with # is a comment.\n\n[profile]\n";
+  if (profile.blockId) {
+    char id[32];
+    std::snprintf(id, sizeof id, "block_id = 0x%08X\n", *profile.blockId);
+    out += id;
+  }
+  out += "title = " + TomlQuoted(profile.title) + "\nsource = " + TomlQuoted(profile.source) +
+         "\nversion = " + TomlQuoted(profile.version) + "\n\n[settings]\n";
+  out.reserve(out.size() + 64 * profile.entries.size());
+  for (std::size_t i = 0; i < profile.entries.size(); ++i) {
+    const ProfileEntry& e = profile.entries[i];
+    if (i < choices.size() && !choices[i].empty()) {
+      out += "# choices:";
+      for (std::size_t k = 0; k < choices[i].size(); ++k) {
+        out += k ? " | " : " ";
+        AppendTomlQuoted(out, choices[i][k]);
+      }
+      out += "\n";
+    }
+    AppendTomlQuoted(out, e.name);
+    out += " = ";
+    AppendTomlQuoted(out, e.value);
+    out += "\n";
+  }
+  return out;
+}
+
+ExportedProfile ExportProfile(const PagePlan& plan, const SettingsFile& settings,
+                              const ImageBuffer& image, std::string_view source,
+                              std::string_view version) {
+  ExportedProfile out;
+  Profile& p = out.profile;
+  p.blockId = image.BlockId();
+  p.title = DecodeText(settings.SettingsTitle());
+  p.source = source;
+  p.version = version;
+  const NameIndex names(plan);
+  p.entries.reserve(names.Settings().size());
+  out.choices.reserve(names.Settings().size());
+  for (std::size_t i : names.Settings()) {
+    const PlannedControl& c = plan.controls[i];
+    p.entries.push_back({names.UniqueName(i), ShownValue(c), 0});
+    std::vector<std::string>& shown = out.choices.emplace_back();
+    if (c.kind == ControlKind::kFixedList || c.kind == ControlKind::kNameList) {
+      shown.reserve(c.items.size());
+      for (std::string_view item : c.items) shown.push_back(DecodeText(item));
+    }
+  }
+  return out;
+}
+
+std::string_view OutcomeText(ProfileOutcome outcome) {
+  switch (outcome) {
+    case ProfileOutcome::kSet:
+      return "set";
+    case ProfileOutcome::kAlreadySo:
+      return "already so";
+    case ProfileOutcome::kMoved:
+      return "moved";
+    case ProfileOutcome::kNotInImage:
+      return "not in this image";
+    case ProfileOutcome::kAmbiguous:
+      return "ambiguous";
+    case ProfileOutcome::kNotOffered:
+      return "value not offered";
+    case ProfileOutcome::kDoesNotFit:
+      break;
+  }
+  return "does not fit";
+}
+
+bool ProfileReport::AllApplied() const {
+  return std::all_of(results.begin(), results.end(),
+                     [](const ProfileResult& r) { return Applied(r.outcome); });
+}
+
+std::size_t ProfileReport::Count(ProfileOutcome outcome) const {
+  return static_cast<std::size_t>(
+      std::count_if(results.begin(), results.end(),
+                    [&](const ProfileResult& r) { return r.outcome == outcome; }));
+}
+
+ProfileReport ApplyProfile(ImageBuffer& image, const SettingsFile& settings,
+                           const Profile& profile) {
+  ProfileReport report;
+  if (profile.blockId && *profile.blockId != image.BlockId()) {
+    char note[160];
+    std::snprintf(note, sizeof note,
+                  "the profile was taken from setup block 0x%08X, this image holds 0x%08X: "
+                  "its settings are applied by name",
+                  *profile.blockId, image.BlockId());
+    report.note = note;
+  }
+  const PagePlan plan = PlanPages(settings, image);
+  NameIndex names(plan);
+  std::vector<std::string> allNames;
+  std::size_t suggested = 0;
+  std::vector<std::optional<std::size_t>> target(profile.entries.size());
+  std::unordered_map<std::size_t, std::size_t> claimedBy;  // control -> entry
+  report.results.reserve(profile.entries.size());
+  for (std::size_t k = 0; k < profile.entries.size(); ++k) {
+    const ProfileEntry& e = profile.entries[k];
+    ProfileResult& r = report.results.emplace_back();
+    r.name = e.name;
+    r.value = e.value;
+    r.line = e.line;
+    const NameIndex::Resolved found = names.Resolve(e.name);
+    if (found.hits.empty()) {
+      r.outcome = ProfileOutcome::kNotInImage;
+      if (suggested++ < kMaxSuggested) {
+        if (allNames.empty()) allNames = names.AllNames();
+        r.names = ClosestNames(e.name, allNames);
+      }
+      continue;
+    }
+    if (found.hits.size() > 1) {
+      r.outcome = ProfileOutcome::kAmbiguous;
+      for (std::size_t i : found.hits) r.names.push_back(names.UniqueName(i));
+      continue;
+    }
+    const std::size_t control = found.hits[0];
+    const std::string name = names.UniqueName(control);
+    if (name != e.name) r.foundAs = name;
+    if (auto [it, fresh] = claimedBy.emplace(control, k); !fresh) {
+      r.outcome = ProfileOutcome::kAmbiguous;
+      r.names = {name};
+      r.why =
+          "the profile's " + ShownQuoted(profile.entries[it->second].name) + " is that setting too";
+      report.results[it->second].outcome = ProfileOutcome::kAmbiguous;
+      report.results[it->second].names = {name};
+      report.results[it->second].why =
+          "the profile's " + ShownQuoted(e.name) + " is that setting too";
+      target[it->second].reset();
+      continue;
+    }
+    r.outcome = found.moved ? ProfileOutcome::kMoved : ProfileOutcome::kSet;
+    target[k] = control;
+  }
+  // Texts first: a name list then offers the names the profile gives.
+  for (const bool texts : {true, false})
+    for (std::size_t k = 0; k < target.size(); ++k) {
+      if (!target[k]) continue;
+      const PlannedControl& c = plan.controls[*target[k]];
+      if ((c.kind == ControlKind::kText) != texts) continue;
+      if (texts)
+        ApplyText(image, settings, c, report.results[k]);
+      else
+        ApplyChoice(image, settings, c, report.results[k]);
+    }
+  image.FixSetupChecksum();
+  return report;
+}
+
+std::string ReportText(const ProfileReport& report) {
+  std::string out;
+  if (report.note) out += "note: " + *report.note + "\n";
+  for (const ProfileResult& r : report.results) {
+    out += std::string(OutcomeText(r.outcome)) + ": " + ShownQuoted(r.name);
+    switch (r.outcome) {
+      case ProfileOutcome::kSet:
+        out += " = " + ShownQuoted(r.value);
+        break;
+      case ProfileOutcome::kAlreadySo:
+        break;
+      case ProfileOutcome::kMoved:
+        out += " = " + ShownQuoted(r.value);
+        break;
+      case ProfileOutcome::kNotInImage:
+        if (!r.names.empty()) out += " (did you mean " + QuotedList(r.names, " or ") + "?)";
+        break;
+      case ProfileOutcome::kAmbiguous:
+        out += r.why.empty() ? " fits " + QuotedList(r.names, " and ") : ": " + r.why;
+        out += "; nothing is written for it";
+        break;
+      case ProfileOutcome::kNotOffered:
+        out += " = " + ShownQuoted(r.value) +
+               (r.names.empty() ? "; the list offers no choices"
+                                : "; the choices are " + QuotedList(r.names, ", "));
+        break;
+      case ProfileOutcome::kDoesNotFit:
+        out += " = " + ShownQuoted(r.value) + ": " + r.why;
+        break;
+    }
+    if (!r.foundAs.empty() && Applied(r.outcome)) out += " (here " + ShownQuoted(r.foundAs) + ")";
+    out += "\n";
+  }
+  std::string counts;
+  for (ProfileOutcome o : {ProfileOutcome::kSet, ProfileOutcome::kAlreadySo, ProfileOutcome::kMoved,
+                           ProfileOutcome::kNotInImage, ProfileOutcome::kAmbiguous,
+                           ProfileOutcome::kNotOffered, ProfileOutcome::kDoesNotFit})
+    if (const std::size_t n = report.Count(o))
+      counts +=
+          (counts.empty() ? "" : ", ") + std::to_string(n) + " " + std::string(OutcomeText(o));
+  out += "in all: " + (counts.empty() ? std::string("no settings") : counts) + "\n";
+  return out;
+}
+
+std::vector<std::string> ClosestNames(std::string_view wanted,
+                                      const std::vector<std::string>& names, std::size_t max) {
+  constexpr std::size_t kLongest = 256;  // longer names are not worth an edit distance
+  const std::string folded = Trimmed(FoldForSearch(wanted));
+  if (folded.empty() || folded.size() > kLongest) return {};
+  const std::size_t limit = folded.size() <= 3 ? 1 : folded.size() <= 12 ? 2 : 3;
+  std::vector<std::pair<std::size_t, std::size_t>> near;  // distance, index
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string other = FoldForSearch(names[i]);
+    if (other.size() > kLongest + limit) continue;
+    const std::size_t d = EditDistance(folded, other, limit);
+    if (d <= limit) near.push_back({d, i});
+  }
+  std::stable_sort(near.begin(), near.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  for (std::size_t k = 0; k < near.size() && out.size() < max; ++k)
+    if (names[near[k].second] != wanted) out.push_back(names[near[k].second]);
+  return out;
+}
+
+}  // namespace zarn

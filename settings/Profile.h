@@ -1,0 +1,136 @@
+// Settings profiles: the settings of one image written down by name and shown value, so that a
+// board's settings can be carried to another image of it, or to an image of a newer firmware
+// whose settings file lays the pages out differently. A profile is a TOML text a person can
+// read and edit:
+//
+//   [profile]
+//   block_id = 0x5eed0001        # the kind of setup block it was taken from
+//   title = "Desk board"         # that settings file's title
+//   source = "demo.bin"          # the image it was taken from
+//   version = "0.03"             # of the program that wrote it
+//
+//   [settings]
+//   "Boot / Boot mode" = "UEFI"  # a list's shown choice
+//   "Main / Owner name" = "Bench 3"   # a text field's text
+//
+// Applying finds each setting by name in the image at hand (the exact name; else the same label
+// on exactly one other page; else the one name equal to it as the find box compares names) and
+// sets it with the window's rules. No Qt here; nothing here touches the disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/ImageBuffer.h"
+#include "settings/PagePlan.h"
+#include "settings/SettingsFile.h"
+
+namespace zarn {
+
+// The most bytes of profile text read: far more than any board's settings take.
+inline constexpr std::uint64_t kMaxProfileFile = 64ull << 20;
+
+struct ProfileEntry {
+  std::string name;        // "Page / Label", UTF-8
+  std::string value;       // the shown value, UTF-8
+  std::uint32_t line = 0;  // where it stands in the profile text (1-based; 0 when not read)
+};
+
+struct Profile {
+  std::optional<std::uint32_t> blockId;
+  std::string title, source, version;
+  std::vector<ProfileEntry> entries;  // in the order the text gives them
+};
+
+struct ProfileParse {
+  std::optional<Profile> profile;      // nothing when the text is refused
+  std::string error;                   // why, without the position
+  std::uint32_t line = 0, column = 0;  // where (1-based), 0 when unknown
+};
+
+// Reads a profile text. Refuses malformed TOML, a [settings] table that is missing or holds
+// anything but texts, and unknown keys of [profile], with the first problem's place.
+ProfileParse ParseProfile(std::string_view text);
+
+// The profile as TOML text, with a comment before each list naming its choices.
+// choices[i], when not empty, is written as a comment before entries[i].
+std::string WriteProfile(const Profile& profile,
+                         const std::vector<std::vector<std::string>>& choices = {});
+
+// Every list and text field of the image by name and shown value, in page order. A name that
+// two controls share is written in the "Page / #0x1F4" form, which names one of them only.
+struct ExportedProfile {
+  Profile profile;
+  std::vector<std::vector<std::string>> choices;  // a list's shown choices, per entry
+};
+ExportedProfile ExportProfile(const PagePlan& plan, const SettingsFile& settings,
+                              const ImageBuffer& image, std::string_view source,
+                              std::string_view version);
+
+// What became of one setting of a profile.
+enum class ProfileOutcome {
+  kSet,         // written
+  kAlreadySo,   // the image holds that value already
+  kMoved,       // found on another page, by its label; written (or already so)
+  kNotInImage,  // no setting of that name
+  kAmbiguous,   // two or more settings fit the name; none of them is written
+  kNotOffered,  // the list does not offer that value
+  kDoesNotFit,  // the text is too long, holds characters that cannot be stored, or the field
+                // takes no text here
+};
+
+// "set", "already so", "moved", "not in this image", "ambiguous", "value not offered",
+// "does not fit".
+std::string_view OutcomeText(ProfileOutcome outcome);
+// Whether an outcome counts as applied.
+inline bool Applied(ProfileOutcome o) {
+  return o == ProfileOutcome::kSet || o == ProfileOutcome::kAlreadySo ||
+         o == ProfileOutcome::kMoved;
+}
+
+struct ProfileResult {
+  std::string name, value;
+  std::uint32_t line = 0;
+  ProfileOutcome outcome = ProfileOutcome::kNotInImage;
+  std::string foundAs;  // the setting's name in this image, when it differs from name
+  // kAmbiguous: the names that fit; kNotOffered: the choices that are offered; kNotInImage: the
+  // closest names, if any.
+  std::vector<std::string> names;
+  std::string why;  // kDoesNotFit, kAmbiguous: in a few words
+};
+
+struct ProfileReport {
+  std::vector<ProfileResult> results;  // in the profile's order
+  // The profile was taken from another kind of setup block: applied by name all the same.
+  std::optional<std::string> note;
+  bool AllApplied() const;
+  std::size_t Count(ProfileOutcome outcome) const;
+};
+
+// Sets every setting of the profile that can be set into the image, texts before lists (so that
+// a name list offers the names the profile gives), and fixes the setup block's checksum. A
+// setting whose field would overwrite the setup block's header is not written (it does not
+// fit). What was written stays written whatever the outcome of the others: the caller keeps the
+// image only when the report says so.
+ProfileReport ApplyProfile(ImageBuffer& image, const SettingsFile& settings,
+                           const Profile& profile);
+
+// The report as lines of text, one a setting, names and values quoted as the profile writes
+// them:  set: "Boot / Boot mode" = "UEFI"
+std::string ReportText(const ProfileReport& report);
+
+// A text as a TOML basic string, quotes included: control characters, quotes and backslashes
+// escaped, so that it stays on one line.
+std::string TomlQuoted(std::string_view utf8);
+
+// The names closest to wanted, best first, at most max of them: those equal to it as the find
+// box compares names (case, accents and "&" aside), then those a few edits away from it. For
+// "did you mean" after a name that is not known.
+std::vector<std::string> ClosestNames(std::string_view wanted,
+                                      const std::vector<std::string>& names, std::size_t max = 3);
+
+}  // namespace zarn

@@ -1,0 +1,648 @@
+// Settings profiles: a board's settings exported from one firmware version and applied to the
+// next, whose settings file moved fields, pages and labels; round trips; hostile profiles; the
+// export and apply commands with their files and exit statuses.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "ToolTestSupport.h"
+#include "settings/Profile.h"
+#include "tools/ImageSettings.h"
+
+namespace zarn {
+namespace {
+
+using test::Bytes;
+using test::ReadFile;
+using test::WriteFile;
+
+// Version 1 of a board.
+constexpr char kOldBoard[] = R"(
+title = "Bench board"
+[image]
+size = 0x8000
+block_offset = 0x1000
+block_id = 0x5eed00a1
+block_length = 0x100
+[fields]
+owner = { offset = 0x40, size = 16, default = "Bench 3 east" }
+tag = { offset = 0x50, size = 8, default = "DB1-42" }
+quiet = { offset = 0x20, size = 4, default = 1 }
+language = { offset = 0x24, size = 4, default = 1 }
+mode = { offset = 0x28, size = 4, default = 1 }
+dev1 = { offset = 0x60, size = 16, default = "NVMe" }
+dev2 = { offset = 0x70, size = 16, default = "USB" }
+first = { offset = 0x2C, size = 4, default = 0 }
+fan = { offset = 0x30, size = 4, default = 1 }
+wake = { offset = 0x34, size = 4, default = 1 }
+[[item]]
+page = "Main"
+[[item]]
+label = "Owner &name"
+at = [0, 0]
+[[item]]
+text = "owner"
+at = [0, 0]
+[[item]]
+label = "Quiet boot"
+at = [0, 0]
+[[item]]
+fixed_list = "quiet"
+at = [0, 0]
+texts = ["Off", "On"]
+[[item]]
+label = "Asset tag"
+at = [0, 0]
+[[item]]
+text = "tag"
+at = [0, 0]
+[[item]]
+label = "Language"
+at = [0, 0]
+[[item]]
+fixed_list = "language"
+at = [0, 0]
+texts = ["English", "Deutsch"]
+[[item]]
+page = "Boot"
+[[item]]
+label = "Boot mode"
+at = [0, 0]
+[[item]]
+fixed_list = "mode"
+at = [0, 0]
+texts = ["Legacy", "UEFI"]
+[[item]]
+label = "Device 1 name"
+at = [0, 0]
+[[item]]
+text = "dev1"
+at = [0, 0]
+[[item]]
+label = "Device 2 name"
+at = [0, 0]
+[[item]]
+text = "dev2"
+at = [0, 0]
+[[item]]
+label = "First device"
+at = [0, 0]
+[[item]]
+name_list = "first"
+at = [0, 0]
+names = ["dev1", "dev2"]
+[[item]]
+page = "Power"
+[[item]]
+label = "Fan speed"
+at = [0, 0]
+[[item]]
+fixed_list = "fan"
+at = [0, 0]
+texts = ["Low", "High"]
+[[item]]
+label = "Wake timer"
+at = [0, 0]
+[[item]]
+fixed_list = "wake"
+at = [0, 0]
+texts = ["Off", "On"]
+)";
+
+// Version 2: every field at another offset; "Quiet boot" moved to the Boot page; "Boot mode"
+// gained a choice before the others; "Asset tag" became "Asset Tag"; "Wake timer" is gone;
+// "Fan speed" is on two pages, neither of them "Power"; the owner's field is shorter; the
+// language list offers other languages; the name list offers its names the other way round.
+constexpr char kNewBoard[] = R"(
+title = "Bench board v2"
+[image]
+size = 0x8000
+block_offset = 0x2000
+block_id = 0x5eed00a2
+block_length = 0x200
+[fields]
+owner = { offset = 0x140, size = 8 }
+tag = { offset = 0x150, size = 8 }
+quiet = { offset = 0x120, size = 4, default = 0 }
+language = { offset = 0x124, size = 4, default = 0 }
+mode = { offset = 0x128, size = 4, default = 0 }
+dev1 = { offset = 0x160, size = 16 }
+dev2 = { offset = 0x170, size = 16, default = "USB" }
+first = { offset = 0x12C, size = 4, default = 0 }
+fan = { offset = 0x130, size = 4, default = 0 }
+fan2 = { offset = 0x134, size = 4, default = 0 }
+[[item]]
+page = "Main"
+[[item]]
+label = "Owner &name"
+at = [0, 0]
+[[item]]
+text = "owner"
+at = [0, 0]
+[[item]]
+label = "Asset Tag"
+at = [0, 0]
+[[item]]
+text = "tag"
+at = [0, 0]
+[[item]]
+label = "Language"
+at = [0, 0]
+[[item]]
+fixed_list = "language"
+at = [0, 0]
+texts = ["English", "Fran\u00e7ais"]
+[[item]]
+page = "Boot"
+[[item]]
+label = "Boot mode"
+at = [0, 0]
+[[item]]
+fixed_list = "mode"
+at = [0, 0]
+texts = ["Legacy and UEFI", "Legacy", "UEFI"]
+[[item]]
+label = "Quiet boot"
+at = [0, 0]
+[[item]]
+fixed_list = "quiet"
+at = [0, 0]
+texts = ["Off", "On"]
+[[item]]
+label = "Device 1 name"
+at = [0, 0]
+[[item]]
+text = "dev1"
+at = [0, 0]
+[[item]]
+label = "Device 2 name"
+at = [0, 0]
+[[item]]
+text = "dev2"
+at = [0, 0]
+[[item]]
+label = "First device"
+at = [0, 0]
+[[item]]
+name_list = "first"
+at = [0, 0]
+names = ["dev2", "dev1"]
+[[item]]
+page = "Cooling"
+[[item]]
+label = "Fan speed"
+at = [0, 0]
+[[item]]
+fixed_list = "fan"
+at = [0, 0]
+texts = ["Low", "High"]
+[[item]]
+page = "Fans"
+[[item]]
+label = "Fan speed"
+at = [0, 0]
+[[item]]
+fixed_list = "fan2"
+at = [0, 0]
+texts = ["Low", "High"]
+)";
+
+// An image and its settings file, loaded as the editor loads them.
+struct Board {
+  explicit Board(const char* description) {
+    const Bytes dat = test::MustCompile(description);
+    const tool::ImageResult made = tool::MakeImage(description);
+    EXPECT_TRUE(made.ok());
+    bytes = made.bytes;
+    blockId = made.blockId;
+    WriteFile(dir.File("image.bin"), bytes);
+    EXPECT_EQ(settings.Load(dat), SettingsResult::kLoaded);
+    EXPECT_TRUE(image.ReadImage(dir.File("image.bin")));
+    EXPECT_TRUE(image.FindSetupBlock());
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x.dat", blockId);
+    datName = name;
+    datBytes = dat;
+  }
+  Profile Export(const std::string& source = "image.bin") const {
+    return ExportProfile(PlanPages(settings, image), settings, image, source, "test").profile;
+  }
+  ByteView Loaded() const { return image.Loaded(); }
+
+  test::TempDir dir;
+  Bytes bytes, datBytes;
+  std::uint32_t blockId = 0;
+  std::string datName;
+  SettingsFile settings;
+  ImageBuffer image;
+};
+
+Profile Parsed(const std::string& text) {
+  ProfileParse p = ParseProfile(text);
+  EXPECT_TRUE(p.profile) << p.line << ":" << p.column << ": " << p.error;
+  return p.profile.value_or(Profile{});
+}
+
+TEST(Profile, SettingsOfTheOldBoardLandOnTheNewOneByNameWithTheOutcomeEachDeserves) {
+  const Board oldBoard(kOldBoard);
+  Board newBoard(kNewBoard);
+  // Through the text, as a user would carry it.
+  const Profile profile = Parsed(WriteProfile(oldBoard.Export()));
+  const ProfileReport report = ApplyProfile(newBoard.image, newBoard.settings, profile);
+
+  struct Expected {
+    ProfileOutcome outcome;
+    std::string foundAs;
+    std::vector<std::string> names;
+  };
+  const std::map<std::string, Expected> expected = {
+      {"Main / Owner name", {ProfileOutcome::kDoesNotFit, "", {}}},
+      {"Main / Quiet boot", {ProfileOutcome::kMoved, "Boot / Quiet boot", {}}},
+      {"Main / Asset tag", {ProfileOutcome::kSet, "Main / Asset Tag", {}}},
+      {"Main / Language", {ProfileOutcome::kNotOffered, "", {"English", "Fran\u00e7ais"}}},
+      {"Boot / Boot mode", {ProfileOutcome::kSet, "", {}}},
+      {"Boot / Device 1 name", {ProfileOutcome::kSet, "", {}}},
+      {"Boot / Device 2 name", {ProfileOutcome::kAlreadySo, "", {}}},
+      {"Boot / First device", {ProfileOutcome::kSet, "", {}}},
+      {"Power / Fan speed",
+       {ProfileOutcome::kAmbiguous, "", {"Cooling / Fan speed", "Fans / Fan speed"}}},
+      {"Power / Wake timer", {ProfileOutcome::kNotInImage, "", {}}},
+  };
+  ASSERT_EQ(report.results.size(), expected.size());
+  for (const ProfileResult& r : report.results) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(expected.count(r.name));
+    const Expected& e = expected.at(r.name);
+    EXPECT_EQ(OutcomeText(r.outcome), OutcomeText(e.outcome));
+    EXPECT_EQ(r.foundAs, e.foundAs);
+    if (r.outcome != ProfileOutcome::kNotInImage) {
+      EXPECT_EQ(r.names, e.names);
+    }
+  }
+  EXPECT_FALSE(report.AllApplied());
+  ASSERT_TRUE(report.note);
+  EXPECT_NE(report.note->find("0x5EED00A1"), std::string::npos);
+
+  // The bytes are those that set gives for the same values, in an image of its own.
+  Board bySet(kNewBoard);
+  const PagePlan plan = PlanPages(bySet.settings, bySet.image);
+  EXPECT_EQ(tool::ApplySettings(
+                bySet.image, bySet.settings, plan,
+                {"Main / Asset Tag=DB1-42", "Boot / Device 1 name=NVMe", "Boot / Boot mode=UEFI",
+                 "Boot / Quiet boot=On", "Boot / First device=NVMe"}),
+            std::vector<std::string>{});
+  const ByteView a = newBoard.Loaded(), b = bySet.Loaded();
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_TRUE(std::equal(a.data(), a.data() + a.size(), b.data()));
+  // Nothing of the ambiguous fans was written.
+  EXPECT_EQ(*newBoard.image.View().U32(0x2000 + 0x130), 0u);
+  EXPECT_EQ(*newBoard.image.View().U32(0x2000 + 0x134), 0u);
+}
+
+TEST(Profile, ExportThenApplyToTheSameImageChangesNoByteAndToTheMakersImageGivesTheSameProfile) {
+  Board edited(kOldBoard);
+  const PagePlan plan = PlanPages(edited.settings, edited.image);
+  ASSERT_EQ(tool::ApplySettings(edited.image, edited.settings, plan,
+                                {"Boot / Device 2 name=Net \"boot\"\\1", "Main / Language=English",
+                                 "Boot / First device=Net \"boot\"\\1", "Power / Fan speed=Low"}),
+            std::vector<std::string>{});
+  const std::string text = WriteProfile(edited.Export());
+  const ByteView before = edited.Loaded();
+  const Bytes copy(before.data(), before.data() + before.size());
+  const ProfileReport same = ApplyProfile(edited.image, edited.settings, Parsed(text));
+  EXPECT_EQ(same.Count(ProfileOutcome::kAlreadySo), same.results.size());
+  EXPECT_TRUE(std::equal(copy.begin(), copy.end(), edited.image.Data()));
+
+  Board maker(kOldBoard);
+  const ProfileReport report = ApplyProfile(maker.image, maker.settings, Parsed(text));
+  EXPECT_TRUE(report.AllApplied()) << ReportText(report);
+  EXPECT_FALSE(report.note);
+  EXPECT_EQ(WriteProfile(maker.Export()), text);
+}
+
+TEST(Profile, TwoSettingsOfOneNameAreExportedByRecordAndComeBackToThemselves) {
+  test::SettingsBuilder b;
+  const auto one = b.Field(0x20, 4), two = b.Field(0x24, 4);
+  b.Page("P").Label(0, 0, "Mode").FixedList(0, 0, one, {"A", "B"});
+  b.Label(0, 0, "Mode").FixedList(0, 0, two, {"A", "B"});
+  SettingsFile settings;
+  ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
+  test::TempDir dir;
+  Bytes bytes = test::MakeImage(0x1000, 0x100, 0x77, 0x100);
+  test::Put32(bytes, 0x124, 1);
+  test::FixChecksum(bytes, 0x100);
+  WriteFile(dir.File("i.bin"), bytes);
+  ImageBuffer image;
+  ASSERT_TRUE(image.ReadImage(dir.File("i.bin")));
+  ASSERT_TRUE(image.FindSetupBlock());
+  const std::string text =
+      WriteProfile(ExportProfile(PlanPages(settings, image), settings, image, "i", "v").profile);
+  const Profile profile = Parsed(text);
+  ASSERT_EQ(profile.entries.size(), 2u);
+  EXPECT_EQ(profile.entries[0].name.rfind("P / #0x", 0), 0u);
+  EXPECT_NE(profile.entries[0].name, profile.entries[1].name);
+  EXPECT_EQ(profile.entries[1].value, "B");
+  EXPECT_TRUE(ApplyProfile(image, settings, profile).AllApplied());
+  // By its shared name, the profile cannot tell them apart.
+  const ProfileReport byName =
+      ApplyProfile(image, settings, Parsed("[settings]\n\"P / Mode\" = \"A\"\n"));
+  EXPECT_EQ(byName.results[0].outcome, ProfileOutcome::kAmbiguous);
+  EXPECT_EQ(byName.results[0].names.size(), 2u);
+  EXPECT_EQ(*image.View().U32(0x124), 1u);
+}
+
+TEST(Profile, AProfileThatNamesOneSettingTwiceWritesNeitherAndEntriesKeepTheirOrder) {
+  Board board(kOldBoard);
+  const Profile profile = Parsed(
+      "[settings]\n\"Boot / Boot mode\" = \"Legacy\"\n\"Main / Language\" = \"English\"\n"
+      "\"boot / BOOT MODE\" = \"UEFI\"\n");
+  EXPECT_EQ(profile.entries[0].name, "Boot / Boot mode");
+  EXPECT_EQ(profile.entries[2].line, 4u);
+  const ProfileReport report = ApplyProfile(board.image, board.settings, profile);
+  EXPECT_EQ(report.results[0].outcome, ProfileOutcome::kAmbiguous);
+  EXPECT_EQ(report.results[1].outcome, ProfileOutcome::kSet);
+  EXPECT_EQ(report.results[2].outcome, ProfileOutcome::kAmbiguous);
+  EXPECT_EQ(*board.image.View().U32(0x1000 + 0x28), 1u);
+}
+
+TEST(Profile, ASettingOverTheSetupBlocksHeaderIsNotWritten) {
+  test::SettingsBuilder b;
+  const auto overId = b.Field(16, 8), plain = b.Field(0x40, 8);
+  b.Page("P").Label(0, 0, "Over").Text(0, 0, overId).Label(0, 0, "Plain").Text(0, 0, plain);
+  SettingsFile settings;
+  ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
+  test::TempDir dir;
+  WriteFile(dir.File("i.bin"), test::MakeImage(0x1000, 0x100, 0x77, 0x100));
+  ImageBuffer image;
+  ASSERT_TRUE(image.ReadImage(dir.File("i.bin")));
+  ASSERT_TRUE(image.FindSetupBlock());
+  const ProfileReport report = ApplyProfile(
+      image, settings, Parsed("[settings]\n\"P / Over\" = \"xyz\"\n\"P / Plain\" = \"ok\"\n"));
+  EXPECT_EQ(report.results[0].outcome, ProfileOutcome::kDoesNotFit);
+  EXPECT_NE(report.results[0].why.find("header"), std::string::npos);
+  EXPECT_EQ(report.results[1].outcome, ProfileOutcome::kSet);
+  ASSERT_TRUE(image.FirstGoodBlock());
+  EXPECT_EQ(image.FirstGoodBlock()->blockId, 0x77u);
+}
+
+TEST(Profile, MalformedProfilesAreRefusedWithTheirPlace) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::uint32_t line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"unclosed string", "[settings]\n\"A / B\" = \"x\n", 2, ""},
+      {"a number for a value", "[settings]\n\"A / B\" = 3\n", 2, "must be a text"},
+      {"a table for a value", "[settings]\n\"A / B\" = { x = \"1\" }\n", 2, "must be a text"},
+      {"a raw control character", "[settings]\n\"A / B\" = \"a\x01\"\n", 2, ""},
+      {"an unknown table", "[setings]\n\"A / B\" = \"x\"\n", 1, "unknown table"},
+      {"an unknown header key", "[profile]\nblock = 1\n[settings]\n", 2, "unknown key"},
+      {"a block id out of range", "[profile]\nblock_id = 0x100000000\n[settings]\n", 2, "block_id"},
+      {"a duplicate name", "[settings]\n\"A / B\" = \"x\"\n\"A / B\" = \"y\"\n", 3, ""},
+      {"no settings table", "[profile]\ntitle = \"t\"\n", 0, "no [settings]"},
+      {"not UTF-8", "[settings]\n\"A / B\" = \"\xff\"\n", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProfileParse p = ParseProfile(c.text);
+    EXPECT_FALSE(p.profile);
+    EXPECT_EQ(p.line, c.line) << p.error;
+    if (c.line) {
+      EXPECT_GT(p.column, 0u);
+    }
+    EXPECT_NE(p.error.find(c.says), std::string::npos) << p.error;
+  }
+}
+
+TEST(Profile, HostileEntriesAreReportedOnOneLineAndTheClosestNamesSuggested) {
+  Board board(kOldBoard);
+  const std::string huge(1 << 20, 'x');
+  const ProfileReport report = ApplyProfile(
+      board.image, board.settings,
+      Parsed("[settings]\n\"Main / Owner\\nname\" = \"a\"\n\"Main / Asset tag\" = \"" + huge +
+             "\"\n\"boot / boot mod\" = \"UEFI\"\n\"Main / Asset tag2\" = \"\\u0001\"\n"));
+  EXPECT_EQ(report.results[0].outcome, ProfileOutcome::kNotInImage);
+  EXPECT_EQ(report.results[1].outcome, ProfileOutcome::kDoesNotFit);
+  EXPECT_EQ(report.results[2].outcome, ProfileOutcome::kNotInImage);
+  EXPECT_EQ(report.results[2].names, std::vector<std::string>{"Boot / Boot mode"});
+  const std::string text = ReportText(report);
+  EXPECT_LT(text.size(), 2000u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << text;
+  EXPECT_NE(text.find("\"Main / Owner\\nname\""), std::string::npos) << text;
+  EXPECT_NE(text.find("did you mean \"Boot / Boot mode\"?"), std::string::npos) << text;
+}
+
+TEST(Profile, ClosestNamesFoldCaseAccentsAndMarksAndAllowAFewEdits) {
+  const std::vector<std::string> names = {"Boot / Boot mode", "Boot / Boot delay",
+                                          "Power & fans / Fan mode", "Main / Caf\u00e9 name"};
+  EXPECT_EQ(ClosestNames("boot / BOOT MODE", names), std::vector<std::string>{"Boot / Boot mode"});
+  EXPECT_EQ(ClosestNames("Power fans / Fan mdoe", names),
+            std::vector<std::string>{"Power & fans / Fan mode"});
+  EXPECT_EQ(ClosestNames("Main / Cafe name", names),
+            std::vector<std::string>{"Main / Caf\u00e9 name"});
+  EXPECT_TRUE(ClosestNames("Something else", names).empty());
+  EXPECT_TRUE(ClosestNames("Boot / Boot mode", names).empty());  // itself is no suggestion
+}
+
+// The commands, on files.
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class ProfileCommands : public testing::Test {
+ protected:
+  ProfileCommands() : oldBoard_(kOldBoard), newBoard_(kNewBoard) {
+    for (const Board* b : {&oldBoard_, &newBoard_}) WriteFile(Path(b->datName), b->datBytes);
+    WriteFile(Path("old.bin"), oldBoard_.bytes);
+    WriteFile(Path("new.bin"), newBoard_.bytes);
+  }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+  Outcome Tool(const std::string& command, const std::string& args) {
+    const std::string out = io_.File("stdout"), err = io_.File("stderr");
+    const std::string line = std::string(ZARN_TOOL) + " " + command + " --settings " +
+                             Quote(dir_.path().string()) + " " + args + " >" + out + " 2>" + err;
+    const int raw = std::system(line.c_str());
+    auto text = [](const std::string& path) {
+      const Bytes b = ReadFile(path);
+      return std::string(b.begin(), b.end());
+    };
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text(out), text(err)};
+  }
+
+  Board oldBoard_, newBoard_;
+  test::TempDir dir_, io_;
+};
+
+TEST_F(ProfileCommands, ApplyWritesOnlyWhenEverySettingAppliesOrWhenPartialIsGiven) {
+  const std::string profile = Path("old.toml");
+  ASSERT_EQ(Tool("export", Quote(Path("old.bin")) + " -o " + Quote(profile)).status, 0);
+  const std::string newImage = Path("new.bin");
+
+  Outcome o = Tool("apply", Quote(newImage) + " " + Quote(profile));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("moved: \"Main / Quiet boot\""), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("note: the profile was taken from setup block 0x5EED00A1"),
+            std::string::npos);
+  EXPECT_NE(o.out.find("nothing was written: 4 settings could not be applied"), std::string::npos)
+      << o.out;
+  EXPECT_EQ(ReadFile(newImage), newBoard_.bytes);
+
+  o = Tool("apply", Quote(newImage) + " " + Quote(profile) + " --partial --dry-run");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("dry run: nothing was written"), std::string::npos);
+  EXPECT_EQ(ReadFile(newImage), newBoard_.bytes);
+
+  o = Tool("apply",
+           Quote(newImage) + " " + Quote(profile) + " --partial -o " + Quote(Path("partial.bin")));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(ReadFile(newImage), newBoard_.bytes);
+  // The same bytes as set of the values that applied.
+  o = Tool("set", Quote(newImage) +
+                      " 'Main / Asset Tag=DB1-42' 'Boot / Device 1 name=NVMe' "
+                      "'Boot / Boot mode=UEFI' 'Boot / Quiet boot=On' 'Boot / First device=NVMe'"
+                      " -o " +
+                      Quote(Path("set.bin")));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(ReadFile(Path("partial.bin")), ReadFile(Path("set.bin")));
+
+  o = Tool("apply", Quote(newImage) + " " + Quote(profile) + " --partial --json");
+  EXPECT_NE(o.out.find("\"outcome\": \"ambiguous\", \"candidates\": [\"Cooling / Fan speed\", "
+                       "\"Fans / Fan speed\"]"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("\"written\": true"), std::string::npos);
+  EXPECT_EQ(ReadFile(newImage), ReadFile(Path("set.bin")));
+}
+
+TEST_F(ProfileCommands, ARoundTripChangesNoByteAndChangedFromKeepsOnlyWhatDiffers) {
+  const std::string image = Path("old.bin");
+  ASSERT_EQ(Tool("set", Quote(image) + " 'Boot / Boot mode=Legacy' 'Main / Owner name=Ann'").status,
+            0);
+  const Bytes edited = ReadFile(image);
+  struct stat before {};
+  ASSERT_EQ(stat(image.c_str(), &before), 0);
+  Outcome o = Tool("export", Quote(image) + " -o " + Quote(Path("p.toml")));
+  ASSERT_EQ(o.status, 0) << o.err;
+  o = Tool("apply", Quote(image) + " " + Quote(Path("p.toml")));
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_NE(o.out.find("nothing to write"), std::string::npos) << o.out;
+  EXPECT_EQ(ReadFile(image), edited);
+  struct stat after {};
+  ASSERT_EQ(stat(image.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);  // not even replaced by the same bytes
+
+  WriteFile(Path("maker.bin"), oldBoard_.bytes);
+  o = Tool("export", Quote(image) + " --changed-from " + Quote(Path("maker.bin")));
+  EXPECT_EQ(o.status, 0) << o.err;
+  const Profile changed = Parsed(o.out);
+  ASSERT_EQ(changed.entries.size(), 2u) << o.out;
+  EXPECT_EQ(changed.entries[0].name, "Main / Owner name");
+  EXPECT_EQ(changed.entries[1].value, "Legacy");
+}
+
+TEST_F(ProfileCommands, EachImageIsAppliedAndSavedOnItsOwn) {
+  WriteFile(Path("p.toml"), Bytes{});
+  const std::string text = "[settings]\n\"Boot / Boot mode\" = \"Legacy\"\n";
+  WriteFile(Path("p.toml"), Bytes(text.begin(), text.end()));
+  WriteFile(Path("a.bin"), oldBoard_.bytes);
+  WriteFile(Path("b.bin"), oldBoard_.bytes);
+  const Outcome o = Tool("apply", Quote(Path("p.toml")) + " --each " + Quote(Path("a.bin")) + " " +
+                                      Quote(Path("missing.bin")) + " " + Quote(Path("new.bin")) +
+                                      " " + Quote(Path("b.bin")));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("missing.bin"), std::string::npos) << o.err;
+  EXPECT_NE(o.out.find(Path("a.bin") + ":\n  set: \"Boot / Boot mode\""), std::string::npos)
+      << o.out;
+  for (const char* name : {"a.bin", "b.bin"}) {
+    Board expected(kOldBoard);
+    const PagePlan plan = PlanPages(expected.settings, expected.image);
+    ASSERT_TRUE(
+        tool::ApplySettings(expected.image, expected.settings, plan, {"Boot / Boot mode=Legacy"})
+            .empty());
+    const Bytes got = ReadFile(Path(name));
+    ASSERT_EQ(got.size(), expected.Loaded().size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.Loaded().data())) << name;
+  }
+  // "Boot / Boot mode" is "Legacy" in the new board too (index 1 there).
+  EXPECT_EQ(test::Get32(ReadFile(Path("new.bin")), 0x2000 + 0x128), 1u);
+
+  EXPECT_EQ(Tool("apply", Quote(Path("p.toml")) + " --each").status, 2);
+  EXPECT_EQ(
+      Tool("apply", Quote(Path("p.toml")) + " --each " + Quote(Path("a.bin")) + " -o x").status, 2);
+}
+
+TEST_F(ProfileCommands, HostileProfileFilesGetAClearMessageAndNothingIsWritten) {
+  std::string many = "[settings]\n";
+  for (int i = 0; i < 100000; ++i) many += "\"Main / Setting " + std::to_string(i) + "\" = \"x\"\n";
+  WriteFile(Path("many.toml"), Bytes(many.begin(), many.end()));
+  const std::string bad = "[settings]\n\"Boot / Boot mode\" = \"UEFI\n";
+  WriteFile(Path("bad.toml"), Bytes(bad.begin(), bad.end()));
+  ASSERT_EQ(mkfifo(Path("fifo.toml").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("folder.toml"));
+  struct Case {
+    const char* file;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"bad.toml", "bad.toml:2:"},
+      {"fifo.toml", "fifo.toml: "},
+      {"folder.toml", "folder.toml: "},
+      {"none.toml", "none.toml: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Outcome o = Tool("apply", Quote(Path("old.bin")) + " " + Quote(Path(c.file)));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(ReadFile(Path("old.bin")), oldBoard_.bytes);
+  }
+  const Outcome o = Tool("apply", Quote(Path("old.bin")) + " " + Quote(Path("many.toml")));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("in all: 100000 not in this image"), std::string::npos);
+  EXPECT_EQ(ReadFile(Path("old.bin")), oldBoard_.bytes);
+}
+
+TEST_F(ProfileCommands, AnOutputThatIsAnInputIsRefused) {
+  WriteFile(Path("p.toml"), Bytes{'[', 's', 'e', 't', 't', 'i', 'n', 'g', 's', ']', '\n'});
+  const std::string image = Quote(Path("old.bin"));
+  for (const std::string& args :
+       {"set " + image + " 'Boot / Boot mode=Legacy' -o " + image,
+        "apply " + image + " " + Quote(Path("p.toml")) + " -o " + image,
+        "apply " + image + " " + Quote(Path("p.toml")) + " -o " + Quote(Path("p.toml")),
+        "export " + image + " -o " + image}) {
+    SCOPED_TRACE(args);
+    const std::size_t space = args.find(' ');
+    const Outcome o = Tool(args.substr(0, space), args.substr(space + 1));
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(ReadFile(Path("old.bin")), oldBoard_.bytes);
+  }
+}
+
+TEST_F(ProfileCommands, MistypedNamesAndCommandsGetTheClosestOnes) {
+  Outcome o = Tool("get", Quote(Path("old.bin")) + " 'boot / boot mod'");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("no such setting; did you mean \"Boot / Boot mode\"?"), std::string::npos)
+      << o.err;
+  o = Tool("set", Quote(Path("old.bin")) + " 'Boot / Bot mode=UEFI'");
+  EXPECT_NE(o.err.find("did you mean \"Boot / Boot mode\"?"), std::string::npos) << o.err;
+  const int raw = std::system((std::string(ZARN_TOOL) + " aply x y 2>" + io_.File("e")).c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  const Bytes err = ReadFile(io_.File("e"));
+  EXPECT_NE(std::string(err.begin(), err.end()).find("did you mean 'apply'?"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarn

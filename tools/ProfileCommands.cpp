@@ -1,0 +1,203 @@
+// export and apply: a board's settings written to a profile by name, and a profile set into one
+// image or many.
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "settings/PagePlan.h"
+#include "settings/Profile.h"
+#include "tools/Commands.h"
+#include "tools/ImageSettings.h"
+
+namespace zarn::cli {
+namespace {
+
+std::string_view AsText(const Bytes& b) {
+  return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+std::string FileName(const std::string& arg) {
+  return arg == "-" ? std::string("standard input")
+                    : std::filesystem::path(arg).filename().string();
+}
+
+// Reads and parses a profile; reports why not, at its line and column where TOML gives one.
+std::optional<Profile> LoadProfile(const std::string& arg) {
+  Bytes bytes;
+  if (!ReadInput(arg, kMaxProfileFile, bytes)) return std::nullopt;
+  ProfileParse parsed = ParseProfile(AsText(bytes));
+  if (parsed.profile) return std::move(parsed.profile);
+  std::string where = Shown(arg);
+  if (parsed.line) where += ":" + std::to_string(parsed.line);
+  if (parsed.line && parsed.column) where += ":" + std::to_string(parsed.column);
+  std::cerr << kProgram << ": " << where << ": error: " << parsed.error
+            << "; nothing was applied\n";
+  return std::nullopt;
+}
+
+std::string ReportJson(const ProfileReport& report, const std::string& image, bool written) {
+  std::string out = "{\"image\": " + tool::JsonString(image) +
+                    ", \"written\": " + (written ? "true" : "false") +
+                    ", \"all_applied\": " + (report.AllApplied() ? "true" : "false");
+  out += ", \"note\": " + (report.note ? tool::JsonString(*report.note) : std::string("null"));
+  out += ", \"settings\": [";
+  for (std::size_t i = 0; i < report.results.size(); ++i) {
+    const ProfileResult& r = report.results[i];
+    out += (i ? ",\n    {" : "\n    {") + std::string("\"name\": ") + tool::JsonString(r.name) +
+           ", \"value\": " + tool::JsonString(r.value) + ", \"line\": " + std::to_string(r.line) +
+           ", \"outcome\": \"" + std::string(OutcomeText(r.outcome)) + "\"";
+    if (!r.foundAs.empty()) out += ", \"found_as\": " + tool::JsonString(r.foundAs);
+    if (!r.names.empty()) {
+      out += r.outcome == ProfileOutcome::kNotOffered   ? ", \"choices\": ["
+             : r.outcome == ProfileOutcome::kNotInImage ? ", \"did_you_mean\": ["
+                                                        : ", \"candidates\": [";
+      for (std::size_t k = 0; k < r.names.size(); ++k)
+        out += (k ? ", " : "") + tool::JsonString(r.names[k]);
+      out += "]";
+    }
+    if (!r.why.empty()) out += ", \"why\": " + tool::JsonString(r.why);
+    out += "}";
+  }
+  out += report.results.empty() ? "]}" : "\n  ]}";
+  return out;
+}
+
+// Applies the profile to one image and saves it (unless a dry run, or not every setting
+// applied without --partial). Returns the exit status for this image.
+int ApplyToImage(const Args& args, const std::string& imageArg, const std::string& profileArg,
+                 const Profile& profile, std::string& json) {
+  auto loaded = std::make_unique<LoadedImage>();
+  if (!LoadImage(imageArg, args, *loaded)) return kFailed;
+  const std::string out = args.output ? *args.output : imageArg;
+  // In place is what leaving out -o asks for; -o naming the image is refused like set's.
+  std::vector<std::string> inputs = {loaded->settingsPath, profileArg};
+  if (args.output) inputs.push_back(imageArg);
+  if (RefuseOverwrite(out, inputs)) return kUsageError;
+  const ByteView before = loaded->image.Loaded();
+  const Bytes original(before.data(), before.data() + before.size());
+  const ProfileReport report = ApplyProfile(loaded->image, loaded->settings, profile);
+  const bool applied = report.AllApplied();
+  const bool changed = !std::equal(original.begin(), original.end(), loaded->image.Data());
+  const bool write = !args.dryRun && (applied || args.partial) && (changed || args.output);
+  bool saved = true;
+  if (write) saved = SaveImage(loaded->image, out);
+  if (args.json) {
+    json += (json.empty() ? "" : ",\n") + ReportJson(report, imageArg, write && saved);
+  } else {
+    std::string text = args.each ? Shown(imageArg) + ":\n" : std::string();
+    std::string lines = ReportText(report);
+    if (args.each) {
+      for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = lines.find('\n', at);
+        text += "  " + lines.substr(at, end - at + 1);
+        at = end + 1;
+      }
+    } else {
+      text += lines;
+    }
+    const std::size_t missed = report.results.size() - report.Count(ProfileOutcome::kSet) -
+                               report.Count(ProfileOutcome::kAlreadySo) -
+                               report.Count(ProfileOutcome::kMoved);
+    const std::string indent = args.each ? "  " : "";
+    if (args.dryRun)
+      text += indent + "dry run: nothing was written\n";
+    else if (!applied && !args.partial)
+      text += indent + "nothing was written: " + std::to_string(missed) +
+              (missed == 1 ? " setting" : " settings") +
+              " could not be applied (--partial writes the others)\n";
+    else if (!write)
+      text += indent + "nothing to write: the image holds these values already\n";
+    else if (saved)
+      text += indent + "written to " + Shown(out) + "\n";
+    std::cout << text;
+    std::cout.flush();
+  }
+  if (!saved) return kFailed;
+  return applied ? kDone : kFailed;
+}
+
+}  // namespace
+
+int ExportCommand(const Args& args) {
+  auto loaded = std::make_unique<LoadedImage>();
+  if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
+  const std::string out = args.output.value_or("-");
+  std::unique_ptr<LoadedImage> base;
+  if (args.changedFrom) {
+    base = std::make_unique<LoadedImage>();
+    if (!LoadImage(*args.changedFrom, args, *base)) return kFailed;
+  }
+  std::vector<std::string> inputs = {loaded->arg, loaded->settingsPath};
+  if (base) inputs.insert(inputs.end(), {base->arg, base->settingsPath});
+  if (RefuseOverwrite(out, inputs)) return kUsageError;
+  const PagePlan plan = PlanPages(loaded->settings, loaded->image);
+  ExportedProfile exported =
+      ExportProfile(plan, loaded->settings, loaded->image, FileName(loaded->arg), ZARN_VERSION);
+  if (base) {
+    // Compared by name: BASE may be an image of another kind of block.
+    const PagePlan basePlan = PlanPages(base->settings, base->image);
+    const ExportedProfile baseProfile =
+        ExportProfile(basePlan, base->settings, base->image, "", "");
+    std::map<std::string, std::string> baseValues;
+    for (const ProfileEntry& e : baseProfile.profile.entries) baseValues.emplace(e.name, e.value);
+    ExportedProfile kept;
+    kept.profile = exported.profile;
+    kept.profile.entries.clear();
+    for (std::size_t i = 0; i < exported.profile.entries.size(); ++i) {
+      const ProfileEntry& e = exported.profile.entries[i];
+      auto it = baseValues.find(e.name);
+      if (it != baseValues.end() && it->second == e.value) continue;
+      kept.profile.entries.push_back(e);
+      kept.choices.push_back(exported.choices[i]);
+    }
+    exported = std::move(kept);
+  }
+  const std::string text = WriteProfile(exported.profile, exported.choices);
+  return WriteOutput(out,
+                     std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))
+             ? kDone
+             : kFailed;
+}
+
+int ApplyCommand(const Args& args) {
+  std::vector<std::string> images;
+  std::string profileArg;
+  if (args.each) {
+    if (args.output) {
+      Say("apply: -o does not go with --each: each image is saved in place");
+      return kUsageError;
+    }
+    profileArg = args.positional[0];
+    images.assign(args.positional.begin() + 1, args.positional.end());
+    if (images.empty()) {
+      Say("apply: --each needs at least one IMAGE after the PROFILE");
+      return kUsageError;
+    }
+  } else {
+    if (args.positional.size() != 2) {
+      Say("apply: IMAGE PROFILE, or PROFILE --each IMAGE...");
+      return kUsageError;
+    }
+    images = {args.positional[0]};
+    profileArg = args.positional[1];
+  }
+  const std::optional<Profile> profile = LoadProfile(profileArg);
+  if (!profile) return kFailed;
+  int status = kDone;
+  std::string json;
+  for (const std::string& image : images) {
+    const int one = ApplyToImage(args, image, profileArg, *profile, json);
+    if (one == kUsageError && !args.each) return one;
+    if (one != kDone) status = kFailed;
+  }
+  if (args.json) {
+    std::cout << (args.each ? "[\n" + json + "\n]\n" : json + "\n");
+    std::cout.flush();
+  }
+  return status;
+}
+
+}  // namespace zarn::cli
