@@ -16,13 +16,18 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QUrl>
 #include <cstring>
 
-#include "app/FindBox.h"
-#include "eeprom/Eeprom.h"
 #include "app/Editing.h"
+#include "app/FindBox.h"
+#include "app/HelpMenu.h"
+#include "app/MessageDetails.h"
 #include "app/PageTabs.h"
+#include "app/RecentFiles.h"
+#include "app/StatusBar.h"
+#include "eeprom/Eeprom.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -31,6 +36,7 @@ constexpr int kClientWidth = 620;
 constexpr int kClientHeight = 320;
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString DisplayPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
 // Open dialogs take a typed name without an extension as the name with the default extension,
 // unless a file of the name as typed exists (a desktop's open dialog completes names that way).
@@ -106,6 +112,29 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   connect(InjectEEProm1, &QAction::triggered, this, [this] { InjectEEProm1Click(); });
   connect(ExtractEEprom1, &QAction::triggered, this, [this] { ExtractEEprom1Click(); });
 
+  // After the file commands: the images opened last, then Quit; the Help menu comes last.
+  File1->addSeparator();
+  OpenRecent1 = File1->addMenu(QStringLiteral("Open Recent"));
+  OpenRecent1->setObjectName(QStringLiteral("OpenRecent1"));
+  recent_ = new zarn::RecentFiles(
+      *OpenRecent1, [this](const QString& file) { OpenImage(file); }, this);
+  File1->addSeparator();
+  Quit1 = File1->addAction(QStringLiteral("Quit"));
+  Quit1->setObjectName(QStringLiteral("Quit1"));
+  Quit1->setShortcuts(QKeySequence::Quit);
+  if (Quit1->shortcuts().isEmpty()) Quit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  // Closing asks about unsaved changes, as the window's close button does.
+  connect(Quit1, &QAction::triggered, this, [this] { close(); });
+  Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+  Help1->setObjectName(QStringLiteral("Help1"));
+  KeyboardShortcuts1 = Help1->addAction(QStringLiteral("Keyboard Shortcuts"));
+  KeyboardShortcuts1->setObjectName(QStringLiteral("KeyboardShortcuts1"));
+  connect(KeyboardShortcuts1, &QAction::triggered, this, [this] { KeyboardShortcuts1Click(); });
+  About1 = Help1->addAction(QStringLiteral("About Zarn Setup"));
+  About1->setObjectName(QStringLiteral("About1"));
+  About1->setMenuRole(QAction::AboutRole);
+  connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+
   // The desktop's usual keys for the file commands, shown beside them in the menu. Where the
   // platform names none for "Save As", the common Ctrl+Shift+S.
   LoadBIOS1->setShortcuts(QKeySequence::Open);
@@ -120,18 +149,20 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   setAcceptDrops(true);
 
   exitWatcher_ = new zarn::ExitWatcher([this](QObject* edit) { EditExit(edit); }, this);
-  validator_ = new zarn::SingleByteValidator(this);
+  status_ = std::make_unique<zarn::ImageStatus>(*statusBar());
+  validator_ = new zarn::SingleByteValidator(
+      this, [this](char32_t c) { status_->Note(zarn::RefusedCharacterText(c)); });
   findBox_ = new FindBox(*this);
 
   seam_.runDialog = &TForm1::ExecDialog;
-  seam_.showMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
-    ExecMessage(text, caption, icon);
-  };
+  seam_.showMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon,
+                             const QString& details) { ExecMessage(text, caption, icon, details); };
   seam_.askToSave = [this](const QString& text, const QString& caption) {
     return ExecQuestion(text, caption);
   };
 
-  // A fixed client area of 620 x 320 below the menu bar; only minimize and close. The page
+  // A fixed client area of 620 x 320 between the menu bar and the status bar; only minimize and
+  // close. The page
   // control keeps its place while a load hides it, so the window never shrinks to its menu.
   QSizePolicy policy = PageControl->sizePolicy();
   policy.setRetainSizeWhenHidden(true);
@@ -140,7 +171,8 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  const QSize size(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+  const QSize size(kClientWidth, kClientHeight + MainMenu1->sizeHint().height() +
+                                     statusBar()->sizeHint().height());
   setFixedSize(size);
   if (QScreen* s = screen())
     move(s->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
@@ -192,8 +224,10 @@ bool TForm1::ExecDialog(QFileDialog& dialog, QString& fileName) {
   return true;
 }
 
-void TForm1::ExecMessage(const QString& text, const QString& caption, QMessageBox::Icon icon) {
+void TForm1::ExecMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                         const QString& details) {
   QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+  box.setInformativeText(details);
   box.exec();
 }
 
@@ -222,8 +256,20 @@ bool TForm1::RunDialog(QFileDialog& dialog, QString& fileName) {
   return true;
 }
 
-void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon) {
-  if (seam_.showMessage) seam_.showMessage(text, caption, icon);
+void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                         const QString& details) {
+  if (seam_.showMessage) seam_.showMessage(text, caption, icon, details);
+}
+
+void TForm1::ShowImageState() {
+  const QString target = DisplayPath(image_.ImagePath());
+  status_->ShowTarget(target, !target.isEmpty() && QFileInfo::exists(target), ImageChanged());
+}
+
+QString TForm1::LastFolder() const {
+  QString last = DisplayPath(image_.ImagePath());
+  if (last.isEmpty() && !recent_->Files().isEmpty()) last = recent_->Files().constFirst();
+  return last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
 }
 
 bool TForm1::ImageChanged() const {
@@ -245,6 +291,10 @@ bool TForm1::SaveToImagePath() {
     return false;
   }
   MarkSaved();
+  const QString path = DisplayPath(image_.ImagePath());
+  recent_->Add(path);
+  ShowImageState();
+  status_->Note(zarn::SavedText(path));
   return true;
 }
 
@@ -318,6 +368,8 @@ void TForm1::DropPages() {
 void TForm1::LoadBIOS1Click() {
   if (!SaveChangesFirst(QStringLiteral("Load BIOS"))) return;
   QString fileName;
+  const QString folder = LastFolder();
+  if (!folder.isEmpty()) OpenDialog1->setDirectory(folder);
   if (RunDialog(*OpenDialog1, fileName)) LoadBios(fileName);
 }
 
@@ -325,6 +377,12 @@ void TForm1::SaveBIOS1Click() { SaveToImagePath(); }
 
 void TForm1::SaveBIOSAs1Click() {
   QString fileName;
+  // Opens beside the image, on its name.
+  const QString image = DisplayPath(image_.ImagePath());
+  if (!image.isEmpty()) {
+    SaveDialog1->setDirectory(QFileInfo(image).absolutePath());
+    SaveDialog1->selectFile(QFileInfo(image).fileName());
+  }
   if (!RunDialog(*SaveDialog1, fileName)) return;
   StoreFocusedText();
   if (!image_.SaveBios(LocalPath(fileName))) {
@@ -334,7 +392,30 @@ void TForm1::SaveBIOSAs1Click() {
   }
   // Saved under another name, the loaded file still lacks the changes; saved onto itself, it
   // has them.
-  if (QFileInfo(fileName) == QFileInfo(QFile::decodeName(image_.ImagePath().c_str()))) MarkSaved();
+  if (QFileInfo(fileName) == QFileInfo(image)) MarkSaved();
+  recent_->Add(fileName);
+  ShowImageState();
+  status_->Note(zarn::SavedText(fileName));
+}
+
+void TForm1::About1Click() {
+  ShowMessage(QStringLiteral("Zarn Setup %1").arg(zarn::ProgramVersion()),
+              QStringLiteral("About Zarn Setup"), QMessageBox::Information,
+              zarn::AboutDetails(exeFolder_ + QStringLiteral("Settings/")));
+}
+
+void TForm1::KeyboardShortcuts1Click() {
+  QList<QAction*> commands;
+  for (QAction* menu : MainMenu1->actions())
+    if (menu->menu() != nullptr) commands += menu->menu()->actions();
+  ShowMessage(
+      QStringLiteral("Keyboard Shortcuts"), QStringLiteral("Keyboard Shortcuts"),
+      QMessageBox::Information,
+      zarn::ShortcutsDetails(
+          commands, {{QKeySequence(QKeySequence::Find), QStringLiteral("Find a setting")},
+                     {QKeySequence(Qt::Key_F10), QStringLiteral("Open the first menu")},
+                     {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QStringLiteral("Next page")},
+                     {QKeySequence(Qt::CTRL | Qt::Key_PageUp), QStringLiteral("Previous page")}}));
 }
 
 void TForm1::Button1Click() { LoadBios(QStringLiteral("full.1.2.bin")); }
@@ -355,6 +436,7 @@ void TForm1::InjectEEProm1Click() {
       if (!zarn::InjectEeprom(image_, settings_, eeprom))
         ShowMessage(QStringLiteral("EEProm does not fit this BIOS file"), QStringLiteral("EEProm"),
                     QMessageBox::Critical);
+      ShowImageState();
       return;
   }
 }
@@ -383,6 +465,7 @@ void TForm1::ListChange(QObject* Sender) {
       planned->kind == zarn::ControlKind::kText)
     return;
   zarn::StoreChoice(image_, settings_, *planned, list->currentIndex());
+  ShowImageState();
 }
 
 void TForm1::FixedListChange(QObject* Sender) { ListChange(Sender); }
@@ -397,6 +480,7 @@ void TForm1::EditExit(QObject* Sender) {
     return;
   zarn::StoreFieldText(image_, settings_, *planned, edit->text());
   RefreshNameLists();
+  ShowImageState();
 }
 
 void TForm1::RefreshNameLists() { zarn::RefillNameLists(plan_, settings_, image_, controls_); }
@@ -429,7 +513,8 @@ void TForm1::LoadBios(const QString& path) {
       settings_.Clear();
       DropPages();
       ShowMessage(QStringLiteral("Unsupported BIOS file"), QStringLiteral("Load BIOS"),
-                  QMessageBox::Critical);
+                  QMessageBox::Critical,
+                  zarn::UnsupportedDetails(zarn::TaggedOffsets(image_.View())));
     } else {
       SaveBIOS1->setEnabled(false);
       SaveBIOSAs1->setEnabled(false);
@@ -437,16 +522,20 @@ void TForm1::LoadBios(const QString& path) {
       controls_.clear();
       plan_ = {};
       PageControl->Clear();
+      const QString settingsPath =
+          DisplayPath(zarn::SettingsFile::SettingsPath(LocalPath(exeFolder_), image_.BlockId()));
       switch (settings_.ReadSettings(LocalPath(exeFolder_), image_.BlockId())) {
         case zarn::SettingsResult::kMissing:
           DropPages();
           ShowMessage(QStringLiteral("No .dat for this bios"), QStringLiteral("Settings File"),
-                      QMessageBox::Warning);
+                      QMessageBox::Warning,
+                      zarn::MissingSettingsDetails(image_.BlockId(), settingsPath));
           break;
         case zarn::SettingsResult::kCorrupt:
           DropPages();
           ShowMessage(QStringLiteral("Corrupt .dat file"), QStringLiteral("Settings File"),
-                      QMessageBox::Critical);
+                      QMessageBox::Critical,
+                      zarn::CorruptSettingsDetails(settingsPath, settings_.Problem()));
           break;
         case zarn::SettingsResult::kLoaded: {
           SetTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kPlainTitle),
@@ -457,6 +546,7 @@ void TForm1::LoadBios(const QString& path) {
           InjectEEProm1->setEnabled(flags.inject);
           ExtractEEprom1->setEnabled(flags.extract);
           BuildPages();
+          recent_->Add(path);
           break;
         }
       }
@@ -465,4 +555,5 @@ void TForm1::LoadBios(const QString& path) {
 
   PageControl->setVisible(true);
   if (isVisible() && focusWidget() == nullptr) PageControl->setFocus();
+  ShowImageState();
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -65,16 +66,23 @@ QString WithoutMarks(const QString& caption) {
   return shown;
 }
 
+// A main window of the program folder whose recent files go to a scratch folder.
+std::unique_ptr<TForm1> NewWindow() {
+  static QTemporaryDir config;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+  return std::make_unique<TForm1>(ProgramFolder());
+}
+
 // The main window of the program folder, with the image loaded through its "Load BIOS" dialog.
 // Every message it would show is kept.
 struct LoadedWindow {
-  explicit LoadedWindow(const QString& image) : form(std::make_unique<TForm1>(ProgramFolder())) {
+  explicit LoadedWindow(const QString& image) : form(NewWindow()) {
     form->DialogSeam().runDialog = [image](QFileDialog&, QString& file) {
       file = image;
       return true;
     };
-    form->DialogSeam().showMessage = [this](const QString& text, const QString&,
-                                            QMessageBox::Icon) { messages << text; };
+    form->DialogSeam().showMessage = [this](const QString& text, const QString&, QMessageBox::Icon,
+                                            const QString&) { messages << text; };
     form->show();
     form->LoadBIOS1Click();
   }
@@ -203,8 +211,8 @@ class CliWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&w));
     const PagePlan plan = PlanPages(w.Settings(), w.Image());
     int checked = 0;
-    for (const QString& query : {QStringLiteral("boot mode"), QStringLiteral("fan"),
-                                QStringLiteral("device name")}) {
+    for (const QString& query :
+         {QStringLiteral("boot mode"), QStringLiteral("fan"), QStringLiteral("device name")}) {
       const QKeyCombination find = QKeySequence(QKeySequence::Find)[0];
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, find.key(),
                       find.keyboardModifiers());

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "WindowFixture.h"
-#include "image/Fields.h"
 #include "app/PageTabs.h"
+#include "image/Fields.h"
 
 using namespace zarn::test;
 Q_DECLARE_METATYPE(zarn::test::Bytes)
@@ -94,7 +94,10 @@ void WindowTest::stateAtStart() {
   QVERIFY(w.Button1->isHidden());
   QCOMPARE(w.File1->title(), QStringLiteral("File"));
   QCOMPARE(w.EEprom1->title(), QStringLiteral("EEProm"));
-  QCOMPARE(w.File1->actions(), (QList<QAction*>{w.LoadBIOS1, w.SaveBIOS1, w.SaveBIOSAs1}));
+  // The described items first; Quit last.
+  QCOMPARE(w.File1->actions().mid(0, 3),
+           (QList<QAction*>{w.LoadBIOS1, w.SaveBIOS1, w.SaveBIOSAs1}));
+  QCOMPARE(w.File1->actions().constLast(), w.Quit1);
   QCOMPARE(w.EEprom1->actions(), (QList<QAction*>{w.InjectEEProm1, w.ExtractEEprom1}));
   QCOMPARE(w.OpenDialog1->nameFilters(),
            (QStringList{"BIOS Files (*.bin *.rom)", "All Files (*)"}));
@@ -240,12 +243,13 @@ void WindowTest::loadOutcomes() {
   QSize sizeSeen;
   bool visibleSeen = false;
   auto answer = w.DialogSeam().showMessage;
-  w.DialogSeam().showMessage = [&](const QString& text, const QString& cap, QMessageBox::Icon i) {
+  w.DialogSeam().showMessage = [&](const QString& text, const QString& cap, QMessageBox::Icon i,
+                                   const QString& details) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     sizeSeen = w.size();
     visibleSeen = w.isVisible();
-    answer(text, cap, i);
+    answer(text, cap, i, details);
   };
 
   const std::uint32_t secondId = 0xABCDEF01;
@@ -743,10 +747,11 @@ void WindowTest::dialogsKeepTheLastName() {
   w.LoadBIOS1->trigger();
   QCOMPARE(f.dialogs.size(), 2u);
   QCOMPARE(f.dialogs[1].preselected.value(0), a);
-  // Not taken from the loaded path: the save dialog starts on its own name.
+  // The save dialog opens beside the image, on its name.
   f.answers.push_back({false, QString()});
   w.SaveBIOSAs1->trigger();
-  QVERIFY(f.dialogs[2].preselected.value(0) != a);
+  QCOMPARE(f.dialogs[2].preselected.value(0), a);
+  QCOMPARE(f.dialogs[2].folder, QFileInfo(a).absolutePath());
 }
 
 void WindowTest::hiddenButtonLoadsItsFixedFile() {
