@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -507,7 +508,14 @@ void TForm1::LoadBios(const QString& path) {
   StoreFocusedText();
   PageControl->setVisible(false);
 
-  if (image_.ReadImage(LocalPath(path))) {
+  const bool read = image_.ReadImage(LocalPath(path));
+  // A name with no file behind it becomes the target of "Save BIOS" (the status bar says so);
+  // a file that is there but cannot be read changes nothing, and the user hears why.
+  if (!read && image_.ImagePath() != LocalPath(path))
+    ShowMessage(QStringLiteral("Could not read %1").arg(QFileInfo(path).fileName()),
+                QStringLiteral("Load BIOS"), QMessageBox::Warning,
+                QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+  if (read) {
     MarkSaved();
     if (!image_.FindSetupBlock()) {
       settings_.Clear();
