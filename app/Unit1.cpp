@@ -511,10 +511,7 @@ void TForm1::LoadBios(const QString& path) {
   const bool read = image_.ReadImage(LocalPath(path));
   // A name with no file behind it becomes the target of "Save BIOS" (the status bar says so);
   // a file that is there but cannot be read changes nothing, and the user hears why.
-  if (!read && image_.ImagePath() != LocalPath(path))
-    ShowMessage(QStringLiteral("Could not read %1").arg(QFileInfo(path).fileName()),
-                QStringLiteral("Load BIOS"), QMessageBox::Warning,
-                QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+  const bool refused = !read && image_.ImagePath() != LocalPath(path);
   if (read) {
     MarkSaved();
     if (!image_.FindSetupBlock()) {
@@ -564,4 +561,9 @@ void TForm1::LoadBios(const QString& path) {
   PageControl->setVisible(true);
   if (isVisible() && focusWidget() == nullptr) PageControl->setFocus();
   ShowImageState();
+  // Said over the pages as they were, since nothing changed.
+  if (refused)
+    ShowMessage(QStringLiteral("Could not read %1").arg(QFileInfo(path).fileName()),
+                QStringLiteral("Load BIOS"), QMessageBox::Warning,
+                QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
