@@ -698,12 +698,14 @@ void WindowTest::saveFailureIsReported() {
   w.LoadBios(f.Path("folder.bin"));
   QCOMPARE(w.PageControl->count(), 1);
   QCOMPARE(QString::fromStdString(w.Image().ImagePath()), f.Path("a.bin"));
+  QCOMPARE(f.messages.size(), 2u);
+  QCOMPARE(f.messages[1].text, QStringLiteral("Could not read folder.bin"));
   f.answers.push_back({true, f.Path("folder.bin")});
   w.SaveBIOSAs1->trigger();
-  QCOMPARE(f.messages.size(), 2u);
-  QCOMPARE(f.messages[1].text, QStringLiteral("Could not save BIOS file"));
-  QCOMPARE(f.messages[1].caption, QStringLiteral("Save BIOS As"));
-  QCOMPARE(f.messages[1].icon, QMessageBox::Critical);
+  QCOMPARE(f.messages.size(), 3u);
+  QCOMPARE(f.messages[2].text, QStringLiteral("Could not save BIOS file"));
+  QCOMPARE(f.messages[2].caption, QStringLiteral("Save BIOS As"));
+  QCOMPARE(f.messages[2].icon, QMessageBox::Critical);
   QVERIFY(QFileInfo(f.Path("folder.bin")).isDir());
   QCOMPARE(f.Read(f.Path("a.bin")), image);
 }
