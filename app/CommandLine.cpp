@@ -3,11 +3,40 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "app/HelpMenu.h"
 #include "app/Unit1.h"
 
 namespace {
 
 constexpr int kUsageStatus = 2;
+
+// The form help2man turns into the manual page: usage, description, options, then sections.
+QString HelpText() {
+  return QStringLiteral(
+      "Usage: zarn-setup [OPTION]... [IMAGE]\n"
+      "Edit the settings stored inside a firmware (BIOS) image file.\n"
+      "\n"
+      "The editor finds the image's checksummed setup block, reads the settings file named\n"
+      "after the block's id from the Settings folder beside the program, and shows the\n"
+      "settings on tabbed pages. Edits go into the image in memory; Save BIOS writes it back\n"
+      "with the block's checksum fixed, replacing the file atomically.\n"
+      "\n"
+      "With IMAGE, the editor starts with that file loaded, as File > Load BIOS loads it.\n"
+      "A name with no file behind it loads nothing and becomes the file Save BIOS writes.\n"
+      "\n"
+      "Options:\n"
+      "      --help     display this help and exit\n"
+      "      --version  output version information and exit\n"
+      "  The standard Qt options (-platform, -display ...) are taken as well.\n"
+      "\n"
+      "Files:\n"
+      "  <program folder>/Settings/<block id>.dat   settings files, one per kind of setup\n"
+      "                                             block (eight lower-case hex digits)\n"
+      "  ~/.config/zarn-setup/zarn-setup.conf       the recently opened images\n"
+      "\n"
+      "Exit status: 0 when the window was closed, 2 on wrong usage.\n"
+      "Settings files are written and checked with zarn-settings(1).\n");
+}
 
 StartRequest Refuse(const QString& why) {
   StartRequest r;
@@ -24,6 +53,16 @@ StartRequest ParseArguments(const QStringList& arguments) {
   for (const QString& a : arguments) {
     if (!optionsEnded && a == QLatin1String("--")) {
       optionsEnded = true;
+    } else if (!optionsEnded && (a == QLatin1String("--help") || a == QLatin1String("-h"))) {
+      StartRequest r;
+      r.exitStatus = 0;
+      r.output = HelpText();
+      return r;
+    } else if (!optionsEnded && a == QLatin1String("--version")) {
+      StartRequest r;
+      r.exitStatus = 0;
+      r.output = QStringLiteral("zarn-setup (Zarn Setup) %1\n").arg(zarn::ProgramVersion());
+      return r;
     } else if (!optionsEnded && a.size() > 1 && a.startsWith(QLatin1Char('-'))) {
       return Refuse(QStringLiteral("unknown option %1").arg(a));
     } else {

@@ -6,13 +6,16 @@
 #include <QStringList>
 
 struct StartRequest {
-  // -1: start the window; otherwise end at once with this status, after printing error.
+  // -1: start the window; otherwise end at once with this status, after printing output to
+  // stdout and error to stderr.
   int exitStatus = -1;
-  QString image;  // absolute path of the image to load at start, or empty
-  QString error;  // one line for stderr
+  QString image;   // absolute path of the image to load at start, or empty
+  QString error;   // one line for stderr
+  QString output;  // --help, --version: their text for stdout
 };
 
 // arguments: the command line after the program's name, with Qt's own options taken out.
+// --help and --version answer at once, so that they need no display.
 StartRequest ParseArguments(const QStringList& arguments);
 
 class TForm1;

@@ -101,6 +101,7 @@ void TForm1::ForgetFieldTyping() {
 
 void TForm1::HistoryMoved() {
   UpdateUndoActions();
+  ShowImageState();
   if (changesPanel_ != nullptr && changesPanel_->isVisible()) changesPanel_->Refresh();
 }
 

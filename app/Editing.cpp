@@ -12,8 +12,9 @@ namespace {
 
 bool Storable(char32_t c) { return CanEncodeChar(c); }
 
-// Removes the characters that cannot be stored; returns whether any were removed.
-bool DropUnstorable(QString& text, int* pos) {
+// Removes the characters that cannot be stored; returns whether any were removed, and the
+// first of them in *first.
+bool DropUnstorable(QString& text, int* pos, char32_t* first = nullptr) {
   QString kept;
   kept.reserve(text.size());
   int newPos = pos ? *pos : 0;
@@ -28,6 +29,7 @@ bool DropUnstorable(QString& text, int* pos) {
     if (Storable(c)) {
       kept.append(QStringView(text).mid(i, units));
     } else {
+      if (!dropped && first) *first = c;
       dropped = true;
       if (pos && i < *pos) newPos -= static_cast<int>(std::min<qsizetype>(units, *pos - i));
     }
@@ -75,7 +77,8 @@ void RefillNameLists(const PagePlan& plan, const SettingsFile& settings, const I
 }
 
 QValidator::State SingleByteValidator::validate(QString& input, int& pos) const {
-  DropUnstorable(input, &pos);
+  char32_t first = 0;
+  if (DropUnstorable(input, &pos, &first) && onRefused_) onRefused_(first);
   return Acceptable;
 }
 

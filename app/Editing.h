@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "image/ImageBuffer.h"
 #include "app/PageBuilder.h"
+#include "image/ImageBuffer.h"
 #include "settings/SettingsFile.h"
 
 namespace zarn {
@@ -35,11 +35,16 @@ void RefillNameLists(const PagePlan& plan, const SettingsFile& settings, const I
                      const ControlMap& controls);
 
 // Lets only characters that a single-byte text can store into an edit; typed characters that
-// cannot be stored are refused and such characters are dropped from pasted text.
+// cannot be stored are refused and such characters are dropped from pasted text. onRefused
+// hears of the first character refused each time, so that the user sees why it did not appear.
 class SingleByteValidator : public QValidator {
  public:
-  using QValidator::QValidator;
+  explicit SingleByteValidator(QObject* parent, std::function<void(char32_t)> onRefused = {})
+      : QValidator(parent), onRefused_(std::move(onRefused)) {}
   State validate(QString& input, int& pos) const override;
+
+ private:
+  std::function<void(char32_t)> onRefused_;
 };
 
 // Reports when the focus leaves a watched edit for another part of the window. Losing the focus

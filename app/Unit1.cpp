@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QUndoStack>
 #include <QUrl>
 #include <cstring>
@@ -23,8 +25,12 @@
 #include "app/EditHistory.h"
 #include "app/Editing.h"
 #include "app/FindBox.h"
+#include "app/HelpMenu.h"
+#include "app/MessageDetails.h"
 #include "app/PageTabs.h"
 #include "app/ProfileDialogs.h"
+#include "app/RecentFiles.h"
+#include "app/StatusBar.h"
 #include "eeprom/Eeprom.h"
 #include "ui_Unit1.h"
 
@@ -34,6 +40,13 @@ constexpr int kClientWidth = 620;
 constexpr int kClientHeight = 320;
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// What the file layer said about a save that failed, as a message's details.
+QString SaveFailureDetails(const zarn::FileStatus& status) {
+  return QStringLiteral("The file was left as it was: %1.")
+      .arg(QString::fromStdString(status.Message()));
+}
+QString DisplayPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
 // Open dialogs take a typed name without an extension as the name with the default extension,
 // unless a file of the name as typed exists (a desktop's open dialog completes names that way).
@@ -109,6 +122,29 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   connect(InjectEEProm1, &QAction::triggered, this, [this] { InjectEEProm1Click(); });
   connect(ExtractEEprom1, &QAction::triggered, this, [this] { ExtractEEprom1Click(); });
 
+  // After the file commands: the images opened last, then Quit; the Help menu comes last.
+  File1->addSeparator();
+  OpenRecent1 = File1->addMenu(QStringLiteral("Open Recent"));
+  OpenRecent1->setObjectName(QStringLiteral("OpenRecent1"));
+  recent_ = new zarn::RecentFiles(
+      *OpenRecent1, [this](const QString& file) { OpenImage(file); }, this);
+  File1->addSeparator();
+  Quit1 = File1->addAction(QStringLiteral("Quit"));
+  Quit1->setObjectName(QStringLiteral("Quit1"));
+  Quit1->setShortcuts(QKeySequence::Quit);
+  if (Quit1->shortcuts().isEmpty()) Quit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  // Closing asks about unsaved changes, as the window's close button does.
+  connect(Quit1, &QAction::triggered, this, [this] { close(); });
+  Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+  Help1->setObjectName(QStringLiteral("Help1"));
+  KeyboardShortcuts1 = Help1->addAction(QStringLiteral("Keyboard Shortcuts"));
+  KeyboardShortcuts1->setObjectName(QStringLiteral("KeyboardShortcuts1"));
+  connect(KeyboardShortcuts1, &QAction::triggered, this, [this] { KeyboardShortcuts1Click(); });
+  About1 = Help1->addAction(QStringLiteral("About Zarn Setup"));
+  About1->setObjectName(QStringLiteral("About1"));
+  About1->setMenuRole(QAction::AboutRole);
+  connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+
   // The desktop's usual keys for the file commands, shown beside them in the menu. Where the
   // platform names none for "Save As", the common Ctrl+Shift+S.
   LoadBIOS1->setShortcuts(QKeySequence::Open);
@@ -123,20 +159,22 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   setAcceptDrops(true);
 
   exitWatcher_ = new zarn::ExitWatcher([this](QObject* edit) { EditExit(edit); }, this);
-  validator_ = new zarn::SingleByteValidator(this);
+  status_ = std::make_unique<zarn::ImageStatus>(*statusBar());
+  validator_ = new zarn::SingleByteValidator(
+      this, [this](char32_t c) { status_->Note(zarn::RefusedCharacterText(c)); });
   findBox_ = new FindBox(*this);
   profiles_ = new zarn::ProfileCommands(*this);
   SetUpEditMenu();
 
   seam_.runDialog = &TForm1::ExecDialog;
-  seam_.showMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
-    ExecMessage(text, caption, icon);
-  };
+  seam_.showMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon,
+                             const QString& details) { ExecMessage(text, caption, icon, details); };
   seam_.askToSave = [this](const QString& text, const QString& caption) {
     return ExecQuestion(text, caption);
   };
 
-  // A fixed client area of 620 x 320 below the menu bar; only minimize and close. The page
+  // A fixed client area of 620 x 320 between the menu bar and the status bar; only minimize and
+  // close. The page
   // control keeps its place while a load hides it, so the window never shrinks to its menu.
   QSizePolicy policy = PageControl->sizePolicy();
   policy.setRetainSizeWhenHidden(true);
@@ -145,7 +183,8 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  const QSize size(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+  const QSize size(kClientWidth, kClientHeight + MainMenu1->sizeHint().height() +
+                                     statusBar()->sizeHint().height());
   setFixedSize(size);
   if (QScreen* s = screen())
     move(s->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
@@ -199,8 +238,10 @@ bool TForm1::ExecDialog(QFileDialog& dialog, QString& fileName) {
   return true;
 }
 
-void TForm1::ExecMessage(const QString& text, const QString& caption, QMessageBox::Icon icon) {
+void TForm1::ExecMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                         const QString& details) {
   QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+  box.setInformativeText(details);
   box.exec();
 }
 
@@ -230,8 +271,20 @@ bool TForm1::RunDialog(QFileDialog& dialog, QString& fileName) {
   return true;
 }
 
-void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon) {
-  if (seam_.showMessage) seam_.showMessage(text, caption, icon);
+void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                         const QString& details) {
+  if (seam_.showMessage) seam_.showMessage(text, caption, icon, details);
+}
+
+void TForm1::ShowImageState() {
+  const QString target = DisplayPath(image_.ImagePath());
+  status_->ShowTarget(target, !target.isEmpty() && QFileInfo::exists(target), ImageChanged());
+}
+
+QString TForm1::LastFolder() const {
+  QString last = DisplayPath(image_.ImagePath());
+  if (last.isEmpty() && !recent_->Files().isEmpty()) last = recent_->Files().constFirst();
+  return last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
 }
 
 bool TForm1::ImageChanged() const {
@@ -266,10 +319,14 @@ bool TForm1::SaveToImagePath() {
   StoreFocusedText();
   if (const zarn::FileStatus saved = image_.SaveBios(image_.ImagePath()); !saved) {
     ShowMessage(QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS"),
-                QMessageBox::Critical);
+                QMessageBox::Critical, SaveFailureDetails(saved));
     return false;
   }
   MarkSaved();
+  const QString path = DisplayPath(image_.ImagePath());
+  recent_->Add(path);
+  ShowImageState();
+  status_->Note(zarn::SavedText(path));
   return true;
 }
 
@@ -343,6 +400,8 @@ void TForm1::DropPages() {
 void TForm1::LoadBIOS1Click() {
   if (!SaveChangesFirst(QStringLiteral("Load BIOS"))) return;
   QString fileName;
+  const QString folder = LastFolder();
+  if (!folder.isEmpty()) OpenDialog1->setDirectory(folder);
   if (RunDialog(*OpenDialog1, fileName)) LoadBios(fileName);
 }
 
@@ -350,16 +409,45 @@ void TForm1::SaveBIOS1Click() { SaveToImagePath(); }
 
 void TForm1::SaveBIOSAs1Click() {
   QString fileName;
+  // Opens beside the image, on its name.
+  const QString image = DisplayPath(image_.ImagePath());
+  if (!image.isEmpty()) {
+    SaveDialog1->setDirectory(QFileInfo(image).absolutePath());
+    SaveDialog1->selectFile(QFileInfo(image).fileName());
+  }
   if (!RunDialog(*SaveDialog1, fileName)) return;
   StoreFocusedText();
   if (const zarn::FileStatus saved = image_.SaveBios(LocalPath(fileName)); !saved) {
     ShowMessage(QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS As"),
-                QMessageBox::Critical);
+                QMessageBox::Critical, SaveFailureDetails(saved));
     return;
   }
   // Saved under another name, the loaded file still lacks the changes; saved onto itself, it
   // has them.
-  if (QFileInfo(fileName) == QFileInfo(QFile::decodeName(image_.ImagePath().c_str()))) MarkSaved();
+  if (QFileInfo(fileName) == QFileInfo(image)) MarkSaved();
+  recent_->Add(fileName);
+  ShowImageState();
+  status_->Note(zarn::SavedText(fileName));
+}
+
+void TForm1::About1Click() {
+  ShowMessage(QStringLiteral("Zarn Setup %1").arg(zarn::ProgramVersion()),
+              QStringLiteral("About Zarn Setup"), QMessageBox::Information,
+              zarn::AboutDetails(exeFolder_ + QStringLiteral("Settings/")));
+}
+
+void TForm1::KeyboardShortcuts1Click() {
+  QList<QAction*> commands;
+  for (QAction* menu : MainMenu1->actions())
+    if (menu->menu() != nullptr) commands += menu->menu()->actions();
+  ShowMessage(
+      QStringLiteral("Keyboard Shortcuts"), QStringLiteral("Keyboard Shortcuts"),
+      QMessageBox::Information,
+      zarn::ShortcutsDetails(
+          commands, {{QKeySequence(QKeySequence::Find), QStringLiteral("Find a setting")},
+                     {QKeySequence(Qt::Key_F10), QStringLiteral("Open the first menu")},
+                     {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QStringLiteral("Next page")},
+                     {QKeySequence(Qt::CTRL | Qt::Key_PageUp), QStringLiteral("Previous page")}}));
 }
 
 void TForm1::Button1Click() { LoadBios(QStringLiteral("full.1.2.bin")); }
@@ -369,10 +457,17 @@ void TForm1::InjectEEProm1Click() {
   if (!RunDialog(*OpenDialogEEProm, fileName)) return;
   StoreFocusedText();
   zarn::EepromBytes eeprom{};
-  const zarn::FileStatus read = zarn::ReadEepromFile(LocalPath(fileName), eeprom);
+  std::size_t length = 0;
+  const zarn::FileStatus read = zarn::ReadEepromFile(LocalPath(fileName), eeprom, &length);
   if (read.kind == zarn::FileStatus::kWrongSize) {
     ShowMessage(QStringLiteral("EEProm wrong size"), QStringLiteral("EEProm"),
-                QMessageBox::Critical);
+                QMessageBox::Critical,
+                length > zarn::kEepromSize
+                    ? QStringLiteral("An EEPROM file holds exactly 256 bytes; %1 holds more.")
+                          .arg(QFileInfo(fileName).fileName())
+                    : QStringLiteral("An EEPROM file holds exactly 256 bytes; %1 holds %2.")
+                          .arg(QFileInfo(fileName).fileName())
+                          .arg(length));
     return;
   }
   if (!read) return;  // a file that cannot be opened is passed over
@@ -392,9 +487,13 @@ void TForm1::ExtractEEprom1Click() {
   auto eeprom = zarn::ExtractEeprom(image_, settings_);
   const zarn::FileStatus written =
       eeprom ? zarn::WriteEepromFile(LocalPath(fileName), *eeprom) : zarn::FileStatus{};
-  if (!eeprom || !written)
+  if (!eeprom)
     ShowMessage(QStringLiteral("Could not save EEProm file"), QStringLiteral("EEProm"),
-                QMessageBox::Critical);
+                QMessageBox::Critical,
+                QStringLiteral("This BIOS file holds no EEPROM place the settings file names."));
+  else if (!written)
+    ShowMessage(QStringLiteral("Could not save EEProm file"), QStringLiteral("EEProm"),
+                QMessageBox::Critical, SaveFailureDetails(written));
 }
 
 const zarn::PlannedControl* TForm1::PlannedOf(QObject* Sender) const {
@@ -461,7 +560,11 @@ void TForm1::LoadBios(const QString& path) {
   StoreFocusedText();
   PageControl->setVisible(false);
 
-  if (const zarn::FileStatus read = image_.ReadImage(LocalPath(path)); read) {
+  const zarn::FileStatus read = image_.ReadImage(LocalPath(path));
+  // A name with no file behind it becomes the target of "Save BIOS" (the status bar says so);
+  // a file that is there but cannot be read changes nothing, and the user hears why.
+  const bool refused = !read && read.kind != zarn::FileStatus::kMissing;
+  if (read) {
     // Every way on from here replaces the pages or drops them: the history goes with them.
     history_->clear();
     MarkSaved();
@@ -469,7 +572,8 @@ void TForm1::LoadBios(const QString& path) {
       settings_.Clear();
       DropPages();
       ShowMessage(QStringLiteral("Unsupported BIOS file"), QStringLiteral("Load BIOS"),
-                  QMessageBox::Critical);
+                  QMessageBox::Critical,
+                  zarn::UnsupportedDetails(zarn::TaggedOffsets(image_.View())));
     } else {
       SaveBIOS1->setEnabled(false);
       SaveBIOSAs1->setEnabled(false);
@@ -477,16 +581,20 @@ void TForm1::LoadBios(const QString& path) {
       controls_.clear();
       plan_ = {};
       PageControl->Clear();
+      const QString settingsPath =
+          DisplayPath(zarn::SettingsFile::SettingsPath(LocalPath(exeFolder_), image_.BlockId()));
       switch (settings_.ReadSettings(LocalPath(exeFolder_), image_.BlockId())) {
         case zarn::SettingsResult::kMissing:
           DropPages();
           ShowMessage(QStringLiteral("No .dat for this bios"), QStringLiteral("Settings File"),
-                      QMessageBox::Warning);
+                      QMessageBox::Warning,
+                      zarn::MissingSettingsDetails(image_.BlockId(), settingsPath));
           break;
         case zarn::SettingsResult::kCorrupt:
           DropPages();
           ShowMessage(QStringLiteral("Corrupt .dat file"), QStringLiteral("Settings File"),
-                      QMessageBox::Critical);
+                      QMessageBox::Critical,
+                      zarn::CorruptSettingsDetails(settingsPath, settings_.Problem()));
           break;
         case zarn::SettingsResult::kLoaded: {
           SetTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kPlainTitle),
@@ -497,6 +605,7 @@ void TForm1::LoadBios(const QString& path) {
           InjectEEProm1->setEnabled(flags.inject);
           ExtractEEprom1->setEnabled(flags.extract);
           BuildPages();
+          recent_->Add(path);
           break;
         }
       }
@@ -506,4 +615,10 @@ void TForm1::LoadBios(const QString& path) {
   PageControl->setVisible(true);
   if (isVisible() && focusWidget() == nullptr) PageControl->setFocus();
   HistoryMoved();
+  // Said over the pages as they were, since nothing changed.
+  if (refused)
+    ShowMessage(QStringLiteral("Could not read %1").arg(QFileInfo(path).fileName()),
+                QStringLiteral("Load BIOS"), QMessageBox::Warning,
+                QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                    QStringLiteral(": ") + QString::fromStdString(read.Message()));
 }

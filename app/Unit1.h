@@ -30,6 +30,8 @@ class ChangesPanel;
 class ExitWatcher;
 class FieldUndoKeys;
 class ProfileCommands;
+class ImageStatus;
+class RecentFiles;
 class SingleByteValidator;
 }  // namespace zarn
 
@@ -46,11 +48,14 @@ class TForm1 : public QMainWindow {
   ~TForm1() override;
 
   // How dialogs are run and messages shown. A dialog runner shows the dialog modally and
-  // returns whether the user confirmed, with the chosen file. askToSave shows a question with
-  // Save, Discard and Cancel and returns the button chosen. Tests put answers in here.
+  // returns whether the user confirmed, with the chosen file. A message has its text, caption,
+  // icon and, as informative text, the details that say why (may be empty). askToSave shows a
+  // question with Save, Discard and Cancel and returns the button chosen. Tests put answers in
+  // here.
   struct Seam {
     std::function<bool(QFileDialog& dialog, QString& fileName)> runDialog;
-    std::function<void(const QString& text, const QString& caption, QMessageBox::Icon icon)>
+    std::function<void(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                       const QString& details)>
         showMessage;
     std::function<QMessageBox::StandardButton(const QString& text, const QString& caption)>
         askToSave;
@@ -58,7 +63,8 @@ class TForm1 : public QMainWindow {
   Seam& DialogSeam() { return seam_; }
   // The runners the window starts with: the real dialog and message boxes, shown modally.
   static bool ExecDialog(QFileDialog& dialog, QString& fileName);
-  void ExecMessage(const QString& text, const QString& caption, QMessageBox::Icon icon);
+  void ExecMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                   const QString& details);
   QMessageBox::StandardButton ExecQuestion(const QString& text, const QString& caption);
 
   // Components of the form, named as in its description.
@@ -82,6 +88,12 @@ class TForm1 : public QMainWindow {
   QAction* Redo1;
   QAction* Find1;
   QAction* Changes1;
+  // Added to the form: File ▸ Open Recent and Quit, and the Help menu.
+  QMenu* OpenRecent1;
+  QAction* Quit1;
+  QMenu* Help1;
+  QAction* About1;
+  QAction* KeyboardShortcuts1;
 
   // Commands.
   void LoadBIOS1Click();
@@ -90,6 +102,8 @@ class TForm1 : public QMainWindow {
   void Button1Click();
   void InjectEEProm1Click();
   void ExtractEEprom1Click();
+  void About1Click();
+  void KeyboardShortcuts1Click();
 
   // Page control events.
   void FixedListChange(QObject* Sender);
@@ -106,6 +120,11 @@ class TForm1 : public QMainWindow {
   void RefreshNameLists();
   // File > Export Settings... and File > Apply Settings...
   zarn::ProfileCommands* Profiles() const { return profiles_; }
+  // Brings the status bar in line with the image: the target of "Save BIOS" and whether the
+  // image differs from it. Every command that changes the image or its file calls it.
+  void ShowImageState();
+  const zarn::ImageStatus& Status() const { return *status_; }
+  zarn::RecentFiles& Recent() { return *recent_; }
 
   const QString& ExeFolder() const { return exeFolder_; }
   const zarn::ImageBuffer& Image() const { return image_; }
@@ -149,7 +168,10 @@ class TForm1 : public QMainWindow {
   bool SaveToImagePath();
   // The image in memory is now what the file holds.
   void MarkSaved();
-  void ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon);
+  void ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                   const QString& details = QString());
+  // The folder of the image, or of the last image opened, for the open dialog to start in.
+  QString LastFolder() const;
   bool RunDialog(QFileDialog& dialog, QString& fileName);
   QFileDialog* NewDialog(const char* name, QFileDialog::AcceptMode mode, const QString& filter,
                          const QString& defaultSuffix);
@@ -197,4 +219,6 @@ class TForm1 : public QMainWindow {
   zarn::SingleByteValidator* validator_;
   FindBox* findBox_;
   zarn::ProfileCommands* profiles_;
+  std::unique_ptr<zarn::ImageStatus> status_;
+  zarn::RecentFiles* recent_;
 };

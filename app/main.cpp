@@ -7,14 +7,29 @@
 #include "app/CommandLine.h"
 #include "app/Unit1.h"
 
+namespace {
+
+int Answer(const StartRequest& request) {
+  std::fputs(request.output.toLocal8Bit().constData(), stdout);
+  if (!request.error.isEmpty())
+    std::fprintf(stderr, "%s\n", request.error.toLocal8Bit().constData());
+  return request.exitStatus;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  // --help and --version are answered before the application looks for a display.
+  {
+    QStringList raw;
+    for (int i = 1; i < argc; ++i) raw.push_back(QString::fromLocal8Bit(argv[i]));
+    const StartRequest early = ParseArguments(raw);
+    if (early.exitStatus == 0) return Answer(early);
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zarn-setup"));
   const StartRequest request = ParseArguments(QCoreApplication::arguments().mid(1));
-  if (request.exitStatus >= 0) {
-    std::fprintf(stderr, "%s\n", request.error.toLocal8Bit().constData());
-    return request.exitStatus;
-  }
+  if (request.exitStatus >= 0) return Answer(request);
   try {
     TForm1 form;
     StartEditor(form, request);

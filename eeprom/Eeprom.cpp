@@ -44,9 +44,11 @@ std::optional<EepromBytes> ExtractEeprom(const ImageBuffer& image, const Setting
   return out;
 }
 
-FileStatus ReadEepromFile(const std::string& path, EepromBytes& out) {
+FileStatus ReadEepromFile(const std::string& path, EepromBytes& out, std::size_t* length) {
   // One byte past the size is enough to tell a file of the wrong size.
   const FileBytes file = ReadRegularFile(path, kEepromSize + 1);
+  if (length != nullptr)
+    *length = file.status.kind == FileStatus::kTooLarge ? kEepromSize + 1 : file.bytes.size();
   if (file.status.kind == FileStatus::kTooLarge ||
       (file.status && file.bytes.size() != kEepromSize))
     return FileStatus{FileStatus::kWrongSize, 0, kEepromSize};

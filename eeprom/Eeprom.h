@@ -32,8 +32,10 @@ bool InjectEeprom(ImageBuffer& image, const SettingsFile& settings, const Eeprom
 std::optional<EepromBytes> ExtractEeprom(const ImageBuffer& image, const SettingsFile& settings);
 
 // Reads an EEPROM file, which must be exactly 256 bytes long (kWrongSize otherwise); out is
-// changed only when it is.
-FileStatus ReadEepromFile(const std::string& path, EepromBytes& out);
+// changed only when it is. length, when given, receives how many bytes the file held (257 stands
+// for "more than 256": no more is read).
+FileStatus ReadEepromFile(const std::string& path, EepromBytes& out,
+                          std::size_t* length = nullptr);
 // Writes the 256 bytes atomically.
 FileStatus WriteEepromFile(const std::string& path, const EepromBytes& eeprom);
 

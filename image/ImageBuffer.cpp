@@ -141,6 +141,13 @@ std::optional<SetupBlockPlace> LocateSetupBlock(ByteView image) {
   return FirstGoodCandidate(image, nullptr);
 }
 
+std::vector<std::uint32_t> TaggedOffsets(ByteView image) {
+  if (image.size() > kImageBufferSize) image = *image.Sub(0, kImageBufferSize);
+  std::vector<std::uint32_t> tagged;
+  CollectTagged(image, 0, kImageBufferSize, tagged);
+  return tagged;
+}
+
 ImageBuffer::ImageBuffer() : buffer_(kImageBufferSize, 0), spare_(kImageBufferSize, 0) {}
 
 FileStatus ImageBuffer::ReadImage(const std::string& path) {

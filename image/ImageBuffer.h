@@ -44,6 +44,10 @@ std::optional<SetupBlockPlace> CheckSetupBlockAt(ByteView image, std::uint32_t o
 // grid below the scan limit that passes the checksum test.
 std::optional<SetupBlockPlace> LocateSetupBlock(ByteView image);
 
+// Every offset on the 16-byte grid below the scan limit that holds the whole tag, in ascending
+// order, whether or not its checksum holds: what a load looked at before it gave up.
+std::vector<std::uint32_t> TaggedOffsets(ByteView image);
+
 class ImageBuffer {
  public:
   ImageBuffer();

@@ -177,7 +177,7 @@ bool WriteSparingHeader(ImageBuffer& image, const FieldPlace& place, Write write
   const std::vector<std::uint8_t> header(image.Data() + block, image.Data() + block + kHeaderEnd);
   write();
   if (std::equal(header.begin(), header.end(), image.Data() + block)) return true;
-  std::copy(field.begin(), field.end(), image.WriteAt(place.imageOffset, place.size));
+  std::copy(field.begin(), field.end(), image.Bytes().data() + place.imageOffset);
   return false;
 }
 

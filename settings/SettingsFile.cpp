@@ -113,14 +113,19 @@ std::optional<SettingsProblem> SettingsFile::Validate(ByteView bytes) {
 SettingsResult SettingsFile::ReadSettings(const std::string& folder, std::uint32_t blockId) {
   Clear();
   FileBytes file = ReadRegularFile(SettingsPath(folder, blockId), kMaxSettingsFileSize);
-  if (file.status.kind == FileStatus::kTooLarge) return SettingsResult::kCorrupt;
+  if (file.status.kind == FileStatus::kTooLarge) {
+    problem_ =
+        SettingsProblem{0, "larger than " + std::to_string(kMaxSettingsFileSize >> 20) + " MiB"};
+    return SettingsResult::kCorrupt;
+  }
   if (!file.status) return SettingsResult::kMissing;
   return Load(std::move(file.bytes));
 }
 
 SettingsResult SettingsFile::Load(std::vector<std::uint8_t> bytes) {
   Clear();
-  if (Validate(ByteView(bytes.data(), bytes.size()))) return SettingsResult::kCorrupt;
+  problem_ = Validate(ByteView(bytes.data(), bytes.size()));
+  if (problem_) return SettingsResult::kCorrupt;
   data_ = std::move(bytes);
   loaded_ = true;
   return SettingsResult::kLoaded;
@@ -130,6 +135,7 @@ void SettingsFile::Clear() {
   data_.clear();
   data_.shrink_to_fit();
   loaded_ = false;
+  problem_.reset();
 }
 
 std::string_view SettingsFile::SettingsTitle() const {

@@ -112,6 +112,8 @@ class SettingsFile {
   void Clear();
 
   bool IsLoaded() const { return loaded_; }
+  // Why the last ReadSettings or Load gave kCorrupt; nothing after any other result.
+  const std::optional<SettingsProblem>& Problem() const { return problem_; }
   ByteView Data() const;
 
   std::string_view SettingsTitle() const;
@@ -149,6 +151,7 @@ class SettingsFile {
  private:
   std::vector<std::uint8_t> data_;
   bool loaded_ = false;
+  std::optional<SettingsProblem> problem_;
 };
 
 // Inline: the page plan reads several fields of every record.

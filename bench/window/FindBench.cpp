@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QSettings>
 #include <QStringListModel>
 #include <QTemporaryDir>
 
@@ -44,6 +45,8 @@ struct LoadedBoard {
   std::unique_ptr<TForm1> form;
   LoadedBoard() {
     const QString image = WriteBoard(dir.path(), board);
+    // The window's recent files go to the board's folder, not to the user's settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
     form->show();
     form->LoadBios(image);

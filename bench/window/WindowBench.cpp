@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -79,6 +80,8 @@ struct LoadedWindow {
   std::unique_ptr<TForm1> form;
   explicit LoadedWindow(Board b) : board(std::move(b)) {
     const QString image = WriteBoard(dir.path(), board);
+    // The window's recent files go to the board's folder, not to the user's settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
     form->show();
     form->LoadBios(image);

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   const QString image = zarn::bench::WriteBoard(dir.path(), zarn::bench::MakeLargeBoard());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
   TForm1 form(dir.path() + QLatin1Char('/'));
   form.show();
   QCoreApplication::processEvents();

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -66,16 +67,23 @@ QString WithoutMarks(const QString& caption) {
   return shown;
 }
 
+// A main window of the program folder whose recent files go to a scratch folder.
+std::unique_ptr<TForm1> NewWindow() {
+  static QTemporaryDir config;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+  return std::make_unique<TForm1>(ProgramFolder());
+}
+
 // The main window of the program folder, with the image loaded through its "Load BIOS" dialog.
 // Every message it would show is kept.
 struct LoadedWindow {
-  explicit LoadedWindow(const QString& image) : form(std::make_unique<TForm1>(ProgramFolder())) {
+  explicit LoadedWindow(const QString& image) : form(NewWindow()) {
     form->DialogSeam().runDialog = [image](QFileDialog&, QString& file) {
       file = image;
       return true;
     };
-    form->DialogSeam().showMessage = [this](const QString& text, const QString&,
-                                            QMessageBox::Icon) { messages << text; };
+    form->DialogSeam().showMessage = [this](const QString& text, const QString&, QMessageBox::Icon,
+                                            const QString&) { messages << text; };
     form->show();
     form->LoadBIOS1Click();
   }

@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -86,6 +87,12 @@ void TypeName(const QString& name, DialogShown* shown = nullptr) {
       if (auto* types = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
         for (int i = 0; i < types->count(); ++i) shown->types << types->itemText(i);
     }
+    // The folder's listing arrives after the dialog shows, and selects the name the dialog
+    // opened on; typing before it would be undone by that selection, as a user never sees.
+    auto* view = modal->findChild<QListView*>(QStringLiteral("listView"));
+    if (view != nullptr && view->model() != nullptr)
+      QTRY_VERIFY_WITH_TIMEOUT(view->model()->rowCount(view->rootIndex()) > 0, 3000);
+    QTest::qWait(50);
     edit->selectAll();
     QTest::keyClicks(edit, name);
     QTest::keyClick(edit, Qt::Key_Return);
@@ -268,7 +275,9 @@ void DialogTest::messageBoxStandsOnTheWholeWindow() {
   TForm1& w = f.Window();
   const QSize size = w.size();
   w.DialogSeam().showMessage = [&w](const QString& text, const QString& caption,
-                                    QMessageBox::Icon icon) { w.ExecMessage(text, caption, icon); };
+                                    QMessageBox::Icon icon, const QString& details) {
+    w.ExecMessage(text, caption, icon, details);
+  };
   QString text, caption;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QSize sizeSeen;

@@ -1,5 +1,6 @@
 // A file the window refuses to load is never the target of "Save BIOS": the image on the
 // screen goes on being saved to the file it came from, and the refused file stays as it was.
+// The user is told which file and why.
 #include <sys/stat.h>
 
 #include <QtTest>
@@ -57,8 +58,17 @@ void RefusedFileTest::saveAfterARefusedLoad() {
   w.LoadBIOS1->trigger();
   QCOMPARE(f.questions.size(), 1u);
 
-  // Passed over silently; the pages and the edit stay.
-  QVERIFY(f.messages.empty());
+  // A file that is there but cannot be read is named, with the reason; a new name is taken
+  // without a word (the status bar says Save BIOS will create it). The pages and the edit stay.
+  if (kind == "missing") {
+    QVERIFY(f.messages.empty());
+  } else {
+    QCOMPARE(f.messages.size(), 1u);
+    QCOMPARE(f.messages[0].text, QStringLiteral("Could not read other.bin"));
+    QCOMPARE(f.messages[0].caption, QStringLiteral("Load BIOS"));
+    QVERIFY2(f.messages[0].details.startsWith(other), qPrintable(f.messages[0].details));
+    f.messages.clear();
+  }
   QCOMPARE(w.PageControl->count(), 1);
   QCOMPARE(edit->text(), QStringLiteral("edited"));
   QVERIFY(w.SaveBIOS1->isEnabled());

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -123,9 +124,11 @@ int main(int argc, char* argv[]) {
     MakeDemo(temp.path(), imagePath);
   }
 
+  // The window's recent files go to a scratch folder, not to the user's settings.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp.path());
   TForm1 form(folder);
-  form.DialogSeam().showMessage = [](const QString& text, const QString& caption,
-                                     QMessageBox::Icon) {
+  form.DialogSeam().showMessage = [](const QString& text, const QString& caption, QMessageBox::Icon,
+                                     const QString&) {
     std::fprintf(stderr, "message: %s (%s)\n", qPrintable(text), qPrintable(caption));
   };
   // The edits of --changes are dropped when the picture is taken.

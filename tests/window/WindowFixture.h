@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <deque>
@@ -33,12 +34,14 @@ struct DialogSeen {
   QStringList filters;
   QString defaultSuffix;
   QStringList preselected;
+  QString folder;  // where it opened
 };
 
 struct MessageSeen {
   QString text;
   QString caption;
   QMessageBox::Icon icon;
+  QString details;  // the informative text
 };
 
 struct QuestionSeen {
@@ -48,7 +51,12 @@ struct QuestionSeen {
 
 class WindowFixture {
  public:
-  WindowFixture() { QDir(dir_.path()).mkpath(QStringLiteral("Settings")); }
+  // The window's own settings (the recent files) go to a folder of the fixture's, never to the
+  // user's.
+  WindowFixture() {
+    QDir(dir_.path()).mkpath(QStringLiteral("Settings"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
+  }
 
   QString Folder() const { return dir_.path() + QLatin1Char('/'); }
   QString Path(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
@@ -71,7 +79,8 @@ class WindowFixture {
       form_ = std::make_unique<TForm1>(Folder());
       form_->DialogSeam().runDialog = [this](QFileDialog& dialog, QString& file) {
         dialogs.push_back({dialog.objectName(), dialog.acceptMode(), dialog.nameFilters(),
-                           dialog.defaultSuffix(), dialog.selectedFiles()});
+                           dialog.defaultSuffix(), dialog.selectedFiles(),
+                           dialog.directory().absolutePath()});
         if (answers.empty()) return false;
         DialogAnswer a = answers.front();
         answers.pop_front();
@@ -79,8 +88,8 @@ class WindowFixture {
         return a.confirm;
       };
       form_->DialogSeam().showMessage = [this](const QString& text, const QString& caption,
-                                               QMessageBox::Icon icon) {
-        messages.push_back({text, caption, icon});
+                                               QMessageBox::Icon icon, const QString& details) {
+        messages.push_back({text, caption, icon, details});
       };
       form_->DialogSeam().askToSave = [this](const QString& text, const QString& caption) {
         questions.push_back({text, caption});
@@ -96,6 +105,8 @@ class WindowFixture {
     return *form_;
   }
   void CloseWindow() { form_.reset(); }
+  // A second main window on the same program folder and settings, as a second run would open.
+  std::unique_ptr<TForm1> SecondWindow() const { return std::make_unique<TForm1>(Folder()); }
 
   std::deque<DialogAnswer> answers;
   std::vector<DialogSeen> dialogs;
@@ -106,6 +117,7 @@ class WindowFixture {
 
  private:
   QTemporaryDir dir_;
+  QTemporaryDir config_;  // apart, so that the dialogs' folder holds only the test's files
   std::unique_ptr<TForm1> form_;
 };
 

@@ -94,9 +94,10 @@ void WindowTest::stateAtStart() {
   QVERIFY(w.Button1->isHidden());
   QCOMPARE(w.File1->title(), QStringLiteral("File"));
   QCOMPARE(w.EEprom1->title(), QStringLiteral("EEProm"));
-  // The described commands first, in their order; the profile commands follow them.
+  // The described items first, in their order; the profile commands follow them, Quit last.
   QCOMPARE(w.File1->actions().mid(0, 3),
            (QList<QAction*>{w.LoadBIOS1, w.SaveBIOS1, w.SaveBIOSAs1}));
+  QCOMPARE(w.File1->actions().constLast(), w.Quit1);
   QCOMPARE(w.EEprom1->actions(), (QList<QAction*>{w.InjectEEProm1, w.ExtractEEprom1}));
   QCOMPARE(w.OpenDialog1->nameFilters(),
            (QStringList{"BIOS Files (*.bin *.rom)", "All Files (*)"}));
@@ -242,12 +243,13 @@ void WindowTest::loadOutcomes() {
   QSize sizeSeen;
   bool visibleSeen = false;
   auto answer = w.DialogSeam().showMessage;
-  w.DialogSeam().showMessage = [&](const QString& text, const QString& cap, QMessageBox::Icon i) {
+  w.DialogSeam().showMessage = [&](const QString& text, const QString& cap, QMessageBox::Icon i,
+                                   const QString& details) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     sizeSeen = w.size();
     visibleSeen = w.isVisible();
-    answer(text, cap, i);
+    answer(text, cap, i, details);
   };
 
   const std::uint32_t secondId = 0xABCDEF01;
@@ -696,12 +698,14 @@ void WindowTest::saveFailureIsReported() {
   w.LoadBios(f.Path("folder.bin"));
   QCOMPARE(w.PageControl->count(), 1);
   QCOMPARE(QString::fromStdString(w.Image().ImagePath()), f.Path("a.bin"));
+  QCOMPARE(f.messages.size(), 2u);
+  QCOMPARE(f.messages[1].text, QStringLiteral("Could not read folder.bin"));
   f.answers.push_back({true, f.Path("folder.bin")});
   w.SaveBIOSAs1->trigger();
-  QCOMPARE(f.messages.size(), 2u);
-  QCOMPARE(f.messages[1].text, QStringLiteral("Could not save BIOS file"));
-  QCOMPARE(f.messages[1].caption, QStringLiteral("Save BIOS As"));
-  QCOMPARE(f.messages[1].icon, QMessageBox::Critical);
+  QCOMPARE(f.messages.size(), 3u);
+  QCOMPARE(f.messages[2].text, QStringLiteral("Could not save BIOS file"));
+  QCOMPARE(f.messages[2].caption, QStringLiteral("Save BIOS As"));
+  QCOMPARE(f.messages[2].icon, QMessageBox::Critical);
   QVERIFY(QFileInfo(f.Path("folder.bin")).isDir());
   QCOMPARE(f.Read(f.Path("a.bin")), image);
 }
@@ -745,10 +749,11 @@ void WindowTest::dialogsKeepTheLastName() {
   w.LoadBIOS1->trigger();
   QCOMPARE(f.dialogs.size(), 2u);
   QCOMPARE(f.dialogs[1].preselected.value(0), a);
-  // Not taken from the loaded path: the save dialog starts on its own name.
+  // The save dialog opens beside the image, on its name.
   f.answers.push_back({false, QString()});
   w.SaveBIOSAs1->trigger();
-  QVERIFY(f.dialogs[2].preselected.value(0) != a);
+  QCOMPARE(f.dialogs[2].preselected.value(0), a);
+  QCOMPARE(f.dialogs[2].folder, QFileInfo(a).absolutePath());
 }
 
 void WindowTest::hiddenButtonLoadsItsFixedFile() {

@@ -1,0 +1,48 @@
+#include "app/HelpMenu.h"
+
+#include <QAction>
+#include <QDir>
+#include <QKeySequence>
+
+namespace zarn {
+
+QString ProgramVersion() { return QStringLiteral(ZARN_VERSION); }
+
+QString AboutDetails(const QString& settingsFolder) {
+  return QStringLiteral(
+             "<p>Zarn Setup edits the settings stored inside a firmware (BIOS) image file. It "
+             "finds the image's setup block, shows its settings on the pages that the settings "
+             "file for that kind of block lays out, and saves the image with the block's "
+             "checksum fixed.</p>"
+             "<p>Settings files (<i>block id</i>.dat) are looked for in:<br><b>%1</b></p>"
+             "<p>Version %2. Settings files are written and checked with "
+             "<tt>zarn-settings</tt>.</p>")
+      .arg(QDir::toNativeSeparators(settingsFolder).toHtmlEscaped(), ProgramVersion());
+}
+
+namespace {
+
+QString Row(const QString& keys, const QString& what) {
+  return QStringLiteral("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
+      .arg(keys.toHtmlEscaped(), what.toHtmlEscaped());
+}
+
+}  // namespace
+
+QString ShortcutsDetails(const QList<QAction*>& actions, const QList<KeyUse>& others) {
+  QString rows;
+  for (const QAction* action : actions) {
+    QStringList keys;
+    for (const QKeySequence& key : action->shortcuts())
+      keys << key.toString(QKeySequence::NativeText);
+    if (keys.isEmpty()) continue;
+    QString name = action->text();
+    name.remove(QLatin1Char('&'));
+    rows += Row(keys.join(QStringLiteral(", ")), name);
+  }
+  for (const KeyUse& use : others)
+    rows += Row(use.key.toString(QKeySequence::NativeText), use.what);
+  return QStringLiteral("<table>%1</table>").arg(rows);
+}
+
+}  // namespace zarn

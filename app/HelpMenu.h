@@ -1,0 +1,30 @@
+// What the Help menu tells: the program's version and purpose, where it looks for settings
+// files, and the keys of its commands.
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+class QAction;
+
+namespace zarn {
+
+// "0.03": the version the build was made as.
+QString ProgramVersion();
+
+// The About box's informative text: what the editor does and the folder it reads settings
+// files from (settingsFolder, as the window looks there).
+QString AboutDetails(const QString& settingsFolder);
+
+// A key that is no menu command's, and what it does.
+struct KeyUse {
+  QKeySequence key;
+  QString what;
+};
+
+// A table of the actions' keys, one row an action with a key, in the given order, then the
+// other keys.
+QString ShortcutsDetails(const QList<QAction*>& actions, const QList<KeyUse>& others);
+
+}  // namespace zarn

@@ -1,0 +1,86 @@
+#include "app/RecentFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace zarn {
+namespace {
+
+constexpr char kKey[] = "recentFiles";
+
+// The editor's own settings: ~/.config/zarn-setup/zarn-setup.conf on Linux.
+QSettings Kept() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zarn-setup"),
+                   QStringLiteral("zarn-setup"));
+}
+
+}  // namespace
+
+RecentFiles::RecentFiles(QMenu& menu, std::function<void(const QString&)> open, QObject* parent)
+    : QObject(parent), menu_(menu), open_(std::move(open)) {
+  for (int i = 0; i < kMaxFiles; ++i) {
+    QAction* entry = menu_.addAction(QString());
+    connect(entry, &QAction::triggered, this, [this, entry] {
+      const QString file = entry->data().toString();
+      // Gone since the menu was filled: nothing to load, and no new name to save to.
+      if (!QFileInfo(file).isFile()) {
+        entry->setEnabled(false);
+        return;
+      }
+      if (open_) open_(file);
+    });
+    entries_.push_back(entry);
+  }
+  separator_ = menu_.addSeparator();
+  clear_ = menu_.addAction(QStringLiteral("Clear Recent"));
+  clear_->setObjectName(QStringLiteral("ClearRecent"));
+  connect(clear_, &QAction::triggered, this, [this] { Clear(); });
+  // Files come and go while the program runs, and another window may have added some.
+  connect(&menu_, &QMenu::aboutToShow, this, [this] { Fill(); });
+  Fill();
+}
+
+QStringList RecentFiles::Files() const {
+  QStringList files = Kept().value(QLatin1String(kKey)).toStringList();
+  files.removeAll(QString());
+  if (files.size() > kMaxFiles) files.resize(kMaxFiles);
+  return files;
+}
+
+void RecentFiles::Store(const QStringList& files) {
+  QSettings kept = Kept();
+  kept.setValue(QLatin1String(kKey), files);
+  kept.sync();
+  Fill();
+}
+
+void RecentFiles::Add(const QString& path) {
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  QStringList files = Files();
+  files.removeIf([&](const QString& f) { return QFileInfo(f) == QFileInfo(absolute); });
+  files.prepend(absolute);
+  if (files.size() > kMaxFiles) files.resize(kMaxFiles);
+  Store(files);
+}
+
+void RecentFiles::Clear() { Store({}); }
+
+void RecentFiles::Fill() {
+  const QStringList files = Files();
+  for (int i = 0; i < kMaxFiles; ++i) {
+    QAction* entry = entries_[i];
+    const bool used = i < files.size();
+    entry->setVisible(used);
+    if (!used) continue;
+    QString shown = QDir::toNativeSeparators(files[i]);
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    entry->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+    entry->setData(files[i]);
+    entry->setEnabled(QFileInfo(files[i]).isFile());
+  }
+  separator_->setVisible(!files.isEmpty());
+  clear_->setEnabled(!files.isEmpty());
+}
+
+}  // namespace zarn

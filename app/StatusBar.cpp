@@ -1,0 +1,64 @@
+#include "app/StatusBar.h"
+
+#include <QDir>
+#include <QFontMetrics>
+
+namespace zarn {
+
+void ElidedLabel::SetFullText(const QString& text) {
+  full_ = text;
+  setToolTip(text);
+  Elide();
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+QSize ElidedLabel::sizeHint() const { return QSize(0, QLabel::sizeHint().height()); }
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  Elide();
+}
+
+void ElidedLabel::Elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width())); }
+
+ImageStatus::ImageStatus(QStatusBar& bar) : bar_(bar) {
+  target_ = new ElidedLabel(&bar);
+  target_->setObjectName(QStringLiteral("StatusTarget"));
+  modified_ = new QLabel(QStringLiteral("Modified"), &bar);
+  modified_->setObjectName(QStringLiteral("StatusModified"));
+  modified_->hide();
+  bar.addWidget(target_, 1);
+  bar.addPermanentWidget(modified_);
+  bar.setSizeGripEnabled(false);
+}
+
+void ImageStatus::ShowTarget(const QString& path, bool exists, bool modified) {
+  if (path.isEmpty())
+    target_->SetFullText(QString());
+  else
+    target_->SetFullText(exists ? QDir::toNativeSeparators(path) : NewFileText(path));
+  modified_->setVisible(modified);
+}
+
+void ImageStatus::Note(const QString& text) { bar_.showMessage(text, kNoteMilliseconds); }
+
+QString NewFileText(const QString& path) {
+  return QStringLiteral("New file: %1: Save BIOS will create it")
+      .arg(QDir::toNativeSeparators(path));
+}
+
+QString SavedText(const QString& path) {
+  return QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path));
+}
+
+QString RefusedCharacterText(char32_t c) {
+  const QString shown = QString::fromUcs4(&c, 1);
+  // Control characters and lone surrogates would show as nothing.
+  const bool printable = QChar::isPrint(c) && !QChar::isSurrogate(c);
+  return QStringLiteral("%1U+%2 cannot be stored: a text field holds only Windows-1252 characters")
+      .arg(printable ? QStringLiteral("\u201C%1\u201D ").arg(shown) : QString(),
+           QStringLiteral("%1").arg(static_cast<unsigned>(c), 4, 16, QLatin1Char('0')).toUpper());
+}
+
+}  // namespace zarn

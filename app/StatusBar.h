@@ -1,0 +1,56 @@
+// The line under the pages: the file that "Save BIOS" writes, whether the image in memory
+// differs from it, and a short note about the last thing done.
+#pragma once
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QString>
+
+namespace zarn {
+
+// A label that shortens a long text in the middle instead of widening the window.
+class ElidedLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void SetFullText(const QString& text);
+  const QString& FullText() const { return full_; }
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Elide();
+  QString full_;
+};
+
+class ImageStatus {
+ public:
+  // How long a note stays before the target shows again.
+  static constexpr int kNoteMilliseconds = 8000;
+
+  explicit ImageStatus(QStatusBar& bar);
+
+  // The target of "Save BIOS" (empty: no image yet), whether a file is there, and whether the
+  // image in memory differs from what was last loaded or saved.
+  void ShowTarget(const QString& path, bool exists, bool modified);
+  // A note that replaces the target for a while.
+  void Note(const QString& text);
+
+  QString TargetText() const { return target_->FullText(); }
+  bool ModifiedShown() const { return !modified_->isHidden(); }
+  QString NoteText() const { return bar_.currentMessage(); }
+
+ private:
+  QStatusBar& bar_;
+  ElidedLabel* target_;
+  QLabel* modified_;
+};
+
+// The status texts, one place for each wording.
+QString NewFileText(const QString& path);
+QString SavedText(const QString& path);
+QString RefusedCharacterText(char32_t c);
+
+}  // namespace zarn

@@ -1,0 +1,373 @@
+// What the window tells the user it did: the status bar's save target and its notes, the
+// details under each message, the recent files kept between runs, the Help menu, Quit, and the
+// command line's --help and --version.
+#include <sys/stat.h>
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStatusBar>
+#include <QtTest>
+#include <filesystem>
+
+#include "WindowFixture.h"
+#include "app/CommandLine.h"
+#include "app/RecentFiles.h"
+#include "app/StatusBar.h"
+
+using namespace zarn;
+using namespace zarn::test;
+
+namespace {
+
+// One page with one text field of 9 bytes at 0x100.
+Bytes TextBoard() {
+  SettingsBuilder s;
+  s.Page("Main").Text(8, 8, s.Field(0x100, 9));
+  return s.Build();
+}
+
+QLineEdit* Edit(TForm1& w) { return w.PageControl->widget(0)->findChild<QLineEdit*>(); }
+
+void Type(TForm1& w, const QString& text) {
+  QLineEdit* edit = Edit(w);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+  w.EditExit(edit);
+}
+
+// Types text as a keyboard with those characters would: one key event a character.
+void TypeCharacters(QWidget* widget, const QString& text) {
+  for (char32_t c : text.toUcs4()) {
+    const QString one = QString::fromUcs4(&c, 1);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, one);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, one);
+    QApplication::sendEvent(widget, &release);
+  }
+}
+
+QStringList Shown(const QList<QAction*>& actions) {
+  QStringList out;
+  for (QAction* a : actions)
+    if (a->isVisible() && !a->isSeparator()) out << a->data().toString();
+  return out;
+}
+
+}  // namespace
+
+class StatusTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void statusFollowsLoadEditAndSave();
+  void newNameSaysSaveWillCreateIt();
+  void refusedCharacterIsNamed_data();
+  void refusedCharacterIsNamed();
+  void messagesSayWhy_data();
+  void messagesSayWhy();
+  void recentFilesAcrossTwoWindows();
+  void recentFilesKeepEightNewestFirst();
+  void quitAsksAboutUnsavedChanges_data();
+  void quitAsksAboutUnsavedChanges();
+  void helpMenuTellsVersionFolderAndKeys();
+  void helpAndVersionNeedNoDisplay_data();
+  void helpAndVersionNeedNoDisplay();
+};
+
+void StatusTest::statusFollowsLoadEditAndSave() {
+  WindowFixture f;
+  f.PutSettings(kBlockId, TextBoard());
+  TForm1& w = f.Window();
+  QVERIFY(w.statusBar()->isVisible());
+  QCOMPARE(w.Status().TargetText(), QString());
+  // The pages keep their size; the window grows by the status bar.
+  QCOMPARE(w.PageControl->size(), QSize(620, 320));
+  QCOMPARE(w.height(), w.menuBar()->height() + 320 + w.statusBar()->height());
+
+  const QString a = f.PutImage("a.bin", BlockImage());
+  w.LoadBios(a);
+  QCOMPARE(w.Status().TargetText(), a);
+  QVERIFY(!w.Status().ModifiedShown());
+
+  Type(w, QStringLiteral("edited"));
+  QVERIFY(w.Status().ModifiedShown());
+  w.SaveBIOS1->trigger();
+  QVERIFY(!w.Status().ModifiedShown());
+  QCOMPARE(w.Status().NoteText(), QStringLiteral("Saved to %1").arg(a));
+
+  // Save BIOS As to another name: the loaded file still lacks the next edit's changes, and
+  // Save BIOS still writes to it.
+  Type(w, QStringLiteral("again"));
+  f.answers.push_back({true, f.Path("copy.bin")});
+  w.SaveBIOSAs1->trigger();
+  QCOMPARE(w.Status().NoteText(), QStringLiteral("Saved to %1").arg(f.Path("copy.bin")));
+  QCOMPARE(w.Status().TargetText(), a);
+  QVERIFY(w.Status().ModifiedShown());
+
+  // The EEPROM commands and an unchanged load say nothing in the status bar.
+  w.statusBar()->clearMessage();
+  w.LoadBios(f.Path("copy.bin"));
+  QCOMPARE(w.Status().NoteText(), QString());
+  QVERIFY(f.messages.empty());
+}
+
+void StatusTest::newNameSaysSaveWillCreateIt() {
+  WindowFixture f;
+  f.PutSettings(kBlockId, TextBoard());
+  TForm1& w = f.Window();
+  w.LoadBios(f.PutImage("a.bin", BlockImage()));
+  const QString fresh = f.Path("fresh.bin");
+  f.answers.push_back({true, fresh});
+  w.LoadBIOS1->trigger();
+  QVERIFY(f.messages.empty());
+  QCOMPARE(w.Status().TargetText(),
+           QStringLiteral("New file: %1: Save BIOS will create it").arg(fresh));
+  w.SaveBIOS1->trigger();
+  QCOMPARE(f.Read(fresh), BlockImage());
+  QCOMPARE(w.Status().TargetText(), fresh);
+}
+
+void StatusTest::refusedCharacterIsNamed_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("kept");
+  QTest::addColumn<QString>("note");
+  const QString why = QStringLiteral(
+      " cannot be stored: a text field holds only Windows-1252 "
+      "characters");
+  QTest::newRow("letter outside Windows-1252")
+      << QStringLiteral("a\u0142b") << "ab" << QStringLiteral("\u201C\u0142\u201D U+0142") + why;
+  QTest::newRow("outside the basic plane")
+      << QStringLiteral("x\U0001F600") << "x"
+      << QStringLiteral("\u201C\U0001F600\u201D U+1F600") + why;
+  QTest::newRow("storable: no note")
+      << QStringLiteral("\u20AC5 caf\u00E9") << "\u20AC5 caf\u00E9" << QString();
+}
+
+void StatusTest::refusedCharacterIsNamed() {
+  QFETCH(QString, typed);
+  QFETCH(QString, kept);
+  QFETCH(QString, note);
+  WindowFixture f;
+  f.PutSettings(kBlockId, TextBoard());
+  TForm1& w = f.Window();
+  w.LoadBios(f.PutImage("a.bin", BlockImage()));
+  QLineEdit* edit = Edit(w);
+  edit->clear();
+  edit->setFocus();
+  TypeCharacters(edit, typed);
+  QCOMPARE(edit->text(), kept);
+  QCOMPARE(w.Status().NoteText(), note);
+}
+
+void StatusTest::messagesSayWhy_data() {
+  QTest::addColumn<Bytes>("image");
+  QTest::addColumn<bool>("settings");  // put the good settings file in place
+  QTest::addColumn<Bytes>("settingsBytes");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QString>("details");
+
+  Bytes noTag(0x4000, 0xFF);
+  Bytes badSum = BlockImage();
+  badSum[kBlockAt + kSetupChecksumOffset] ^= 1;
+  Bytes noMagic = TextBoard();
+  noMagic[0] = 'X';
+
+  QTest::newRow("no tag") << noTag << false << Bytes() << "Unsupported BIOS file"
+                          << "Load BIOS"
+                          << "No setup block: the tag \"$S$e$t$u$p$*\" is at no 16-byte "
+                             "boundary of the first 4 MiB.";
+  QTest::newRow("tag with a wrong checksum")
+      << badSum << false << Bytes() << "Unsupported BIOS file"
+      << "Load BIOS"
+      << "The setup block tag is at 0x2000, but no tagged block has a checksum that holds (or "
+         "a length inside the image): the file is damaged or of another kind.";
+  QTest::newRow("no settings file") << BlockImage() << false << Bytes() << "No .dat for this bios"
+                                    << "Settings File"
+                                    << "The setup block's id is 00c0ffee; there is no settings "
+                                       "file %1.";
+  QTest::newRow("corrupt settings file") << BlockImage() << true << noMagic << "Corrupt .dat file"
+                                         << "Settings File"
+                                         << "%1: no \"Zarn\" magic, at offset 0x0.";
+}
+
+void StatusTest::messagesSayWhy() {
+  QFETCH(Bytes, image);
+  QFETCH(bool, settings);
+  QFETCH(Bytes, settingsBytes);
+  QFETCH(QString, text);
+  QFETCH(QString, caption);
+  QFETCH(QString, details);
+  WindowFixture f;
+  if (settings) f.PutSettings(kBlockId, settingsBytes);
+  TForm1& w = f.Window();
+  w.LoadBios(f.PutImage("a.bin", image));
+  QCOMPARE(f.messages.size(), 1u);
+  QCOMPARE(f.messages[0].text, text);
+  QCOMPARE(f.messages[0].caption, caption);
+  QCOMPARE(f.messages[0].details, details.arg(f.SettingsPath(kBlockId)));
+}
+
+void StatusTest::recentFilesAcrossTwoWindows() {
+  WindowFixture f;
+  f.PutSettings(kBlockId, TextBoard());
+  const QString a = f.PutImage("a.bin", BlockImage());
+  const QString b = f.PutImage("b.bin", BlockImage());
+  const QString gone = f.PutImage("gone.bin", BlockImage());
+  {
+    TForm1& first = f.Window();
+    for (const QString& image : {gone, a, b}) first.LoadBios(image);
+    // A file refused or without settings is no recent file.
+    first.LoadBios(f.PutImage("junk.bin", Bytes(64, 0)));
+    f.CloseWindow();
+  }
+  QVERIFY(std::filesystem::remove(gone.toStdString()));
+
+  std::unique_ptr<TForm1> second = f.SecondWindow();
+  std::vector<QuestionSeen> questions;
+  second->DialogSeam().askToSave = [&](const QString& text, const QString& caption) {
+    questions.push_back({text, caption});
+    return QMessageBox::Cancel;
+  };
+  second->DialogSeam().showMessage = [](const QString& text, const QString&, QMessageBox::Icon,
+                                        const QString&) { QFAIL(qPrintable(text)); };
+  second->show();
+  RecentFiles& recent = second->Recent();
+  emit second->OpenRecent1->aboutToShow();
+  const QList<QAction*> entries = recent.Entries();
+  QCOMPARE(Shown(entries), (QStringList{b, a, gone}));
+  QVERIFY(entries[0]->text().startsWith(QStringLiteral("&1 ")));
+  QVERIFY(entries[0]->isEnabled() && entries[1]->isEnabled());
+  QVERIFY(!entries[2]->isEnabled());  // gone: shown greyed, never an error box
+
+  // The load dialog starts in the folder of the last image.
+  std::vector<QString> folders;
+  second->DialogSeam().runDialog = [&](QFileDialog& dialog, QString&) {
+    folders.push_back(dialog.directory().absolutePath());
+    return false;
+  };
+  second->LoadBIOS1->trigger();
+  QCOMPARE(folders, (std::vector<QString>{QFileInfo(b).absolutePath()}));
+
+  // Through the menu, as Load BIOS: unsaved changes are asked about first.
+  entries[1]->trigger();
+  QCOMPARE(second->Image().ImagePath(), a.toStdString());
+  Type(*second, QStringLiteral("changed"));
+  entries[0]->trigger();
+  QCOMPARE(questions.size(), 1u);
+  QCOMPARE(questions[0].caption, QStringLiteral("Load BIOS"));
+  QCOMPARE(second->Image().ImagePath(), a.toStdString());  // cancelled: still the first
+  QCOMPARE(Shown(recent.Entries()), (QStringList{a, b, gone}));
+
+  recent.ClearAction()->trigger();
+  QCOMPARE(Shown(recent.Entries()), QStringList());
+  QVERIFY(!recent.ClearAction()->isEnabled());
+  QCOMPARE(RecentFiles(*second->OpenRecent1, {}, nullptr).Files(), QStringList());
+}
+
+void StatusTest::recentFilesKeepEightNewestFirst() {
+  WindowFixture f;
+  f.PutSettings(kBlockId, TextBoard());
+  TForm1& w = f.Window();
+  QStringList loaded;
+  for (int i = 0; i < 10; ++i) {
+    loaded.prepend(f.PutImage(QStringLiteral("%1.bin").arg(i), BlockImage()));
+    w.LoadBios(loaded.front());
+  }
+  // Loading one again moves it to the front instead of listing it twice.
+  w.LoadBios(loaded[5]);
+  loaded.move(5, 0);
+  QCOMPARE(Shown(w.Recent().Entries()), loaded.mid(0, 8));
+}
+
+void StatusTest::quitAsksAboutUnsavedChanges_data() {
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<bool>("closed");
+  QTest::addColumn<bool>("saved");
+  QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << false;
+  QTest::newRow("discard") << int(QMessageBox::Discard) << true << false;
+  QTest::newRow("save") << int(QMessageBox::Save) << true << true;
+}
+
+void StatusTest::quitAsksAboutUnsavedChanges() {
+  QFETCH(int, answer);
+  QFETCH(bool, closed);
+  QFETCH(bool, saved);
+  WindowFixture f;
+  f.PutSettings(kBlockId, TextBoard());
+  TForm1& w = f.Window();
+  const QString a = f.PutImage("a.bin", BlockImage());
+  w.LoadBios(a);
+  // The desktop's key for Quit, or Ctrl+Q where it names none.
+  QCOMPARE(
+      w.Quit1->shortcut(),
+      QKeySequence::keyBindings(QKeySequence::Quit).value(0, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+  Type(w, QStringLiteral("edited"));
+  f.saveAnswers.push_back(static_cast<QMessageBox::StandardButton>(answer));
+  w.Quit1->trigger();
+  QCOMPARE(f.questions.size(), 1u);
+  QCOMPARE(f.questions[0].text, QStringLiteral("Save the changes to a.bin?"));
+  QCOMPARE(w.isVisible(), !closed);
+  QCOMPARE(f.Read(a) != BlockImage(), saved);
+}
+
+void StatusTest::helpMenuTellsVersionFolderAndKeys() {
+  WindowFixture f;
+  TForm1& w = f.Window();
+  QStringList menus;
+  for (QAction* a : w.MainMenu1->actions()) menus << a->text();
+  QCOMPARE(menus.constFirst(), QStringLiteral("File"));
+  QCOMPARE(menus.constLast(), QStringLiteral("Help"));
+  QCOMPARE(w.Help1->actions(), (QList<QAction*>{w.KeyboardShortcuts1, w.About1}));
+  QCOMPARE(w.About1->text(), QStringLiteral("About Zarn Setup"));
+
+  w.About1->trigger();
+  QCOMPARE(f.messages.size(), 1u);
+  QCOMPARE(f.messages[0].caption, QStringLiteral("About Zarn Setup"));
+  QCOMPARE(f.messages[0].text, QStringLiteral("Zarn Setup 0.03"));
+  QVERIFY(f.messages[0].details.contains(f.Folder() + QStringLiteral("Settings/")));
+
+  w.KeyboardShortcuts1->trigger();
+  QCOMPARE(f.messages.size(), 2u);
+  const QString keys = f.messages[1].details;
+  for (const QString& row :
+       {QStringLiteral("<td>Ctrl+O</td><td>&nbsp;&nbsp;Load BIOS</td>"),
+        QStringLiteral("<td>Ctrl+Shift+S</td><td>&nbsp;&nbsp;Save BIOS As</td>"),
+        QStringLiteral("<td>Ctrl+Q</td><td>&nbsp;&nbsp;Quit</td>"),
+        QStringLiteral("<td>Ctrl+F</td><td>&nbsp;&nbsp;Find a setting</td>")})
+    QVERIFY2(keys.contains(row), qPrintable(keys));
+}
+
+void StatusTest::helpAndVersionNeedNoDisplay_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("firstLine");
+  QTest::newRow("--version") << QStringList{"--version"} << "zarn-setup (Zarn Setup) 0.03";
+  QTest::newRow("--help") << QStringList{"--help"} << "Usage: zarn-setup [OPTION]... [IMAGE]";
+  QTest::newRow("--help after an image")
+      << QStringList{"a.bin", "--help"} << "Usage: zarn-setup [OPTION]... [IMAGE]";
+}
+
+void StatusTest::helpAndVersionNeedNoDisplay() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, firstLine);
+  const StartRequest request = ParseArguments(arguments);
+  QCOMPARE(request.exitStatus, 0);
+  QCOMPARE(request.output.section(QLatin1Char('\n'), 0, 0), firstLine);
+
+  // The program answers before it looks for a display.
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    env.remove(QString::fromLatin1(name));
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(ZARN_PROGRAM), arguments);
+  QVERIFY(program.waitForFinished(30000));
+  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(program.exitCode(), 0);
+  QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), request.output);
+}
+
+QTEST_MAIN(StatusTest)
+#include "StatusTest.moc"
