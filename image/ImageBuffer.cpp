@@ -144,7 +144,11 @@ std::optional<SetupBlockPlace> LocateSetupBlock(ByteView image) {
 std::vector<std::uint32_t> TaggedOffsets(ByteView image) {
   if (image.size() > kImageBufferSize) image = *image.Sub(0, kImageBufferSize);
   std::vector<std::uint32_t> tagged;
-  CollectTagged(image, 0, kImageBufferSize, tagged);
+  const std::uint64_t end =
+      image.size() < 12 ? 0 : std::min<std::uint64_t>(kSetupScanLimit, image.size() - 11);
+  for (std::uint64_t at = NextTagged(image, 0, end); at < end;
+       at = NextTagged(image, at + kSetupScanStep, end))
+    tagged.push_back(static_cast<std::uint32_t>(at));
   return tagged;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "settings/ListedText.h"
+#include "settings/Text1252.h"
 
 namespace zarn {
 namespace {

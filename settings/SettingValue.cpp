@@ -17,28 +17,6 @@ std::string FoldAscii(std::string_view s) {
   return out;
 }
 
-// The next code point of valid UTF-8 at i (i moves past it), or nothing for invalid UTF-8.
-std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<std::uint8_t>(s[i]);
-  std::size_t len = b0 < 0x80             ? 1
-                    : (b0 & 0xE0) == 0xC0 ? 2
-                    : (b0 & 0xF0) == 0xE0 ? 3
-                    : (b0 & 0xF8) == 0xF0 ? 4
-                                          : 0;
-  if (len == 0 || i + len > s.size()) return std::nullopt;
-  char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<std::uint8_t>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if ((len == 2 && c < 0x80) || (len == 3 && c < 0x800) || (len == 4 && c < 0x10000) ||
-      c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    return std::nullopt;
-  i += len;
-  return c;
-}
-
 }  // namespace
 
 ChoiceMatch MatchChoice(const std::vector<std::string>& shown, std::string_view value) {

@@ -17,6 +17,7 @@
 #include "settings/PagePlan.h"
 #include "settings/SettingNames.h"
 #include "settings/SettingsFile.h"
+#include "settings/Text1252.h"
 
 namespace zarn::tool {
 

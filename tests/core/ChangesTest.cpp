@@ -164,9 +164,9 @@ TEST(BytePatch, UndoAndRedoPutBackExactlyWhatTheEditChanged) {
   const Bytes start = view();
   // Two stretches far apart, one byte written with the value it had, in one edit.
   auto edit = [](ImageBuffer& im) {
-    im.Bytes().data() + 0x10[1] = 1;
-    im.Bytes().data() + 0x20[0] = 0x5A;
-    im.Bytes().data() + 0x3FFFFF[0] = 2;
+    im.Bytes()[0x10 + 1] = 1;
+    im.Bytes()[0x20] = 0x5A;
+    im.Bytes()[0x3FFFFF] = 2;
   };
   for (bool anywhere : {false, true}) {
     const BytePatch patch = anywhere ? BytePatch::RecordAnywhere(image, edit)
@@ -185,7 +185,7 @@ TEST(BytePatch, UndoAndRedoPutBackExactlyWhatTheEditChanged) {
   // A range past the buffer records nothing; an edit that changes nothing is empty.
   EXPECT_TRUE(BytePatch::Record(image, kImageBufferSize - 1, 2, [](ImageBuffer&) {}).Empty());
   EXPECT_TRUE(
-      BytePatch::Record(image, 0, 16, [](ImageBuffer& im) { im.Bytes().data() + 0[0] = 0x5A; }).Empty());
+      BytePatch::Record(image, 0, 16, [](ImageBuffer& im) { im.Bytes()[0] = 0x5A; }).Empty());
 }
 
 }  // namespace

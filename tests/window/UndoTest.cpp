@@ -302,7 +302,7 @@ class UndoTest : public QObject {
     QStringList menus;
     for (QAction* a : w.MainMenu1->actions()) menus << a->text();
     QCOMPARE(menus, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"),
-                                 QStringLiteral("EEProm")}));
+                                 QStringLiteral("EEProm"), QStringLiteral("Help")}));
     QStringList items;
     for (QAction* a : w.Edit1->actions())
       if (!a->isSeparator()) items << a->text() + QLatin1Char('\t') + a->shortcut().toString();
