@@ -19,10 +19,10 @@
 #include <QUrl>
 #include <cstring>
 
-#include "app/FindBox.h"
-#include "eeprom/Eeprom.h"
 #include "app/Editing.h"
+#include "app/FindBox.h"
 #include "app/PageTabs.h"
+#include "eeprom/Eeprom.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -121,7 +121,9 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
 
   exitWatcher_ = new zarn::ExitWatcher([this](QObject* edit) { EditExit(edit); }, this);
   validator_ = new zarn::SingleByteValidator(this);
-  findBox_ = new FindBox(*this);
+  findBox_ = new zarn::FindBox(*this, *PageControl,
+                               {[this]() -> const zarn::PagePlan& { return plan_; },
+                                [this](std::uint32_t record) { return ControlOf(record); }});
 
   seam_.runDialog = &TForm1::ExecDialog;
   seam_.showMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {

@@ -21,8 +21,8 @@
 namespace Ui {
 class TForm1;
 }
-class FindBox;
 namespace zarn {
+class FindBox;
 class ExitWatcher;
 class SingleByteValidator;
 }  // namespace zarn
@@ -100,7 +100,7 @@ class TForm1 : public QMainWindow {
   QWidget* ControlOf(std::uint32_t recordOffset) const;
   // What the pages were built from, and the find box (Ctrl+F) that searches them.
   const zarn::PagePlan& Plan() const { return plan_; }
-  FindBox* Finder() const { return findBox_; }
+  zarn::FindBox* Finder() const { return findBox_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -140,5 +140,5 @@ class TForm1 : public QMainWindow {
   std::vector<std::uint8_t> savedBytes_;  // the image as loaded or last saved to ImagePath
   zarn::ExitWatcher* exitWatcher_;
   zarn::SingleByteValidator* validator_;
-  FindBox* findBox_;
+  zarn::FindBox* findBox_;
 };
