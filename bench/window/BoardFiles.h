@@ -153,10 +153,10 @@ inline Board MakeManyPagesBoard(int pageCount) {
 inline Board MakeCrowdedBoard(int settings) {
   Board b;
   b.image = test::MakeImage(64 * 1024, kBlockAt, kBoardId, 0x100);
-  PutText(b.image, 0x10, "Disk", 16);
+  PutText(b.image, 0x50, "Disk", 16);
   SettingsBuilder s;
   s.Title("Crowded page");
-  const std::uint32_t choice = s.Field(0, 4), text = s.Field(0x10, 16);
+  const std::uint32_t choice = s.Field(0x40, 4), text = s.Field(0x50, 16);
   s.Page("Crowded");
   b.pages.push_back({QStringLiteral("Page_0"), QStringLiteral("Crowded"), {}});
   for (int i = 0; i < settings; ++i) {

@@ -30,6 +30,10 @@ struct CrowdedWindow {
   explicit CrowdedWindow(int settings) : board(MakeCrowdedBoard(settings)) {
     image = WriteBoard(dir.path(), board);
     form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
+    // A message would wait for a click: it is printed instead, and the run stops.
+    form->DialogSeam().showMessage = [](const QString& text, const QString&, QMessageBox::Icon) {
+      qFatal("%s", qPrintable(text));
+    };
     form->show();
     QCoreApplication::processEvents();
   }
