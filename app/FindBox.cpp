@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/Unit1.h"
+#include "app/PageBuilder.h"
+
+namespace zarn {
 
 // The matches of the last query; each row's text is made when the view draws it, so a query that
 // matches every setting costs no more than the rows on screen.
@@ -20,13 +22,13 @@ class FindMatchModel : public QAbstractListModel {
  public:
   explicit FindMatchModel(QObject* parent) : QAbstractListModel(parent) {}
 
-  void Show(const zarn::SettingSearch* search, std::vector<zarn::SearchMatch> matches) {
+  void Show(const SettingSearch* search, std::vector<SearchMatch> matches) {
     beginResetModel();
     search_ = search;
     matches_ = std::move(matches);
     endResetModel();
   }
-  const std::vector<zarn::SearchMatch>& Matches() const { return matches_; }
+  const std::vector<SearchMatch>& Matches() const { return matches_; }
 
   int rowCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : static_cast<int>(matches_.size());
@@ -40,8 +42,8 @@ class FindMatchModel : public QAbstractListModel {
   }
 
  private:
-  const zarn::SettingSearch* search_ = nullptr;
-  std::vector<zarn::SearchMatch> matches_;
+  const SettingSearch* search_ = nullptr;
+  std::vector<SearchMatch> matches_;
 };
 
 namespace {
@@ -71,7 +73,8 @@ constexpr int kBoxMargin = 6;
 
 }  // namespace
 
-FindBox::FindBox(TForm1& window) : QFrame(&window), window_(window), pages_(window.PageControl) {
+FindBox::FindBox(QWidget& window, PageTabWidget& pages, Sources sources)
+    : QFrame(&window), window_(window), pages_(&pages), sources_(std::move(sources)) {
   setObjectName(QStringLiteral("FindBox"));
   setAccessibleName(QStringLiteral("Find a setting"));
   setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -82,6 +85,9 @@ FindBox::FindBox(TForm1& window) : QFrame(&window), window_(window), pages_(wind
   edit_->setAccessibleName(QStringLiteral("Find a setting"));
   edit_->setPlaceholderText(QStringLiteral("Find a setting"));
   edit_->setClearButtonEnabled(false);
+  // Typing stops where the search stops reading; words past the first kMaxSearchWords
+  // different ones are not looked for.
+  edit_->setMaxLength(static_cast<int>(kMaxQueryLength));
 
   // The focus stays in the line edit: the arrows move through the list from there.
   list_ = new QListView(this);
@@ -135,9 +141,9 @@ FindBox::~FindBox() {
 }
 
 void FindBox::Open() {
-  const zarn::PagePlan& plan = window_.Plan();
-  if (plan.pages.empty() || window_.PageControl->count() == 0 || !window_.PageControl->isVisible())
-    return;
+  if (pages_ == nullptr) return;
+  const PagePlan& plan = sources_.plan();
+  if (plan.pages.empty() || pages_->count() == 0 || !pages_->isVisible()) return;
   if (isVisible()) {
     edit_->setFocus(Qt::ShortcutFocusReason);
     edit_->selectAll();
@@ -157,11 +163,11 @@ void FindBox::Open() {
   // does, and the name lists follow it. Only then are the texts read from the controls.
   edit_->setFocus(Qt::ShortcutFocusReason);
 
-  std::vector<zarn::SearchEntry> entries = zarn::SearchEntries(plan);
+  std::vector<SearchEntry> entries = SearchEntries(plan);
   controls_.clear();
   controls_.reserve(entries.size());
-  for (zarn::SearchEntry& e : entries) {
-    QWidget* control = window_.ControlOf(plan.controls[e.control].record);
+  for (SearchEntry& e : entries) {
+    QWidget* control = sources_.controlOf(plan.controls[e.control].record);
     controls_.emplace_back(control);
     if (auto* list = qobject_cast<QComboBox*>(control)) {
       e.values.clear();
@@ -171,7 +177,7 @@ void FindBox::Open() {
       e.values.assign(1, text->text().toStdString());
     }
   }
-  search_ = zarn::SettingSearch(std::move(entries));
+  search_ = SettingSearch(std::move(entries));
 }
 
 void FindBox::Dismiss() {
@@ -210,7 +216,7 @@ void FindBox::Refresh() {
     list_->setCurrentIndex(model_->index(0));
     list_->scrollToTop();
   }
-  const bool none = rows == 0 && !zarn::SearchWords(query.toStdString()).empty();
+  const bool none = rows == 0 && !SearchWords(query.toStdString()).empty();
   // Most keystrokes change the matches, not the box: its size is only worked out again when the
   // rows it shows change in number.
   const int shown = std::min(rows, kShownRows);
@@ -222,22 +228,31 @@ void FindBox::Refresh() {
 }
 
 void FindBox::Place() {
-  QWidget* page = window_.PageControl->currentWidget();
-  const QRect area = page != nullptr
-                         ? QRect(page->mapTo(parentWidget(), QPoint(0, 0)), page->size())
-                         : window_.PageControl->geometry();
+  if (pages_ == nullptr) return;
+  const QRect window = parentWidget()->rect();
+  const QRect control = QRect(pages_->mapTo(parentWidget(), QPoint(0, 0)), pages_->size());
+  QWidget* page = pages_->currentWidget();
+  QRect area =
+      page != nullptr ? QRect(page->mapTo(parentWidget(), QPoint(0, 0)), page->size()) : control;
+  // Over the page, where the matches are; over the tabs too when rows of tabs leave the page
+  // too little room for the box, and never outside the window.
+  const int rowHeight = std::max(1, list_->sizeHintForRow(0));
+  const int editHeight = edit_->sizeHint().height();
+  const int least = 2 * kBoxMargin + editHeight + 12 + 3 * rowHeight;
+  if (area.height() < least || area.width() < 120 + 2 * kBoxMargin) area = control;
+  area &= window;
+  if (area.height() < least || area.width() < 120 + 2 * kBoxMargin) area = window;
   const int width = std::max(std::min(kBoxWidth, area.width() - 2 * kBoxMargin), 120);
   if (list_->isVisibleTo(this)) {
-    const int rowHeight = std::max(1, list_->sizeHintForRow(0));
-    const int room = area.height() - 2 * kBoxMargin - edit_->sizeHint().height() - 12;
+    const int room = area.height() - 2 * kBoxMargin - editHeight - 12;
     const int rows =
         std::clamp(model_->rowCount({}), 1, std::max(1, std::min(kShownRows, room / rowHeight)));
     list_->setFixedHeight(rows * rowHeight + 2 * list_->frameWidth());
   }
   // One change of geometry, so the page under the box is drawn again only once.
   setFixedWidth(width);
-  setGeometry(area.right() + 1 - kBoxMargin - width, area.top() + kBoxMargin, width,
-              sizeHint().height());
+  const int left = std::max(area.left(), area.right() + 1 - kBoxMargin - width);
+  setGeometry(left, area.top() + kBoxMargin, width, sizeHint().height());
 }
 
 void FindBox::MoveCurrent(int delta) {
@@ -253,11 +268,12 @@ void FindBox::Choose(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= matches.size()) return;
   QWidget* control = controls_.at(matches[static_cast<std::size_t>(row)].entry);
   // Built for pages that are gone: nothing to show.
-  if (control == nullptr || window_.PageControl->indexOf(control->parentWidget()) < 0) {
+  QWidget* page = PageOf(control);
+  if (control == nullptr || pages_ == nullptr || pages_->indexOf(page) < 0) {
     Close(nullptr);
     return;
   }
-  window_.PageControl->setCurrentWidget(control->parentWidget());
+  pages_->setCurrentWidget(page);
   // A list gets the focus without being opened; a text field gets it with its whole text
   // selected, as when it is entered with the keyboard. A text field that takes no input cannot
   // have it, and the page control takes it instead.
@@ -277,8 +293,11 @@ void FindBox::ShowControl(QWidget* control) {
 
 void FindBox::Mark(QWidget* control) {
   delete mark_.data();
-  auto* mark = new FindMark(control->parentWidget());
-  mark->setGeometry(control->geometry().adjusted(-3, -3, 3, 3));
+  // On the page itself, over every control group of a crowded page.
+  QWidget* page = PageOf(control);
+  auto* mark = new FindMark(page);
+  mark->setGeometry(
+      QRect(control->mapTo(page, QPoint(0, 0)), control->size()).adjusted(-3, -3, 3, 3));
   mark->show();
   mark->raise();
   mark_ = mark;
@@ -327,3 +346,5 @@ bool FindBox::eventFilter(QObject* watched, QEvent* event) {
   }
   return false;
 }
+
+}  // namespace zarn

@@ -6,20 +6,33 @@
 #include <QFrame>
 #include <QPointer>
 #include <QStringList>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "app/PageTabs.h"
+#include "settings/PagePlan.h"
 #include "settings/SettingSearch.h"
 
 class QLabel;
 class QLineEdit;
 class QListView;
-class TForm1;
+
+namespace zarn {
+
 class FindMatchModel;
 
 class FindBox : public QFrame {
  public:
-  // Parented on the window, hidden; the window's Find... (Ctrl+F) opens it.
-  explicit FindBox(TForm1& window);
+  // What the box needs of the window: the plan the pages were built from, and the control
+  // built for a record (null for none).
+  struct Sources {
+    std::function<const PagePlan&()> plan;
+    std::function<QWidget*(std::uint32_t record)> controlOf;
+  };
+
+  // Parented on window over its page control, hidden; the window's Find... (Ctrl+F) opens it.
+  FindBox(QWidget& window, PageTabWidget& pages, Sources sources);
   ~FindBox() override;
 
   // Opens the box with an empty query; does nothing while no settings are shown. The settings
@@ -54,16 +67,17 @@ class FindBox : public QFrame {
   void Place();
   void Mark(QWidget* control);
 
-  TForm1& window_;
+  QWidget& window_;
   // The window's page control, for what may happen while the window is destroyed: the page
   // control goes before this box, and the window's own members before both.
-  QPointer<QWidget> pages_;
+  QPointer<PageTabWidget> pages_;
+  Sources sources_;
   QMetaObject::Connection focusWatch_;
   QLineEdit* edit_;
   QListView* list_;
   QLabel* none_;
   FindMatchModel* model_;
-  zarn::SettingSearch search_;
+  SettingSearch search_;
   // The control of each searched entry, as built when the box opened: gone when the pages are
   // built anew.
   std::vector<QPointer<QWidget>> controls_;
@@ -72,3 +86,5 @@ class FindBox : public QFrame {
   int shownRows_ = 0;
   bool closing_ = false;
 };
+
+}  // namespace zarn

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QRegion>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -46,7 +47,90 @@ QStyle* ListStyle() {
   return style;
 }
 
+// The union of the rectangles in [begin, end), merged in halves: two regions of n rectangles
+// unite in time n, so a group costs n log n, not the n squared of adding one at a time.
+QRegion Union(const std::vector<QRect>& rects, std::size_t begin, std::size_t end) {
+  if (end - begin == 1) return QRegion(rects[begin]);
+  if (end == begin) return {};
+  const std::size_t middle = begin + (end - begin) / 2;
+  return Union(rects, begin, middle).united(Union(rects, middle, end));
+}
+
+// Hands out the parent of each control of one page in turn: the page itself while the page has
+// room for all of them, otherwise groups of kMaxChildren controls, themselves in groups of
+// kMaxChildren groups, as many levels as the page's count needs.
+class PageFiller {
+ public:
+  PageFiller(QWidget* page, std::size_t controlCount) : page_(page) {
+    std::size_t span = kMaxChildren;
+    while (controlCount > span) {
+      spans_.push_back(span);
+      span *= kMaxChildren;
+    }
+    // spans_[j] is how many controls a group of level j holds; the outermost level last.
+    open_.assign(spans_.size(), nullptr);
+  }
+  ~PageFiller() { CloseFrom(spans_.size()); }
+
+  QWidget* ParentOfNext() {
+    if (spans_.empty()) return page_;
+    // Groups that are full are finished from the inside out, new ones made from the outside in,
+    // so that groups and controls are made, and so stacked and focused, in record order.
+    std::size_t starts = 0;
+    while (starts < spans_.size() && placed_ % spans_[starts] == 0) ++starts;
+    CloseFrom(starts);
+    for (std::size_t j = starts; j-- > 0;)
+      open_[j] = new ControlGroup(j + 1 < spans_.size() ? open_[j + 1] : page_);
+    ++placed_;
+    return open_[0];
+  }
+
+ private:
+  // Finishes the open groups of levels below count, innermost first.
+  void CloseFrom(std::size_t count) {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (open_[j] != nullptr) open_[j]->FitToChildren();
+      open_[j] = nullptr;
+    }
+  }
+
+  QWidget* page_;
+  std::vector<std::size_t> spans_;
+  std::vector<ControlGroup*> open_;
+  std::size_t placed_ = 0;
+};
+
 }  // namespace
+
+ControlGroup::ControlGroup(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ControlGroup"));
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void ControlGroup::FitToChildren() {
+  // Groups stand at their parent's corner, so every rectangle here is in the page's coordinates.
+  std::vector<QRect> rects;
+  for (QObject* child : children()) {
+    if (auto* group = dynamic_cast<ControlGroup*>(child)) {
+      for (const QRect& r : group->mask()) rects.push_back(r);
+    } else if (auto* control = qobject_cast<QWidget*>(child)) {
+      if (!control->geometry().isEmpty()) rects.push_back(control->geometry());
+    }
+  }
+  int right = 0, bottom = 0;
+  for (const QRect& r : rects) {
+    right = std::max(right, r.right() + 1);
+    bottom = std::max(bottom, r.bottom() + 1);
+  }
+  setGeometry(0, 0, right, bottom);
+  if (!rects.empty()) setMask(Union(rects, 0, rects.size()));
+}
+
+QWidget* PageOf(QWidget* control) {
+  QWidget* page = control != nullptr ? control->parentWidget() : nullptr;
+  while (dynamic_cast<ControlGroup*>(page) != nullptr) page = page->parentWidget();
+  return page;
+}
 
 ListControl::ListControl(QWidget* parent) : QComboBox(parent) {
   setEditable(false);
@@ -166,12 +250,23 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     pages.addTab(page, MarkedCaption(plan.pages[i].caption));
   }
 
-  // Widgets are made in record order, so each page's tab order is the order of placing.
+  std::vector<std::size_t> perPage(plan.pages.size(), 0);
+  for (const PlannedControl& c : plan.controls) ++perPage[c.page];
+
+  // Widgets are made in record order, so each page's tab order is the order of placing. A
+  // page's controls follow each other in the plan.
+  std::optional<PageFiller> filler;
+  std::size_t fillerPage = plan.pages.size();
   for (const PlannedControl& c : plan.controls) {
-    QWidget* page = pageWidgets[c.page];
+    if (c.page != fillerPage) {
+      filler.reset();
+      filler.emplace(pageWidgets[c.page], perPage[c.page]);
+      fillerPage = c.page;
+    }
+    QWidget* parent = filler->ParentOfNext();
     switch (c.kind) {
       case ControlKind::kLabel: {
-        auto* label = new CaptionLabel(MarkedCaption(c.caption), page);
+        auto* label = new CaptionLabel(MarkedCaption(c.caption), parent);
         label->move(ScreenPlace(c));
         label->resize(label->sizeHint());
         link(label, c.record);
@@ -179,7 +274,7 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
       }
       case ControlKind::kFixedList:
       case ControlKind::kNameList: {
-        auto* list = new ListControl(page);
+        auto* list = new ListControl(parent);
         list->move(ScreenPlace(c));
         list->resize(kListWidth, kListHeight);
         {
@@ -203,7 +298,7 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
         break;
       }
       case ControlKind::kText: {
-        auto* edit = new QLineEdit(page);
+        auto* edit = new QLineEdit(parent);
         edit->move(ScreenPlace(c));
         edit->setText(ScreenText(c.text));
         edit->resize(kTextWidth, kTextHeight);
@@ -217,6 +312,7 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
       }
     }
   }
+  filler.reset();
   if (pages.count() > 0) pages.setCurrentIndex(0);
   if (wasVisible) pages.setVisible(true);
   return controls;

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -76,6 +78,28 @@ void ShowSelection(QComboBox& list, std::optional<std::uint32_t> selection);
 // Where a planned control stands in Qt's coordinates: 32-bit places may lie anywhere, and
 // Qt's geometry needs room around them. A control this far out is off its page either way.
 QPoint ScreenPlace(const PlannedControl& control);
+
+// Qt paints, and marks for painting, the children of one widget by walking its siblings, with
+// one nested call per sibling that lies under the painted area: a page of tens of thousands of
+// controls runs the stack out, and every control shown walks all the others. A page holds at
+// most this many widgets of its own; more controls go into control groups of at most as many,
+// nested as deep as needed (two levels take 262,144 controls, three take more than a 64 MiB
+// settings file can hold).
+inline constexpr std::size_t kMaxChildren = 512;
+
+// A holder of a run of a crowded page's controls, in record order. It stands at the page's
+// corner, so its controls have the places and the stacking order they would have on the page
+// itself; it draws nothing, takes no focus, and its shape is the union of its controls, so that
+// a click reaches whatever control lies under it, in this group or in an earlier one.
+class ControlGroup : public QWidget {
+ public:
+  explicit ControlGroup(QWidget* parent);
+  // Sizes the group and sets its shape from its children, once they are all placed.
+  void FitToChildren();
+};
+
+// The page a control stands on, through any control groups; null for none.
+QWidget* PageOf(QWidget* control);
 
 // Removes the old pages and builds the plan's pages and controls; the first page is current
 // afterwards. Returns record offset to page or control.

@@ -162,7 +162,9 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   status_ = std::make_unique<zarn::ImageStatus>(*statusBar());
   validator_ = new zarn::SingleByteValidator(
       this, [this](char32_t c) { status_->Note(zarn::RefusedCharacterText(c)); });
-  findBox_ = new FindBox(*this);
+  findBox_ = new zarn::FindBox(*this, *PageControl,
+                               {[this]() -> const zarn::PagePlan& { return plan_; },
+                                [this](std::uint32_t record) { return ControlOf(record); }});
   profiles_ = new zarn::ProfileCommands(*this);
   SetUpEditMenu();
 

@@ -23,10 +23,10 @@
 namespace Ui {
 class TForm1;
 }
-class FindBox;
 class QUndoStack;
 namespace zarn {
 class ChangesPanel;
+class FindBox;
 class ExitWatcher;
 class FieldUndoKeys;
 class ProfileCommands;
@@ -133,7 +133,7 @@ class TForm1 : public QMainWindow {
   QWidget* ControlOf(std::uint32_t recordOffset) const;
   // What the pages were built from, and the find box (Ctrl+F) that searches them.
   const zarn::PagePlan& Plan() const { return plan_; }
-  FindBox* Finder() const { return findBox_; }
+  zarn::FindBox* Finder() const { return findBox_; }
 
   // Makes edit, which may write anywhere in the image, one undo step named "Undo actionText",
   // and brings every control in line with the bytes it changed. An edit that changes nothing
@@ -217,7 +217,7 @@ class TForm1 : public QMainWindow {
   QMetaObject::Connection focusWatch_;
   zarn::ExitWatcher* exitWatcher_;
   zarn::SingleByteValidator* validator_;
-  FindBox* findBox_;
+  zarn::FindBox* findBox_;
   zarn::ProfileCommands* profiles_;
   std::unique_ptr<zarn::ImageStatus> status_;
   zarn::RecentFiles* recent_;

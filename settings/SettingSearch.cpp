@@ -145,14 +145,22 @@ std::string FoldForSearch(std::string_view utf8) {
 }
 
 std::vector<std::string> SearchWords(std::string_view query) {
+  if (query.size() > kMaxQueryLength) {
+    std::size_t cut = kMaxQueryLength;
+    // Back to the first byte of the character that does not fit whole.
+    while (cut > 0 && (static_cast<unsigned char>(query[cut]) & 0xC0) == 0x80) --cut;
+    query = query.substr(0, cut);
+  }
   const std::string folded = FoldForSearch(query);
   std::vector<std::string> words;
   std::size_t i = 0;
-  while (i < folded.size()) {
+  while (i < folded.size() && words.size() < kMaxSearchWords) {
     while (i < folded.size() && IsBlank(folded[i])) ++i;
     const std::size_t start = i;
     while (i < folded.size() && !IsBlank(folded[i])) ++i;
-    if (i > start) words.emplace_back(folded, start, i - start);
+    if (i == start) continue;
+    const std::string_view word(folded.data() + start, i - start);
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.emplace_back(word);
   }
   return words;
 }

@@ -36,7 +36,15 @@ std::vector<SearchEntry> SearchEntries(const PagePlan& plan);
 // characters stay as they are. Bytes that are not UTF-8 are kept unchanged.
 std::string FoldForSearch(std::string_view utf8);
 
-// The folded words of a query, split at blanks; empty when there is nothing to look for.
+// What a query may hold, so that a keystroke costs one bounded pass over the settings however
+// much was typed or pasted: its first kMaxQueryLength bytes (cut before a character that would
+// not fit), and of their words the first kMaxSearchWords different ones; the rest is not looked
+// for.
+inline constexpr std::size_t kMaxQueryLength = 256;
+inline constexpr std::size_t kMaxSearchWords = 16;
+
+// The folded words of a query, split at blanks, each word once, within the limits above; empty
+// when there is nothing to look for.
 std::vector<std::string> SearchWords(std::string_view query);
 
 struct SearchMatch {

@@ -149,6 +149,29 @@ inline Board MakeManyPagesBoard(int pageCount) {
   return b;
 }
 
+// One page of settings, a label and a list or a text field each, one row below the other.
+inline Board MakeCrowdedBoard(int settings) {
+  Board b;
+  b.image = test::MakeImage(64 * 1024, kBlockAt, kBoardId, 0x100);
+  PutText(b.image, 0x50, "Disk", 16);
+  SettingsBuilder s;
+  s.Title("Crowded page");
+  const std::uint32_t choice = s.Field(0x40, 4), text = s.Field(0x50, 16);
+  s.Page("Crowded");
+  b.pages.push_back({QStringLiteral("Page_0"), QStringLiteral("Crowded"), {}});
+  for (int i = 0; i < settings; ++i) {
+    s.Label(0, i * 24, "Setting " + std::to_string(i));
+    if (i % 2 == 0)
+      s.FixedList(200, i * 24, choice, {"Off", "On"});
+    else
+      s.Text(200, i * 24, text);
+  }
+  test::FixChecksum(b.image, kBlockAt);
+  b.settings = s.Build();
+  b.offsets = s.RecordOffsets();
+  return b;
+}
+
 // Writes the board's settings file under folder/Settings and its image as folder/board.bin.
 inline QString WriteBoard(const QString& folder, const Board& b) {
   QDir(folder).mkpath(QStringLiteral("Settings"));

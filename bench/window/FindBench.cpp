@@ -75,7 +75,7 @@ void BM_FindKeystroke(benchmark::State& state) {
     return;
   }
   const QString query = QString::fromLatin1(kQueries[state.range(0)]);
-  FindBox& box = *w.form->Finder();
+  zarn::FindBox& box = *w.form->Finder();
   box.Open();
   QLineEdit* edit = box.Edit();
   for (QChar c : query.left(query.size() - 1)) Press(edit, 0, QString(c));
@@ -177,7 +177,7 @@ BENCHMARK(BM_BareFilter)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->MinTi
 // Opening the box: every setting's name and values read from the widgets and folded, once.
 void BM_FindOpen(benchmark::State& state) {
   LoadedBoard w;
-  FindBox& box = *w.form->Finder();
+  zarn::FindBox& box = *w.form->Finder();
   for (auto _ : state) {
     box.Open();
     box.Dismiss();

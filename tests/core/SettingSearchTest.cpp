@@ -246,5 +246,42 @@ TEST(FoldForSearch, MakesTextsComparable) {
   EXPECT_EQ(SearchWords(" Fan  &&  PUMP\t"), (std::vector<std::string>{"fan", "pump"}));
 }
 
+TEST(SearchWords, LooksForEachWordOnceAndForABoundedQuery) {
+  std::string sixteen, many;
+  std::vector<std::string> firstSixteen;
+  for (int i = 0; i < 40; ++i) {
+    const std::string w = "w" + std::to_string(i);
+    many += w + " ";
+    if (i < 16) {
+      sixteen += w + " ";
+      firstSixteen.push_back(w);
+    }
+  }
+  ASSERT_EQ(kMaxSearchWords, 16u);
+  // 255 bytes of "a", then "é" (two bytes) across the limit, then a word past it.
+  const std::string acrossTheLimit = std::string(kMaxQueryLength - 1, 'a') + "\u00e9 fan";
+  struct Case {
+    std::string query;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"fan FAN F&an fan pump fan", {"fan", "pump"}},
+      {many, firstSixteen},
+      {sixteen + "w3 w99", firstSixteen},  // repeats do not use up the limit
+      {acrossTheLimit, {std::string(kMaxQueryLength - 1, 'a')}},
+      {std::string(100000, ' ') + "fan", {}},
+  };
+  for (const Case& k : cases) EXPECT_EQ(SearchWords(k.query), k.words) << k.query.substr(0, 60);
+}
+
+TEST_F(BoardSearch, AQueryOfThousandsOfWordsFindsWhatItsFirstWordsFind) {
+  std::string query;
+  for (int i = 0; i < 5000; ++i) query += "boot ";
+  const auto matches = search_.Find(query);
+  const auto once = search_.Find("boot");
+  ASSERT_FALSE(once.empty());
+  ASSERT_EQ(matches.size(), once.size());
+  for (std::size_t i = 0; i < once.size(); ++i) EXPECT_EQ(matches[i].entry, once[i].entry);
+}
+
 }  // namespace
 }  // namespace zarn

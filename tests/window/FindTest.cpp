@@ -302,6 +302,30 @@ class FindTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), first);
   }
 
+  // 48 long captions wrap into more rows of tabs than the page area has room for.
+  void theBoxOpensInsideTheWindowWhenTabsFillThePageArea() {
+    WindowFixture f;
+    SettingsBuilder s;
+    const auto fan = s.Field(0x40, 4);
+    for (int p = 0; p < 48; ++p) {
+      s.Page("Integrated peripherals and onboard devices " + std::to_string(p));
+      s.Label(0, 0, "Fan " + std::to_string(p)).FixedList(100, 0, fan, {"Off", "On"});
+    }
+    f.PutSettings(kBlockId, s.Build());
+    TForm1& w = f.Window();
+    w.LoadBios(f.PutImage(QStringLiteral("tabs.bin"), BlockImage()));
+    QVERIFY(w.PageControl->tabBar()->RowCount() >= 8);
+    FindBox& box = Find(w, QStringLiteral("fan 47"));
+    QVERIFY(box.isVisible());
+    QVERIFY(w.rect().contains(box.geometry()));
+    QVERIFY(box.Edit()->isVisible());
+    QVERIFY(box.Edit()->height() > 0);
+    QCOMPARE(box.MatchTexts(),
+             (QStringList{"Integrated peripherals and onboard devices 47 / Fan 47"}));
+    QTest::keyClick(box.Edit(), Qt::Key_Return);
+    QCOMPARE(w.PageControl->currentIndex(), 47);
+  }
+
   void findsAcrossFortyPagesInPageOrder() {
     WindowFixture f;
     LoadFortyPages(f);

@@ -1,0 +1,135 @@
+// The layers of the source tree, checked on every test run: the core folders (image/, settings/,
+// eeprom/) include no Qt header and nothing of the window or the command line, and no two parts
+// of the project need each other: a part is a header with its source file (Unit1.h and
+// Unit1.cpp), and a part needs every part whose files one of its own files includes.
+//
+// Usage: include_check ROOT. Prints each fault found and exits with 1; prints nothing and exits
+// with 0 when the tree is sound.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCoreFolders[] = {"image", "settings", "eeprom"};
+const char* const kScannedFolders[] = {"app",   "image", "settings", "eeprom",
+                                       "tools", "tests", "bench",    "fuzz"};
+
+struct Include {
+  std::string name;
+  bool angled = false;
+  int line = 0;
+};
+
+std::vector<Include> IncludesOf(const fs::path& file) {
+  std::vector<Include> out;
+  std::ifstream in(file);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') continue;
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) continue;
+    at = line.find_first_of("<\"", at + 7);
+    if (at == std::string::npos) continue;
+    const char close = line[at] == '<' ? '>' : '"';
+    const std::size_t end = line.find(close, at + 1);
+    if (end == std::string::npos) continue;
+    out.push_back({line.substr(at + 1, end - at - 1), close == '>', number});
+  }
+  return out;
+}
+
+bool IsSource(const fs::path& p) {
+  const std::string ext = p.extension().string();
+  return ext == ".h" || ext == ".cpp";
+}
+
+bool IsQtHeader(const std::string& name) {
+  return !name.empty() && (name[0] == 'Q' || name[0] == 'q');
+}
+
+bool InFolder(const std::string& relative, const std::string& folder) {
+  return relative.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: include_check ROOT\n";
+    return 2;
+  }
+  const fs::path root = fs::weakly_canonical(argv[1]);
+  // Every part, by its path from the root without the extension, with the parts it needs.
+  std::map<std::string, std::set<std::string>> edges;
+  auto partOf = [](const std::string& relative) { return relative.substr(0, relative.rfind('.')); };
+  std::vector<std::string> faults;
+  for (const char* folder : kScannedFolders) {
+    if (!fs::is_directory(root / folder)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+      if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
+      const std::string relative = entry.path().lexically_relative(root).generic_string();
+      // The trees this check is itself tested on hold faults on purpose.
+      if (InFolder(relative, "tests/layers")) continue;
+      const bool core = std::any_of(std::begin(kCoreFolders), std::end(kCoreFolders),
+                                    [&](const char* f) { return InFolder(relative, f); });
+      std::set<std::string>& out = edges[partOf(relative)];
+      for (const Include& inc : IncludesOf(entry.path())) {
+        const std::string where = relative + ":" + std::to_string(inc.line) + ": ";
+        if (core && inc.angled && IsQtHeader(inc.name))
+          faults.push_back(where + "the core includes the Qt header <" + inc.name + ">");
+        if (inc.angled) continue;
+        // A quoted name is the project's own when it is found from the root or beside the file.
+        fs::path target;
+        if (fs::is_regular_file(root / inc.name))
+          target = root / inc.name;
+        else if (fs::is_regular_file(entry.path().parent_path() / inc.name))
+          target = entry.path().parent_path() / inc.name;
+        else
+          continue;
+        const std::string to =
+            fs::weakly_canonical(target).lexically_relative(root).generic_string();
+        if (core && !std::any_of(std::begin(kCoreFolders), std::end(kCoreFolders),
+                                 [&](const char* f) { return InFolder(to, f); }))
+          faults.push_back(where + "the core includes \"" + to + "\", which is not of the core");
+        if (partOf(to) != partOf(relative)) out.insert(partOf(to));
+      }
+    }
+  }
+
+  // A circle: a depth-first walk that meets a part still on its path.
+  enum State { kUnseen, kOnPath, kDone };
+  std::map<std::string, State> state;
+  std::vector<std::string> path;
+  std::set<std::string> reported;
+  auto walk = [&](auto& self, const std::string& file) -> void {
+    state[file] = kOnPath;
+    path.push_back(file);
+    for (const std::string& next : edges[file]) {
+      if (state[next] == kOnPath) {
+        std::string circle;
+        for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it)
+          circle += *it + " -> ";
+        if (reported.insert(next).second)
+          faults.push_back("these parts need each other: " + circle + next);
+      } else if (state[next] == kUnseen) {
+        self(self, next);
+      }
+    }
+    path.pop_back();
+    state[file] = kDone;
+  };
+  for (const auto& [file, targets] : edges)
+    if (state[file] == kUnseen) walk(walk, file);
+
+  for (const std::string& f : faults) std::cout << f << "\n";
+  return faults.empty() ? 0 : 1;
+}

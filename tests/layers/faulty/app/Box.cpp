@@ -1,0 +1,2 @@
+#include "app/Box.h"
+#include "app/Window.h"
