@@ -282,10 +282,11 @@ void FindBox::Choose(int row) {
 }
 
 void FindBox::ShowControl(QWidget* control) {
-  if (control == nullptr || window_.PageControl->indexOf(control->parentWidget()) < 0) return;
-  window_.PageControl->setCurrentWidget(control->parentWidget());
+  QWidget* page = PageOf(control);
+  if (control == nullptr || pages_ == nullptr || pages_->indexOf(page) < 0) return;
+  pages_->setCurrentWidget(page);
   // From outside the box (the list of changes, say): the focus goes as Choose gives it.
-  QWidget* focus = control->isEnabled() ? control : window_.PageControl;
+  QWidget* focus = control->isEnabled() ? control : pages_.data();
   focus->window()->activateWindow();
   focus->setFocus(Qt::ShortcutFocusReason);
   Mark(control);

@@ -163,3 +163,5 @@ bool ProfileCommands::ExecReport(const ProfileReport& report, const QString& sum
 }
 
 }  // namespace zarn
+
+void TForm1::SetUpProfileCommands() { profiles_ = new zarn::ProfileCommands(*this); }

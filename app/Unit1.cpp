@@ -28,7 +28,6 @@
 #include "app/HelpMenu.h"
 #include "app/MessageDetails.h"
 #include "app/PageTabs.h"
-#include "app/ProfileDialogs.h"
 #include "app/RecentFiles.h"
 #include "app/StatusBar.h"
 #include "eeprom/Eeprom.h"
@@ -165,7 +164,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   findBox_ = new zarn::FindBox(*this, *PageControl,
                                {[this]() -> const zarn::PagePlan& { return plan_; },
                                 [this](std::uint32_t record) { return ControlOf(record); }});
-  profiles_ = new zarn::ProfileCommands(*this);
+  SetUpProfileCommands();
   SetUpEditMenu();
 
   seam_.runDialog = &TForm1::ExecDialog;

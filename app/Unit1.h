@@ -183,8 +183,10 @@ class TForm1 : public QMainWindow {
   // The planned control that Sender was built for, or null.
   const zarn::PlannedControl* PlannedOf(QObject* Sender) const;
 
-  // The history of edits (app/EditHistory.cpp).
+  // The history of edits (app/HistoryCommands.cpp).
   void SetUpEditMenu();
+  // File > Export Settings... and Apply Settings..., set up where those commands live.
+  void SetUpProfileCommands();
   void HistoryMoved();
   void ForgetFieldTyping();
   void UpdateUndoActions();

@@ -9,33 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "image/FileStatus.h"
+
 namespace zarn {
-
-// The outcome of a file operation. error is the errno value behind kMissing, kCannotOpen,
-// kReadFailed and kWriteFailed (0 when there is none to give).
-struct FileStatus {
-  enum Kind {
-    kOk,
-    kMissing,     // nothing by that name: the path can still be written to
-    kCannotOpen,  // exists but cannot be opened (permissions, a loop of links ...)
-    kNotRegular,  // a folder, FIFO, device or socket
-    kKernelFile,  // a file the kernel makes up as it is read (/proc, /sys ...), never data
-    kTooLarge,    // past the cap the caller gave (size)
-    kWrongSize,   // not the one size the caller needs (size)
-    kReadFailed,
-    kWriteFailed,
-  };
-  Kind kind = kOk;
-  int error = 0;
-  // The cap a kTooLarge file passed, or the size a kWrongSize file must have.
-  std::uint64_t size = 0;
-
-  bool ok() const { return kind == kOk; }
-  explicit operator bool() const { return ok(); }
-  // Why, in a few words for a message ("Permission denied", "not a regular file", "too large
-  // (over 1 GiB)" ...).
-  std::string Message() const;
-};
 
 struct FileBytes {
   std::vector<std::uint8_t> bytes;

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "image/FileIo.h"
+#include "image/FileStatus.h"
 
 namespace zarn {
 

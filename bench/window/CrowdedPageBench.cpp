@@ -31,7 +31,8 @@ struct CrowdedWindow {
     image = WriteBoard(dir.path(), board);
     form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
     // A message would wait for a click: it is printed instead, and the run stops.
-    form->DialogSeam().showMessage = [](const QString& text, const QString&, QMessageBox::Icon) {
+    form->DialogSeam().showMessage = [](const QString& text, const QString&, QMessageBox::Icon,
+                                        const QString&) {
       qFatal("%s", qPrintable(text));
     };
     form->show();

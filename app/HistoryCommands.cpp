@@ -1,0 +1,211 @@
+// The main window's side of its history: the Edit menu, the undo step each edit becomes, the
+// controls brought in line with the bytes after undo and redo, and the list of changes.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QUndoStack>
+#include <cstring>
+
+#include "app/ChangesPanel.h"
+#include "app/EditHistory.h"
+#include "app/Editing.h"
+#include "app/FindBox.h"
+#include "app/Unit1.h"
+#include "image/Fields.h"
+#include "settings/ListedText.h"
+
+void TForm1::SetUpEditMenu() {
+  history_ = new QUndoStack(this);
+  fieldKeys_ = new zarn::FieldUndoKeys(this);
+  Edit1 = new QMenu(QStringLiteral("Edit"), this);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  MainMenu1->insertMenu(EEprom1->menuAction(), Edit1);
+  Undo1 = Edit1->addAction(QStringLiteral("Undo"));
+  Undo1->setObjectName(QStringLiteral("Undo1"));
+  Undo1->setShortcuts(QKeySequence::Undo);
+  Redo1 = Edit1->addAction(QStringLiteral("Redo"));
+  Redo1->setObjectName(QStringLiteral("Redo1"));
+  Redo1->setShortcuts(QKeySequence::Redo);
+  Edit1->addSeparator();
+  Find1 = Edit1->addAction(QStringLiteral("Find\u2026"));
+  Find1->setObjectName(QStringLiteral("Find1"));
+  Find1->setShortcuts(QKeySequence::Find);
+  Changes1 = Edit1->addAction(QStringLiteral("Changes\u2026"));
+  Changes1->setObjectName(QStringLiteral("Changes1"));
+  Changes1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+  // Undo and redo reach the window's history; the typing of the field being edited is stored
+  // first, as leaving the field would.
+  connect(Undo1, &QAction::triggered, this, [this] {
+    StoreFocusedText();
+    history_->undo();
+    ForgetFieldTyping();
+  });
+  connect(Redo1, &QAction::triggered, this, [this] {
+    StoreFocusedText();
+    history_->redo();
+    ForgetFieldTyping();
+  });
+  connect(Find1, &QAction::triggered, this, [this] { findBox_->Open(); });
+  connect(Changes1, &QAction::triggered, this, [this] { ShowChanges(); });
+  connect(history_, &QUndoStack::indexChanged, this, [this] { HistoryMoved(); });
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateUndoActions(); });
+  UpdateUndoActions();
+}
+
+void TForm1::ForgetFieldTyping() {
+  // The field's own undo would now take back typing from before the window's step: it starts
+  // afresh from what the field holds, as after any stored text.
+  auto* edit = qobject_cast<QLineEdit*>(focusWidget());
+  if (edit == nullptr || PlannedOf(edit) == nullptr) return;
+  const int cursor = edit->cursorPosition();
+  edit->setText(edit->text());
+  edit->setCursorPosition(cursor);
+  UpdateUndoActions();
+}
+
+void TForm1::HistoryMoved() {
+  UpdateUndoActions();
+  ShowImageState();
+  if (changesPanel_ != nullptr && changesPanel_->isVisible()) changesPanel_->Refresh();
+}
+
+void TForm1::UpdateUndoActions() {
+  // Typing not stored yet is the next thing Undo takes back: it is stored, then undone.
+  auto* edit = qobject_cast<QLineEdit*>(focusWidget());
+  const zarn::PlannedControl* typing = edit && edit->isModified() ? PlannedOf(edit) : nullptr;
+  const QString undoText = typing                ? SettingNameOf(*typing)
+                           : history_->canUndo() ? history_->undoText()
+                                                 : QString();
+  Undo1->setEnabled(typing != nullptr || history_->canUndo());
+  Undo1->setText(undoText.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + undoText);
+  const bool redo = typing == nullptr && history_->canRedo();
+  Redo1->setEnabled(redo);
+  Redo1->setText(redo ? QStringLiteral("Redo ") + history_->redoText() : QStringLiteral("Redo"));
+}
+
+QString TForm1::SettingNameOf(const zarn::PlannedControl& control) const {
+  const auto index = static_cast<std::size_t>(&control - plan_.controls.data());
+  return QString::fromStdString(zarn::SettingName(plan_, index));
+}
+
+void TForm1::RecordEdit(const QString& actionText, const std::optional<zarn::FieldPlace>& place,
+                        const std::function<void(zarn::ImageBuffer&)>& edit) {
+  if (!place) return;
+  zarn::BytePatch patch = zarn::BytePatch::Record(image_, place->imageOffset, place->size, edit);
+  PushEdit(actionText, std::move(patch));
+}
+
+void TForm1::ApplyImageEdit(const QString& actionText,
+                            const std::function<void(zarn::ImageBuffer&)>& edit) {
+  StoreFocusedText();
+  PushEdit(actionText, zarn::BytePatch::RecordAnywhere(image_, edit));
+}
+
+void TForm1::PushEdit(const QString& actionText, zarn::BytePatch patch) {
+  if (patch.Empty()) return;
+  history_->push(new zarn::ImageEditCommand(
+      actionText, std::move(patch), image_,
+      [this](const zarn::BytePatch& changed) { ShowImageBytes(changed); }));
+}
+
+void TForm1::ShowImageBytes(const zarn::BytePatch& changed) {
+  bool names = false;
+  for (const zarn::PlannedControl& c : plan_.controls) {
+    if (!c.place || !changed.Touches(c.place->imageOffset, c.place->size)) continue;
+    QWidget* control = ControlOf(c.record);
+    if (control == nullptr) continue;
+    switch (c.kind) {
+      case zarn::ControlKind::kLabel:
+        break;
+      case zarn::ControlKind::kNameList:
+        names = true;
+        break;
+      case zarn::ControlKind::kFixedList:
+        if (auto* list = qobject_cast<QComboBox*>(control))
+          zarn::ShowSelection(*list, zarn::ListSelection(c, static_cast<std::size_t>(list->count()),
+                                                         settings_, image_));
+        break;
+      case zarn::ControlKind::kText:
+        if (auto* edit = qobject_cast<QLineEdit*>(control); edit && !c.place->IsNumber()) {
+          const std::string_view text = *zarn::TextAt(image_, *c.place);
+          const QString shown = zarn::ScreenText(text.substr(0, zarn::kMaxEditLength));
+          // The field just stored keeps its cursor.
+          if (edit->text() != shown) edit->setText(shown);
+        }
+        break;
+    }
+  }
+  // Name lists follow the names they offer, as after a stored text.
+  for (std::size_t i : plan_.NameLists()) {
+    if (names) break;
+    for (std::uint32_t ref : plan_.controls[i].nameFields) {
+      const auto place = zarn::ResolveField(image_, settings_.Data(), ref);
+      if (place && changed.Touches(place->imageOffset, place->size)) {
+        names = true;
+        break;
+      }
+    }
+  }
+  if (names) RefreshNameLists();
+}
+
+std::optional<zarn::ImageChanges> TForm1::ChangesSinceSaved() {
+  if (!settings_.IsLoaded() || !image_.HasSetupBlock() || !saved_.HasSetupBlock())
+    return std::nullopt;
+  const zarn::PagePlan now = zarn::PlanPages(settings_, image_);
+  return zarn::CompareImages(settings_,
+                             {SavedPlan(), saved_, zarn::ByteView(saved_.Data(), savedSize_)},
+                             {now, image_, image_.Loaded()});
+}
+
+const zarn::PagePlan& TForm1::SavedPlan() {
+  if (!savedPlanned_) {
+    savedPlan_ = zarn::PlanPages(settings_, saved_);
+    savedPlanned_ = true;
+  }
+  return savedPlan_;
+}
+
+QStringList TForm1::ChangeLines() {
+  QStringList lines;
+  const auto changes = ChangesSinceSaved();
+  if (!changes) return lines;
+  for (const zarn::SettingChange& c : changes->changes)
+    lines << QString::fromStdString(zarn::ChangeLine(c));
+  if (!changes->Empty() && (changes->otherInBlock > 0 || changes->otherOutside > 0))
+    lines << QString::fromStdString(zarn::OtherBytesLine(*changes));
+  return lines;
+}
+
+void TForm1::ShowChanges() {
+  if (changesPanel_ == nullptr) changesPanel_ = new zarn::ChangesPanel(*this);
+  changesPanel_->Open();
+}
+
+void TForm1::RevertSettings(const std::vector<std::size_t>& controls, const QString& actionText) {
+  if (controls.empty() || !saved_.HasSetupBlock()) return;
+  const zarn::PagePlan& saved = SavedPlan();
+  // A field's bytes as loaded or last saved, so that its setting shows what it showed then.
+  auto putBack = [&](zarn::ImageBuffer& image, const std::optional<zarn::FieldPlace>& from,
+                     const std::optional<zarn::FieldPlace>& to) {
+    if (!from || !to || from->size != to->size) return;
+    std::memcpy(image.Bytes().data() + (to->imageOffset), saved_.Data() + from->imageOffset,
+                to->size);
+  };
+  ApplyImageEdit(actionText, [&](zarn::ImageBuffer& image) {
+    for (std::size_t i : controls) {
+      if (i >= saved.controls.size() || i >= plan_.controls.size()) continue;
+      const zarn::PlannedControl& was = saved.controls[i];
+      putBack(image, was.place, plan_.controls[i].place);
+      // A name list showed the name its choice named: that name comes back too.
+      if (was.kind == zarn::ControlKind::kNameList && was.selection &&
+          *was.selection < was.nameFields.size()) {
+        const std::uint32_t ref = was.nameFields[*was.selection];
+        putBack(image, zarn::ResolveField(saved_, settings_.Data(), ref),
+                zarn::ResolveField(image, settings_.Data(), ref));
+      }
+    }
+  });
+}
