@@ -74,7 +74,7 @@ constexpr int kBoxMargin = 6;
 }  // namespace
 
 FindBox::FindBox(QWidget& window, PageTabWidget& pages, Sources sources)
-    : QFrame(&window), window_(window), pages_(&pages), sources_(std::move(sources)) {
+    : QFrame(&window), pages_(&pages), sources_(std::move(sources)) {
   setObjectName(QStringLiteral("FindBox"));
   setAccessibleName(QStringLiteral("Find a setting"));
   setFrameStyle(QFrame::Panel | QFrame::Raised);

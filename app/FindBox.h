@@ -67,7 +67,6 @@ class FindBox : public QFrame {
   void Place();
   void Mark(QWidget* control);
 
-  QWidget& window_;
   // The window's page control, for what may happen while the window is destroyed: the page
   // control goes before this box, and the window's own members before both.
   QPointer<PageTabWidget> pages_;

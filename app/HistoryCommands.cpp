@@ -130,7 +130,7 @@ void TForm1::ShowImageBytes(const zarn::BytePatch& changed) {
       case zarn::ControlKind::kText:
         if (auto* edit = qobject_cast<QLineEdit*>(control); edit && !c.place->IsNumber()) {
           const std::string_view text = *zarn::TextAt(image_, *c.place);
-          const QString shown = zarn::ScreenText(text.substr(0, zarn::kMaxEditLength));
+          const QString shown = zarn::ShownText(text.substr(0, zarn::kMaxEditLength));
           // The field just stored keeps its cursor.
           if (edit->text() != shown) edit->setText(shown);
         }

@@ -153,7 +153,7 @@ void ListControl::ShowNames(const std::vector<std::string_view>& names) {
   for (std::size_t i = 0; i < keep; ++i) {
     if (shownNames_[i] == names[i]) continue;
     shownNames_[i] = names[i];
-    setItemText(static_cast<int>(i), ScreenText(names[i]));
+    setItemText(static_cast<int>(i), ShownText(names[i]));
   }
   if (names.size() < shownNames_.size()) {
     if (keep == 0) {
@@ -167,7 +167,7 @@ void ListControl::ShowNames(const std::vector<std::string_view>& names) {
     added.reserve(static_cast<qsizetype>(names.size() - keep));
     for (std::size_t i = keep; i < names.size(); ++i) {
       shownNames_.emplace_back(names[i]);
-      added.push_back(ScreenText(names[i]));
+      added.push_back(ShownText(names[i]));
     }
     insertItems(count(), added);
   }
@@ -193,7 +193,7 @@ void CaptionLabel::paintEvent(QPaintEvent*) {
                         text(), foregroundRole());
 }
 
-QString ScreenText(std::string_view bytes) { return QString::fromStdString(DecodeText(bytes)); }
+QString ShownText(std::string_view bytes) { return QString::fromStdString(DecodeText(bytes)); }
 
 QString MarkedCaption(std::string_view stored) {
   const ShownCaptionText shown = SplitCaption(DecodeText(stored));
@@ -282,7 +282,7 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
           if (c.kind == ControlKind::kFixedList) {
             QStringList texts;
             texts.reserve(static_cast<qsizetype>(c.items.size()));
-            for (std::string_view t : c.items) texts.push_back(ScreenText(t));
+            for (std::string_view t : c.items) texts.push_back(ShownText(t));
             list->addItems(texts);
           } else {
             list->ShowNames(c.items);
@@ -300,7 +300,7 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
       case ControlKind::kText: {
         auto* edit = new QLineEdit(parent);
         edit->move(ScreenPlace(c));
-        edit->setText(ScreenText(c.text));
+        edit->setText(ShownText(c.text));
         edit->resize(kTextWidth, kTextHeight);
         if (c.maxLength > 0) edit->setMaxLength(static_cast<int>(c.maxLength));
         // A field that holds a number, has no bytes or cannot be reached shows an empty edit

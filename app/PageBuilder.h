@@ -63,7 +63,7 @@ struct PageWiring {
 };
 
 // Text of the image or settings file, for the screen.
-QString ScreenText(std::string_view bytes);
+QString ShownText(std::string_view bytes);
 // A stored caption of a tab or label in the form Qt draws with its accelerator: the text
 // SplitCaption shows, with its one marked character, so that what is drawn is what the
 // accessible name and the setting name say.

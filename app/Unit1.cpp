@@ -599,7 +599,7 @@ void TForm1::LoadBios(const QString& path) {
           break;
         case zarn::SettingsResult::kLoaded: {
           SetTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kPlainTitle),
-                                                 zarn::ScreenText(settings_.SettingsTitle())));
+                                                 zarn::ShownText(settings_.SettingsTitle())));
           SaveBIOS1->setEnabled(true);
           SaveBIOSAs1->setEnabled(true);
           const zarn::EepromFlags flags = zarn::EepromState(settings_, image_);

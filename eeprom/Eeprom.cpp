@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/FileIo.h"
+#include "image/Limits.h"
 
 namespace zarn {
 namespace {
@@ -46,7 +47,7 @@ std::optional<EepromBytes> ExtractEeprom(const ImageBuffer& image, const Setting
 
 FileStatus ReadEepromFile(const std::string& path, EepromBytes& out, std::size_t* length) {
   // One byte past the size is enough to tell a file of the wrong size.
-  const FileBytes file = ReadRegularFile(path, kEepromSize + 1);
+  const FileBytes file = ReadRegularFile(path, kMaxEepromFileRead);
   if (length != nullptr)
     *length = file.status.kind == FileStatus::kTooLarge ? kEepromSize + 1 : file.bytes.size();
   if (file.status.kind == FileStatus::kTooLarge ||

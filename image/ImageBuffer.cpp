@@ -5,14 +5,11 @@
 #include <optional>
 
 #include "image/FileIo.h"
+#include "image/Limits.h"
 #include "image/NoCoverage.h"
 
 namespace zarn {
 namespace {
-
-// The bytes past 4 MiB are kept in memory to be written back; a file larger than this is no
-// firmware image, and holding it could exhaust the machine's memory.
-constexpr std::uint64_t kMaxImageFileSize = std::uint64_t{1} << 30;  // 1 GiB
 
 // 8-bit sums of byte ranges of one image, from a single pass of running sums: running_[k] is
 // the sum of the bytes [base, base + 16 k). They are taken only as far as a range needs them,
@@ -155,7 +152,7 @@ std::vector<std::uint32_t> TaggedOffsets(ByteView image) {
 ImageBuffer::ImageBuffer() : buffer_(kImageBufferSize, 0), spare_(kImageBufferSize, 0) {}
 
 FileStatus ImageBuffer::ReadImage(const std::string& path) {
-  RegularFile file(path, kMaxImageFileSize);
+  RegularFile file(path, kMaxImageFile);
   // A name that holds no file yet becomes the target of "Save BIOS", so that the image in
   // memory can be saved under it. A file that is there but refused is no target: a save would
   // replace it with an image it never held.

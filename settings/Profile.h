@@ -26,13 +26,12 @@
 #include <vector>
 
 #include "image/ImageBuffer.h"
+#include "image/Limits.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
 
 namespace zarn {
 
-// The most bytes of profile text read: far more than any board's settings take.
-inline constexpr std::uint64_t kMaxProfileFile = 64ull << 20;
 
 struct ProfileEntry {
   std::string name;        // "Page / Label", UTF-8

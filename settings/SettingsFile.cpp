@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "image/FileIo.h"
+#include "image/Limits.h"
 
 namespace zarn {
 namespace {
 
 // Larger files cannot be settings files: every offset in one is a 32-bit count, and a real
 // one is a few kilobytes.
-constexpr std::uint64_t kMaxSettingsFileSize = 64u * 1024 * 1024;
 
 std::string Hex(std::uint32_t value) {
   char text[16];
@@ -112,10 +112,10 @@ std::optional<SettingsProblem> SettingsFile::Validate(ByteView bytes) {
 
 SettingsResult SettingsFile::ReadSettings(const std::string& folder, std::uint32_t blockId) {
   Clear();
-  FileBytes file = ReadRegularFile(SettingsPath(folder, blockId), kMaxSettingsFileSize);
+  FileBytes file = ReadRegularFile(SettingsPath(folder, blockId), kMaxSettingsFile);
   if (file.status.kind == FileStatus::kTooLarge) {
     problem_ =
-        SettingsProblem{0, "larger than " + std::to_string(kMaxSettingsFileSize >> 20) + " MiB"};
+        SettingsProblem{0, "larger than " + std::to_string(kMaxSettingsFile >> 20) + " MiB"};
     return SettingsResult::kCorrupt;
   }
   if (!file.status) return SettingsResult::kMissing;

@@ -14,13 +14,12 @@
 #include <iostream>
 
 #include "image/FileIo.h"
+#include "image/Limits.h"
 
 namespace zarn::cli {
 namespace {
 
 // Past this an input is not an image, a settings file or a description.
-constexpr std::uint64_t kMaxStdin = 1ull << 30;
-constexpr std::uint64_t kMaxSettingsFile = 64ull << 20;
 
 constexpr char kStdinName[] = "standard input";
 
@@ -97,7 +96,7 @@ std::optional<std::string> InputPath(const std::string& arg) {
     }
     if (n == 0) break;
     total += static_cast<std::uint64_t>(n);
-    if (total > kMaxStdin) {
+    if (total > kMaxImageFile) {
       Fail("-", "larger than 1 GiB");
       ::close(fd);
       return std::nullopt;

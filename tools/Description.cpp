@@ -6,6 +6,7 @@
 #include <map>
 
 #include "image/Fields.h"
+#include "image/Limits.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
 
@@ -14,8 +15,7 @@ namespace {
 
 // Largest image the image command makes and largest settings file the compiler writes; the
 // editor reads no settings file above 64 MiB and only the first 4 MiB of an image.
-constexpr std::int64_t kMaxImageSize = 64LL * 1024 * 1024;
-constexpr std::size_t kMaxSettingsSize = 64u * 1024 * 1024;
+constexpr auto kMaxImageSize = static_cast<std::int64_t>(kMaxMadeImage);
 
 std::string_view TypeName(const toml::node& node) {
   switch (node.type()) {
@@ -617,7 +617,7 @@ Bytes Assemble(const Description& d) {
         break;
     }
     Put32(b, start, static_cast<std::uint32_t>(b.size() - start));
-    if (b.size() > kMaxSettingsSize) return {};
+    if (b.size() > kMaxSettingsFile) return {};
   }
   Append32(b, static_cast<std::uint32_t>(kEndOfItems));
   return b;

@@ -7,6 +7,7 @@
 
 #include "image/FileIo.h"
 #include "image/ImageBuffer.h"
+#include "image/Limits.h"
 #include "tools/Commands.h"
 #include "tools/SettingsTool.h"
 
@@ -14,7 +15,7 @@ namespace zarn::cli {
 namespace {
 
 // Larger inputs are not settings files or descriptions; the editor reads at most 64 MiB too.
-constexpr std::uint64_t kMaxInput = 64u * 1024 * 1024;
+constexpr std::uint64_t kMaxInput = kMaxDescriptionFile;
 
 void Report(const std::string& path, const std::vector<tool::Diagnostic>& list, const char* what) {
   for (const auto& d : list) {

@@ -7,6 +7,7 @@
 
 #include "eeprom/Eeprom.h"
 #include "image/FileIo.h"
+#include "image/Limits.h"
 #include "settings/Changes.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingNames.h"
@@ -17,7 +18,6 @@
 namespace zarn::cli {
 namespace {
 
-constexpr std::uint64_t kMaxImageFile = 1ull << 30;
 
 std::string Hex(std::uint64_t value) {
   char text[24];

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
 #include "ToolTestSupport.h"
 #include "settings/Changes.h"
 #include "settings/PagePlan.h"
@@ -18,77 +20,11 @@ constexpr std::uint32_t kBlockAt = 0x100;
 constexpr std::uint32_t kBlockLength = 0x200;
 constexpr std::size_t kImageSize = 0x1000;
 
-// A tiny JSON reader that only says whether a text is one JSON value and nothing else.
-class JsonChecker {
- public:
-  explicit JsonChecker(std::string_view text) : s_(text) {}
-  bool Valid() {
-    Space();
-    if (!Value()) return false;
-    Space();
-    return i_ == s_.size();
-  }
-
- private:
-  void Space() {
-    while (i_ < s_.size() && std::strchr(" \n\r\t", s_[i_]) && s_[i_]) ++i_;
-  }
-  bool Take(char c) {
-    Space();
-    if (i_ < s_.size() && s_[i_] == c) {
-      ++i_;
-      return true;
-    }
-    return false;
-  }
-  bool String() {
-    if (!Take('"')) return false;
-    while (i_ < s_.size() && s_[i_] != '"') {
-      const auto c = static_cast<unsigned char>(s_[i_]);
-      if (c < 0x20) return false;
-      if (c == '\\') {
-        if (++i_ >= s_.size()) return false;
-        if (s_[i_] == 'u') {
-          if (i_ + 4 >= s_.size()) return false;
-          for (int k = 1; k <= 4; ++k)
-            if (!std::isxdigit(static_cast<unsigned char>(s_[i_ + k]))) return false;
-          i_ += 4;
-        } else if (!std::strchr("\"\\/bfnrt", s_[i_])) {
-          return false;
-        }
-      }
-      ++i_;
-    }
-    return Take('"');
-  }
-  bool Value() {
-    Space();
-    if (i_ >= s_.size()) return false;
-    const char c = s_[i_];
-    if (c == '"') return String();
-    if (c == '{' || c == '[') {
-      const char close = c == '{' ? '}' : ']';
-      ++i_;
-      if (Take(close)) return true;
-      do {
-        if (c == '{' && !(String() && Take(':'))) return false;
-        if (!Value()) return false;
-      } while (Take(','));
-      return Take(close);
-    }
-    for (std::string_view word : {"true", "false", "null"})
-      if (s_.substr(i_, word.size()) == word) {
-        i_ += word.size();
-        return true;
-      }
-    const std::size_t start = i_;
-    while (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '-'))
-      ++i_;
-    return i_ > start;
-  }
-  std::string_view s_;
-  std::size_t i_ = 0;
-};
+// The JSON value text holds, read by a real parser: a discarded value when text is not one JSON
+// value and nothing else.
+nlohmann::json ParseJson(std::string_view text) {
+  return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+}
 
 // A settings file and an image with its setup block at kBlockAt, loaded as the editor loads
 // them. Values are put into the block (offsets from the block's first byte) before the
@@ -223,7 +159,16 @@ TEST(ShowJson, IsValidJsonWhateverTheTextsHold) {
       .Page("Empty");
   Board board(b, {{0x20, Number(2)}, {0x40, Text("\x01\x1F\xE9", 16)}});
   const std::string json = tool::ShowJson(board.plan(), board.settings(), board.image());
-  EXPECT_TRUE(JsonChecker(json).Valid()) << json;
+  const nlohmann::json doc = ParseJson(json);
+  ASSERT_FALSE(doc.is_discarded()) << json;
+  // What a reader of the JSON gets back is the text as shown.
+  EXPECT_EQ(doc["title"], "Quote \" back\\slash");
+  EXPECT_EQ(doc["pages"], (nlohmann::json{"Tab\there", "Empty"}));
+  ASSERT_EQ(doc["settings"].size(), 2u);
+  EXPECT_EQ(doc["settings"][0]["name"], "Tab\there / \u0081\u009D control \u007F");
+  EXPECT_EQ(doc["settings"][0]["value"], "\n");
+  EXPECT_EQ(doc["settings"][1]["value"], "\x01\x1F\u00E9");
+  // And the text itself keeps control characters escaped.
   EXPECT_NE(json.find("\"value\": \"\\n\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"name\": \"Tab\\there / \\u0081\\u009D control \\u007F\""),
             std::string::npos)
@@ -235,7 +180,7 @@ TEST(ShowJson, IsValidJsonWhateverTheTextsHold) {
   test::SettingsBuilder none;
   none.Page("Only");
   Board empty(none);
-  EXPECT_TRUE(JsonChecker(tool::ShowJson(empty.plan(), empty.settings(), empty.image())).Valid());
+  EXPECT_FALSE(ParseJson(tool::ShowJson(empty.plan(), empty.settings(), empty.image())).is_discarded());
 }
 
 TEST(ShowText, CutsLongNamesAndRawBytesSoThatTheListingStaysBounded) {
@@ -249,7 +194,9 @@ TEST(ShowText, CutsLongNamesAndRawBytesSoThatTheListingStaysBounded) {
   const std::string cut(kMaxEditLength, 'n');
   EXPECT_NE(text.find("P / Pick: " + cut + "\n    choices: " + cut + "\n"), std::string::npos);
   const std::string json = tool::ShowJson(board.plan(), board.settings(), board.image());
-  EXPECT_TRUE(JsonChecker(json).Valid());
+  const nlohmann::json doc = ParseJson(json);
+  ASSERT_FALSE(doc.is_discarded());
+  EXPECT_EQ(doc["settings"][0]["value"], cut);
   EXPECT_NE(json.find("\"value\": \"" + cut + "\""), std::string::npos);
   EXPECT_EQ(json.find(cut + "n"), std::string::npos);
   EXPECT_NE(json.find("\"raw_cut\": true"), std::string::npos);
@@ -614,7 +561,10 @@ TEST(DiffOutput, ListsChangedSettingsAndCountsOtherBytes) {
             "P / Pick: Disk \u2192 Net\n"
             "P / Junk: Disk \u2192 Net\n"
             "other bytes changed: 1 in the setup block, 1 outside it\n");
-  EXPECT_TRUE(JsonChecker(ChangesJson(diff)).Valid()) << ChangesJson(diff);
+  const nlohmann::json changes = ParseJson(ChangesJson(diff));
+  ASSERT_FALSE(changes.is_discarded()) << ChangesJson(diff);
+  EXPECT_EQ(changes["changes"].size(), 4u);
+  EXPECT_EQ(changes["changes"][1]["new"], "Net");
   EXPECT_NE(ChangesJson(diff).find("\"other_bytes\": {\"setup_block\": 1, \"outside\": 1}"),
             std::string::npos);
 
