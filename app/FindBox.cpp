@@ -74,7 +74,7 @@ constexpr int kBoxMargin = 6;
 }  // namespace
 
 FindBox::FindBox(QWidget& window, PageTabWidget& pages, Sources sources)
-    : QFrame(&window), pages_(&pages), sources_(std::move(sources)) {
+    : QFrame(&window), pages_(&pages), pagesObject_(&pages), sources_(std::move(sources)) {
   setObjectName(QStringLiteral("FindBox"));
   setAccessibleName(QStringLiteral("Find a setting"));
   setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -306,7 +306,9 @@ void FindBox::Mark(QWidget* control) {
 }
 
 bool FindBox::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == pages_) {
+  // Compared as the object it was given as: while the page control is destroyed, the events it
+  // still sends come from a QWidget that is no page control any more.
+  if (watched == pagesObject_) {
     if (event->type() == QEvent::Hide) Close(nullptr);
     return false;
   }

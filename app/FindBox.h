@@ -70,6 +70,7 @@ class FindBox : public QFrame {
   // The window's page control, for what may happen while the window is destroyed: the page
   // control goes before this box, and the window's own members before both.
   QPointer<PageTabWidget> pages_;
+  const QObject* pagesObject_;
   Sources sources_;
   QMetaObject::Connection focusWatch_;
   QLineEdit* edit_;

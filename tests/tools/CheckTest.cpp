@@ -70,7 +70,13 @@ const Case kCases[] = {
      [](auto& s) { s.Page("P").Text(0, 0, s.Field(14, 8)); }, true, 1,
      "lies over the setup block's length (bytes 12..15)"},
     {"name over the block id",
-     [](auto& s) { s.Page("P").NameList(0, 0, s.Field(0x20, 4), {s.Field(20, 8)}); }, false, 1,
+     [](auto& s) {
+       // Made one after the other: the order of a call's arguments is the compiler's to choose.
+       const auto name = s.Field(20, 8);
+       const auto pick = s.Field(0x20, 4);
+       s.Page("P").NameList(0, 0, pick, {name});
+     },
+     false, 1,
      "name at block offset 0x14, size 8 (descriptor 0x14) lies over the setup block's block id"},
     {"reference outside the file", [](auto& s) { s.Page("P").Text(0, 0, 0x10000); }, false, 1,
      "text field reference 0x10000 points outside the file"},
