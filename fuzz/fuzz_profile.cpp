@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = ReportText(report);
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   if (lines != report.results.size() + 1 + (report.note ? 1 : 0)) std::abort();
-  std::memcpy(b.image.Data(), b.pristine.data(), kImageSize);
+  std::memcpy(b.image.Bytes().data(), b.pristine.data(), kImageSize);
   return 0;
 }
