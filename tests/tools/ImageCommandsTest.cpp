@@ -21,16 +21,8 @@ constexpr std::uint32_t kBlockAt = 0x100;
 constexpr std::size_t kSize = 0x10000;
 constexpr std::uint32_t kEepromAt = 0x8000;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::Outcome;
+using test::Quote;
 
 class ImageCommands : public testing::Test {
  protected:
@@ -70,15 +62,7 @@ class ImageCommands : public testing::Test {
                redirect);
   }
   Outcome Run(const std::string& args, const std::string& redirect = "") {
-    const std::string out = io_.File("stdout"), err = io_.File("stderr");
-    const std::string line =
-        std::string(ZARN_TOOL) + " " + args + " " + redirect + " >" + out + " 2>" + err;
-    const int raw = std::system(line.c_str());
-    auto text = [](const std::string& path) {
-      const Bytes b = ReadFile(path);
-      return std::string(b.begin(), b.end());
-    };
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text(out), text(err)};
+    return test::RunTool(args + " " + redirect, io_);
   }
   std::size_t FilesInFolder() const {
     std::size_t n = 0;

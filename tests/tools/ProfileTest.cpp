@@ -450,16 +450,8 @@ TEST(Profile, ClosestNamesFoldCaseAccentsAndMarksAndAllowAFewEdits) {
 }
 
 // The commands, on files.
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::Outcome;
+using test::Quote;
 
 class ProfileCommands : public testing::Test {
  protected:
@@ -470,15 +462,7 @@ class ProfileCommands : public testing::Test {
   }
   std::string Path(const std::string& name) const { return dir_.File(name); }
   Outcome Tool(const std::string& command, const std::string& args) {
-    const std::string out = io_.File("stdout"), err = io_.File("stderr");
-    const std::string line = std::string(ZARN_TOOL) + " " + command + " --settings " +
-                             Quote(dir_.path().string()) + " " + args + " >" + out + " 2>" + err;
-    const int raw = std::system(line.c_str());
-    auto text = [](const std::string& path) {
-      const Bytes b = ReadFile(path);
-      return std::string(b.begin(), b.end());
-    };
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text(out), text(err)};
+    return test::RunTool(command + " --settings " + Quote(dir_.path().string()) + " " + args, io_);
   }
 
   Board oldBoard_, newBoard_;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -88,6 +90,32 @@ inline std::vector<std::string> EditorView(const Bytes& bytes) {
     }
   }
   return view;
+}
+
+// What a run of zarn-settings gave: its exit status (-1 when it did not exit) and its output.
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// s as one word for the shell.
+inline std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs the built zarn-settings with args, as they go to the shell, its output caught in files of
+// io.
+inline Outcome RunTool(const std::string& args, const TempDir& io) {
+  const std::string out = io.File("stdout"), err = io.File("stderr");
+  const int raw =
+      std::system((std::string(ZARN_TOOL) + " " + args + " >" + out + " 2>" + err).c_str());
+  auto text = [](const std::string& path) {
+    const Bytes b = ReadFile(path);
+    return std::string(b.begin(), b.end());
+  };
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text(out), text(err)};
 }
 
 }  // namespace zarn::test
