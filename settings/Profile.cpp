@@ -408,8 +408,16 @@ ProfileParse ParseProfile(std::string_view text) {
 
 std::string WriteProfile(const Profile& profile,
                          const std::vector<std::vector<std::string>>& choices) {
+  // A version read from a profile may hold a line break or another control character, which
+  // would end the comment and let the rest be read as keys: such a version is quoted.
+  const bool plainVersion =
+      std::none_of(profile.version.begin(), profile.version.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F;
+      });
   std::string out = "# Settings profile of " + TomlQuoted(profile.title) +
-                    ", written by Zarn Setup " + profile.version +
+                    ", written by Zarn Setup " +
+                    (plainVersion ? profile.version : TomlQuoted(profile.version)) +
                     ".\n"
                     "# Change a value between its quotes: a list takes one of the choices named\n"
                     "# above it, a text field any text that fits. A setting left out is not\n"

@@ -419,6 +419,24 @@ TEST(Profile, MalformedProfilesAreRefusedWithTheirPlace) {
   }
 }
 
+TEST(Profile, AHeaderWithLineBreaksAndControlCharactersIsWrittenBackAsItWasRead) {
+  // The header's texts also go into the first comment: a raw line break there would end the
+  // comment and the rest would be read as keys of the profile.
+  const std::string header[] = {"1.0\\n[settings]\\n\\\"A / B\\\" = \\\"x\\\"", "v\\u0001w",
+                                "\\u007f", "tab\\tand\\rreturn"};
+  for (const std::string& h : header) {
+    SCOPED_TRACE(h);
+    const Profile read = Parsed("[profile]\ntitle = \"" + h + "\"\nversion = \"" + h +
+                                "\"\n[settings]\n\"Main / Asset tag\" = \"t\"\n");
+    const Profile again = Parsed(WriteProfile(read));
+    EXPECT_EQ(again.title, read.title);
+    EXPECT_EQ(again.version, read.version);
+    ASSERT_EQ(again.entries.size(), 1u);
+    EXPECT_EQ(again.entries[0].name, "Main / Asset tag");
+    EXPECT_EQ(again.entries[0].value, "t");
+  }
+}
+
 TEST(Profile, HostileEntriesAreReportedOnOneLineAndTheClosestNamesSuggested) {
   Board board(kOldBoard);
   const std::string huge(1 << 20, 'x');
