@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (done < history.size()) history[done++].Redo(*image);
         break;
       default: {  // an edit anywhere, as a profile or an EEPROM injection makes
-        if (wholeEdits++ >= 2) break;
+        if (wholeEdits++ >= 1) break;  // each copies and compares the whole 4 MiB buffer
         const std::uint32_t high = next();
         const std::uint32_t at = (high << 8 | next()) % (fuzz::kBoardImageSize - 8);
         const std::uint8_t value = next();
