@@ -3,6 +3,7 @@
 // first image through the calls zarn-settings set makes (again for what is listed then, as a
 // name list can show another name once the names are set) leaves no setting that differs from
 // the second, and an image compared with itself shows no change.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -14,9 +15,22 @@
 #include "image/Fields.h"
 #include "settings/Changes.h"
 #include "settings/PagePlan.h"
+#include "settings/Text1252.h"
 #include "tools/ImageSettings.h"
 
 using namespace zarn;
+
+namespace {
+
+// set takes a value first as a choice's shown name, then "#N" as the index N: a name list
+// whose names include "#N" itself is given its number directly.
+bool ShadowsIndex(const PlannedControl& list, std::uint32_t index) {
+  const std::string byIndex = "#" + std::to_string(index);
+  return std::any_of(list.items.begin(), list.items.end(),
+                     [&](std::string_view item) { return DecodeText(item) == byIndex; });
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const SettingsFile& settings = fuzz::BoardSettings();
@@ -46,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const PlannedControl& b = planB.controls[c.control];
       if (b.kind == ControlKind::kText) {
         assignments.push_back(c.name + "=" + c.after);
-      } else if (b.selection) {
+      } else if (b.selection && !ShadowsIndex(b, *b.selection)) {
         assignments.push_back(c.name + "=#" + std::to_string(*b.selection));
       } else if (auto number = GetNumber(*after, settings.Data(), b.field)) {
         SetField(*before, settings.Data(), b.field, *number);

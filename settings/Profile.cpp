@@ -354,8 +354,12 @@ ProfileParse ParseProfile(std::string_view text) {
       if (!header) return fail("[profile] must be a table", node.source());
       for (auto&& [hk, hv] : *header) {
         if (hk.str() == "block_id") {
-          const auto id = hv.value<std::int64_t>();
-          if (!hv.is_integer() || !id || *id < 0 || *id > 0xFFFFFFFF)
+          // Only a whole number is asked for its value: toml++ would turn a float into an
+          // integer by a cast that overflows for a large one.
+          const auto* number = hv.as_integer();
+          const std::optional<std::int64_t> id =
+              number ? std::optional<std::int64_t>(number->get()) : std::nullopt;
+          if (!id || *id < 0 || *id > 0xFFFFFFFF)
             return fail("block_id must be a number from 0 to 0xFFFFFFFF", hv.source());
           profile.blockId = static_cast<std::uint32_t>(*id);
           continue;
