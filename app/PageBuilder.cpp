@@ -79,8 +79,10 @@ class PageFiller {
     std::size_t starts = 0;
     while (starts < spans_.size() && placed_ % spans_[starts] == 0) ++starts;
     CloseFrom(starts);
-    for (std::size_t j = starts; j-- > 0;)
+    for (std::size_t j = starts; j-- > 0;) {
       open_[j] = new ControlGroup(j + 1 < spans_.size() ? open_[j + 1] : page_);
+      open_[j]->ensurePolished();  // as the controls are, see BuildPageControls
+    }
     ++placed_;
     return open_[0];
   }
@@ -238,6 +240,14 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     control->setProperty(kRecordProperty, record);
     controls[record] = control;
   };
+  // Qt queues a polish request for every new widget, and polishing one later (when it is
+  // measured or shown) takes its request out by a search of the whole queue: on a page of many
+  // thousands of controls that costs the square of their count. Each control is polished as
+  // soon as it is made, while the queue holds little more than its own request.
+  auto polished = [](auto* widget) {
+    widget->ensurePolished();
+    return widget;
+  };
   for (std::size_t i = 0; i < plan.pages.size(); ++i) {
     auto* page = new QWidget();
     page->setObjectName(QString::fromStdString(PageObjectName(i)));
@@ -266,7 +276,7 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     QWidget* parent = filler->ParentOfNext();
     switch (c.kind) {
       case ControlKind::kLabel: {
-        auto* label = new CaptionLabel(MarkedCaption(c.caption), parent);
+        auto* label = polished(new CaptionLabel(MarkedCaption(c.caption), parent));
         label->move(ScreenPlace(c));
         label->resize(label->sizeHint());
         link(label, c.record);
@@ -274,7 +284,7 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
       }
       case ControlKind::kFixedList:
       case ControlKind::kNameList: {
-        auto* list = new ListControl(parent);
+        auto* list = polished(new ListControl(parent));
         list->move(ScreenPlace(c));
         list->resize(kListWidth, kListHeight);
         {
@@ -298,7 +308,7 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
         break;
       }
       case ControlKind::kText: {
-        auto* edit = new QLineEdit(parent);
+        auto* edit = polished(new QLineEdit(parent));
         edit->move(ScreenPlace(c));
         edit->setText(ShownText(c.text));
         edit->resize(kTextWidth, kTextHeight);

@@ -41,6 +41,9 @@ struct CrowdedWindow {
   void Open() {
     form->LoadBios(image);
     form->grab();  // painted, as the screen would paint it
+    // What the load posted is delivered, as the event loop does before the next command: a
+    // widget deleted with events still queued for it searches the whole queue.
+    QCoreApplication::processEvents();
   }
 };
 

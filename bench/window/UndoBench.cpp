@@ -51,14 +51,24 @@ void Choose(QWidget* list, std::int64_t round) {
   QTest::keyClick(list, round % 2 == 0 ? Qt::Key_Down : Qt::Key_Up);
 }
 
+// With the argument 1, each step also runs the event loop until what it changed is painted: the
+// list's new choice and, after the history's steps, the menu and status bar it updates. That
+// is the edit as a person sees it; with 0 the key's handling alone is timed.
+void Painted(const benchmark::State& state) {
+  if (state.range(0) == 1) QCoreApplication::processEvents();
+}
+
 void BM_ListEdit(benchmark::State& state) {
   LoadedBoard w;
   QComboBox* list = w.FirstList();
   std::int64_t round = 0;
-  for (auto _ : state) Choose(list, round++);
+  for (auto _ : state) {
+    Choose(list, round++);
+    Painted(state);
+  }
   state.counters["steps"] = w.form->History().count();
 }
-BENCHMARK(BM_ListEdit)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ListEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The edit as the window made it before it kept a history: the same key on the same kind of
 // list, whose choice is stored into the image.
@@ -80,10 +90,14 @@ void BM_ListEditWithoutHistory(benchmark::State& state) {
                    [&](int index) { StoreChoice(image, w.form->Settings(), planned, index); });
   list->show();
   list->setFocus();
+  QCoreApplication::processEvents();
   std::int64_t round = 0;
-  for (auto _ : state) Choose(list, round++);
+  for (auto _ : state) {
+    Choose(list, round++);
+    Painted(state);
+  }
 }
-BENCHMARK(BM_ListEditWithoutHistory)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ListEditWithoutHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // Ctrl+Z and the redo key in turn, after one list choice.
 void BM_ListUndoRedo(benchmark::State& state) {
@@ -96,10 +110,11 @@ void BM_ListUndoRedo(benchmark::State& state) {
   for (auto _ : state) {
     const QKeyCombination key = round++ % 2 == 0 ? undo : redo;
     QTest::keyClick(list, key.key(), key.keyboardModifiers());
+    Painted(state);
   }
   if (w.form->History().count() != 1) state.SkipWithError("the keys made steps of their own");
 }
-BENCHMARK(BM_ListUndoRedo)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ListUndoRedo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The list of changes read afresh with 200 lists changed since the load.
 void BM_ChangesList200(benchmark::State& state) {
