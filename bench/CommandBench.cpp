@@ -119,7 +119,7 @@ void BM_SetAndSave(benchmark::State& state) {
     if (!image.SaveBios(files.out)) state.SkipWithError("save failed");
   }
 }
-BENCHMARK(BM_SetAndSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // export: load, plan, every setting by name and value, written as a profile text. Next to
 // BM_Show, which lists the same settings.
@@ -174,6 +174,25 @@ void BM_ApplyProfileInMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ApplyProfileInMemory)->Unit(benchmark::kMicrosecond);
+
+// The whole apply command's work, as BM_SetAndSave is set's: as above, then the image saved
+// atomically. Next to BM_SetAndSave, this is the ratio a person waits for.
+void BM_ApplyProfileAndSave(benchmark::State& state) {
+  const Files& files = TheFiles();
+  const std::string& text = EveryValueChanged();
+  ImageBuffer image;
+  SettingsFile settings;
+  for (auto _ : state) {
+    if (!Load(files, image, settings)) state.SkipWithError("load failed");
+    const ProfileParse parsed = ParseProfile(text);
+    if (!parsed.profile) state.SkipWithError("profile refused");
+    const ProfileReport report = ApplyProfile(image, settings, *parsed.profile);
+    if (report.Count(ProfileOutcome::kSet) != parsed.profile->entries.size())
+      state.SkipWithError("not every setting was set");
+    if (!image.SaveBios(files.out)) state.SkipWithError("save failed");
+  }
+}
+BENCHMARK(BM_ApplyProfileAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

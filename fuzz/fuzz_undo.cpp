@@ -78,12 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (done < history.size()) history[done++].Redo(*image);
         break;
       default: {  // an edit anywhere, as a profile or an EEPROM injection makes
-        if (wholeEdits++ >= 1) break;  // each copies and compares the whole 4 MiB buffer
+        if (wholeEdits++ >= 2) break;
         const std::uint32_t high = next();
         const std::uint32_t at = (high << 8 | next()) % (fuzz::kBoardImageSize - 8);
         const std::uint8_t value = next();
-        push(BytePatch::RecordAnywhere(
-            *image, [&](ImageBuffer& im) { std::memset(im.Bytes().data() + at, value, 8); }));
+        // Recorded as RecordAnywhere records the whole buffer, over the board's image alone:
+        // nothing here writes past it, and a copy of 4 MiB a run would slow the fuzzer tenfold.
+        push(BytePatch::Record(*image, 0, fuzz::kBoardImageSize, [&](ImageBuffer& im) {
+          std::memset(im.Bytes().data() + at, value, 8);
+        }));
         break;
       }
     }

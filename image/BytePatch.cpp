@@ -59,12 +59,7 @@ BytePatch BytePatch::Record(ImageBuffer& image, std::uint32_t offset, std::uint3
 
 BytePatch BytePatch::RecordAnywhere(ImageBuffer& image,
                                     const std::function<void(ImageBuffer&)>& edit) {
-  const ByteView view = image.View();
-  const std::vector<std::uint8_t> before(view.data(), view.data() + view.size());
-  edit(image);
-  BytePatch patch;
-  patch.AddDifferences(0, before.data(), image.View().data(), before.size());
-  return patch;
+  return Record(image, 0, static_cast<std::uint32_t>(image.View().size()), edit);
 }
 
 bool BytePatch::Touches(std::uint64_t offset, std::uint64_t length) const {
