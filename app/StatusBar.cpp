@@ -6,6 +6,9 @@
 namespace zarn {
 
 void ElidedLabel::SetFullText(const QString& text) {
+  // Every edit shows the target again; the text is measured again only when it changes (or
+  // the label's width does).
+  if (text == full_) return;
   full_ = text;
   setToolTip(text);
   Elide();
@@ -27,7 +30,10 @@ ImageStatus::ImageStatus(QStatusBar& bar) : bar_(bar) {
   target_->setObjectName(QStringLiteral("StatusTarget"));
   modified_ = new QLabel(QStringLiteral("Modified"), &bar);
   modified_->setObjectName(QStringLiteral("StatusModified"));
-  modified_->hide();
+  // The word keeps its place while it comes and goes, so the path beside it neither moves nor
+  // is shortened again at every edit that makes the image differ or match the file.
+  modified_->setMinimumWidth(modified_->sizeHint().width());
+  modified_->clear();
   bar.addWidget(target_, 1);
   bar.addPermanentWidget(modified_);
   bar.setSizeGripEnabled(false);
@@ -38,7 +44,7 @@ void ImageStatus::ShowTarget(const QString& path, bool exists, bool modified) {
     target_->SetFullText(QString());
   else
     target_->SetFullText(exists ? QDir::toNativeSeparators(path) : NewFileText(path));
-  modified_->setVisible(modified);
+  modified_->setText(modified ? QStringLiteral("Modified") : QString());
 }
 
 void ImageStatus::Note(const QString& text) { bar_.showMessage(text, kNoteMilliseconds); }

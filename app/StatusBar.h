@@ -39,7 +39,7 @@ class ImageStatus {
   void Note(const QString& text);
 
   QString TargetText() const { return target_->FullText(); }
-  bool ModifiedShown() const { return !modified_->isHidden(); }
+  bool ModifiedShown() const { return !modified_->text().isEmpty(); }
   QString NoteText() const { return bar_.currentMessage(); }
 
  private:

@@ -51,16 +51,33 @@ void Choose(QWidget* list, std::int64_t round) {
   QTest::keyClick(list, round % 2 == 0 ? Qt::Key_Down : Qt::Key_Up);
 }
 
-// With the argument 1, each step also runs the event loop until what it changed is painted: the
-// list's new choice and, after the history's steps, the menu and status bar it updates. That
-// is the edit as a person sees it; with 0 the key's handling alone is timed.
-void Painted(const benchmark::State& state) {
-  if (state.range(0) == 1) QCoreApplication::processEvents();
+// With the argument 1 or 2, each step also runs the event loop until what it changed is painted:
+// the list's new choice and, after the history's steps, the menu and status bar it updates. That
+// is the edit as a person sees it; with 0 the key's handling alone is timed. With 1 every other
+// choice is the one loaded, so the image turns changed and unchanged in turn; with 2 the list
+// moves between two other choices first, and the image stays changed, as while a person edits.
+void Painted(benchmark::State& state) {
+  if (state.range(0) >= 1) {
+    QCoreApplication::processEvents();
+    return;
+  }
+  // Posted events are still delivered, untimed: left to pile up, they would make every later
+  // step search a longer queue.
+  state.PauseTiming();
+  QCoreApplication::processEvents();
+  state.ResumeTiming();
+}
+
+void StartAwayFromLoaded(const benchmark::State& state, QWidget* list) {
+  if (state.range(0) != 2) return;
+  QTest::keyClick(list, Qt::Key_Down);
+  QCoreApplication::processEvents();
 }
 
 void BM_ListEdit(benchmark::State& state) {
   LoadedBoard w;
   QComboBox* list = w.FirstList();
+  StartAwayFromLoaded(state, list);
   std::int64_t round = 0;
   for (auto _ : state) {
     Choose(list, round++);
@@ -68,7 +85,7 @@ void BM_ListEdit(benchmark::State& state) {
   }
   state.counters["steps"] = w.form->History().count();
 }
-BENCHMARK(BM_ListEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ListEdit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The edit as the window made it before it kept a history: the same key on the same kind of
 // list, whose choice is stored into the image.
@@ -91,19 +108,22 @@ void BM_ListEditWithoutHistory(benchmark::State& state) {
   list->show();
   list->setFocus();
   QCoreApplication::processEvents();
+  StartAwayFromLoaded(state, list);
   std::int64_t round = 0;
   for (auto _ : state) {
     Choose(list, round++);
     Painted(state);
   }
 }
-BENCHMARK(BM_ListEditWithoutHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ListEditWithoutHistory)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // Ctrl+Z and the redo key in turn, after one list choice.
 void BM_ListUndoRedo(benchmark::State& state) {
   LoadedBoard w;
   QComboBox* list = w.FirstList();
+  StartAwayFromLoaded(state, list);
   Choose(list, 0);
+  QCoreApplication::processEvents();
   const QKeyCombination undo = QKeySequence(QKeySequence::Undo)[0];
   const QKeyCombination redo = QKeySequence(QKeySequence::Redo)[0];
   std::int64_t round = 0;
@@ -112,9 +132,10 @@ void BM_ListUndoRedo(benchmark::State& state) {
     QTest::keyClick(list, key.key(), key.keyboardModifiers());
     Painted(state);
   }
-  if (w.form->History().count() != 1) state.SkipWithError("the keys made steps of their own");
+  if (w.form->History().count() != (state.range(0) == 2 ? 2 : 1))
+    state.SkipWithError("the keys made steps of their own");
 }
-BENCHMARK(BM_ListUndoRedo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ListUndoRedo)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The list of changes read afresh with 200 lists changed since the load.
 void BM_ChangesList200(benchmark::State& state) {
