@@ -5,7 +5,6 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <unordered_map>
 
@@ -26,12 +25,6 @@ constexpr std::size_t kShownValueBytes = 200;
 // Past this many unknown names a report suggests no more: each suggestion compares the name
 // with every setting of the image.
 constexpr std::size_t kMaxSuggested = 20;
-
-std::string RecordHex(std::uint32_t record) {
-  char text[16];
-  std::snprintf(text, sizeof text, "#0x%X", record);
-  return text;
-}
 
 // The names of an image's settings, for finding a profile's names in it. The exact names are
 // indexed at once; the looser ways of finding a name (by label, folded) only when a name is
@@ -64,7 +57,7 @@ class NameIndex {
   std::string UniqueName(std::size_t control) const {
     if (!std::binary_search(shared_.begin(), shared_.end(), control)) return names_[control];
     const PlannedControl& c = plan_.controls[control];
-    return shownPages_[c.page] + " / " + RecordHex(c.record);
+    return shownPages_[c.page] + std::string(kNameSeparator) + RecordNamePart(c.record);
   }
 
   // Every setting's name, for suggestions.
@@ -94,9 +87,9 @@ class NameIndex {
     if (auto byRecord = ByRecord(name)) return {{*byRecord}};
     if (!loose_) IndexLoosely();
     std::vector<std::size_t> hits;
-    for (std::size_t at = name.find(" / "); at != std::string::npos;
-         at = name.find(" / ", at + 1)) {
-      auto it = byLabel_.find(name.substr(at + 3));
+    for (std::size_t at = name.find(kNameSeparator); at != std::string::npos;
+         at = name.find(kNameSeparator, at + 1)) {
+      auto it = byLabel_.find(name.substr(at + kNameSeparator.size()));
       if (it == byLabel_.end()) continue;
       const std::string_view page = std::string_view(name).substr(0, at);
       for (std::size_t i : it->second)
@@ -112,15 +105,11 @@ class NameIndex {
  private:
   // "Page / #0x1F4": the setting of that record, when it sits on that page.
   std::optional<std::size_t> ByRecord(std::string_view name) const {
-    const std::size_t at = name.rfind(" / #0x");
+    const std::size_t at = name.rfind(kNameSeparator);
     if (at == std::string_view::npos) return std::nullopt;
-    const std::string_view digits = name.substr(at + 6);
-    if (digits.empty() || digits.size() > 8 ||
-        !std::all_of(digits.begin(), digits.end(),
-                     [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); }))
-      return std::nullopt;
-    const auto record = static_cast<std::uint32_t>(std::stoul(std::string(digits), nullptr, 16));
-    const auto control = plan_.ControlAt(record);
+    const auto record = RecordOfNamePart(name.substr(at + kNameSeparator.size()));
+    if (!record) return std::nullopt;
+    const auto control = plan_.ControlAt(*record);
     if (!control || plan_.controls[*control].kind == ControlKind::kLabel ||
         shownPages_[plan_.controls[*control].page] != name.substr(0, at))
       return std::nullopt;
@@ -133,7 +122,7 @@ class NameIndex {
       const PlannedControl& c = plan_.controls[i];
       folded_[FoldForSearch(names_[i])].push_back(i);
       if (c.label && !plan_.controls[*c.label].caption.empty())
-        byLabel_[names_[i].substr(shownPages_[c.page].size() + 3)].push_back(i);
+        byLabel_[names_[i].substr(shownPages_[c.page].size() + kNameSeparator.size())].push_back(i);
     }
   }
 
