@@ -237,7 +237,7 @@ std::optional<std::uint32_t> RecordOfNamePart(std::string_view part) {
   return record;
 }
 
-void AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
+bool AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
                        std::string_view shownPage) {
   const PlannedControl& c = plan.controls.at(control);
   out.append(shownPage).append(kNameSeparator);
@@ -246,10 +246,11 @@ void AppendSettingName(std::string& out, const PagePlan& plan, std::size_t contr
     AppendShownCaption(out, plan.controls[*c.label].caption);
     // A label that reads like a record name would take that record's name away from it.
     const std::string_view label = std::string_view(out).substr(labelAt);
-    if (!label.empty() && !RecordOfNamePart(label)) return;
+    if (!label.empty() && !RecordOfNamePart(label)) return true;
     out.resize(labelAt);
   }
   out += RecordNamePart(c.record);
+  return false;
 }
 
 std::string SettingName(const PagePlan& plan, std::size_t control) {

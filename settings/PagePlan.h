@@ -143,7 +143,8 @@ std::string SettingName(const PagePlan& plan, std::size_t control);
 
 // Appends SettingName(plan, control) to out, given ShownCaption of the control's page caption:
 // for listing many controls without turning each page's caption again for every one of them.
-void AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
+// Returns whether the name is made of the control's label (not of its record offset).
+bool AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
                        std::string_view shownPage);
 
 // What a control shows now, in UTF-8: a list's chosen item (empty for none), a text field's

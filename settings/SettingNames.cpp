@@ -22,8 +22,11 @@ SettingNames::SettingNames(const PagePlan& plan) : plan_(plan) {
   byHash_.reserve(plan.controls.size());
   std::string name, listed;
   for (std::size_t i = 0; i < plan.controls.size(); ++i) {
+    // A control named by its record offset, "Page / #0x1F4", is found from the name itself
+    // (see Find): only names made of labels need the index.
+    if (!plan.controls[i].label) continue;
     name.clear();
-    AppendSettingName(name, plan, i, pages_[plan.controls[i].page]);
+    if (!AppendSettingName(name, plan, i, pages_[plan.controls[i].page])) continue;
     listed.clear();
     AppendEscaped(listed, name, Escape::kLine);
     byHash_.emplace_back(HashOf(name), i);
