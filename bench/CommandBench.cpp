@@ -156,20 +156,23 @@ const std::string& EveryValueChanged() {
   return text;
 }
 
-// apply in memory: load, read the profile text, find and set every setting. Next to
-// BM_SetInMemory, which sets one.
+// apply's work in memory: load, read the profile text, find and set every setting.
+void ApplyEveryValue(benchmark::State& state, ImageBuffer& image, SettingsFile& settings) {
+  if (!Load(TheFiles(), image, settings)) state.SkipWithError("load failed");
+  const ProfileParse parsed = ParseProfile(EveryValueChanged());
+  if (!parsed.profile) state.SkipWithError("profile refused");
+  const ProfileReport report = ApplyProfile(image, settings, *parsed.profile);
+  if (report.Count(ProfileOutcome::kSet) != parsed.profile->entries.size())
+    state.SkipWithError("not every setting was set");
+}
+
+// Next to BM_SetInMemory, which sets one.
 void BM_ApplyProfileInMemory(benchmark::State& state) {
-  const Files& files = TheFiles();
-  const std::string& text = EveryValueChanged();
+  EveryValueChanged();
   ImageBuffer image;
   SettingsFile settings;
   for (auto _ : state) {
-    if (!Load(files, image, settings)) state.SkipWithError("load failed");
-    const ProfileParse parsed = ParseProfile(text);
-    if (!parsed.profile) state.SkipWithError("profile refused");
-    const ProfileReport report = ApplyProfile(image, settings, *parsed.profile);
-    if (report.Count(ProfileOutcome::kSet) != parsed.profile->entries.size())
-      state.SkipWithError("not every setting was set");
+    ApplyEveryValue(state, image, settings);
     benchmark::DoNotOptimize(image.Data());
   }
 }
@@ -178,18 +181,12 @@ BENCHMARK(BM_ApplyProfileInMemory)->Unit(benchmark::kMicrosecond);
 // The whole apply command's work, as BM_SetAndSave is set's: as above, then the image saved
 // atomically. Next to BM_SetAndSave, this is the ratio a person waits for.
 void BM_ApplyProfileAndSave(benchmark::State& state) {
-  const Files& files = TheFiles();
-  const std::string& text = EveryValueChanged();
+  EveryValueChanged();
   ImageBuffer image;
   SettingsFile settings;
   for (auto _ : state) {
-    if (!Load(files, image, settings)) state.SkipWithError("load failed");
-    const ProfileParse parsed = ParseProfile(text);
-    if (!parsed.profile) state.SkipWithError("profile refused");
-    const ProfileReport report = ApplyProfile(image, settings, *parsed.profile);
-    if (report.Count(ProfileOutcome::kSet) != parsed.profile->entries.size())
-      state.SkipWithError("not every setting was set");
-    if (!image.SaveBios(files.out)) state.SkipWithError("save failed");
+    ApplyEveryValue(state, image, settings);
+    if (!image.SaveBios(TheFiles().out)) state.SkipWithError("save failed");
   }
 }
 BENCHMARK(BM_ApplyProfileAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
