@@ -96,7 +96,7 @@ void ChangesPanel::Refresh() {
   const QVariant current =
       list_->currentItem() ? list_->currentItem()->data(kRecordRole) : QVariant();
   const auto changes = window_.ChangesSinceSaved();
-  const QStringList lines = window_.ChangeLines();
+  const QStringList lines = TForm1::ChangeLines(changes);
   list_->clear();
   std::size_t settings = 0;
   if (changes) {

@@ -168,9 +168,10 @@ const zarn::PagePlan& TForm1::SavedPlan() {
   return savedPlan_;
 }
 
-QStringList TForm1::ChangeLines() {
+QStringList TForm1::ChangeLines() { return ChangeLines(ChangesSinceSaved()); }
+
+QStringList TForm1::ChangeLines(const std::optional<zarn::ImageChanges>& changes) {
   QStringList lines;
-  const auto changes = ChangesSinceSaved();
   if (!changes) return lines;
   for (const zarn::SettingChange& c : changes->changes)
     lines << QString::fromStdString(zarn::ChangeLine(c));

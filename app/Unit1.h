@@ -146,6 +146,7 @@ class TForm1 : public QMainWindow {
   std::optional<zarn::ImageChanges> ChangesSinceSaved();
   // The same as the list of changes shows it: one line a setting, then one for other bytes.
   QStringList ChangeLines();
+  static QStringList ChangeLines(const std::optional<zarn::ImageChanges>& changes);
   // Puts the settings of these controls (indexes into Plan()) back as loaded or last saved, as
   // one undo step.
   void RevertSettings(const std::vector<std::size_t>& controls, const QString& actionText);
