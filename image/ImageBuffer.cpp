@@ -108,8 +108,10 @@ ZARN_NO_COVERAGE std::uint64_t NextTagged(ByteView image, std::uint64_t from, st
 }
 
 // The first tagged candidate on the 16-byte grid below the scan limit that passes the checksum
-// test; tested says whether there was any candidate at all.
-std::optional<SetupBlockPlace> FirstGoodCandidate(ByteView image, bool* tested) {
+// test; tested says whether there was any candidate at all, and failed gets the offsets of the
+// candidates that failed before it.
+std::optional<SetupBlockPlace> FirstGoodCandidate(ByteView image, bool* tested,
+                                                  std::vector<std::uint32_t>* failed) {
   if (image.size() > kImageBufferSize) image = *image.Sub(0, kImageBufferSize);
   // Slots whose whole tag lies inside the bytes: the rest of a tag that the end cuts off would
   // be zeros.
@@ -122,6 +124,7 @@ std::optional<SetupBlockPlace> FirstGoodCandidate(ByteView image, bool* tested) 
     // The sums start at the first candidate, so each byte after it is added in once.
     if (!sums) sums.emplace(image, at);
     if (auto place = CheckCandidate(image, static_cast<std::uint32_t>(at), *sums)) return place;
+    if (failed) failed->push_back(static_cast<std::uint32_t>(at));
   }
   return std::nullopt;
 }
@@ -135,7 +138,7 @@ std::optional<SetupBlockPlace> CheckSetupBlockAt(ByteView image, std::uint32_t o
 }
 
 std::optional<SetupBlockPlace> LocateSetupBlock(ByteView image) {
-  return FirstGoodCandidate(image, nullptr);
+  return FirstGoodCandidate(image, nullptr, nullptr);
 }
 
 std::vector<std::uint32_t> TaggedOffsets(ByteView image) {
@@ -182,13 +185,25 @@ std::optional<SetupBlockPlace> ImageBuffer::FirstGoodBlock() const {
 
 bool ImageBuffer::FindSetupBlock() {
   setupOffset_ = -1;
+  failedBefore_.clear();
   bool tested = false;
-  const auto place = FirstGoodCandidate(View(), &tested);
+  const auto place = FirstGoodCandidate(View(), &tested, &failedBefore_);
   // The block id is that of the last candidate tested: 0 when every one failed.
   if (tested) blockId_ = place ? place->blockId : 0;
   if (!place) return false;
   setupOffset_ = static_cast<std::int32_t>(place->offset);
   return true;
+}
+
+std::optional<SetupBlockPlace> ImageBuffer::FirstGoodBlockAfterFieldEdits() const {
+  if (setupOffset_ < 0) return FirstGoodBlock();
+  const auto offset = static_cast<std::uint32_t>(setupOffset_);
+  RangeSums sums(View(), failedBefore_.empty() ? offset : failedBefore_.front());
+  for (std::uint32_t at : failedBefore_)
+    if (auto place = CheckCandidate(View(), at, sums)) return place;
+  if (auto place = CheckCandidate(View(), offset, sums)) return place;
+  // The block itself fails now: a load goes on to the candidates after it.
+  return FirstGoodBlock();
 }
 
 bool ImageBuffer::CheckSetupBlock(std::uint32_t offset) {

@@ -72,6 +72,11 @@ class ImageBuffer {
   // passes the checksum test), without taking it: the loaded block and block id stay.
   std::optional<SetupBlockPlace> FirstGoodBlock() const;
 
+  // The same, after edits that wrote only at or past the loaded block's first byte, as field
+  // edits do: they leave every tag and header before the block as the load saw them, so only
+  // the candidates that failed before the block then, and the block itself, are tested again.
+  std::optional<SetupBlockPlace> FirstGoodBlockAfterFieldEdits() const;
+
   // Checksum test of the candidate at offset. A length field that runs past the buffer fails.
   // Sets the block id on success, 0 otherwise.
   bool CheckSetupBlock(std::uint32_t offset);
@@ -112,6 +117,8 @@ class ImageBuffer {
   std::uint32_t imageSize_ = 0;
   std::int32_t setupOffset_ = -1;
   std::uint32_t blockId_ = 0;
+  // Tagged candidates before the loaded block, which failed the checksum test at its load.
+  std::vector<std::uint32_t> failedBefore_;
 };
 
 }  // namespace zarn

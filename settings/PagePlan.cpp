@@ -206,7 +206,7 @@ void AppendShownCaption(std::string& out, std::string_view stored) {
     if (static_cast<std::uint8_t>(ch) < 0x80)
       to += ch;
     else
-      to += DecodeText(std::string_view(&ch, 1));
+      AppendDecoded(to, std::string_view(&ch, 1));
   });
 }
 

@@ -50,6 +50,11 @@ struct PlannedPage {
 };
 
 struct PlannedControl {
+  // Every member has its own initializer. A constructor of our own keeps them member by member:
+  // without it, making a control value-initializes it, which GCC does with a "rep stos" over
+  // the whole struct that costs a third of planning a board.
+  PlannedControl() {}
+
   ControlKind kind = ControlKind::kLabel;
   std::uint32_t record = 0;  // offset of its record in the settings data
   std::size_t page = 0;      // index into PagePlan::pages

@@ -50,6 +50,11 @@ void AppendUtf8(std::string& out, char32_t c) {
 std::string DecodeText(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
+  AppendDecoded(out, bytes);
+  return out;
+}
+
+void AppendDecoded(std::string& out, std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     // ASCII is its own UTF-8: copied a run at a time.
     std::size_t run = i;
@@ -59,7 +64,6 @@ std::string DecodeText(std::string_view bytes) {
     AppendUtf8(out, ByteToCodePoint(static_cast<std::uint8_t>(bytes[run])));
     i = run + 1;
   }
-  return out;
 }
 
 bool CanEncodeChar(char32_t codePoint) { return codePoint != 0 && CodePointToByte(codePoint) >= 0; }

@@ -12,6 +12,8 @@ namespace zarn {
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) decode to the control characters of the same value,
 // so that every byte survives a round trip.
 std::string DecodeText(std::string_view bytes);
+// Appends DecodeText(bytes) to out.
+void AppendDecoded(std::string& out, std::string_view bytes);
 
 // Whether the Unicode code point can be stored as one Windows-1252 byte (NUL excluded).
 bool CanEncodeChar(char32_t codePoint);

@@ -226,7 +226,7 @@ int EepromInjectCommand(const Args& args) {
     return kFailed;
   }
   loaded->image.FixSetupChecksum();
-  if (auto broken = tool::WhyBlockWouldNotLoad(loaded->image)) {
+  if (auto broken = tool::WhyBlockWouldNotLoad(loaded->image, loaded->image.FirstGoodBlock())) {
     Fail(loaded->arg, *broken + "; nothing was written");
     return kFailed;
   }

@@ -114,9 +114,14 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
   std::vector<std::string> pages;
   pages.reserve(plan.pages.size());
   for (const PlannedPage& p : plan.pages) pages.push_back(ShownCaption(p.caption));
-  std::string out, name;
+  std::string out, name, decoded;
   out.reserve(64 * listed.size() + 16 * plan.pages.size());
   auto put = [&out](std::string_view utf8) { AppendEscaped(out, utf8, Escape::kLine); };
+  auto putStored = [&](std::string_view stored) {
+    decoded.clear();
+    AppendDecoded(decoded, stored);
+    put(decoded);
+  };
   std::size_t next = 0;
   for (std::size_t page = 0; page < plan.pages.size(); ++page) {
     if (page > 0) out += '\n';
@@ -140,7 +145,7 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
       out += "    choices:";
       for (std::size_t k = 0; k < c.items.size(); ++k) {
         out += k ? " | " : " ";
-        put(DecodeText(ListedName(c.items[k])));
+        putStored(ListedName(c.items[k]));
       }
       if (c.items.empty()) out += " none";
       if (!c.selection) {
@@ -229,13 +234,17 @@ std::string DidYouMean(const PagePlan& plan, std::string_view name) {
   return close.empty() ? out : out + "?";
 }
 
-std::optional<std::string> WhyBlockWouldNotLoad(ImageBuffer& image) {
+std::optional<std::string> WhyBlockWouldNotLoad(const ImageBuffer& image,
+                                                const std::optional<SetupBlockPlace>& first) {
   if (!image.HasSetupBlock()) return std::nullopt;
   const auto offset = static_cast<std::uint32_t>(image.SetupBlockOffset());
   // A load takes the first good block: the edited header must still pass, and no block before
   // it may pass now over changed bytes.
-  const auto first = image.FirstGoodBlock();
   if (first && first->offset == offset && first->blockId == image.BlockId()) return std::nullopt;
+  if (first && first->offset < offset)
+    return "the new bytes make the tagged block at " + LowerHex(first->offset) +
+           " pass its checksum test, and a load would take it before the setup block at " +
+           LowerHex(offset) + ": the image would no longer load with these settings";
   return "the new bytes overwrite the setup block's header: the image would no longer load "
          "with these settings";
 }
@@ -343,7 +352,8 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
   }
   if (problems.empty()) {
     image.FixSetupChecksum();
-    if (auto lost = WhyBlockWouldNotLoad(image)) problems.push_back(*lost);
+    if (auto lost = WhyBlockWouldNotLoad(image, image.FirstGoodBlockAfterFieldEdits()))
+      problems.push_back(*lost);
   }
   return problems;
 }

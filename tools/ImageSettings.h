@@ -70,8 +70,10 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
 
 // Why the image, its checksum fixed, would no longer load as the setup block it was loaded
 // with (its header changed, or an earlier block that now passes the checksum), or nothing when
-// it still would.
-std::optional<std::string> WhyBlockWouldNotLoad(ImageBuffer& image);
+// it still would. first is the block a load would take now: FirstGoodBlock(), or
+// FirstGoodBlockAfterFieldEdits() when only fields were written.
+std::optional<std::string> WhyBlockWouldNotLoad(const ImageBuffer& image,
+                                                const std::optional<SetupBlockPlace>& first);
 
 // "; did you mean \"Boot / Boot mode\"?" after an unknown setting name: the closest names of
 // the plan's settings, or nothing when none is close.

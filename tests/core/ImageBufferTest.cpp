@@ -163,11 +163,13 @@ TEST(FindSetupBlock, AfterSmallWritesAgreesWithAScanOfEveryByte) {
 
 // Thousands of tagged candidates whose lengths overlap, run to the buffer's end or past it, and
 // mostly fail their checksum: the one-pass scan takes the same block as summing each candidate
-// on its own, in the editor's buffer and in the tool's view of the bytes alone.
+// on its own, in the editor's buffer and in the tool's view of the bytes alone; after field
+// edits, testing again only the candidates that failed before the block agrees with a scan.
 TEST(FindSetupBlock, ManyFailingCandidatesGiveTheSameBlockAsSummingEachAlone) {
   std::mt19937 random(20261216);
   TempDir dir;
   ImageBuffer image;
+  int earlierPassed = 0;
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
     const std::size_t size = round % 3 == 0 ? kImageBufferSize : 1 + random() % 0x40000;
@@ -207,7 +209,24 @@ TEST(FindSetupBlock, ManyFailingCandidatesGiveTheSameBlockAsSummingEachAlone) {
       EXPECT_EQ(located->offset, expected->first);
       EXPECT_EQ(located->blockId, expected->second);
     }
+    // Field edits: bytes written past the block's header, its checksum fixed after each. With
+    // so many earlier candidates over the written bytes, some edits make one of them pass; the
+    // test of the failed ones alone agrees with a scan of every byte.
+    if (!expected || size <= expected->first + 21) continue;
+    for (int edit = 0; edit < 24; ++edit) {
+      const std::size_t at = expected->first + 21 + random() % (size - expected->first - 21);
+      image.Bytes()[at] = static_cast<std::uint8_t>(random());
+      image.FixSetupChecksum();
+      const auto scanned = image.FirstGoodBlock();
+      const auto first = image.FirstGoodBlockAfterFieldEdits();
+      ASSERT_EQ(first.has_value(), scanned.has_value());
+      ASSERT_TRUE(first);  // the loaded block passes, if nothing before it does
+      EXPECT_EQ(first->offset, scanned->offset);
+      EXPECT_EQ(first->blockId, scanned->blockId);
+      if (first->offset < expected->first) ++earlierPassed;
+    }
   }
+  EXPECT_GT(earlierPassed, 0);  // the fixture reaches the case that matters
 }
 
 // A file that ends inside a block's header: the header words it cuts in two read as the bytes

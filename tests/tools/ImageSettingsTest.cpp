@@ -518,7 +518,9 @@ TEST(ApplySettings, RefusesValuesThatWouldMakeAnEarlierBlockTheOneThatLoads) {
   EXPECT_EQ(refused.image().SetupBlockOffset(), static_cast<std::int32_t>(kBlockAt));
   const auto problems = refused.Set({"P / Late=A"});
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_NE(problems[0].find("overwrite the setup block's header"), std::string::npos);
+  EXPECT_NE(problems[0].find("the tagged block at 0x00000000 pass its checksum test"),
+            std::string::npos)
+      << problems[0];
   Board fine(b, {{0x180, Bytes{0, 0}}}, kImageSize, earlier);
   EXPECT_TRUE(fine.Set({"P / Late=B"}).empty());
 }
