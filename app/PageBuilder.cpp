@@ -286,7 +286,10 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
       case ControlKind::kNameList: {
         auto* list = polished(new ListControl(parent));
         list->move(ScreenPlace(c));
-        list->resize(kListWidth, kListHeight);
+        // Fixed, as the settings file sizes it: a list of fixed size asks no one for a new
+        // layout when it is first shown and measures its items. That request is posted to the
+        // list's parent, and Qt looks for an earlier one in the whole event queue, once per list.
+        list->setFixedSize(kListWidth, kListHeight);
         {
           const QSignalBlocker blocker(list);
           if (c.kind == ControlKind::kFixedList) {
