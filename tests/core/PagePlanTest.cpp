@@ -237,6 +237,7 @@ TEST(ShownCaption, HidesMarksAndDecodesTheText) {
       {"&File", "File"}, {"Save && exit", "Save & exit"},
       {"&&&x", "&x"},    {"trailing &", "trailing "},
       {"", ""},          {"\xC4nderung", "\u00c4nderung"},
+      {"Gr&\xF6\xDF" "e", "Gr\u00f6\u00dfe"},
   };
   for (const Case& k : cases) EXPECT_EQ(ShownCaption(k.stored), k.shown) << k.stored;
 }
