@@ -81,6 +81,16 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
   const ProfileReport report = ApplyProfile(loaded->image, loaded->settings, profile);
   const bool applied = report.AllApplied();
   const bool changed = !std::equal(original.begin(), original.end(), loaded->image.Data());
+  // As for set: new values that would make a load take another block are not written.
+  std::optional<std::string> lost;
+  if (changed) {
+    loaded->image.FixSetupChecksum();
+    lost = tool::WhyBlockWouldNotLoad(loaded->image, loaded->image.FirstGoodBlockAfterFieldEdits());
+  }
+  if (lost) {
+    Fail(loaded->arg, *lost + "; nothing was written");
+    return kFailed;
+  }
   const bool write = !args.dryRun && (applied || args.partial) && (changed || args.output);
   bool saved = true;
   if (write) saved = SaveImage(loaded->image, out);

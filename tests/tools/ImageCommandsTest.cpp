@@ -151,6 +151,42 @@ TEST_F(ImageCommands, SetWritesInPlaceOrNothingAtAll) {
   }
 }
 
+// A failing tagged block at 0 covers the setup block's header and checksum byte but not the
+// disk name at 0x140: a new name moves the earlier block's sum, and "SSE" brings it to 0, so a
+// load of the result would take that block. set and apply refuse it alike and write nothing.
+TEST_F(ImageCommands, ValuesThatWouldMakeAnEarlierBlockLoadAreNotWritten) {
+  Bytes image = image_;
+  test::PutSetupBlock(image, 0, 0x99, 0x130, false);
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < 0x130; ++i) sum += image[i];
+  image[0x50] = static_cast<std::uint8_t>(image[0x50] + 1 - sum);  // 1: "D" to "E" takes it off
+  const std::string path = Path("board.bin");
+  WriteFile(path, image);
+  auto profile = [](const std::string& name) {
+    const std::string text = "[settings]\n\"Boot / Disk name\" = \"" + name + "\"\n";
+    return Bytes(text.begin(), text.end());
+  };
+  WriteFile(Path("sse.toml"), profile("SSE"));
+  WriteFile(Path("ssf.toml"), profile("SSF"));
+  for (const std::string& command :
+       {"set " + path + " 'Boot / Disk name=SSE'", "apply " + path + " " + Path("sse.toml")}) {
+    SCOPED_TRACE(command);
+    const Outcome o = Tool(command);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("the tagged block at 0x00000000 pass its checksum test"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(ReadFile(path), image);
+  }
+  for (const std::string& command :
+       {"set " + path + " 'Boot / Disk name=SSF' -o " + Path("set.bin"),
+        "apply " + path + " " + Path("ssf.toml") + " -o " + Path("apply.bin")}) {
+    const Outcome o = Tool(command);
+    EXPECT_EQ(o.status, 0) << command << o.err;
+  }
+  EXPECT_EQ(ReadFile(Path("set.bin")), ReadFile(Path("apply.bin")));
+}
+
 TEST_F(ImageCommands, BadInputGetsOneLineNamingTheFileAndWritesNothing) {
   const std::string image = Path("board.bin");
   WriteFile(Path("blank.bin"), Bytes(0x1000, 0xFF));
