@@ -258,6 +258,13 @@ std::string Trimmed(std::string_view s) {
 
 namespace {
 
+// The characters TOML allows neither in a comment nor as they are in a string: the controls
+// U+0000 .. U+001F and U+007F.
+bool IsTomlControl(char ch) {
+  const auto c = static_cast<std::uint8_t>(ch);
+  return c < 0x20 || c == 0x7F;
+}
+
 // Appends TomlQuoted(utf8); the runs of characters that need no escape are copied whole.
 void AppendTomlQuoted(std::string& out, std::string_view utf8) {
   out.push_back('"');
@@ -265,7 +272,7 @@ void AppendTomlQuoted(std::string& out, std::string_view utf8) {
     std::size_t plain = i;
     while (plain < utf8.size()) {
       const auto c = static_cast<std::uint8_t>(utf8[plain]);
-      if (c < 0x20 || c == 0x7F || c == '"' || c == '\\' || c == 0xC2) break;
+      if (IsTomlControl(utf8[plain]) || c == '"' || c == '\\' || c == 0xC2) break;
       ++plain;
     }
     out.append(utf8.substr(i, plain - i));
@@ -404,10 +411,7 @@ std::string WriteProfile(const Profile& profile,
   // A version read from a profile may hold a line break or another control character, which
   // would end the comment and let the rest be read as keys: such a version is quoted.
   const bool plainVersion =
-      std::none_of(profile.version.begin(), profile.version.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return c < 0x20 || c == 0x7F;
-      });
+      std::none_of(profile.version.begin(), profile.version.end(), IsTomlControl);
   std::string out = "# Settings profile of " + TomlQuoted(profile.title) +
                     ", written by Zarn Setup " +
                     (plainVersion ? profile.version : TomlQuoted(profile.version)) +
