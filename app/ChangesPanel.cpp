@@ -1,5 +1,7 @@
 #include "app/ChangesPanel.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +23,8 @@ namespace {
 constexpr int kRecordRole = Qt::UserRole;
 constexpr int kControlRole = Qt::UserRole + 1;
 constexpr int kPanelWidth = 380;
+// Narrower than this, the lines of changes are cut too short to read.
+constexpr int kMinPanelWidth = 240;
 
 }  // namespace
 
@@ -65,18 +69,31 @@ ChangesPanel::ChangesPanel(TForm1& window) : QWidget(&window, Qt::Tool), window_
   installEventFilter(this);
 }
 
+PanelSpot PlacePanel(const QRect& frame, const QRect& room, int width, int minWidth, int gap) {
+  const int rightX = frame.right() + 1 + gap;
+  if (room.isEmpty()) return {rightX, width};
+  const int rightRoom = room.right() + 1 - rightX;
+  const int leftRoom = frame.left() - gap - room.left();
+  if (rightRoom >= width) return {rightX, width};
+  if (leftRoom >= width) return {frame.left() - gap - width, width};
+  const bool right = rightRoom >= leftRoom;
+  const int narrowed = right ? rightRoom : leftRoom;
+  if (narrowed >= minWidth) return {right ? rightX : frame.left() - gap - narrowed, narrowed};
+  const int w = std::min(width, room.width());
+  return {right ? room.right() + 1 - w : room.left(), w};
+}
+
 void ChangesPanel::Place() {
-  // Beside the window on the side with room, else over the window's right part.
   const QRect frame = window_.frameGeometry();
   const QScreen* screen = window_.screen();
   const QRect room = screen ? screen->availableGeometry() : QRect();
-  const int gap = 8;
-  QPoint at(frame.right() + gap, frame.top());
-  if (!room.isEmpty() && at.x() + width() > room.right()) {
-    at.setX(frame.left() - gap - width());
-    if (at.x() < room.left()) at.setX(std::max(room.left(), room.right() - width()));
-  }
-  move(at);
+  // Places are of frames; the panel's own frame is known only once it is shown, and the window
+  // manager gives it the window's borders.
+  const int borders = std::max(0, frame.width() - window_.width());
+  const PanelSpot spot =
+      PlacePanel(frame, room, kPanelWidth + borders, kMinPanelWidth + borders, 8);
+  resize(spot.width - borders, height());
+  move(spot.x, frame.top());
 }
 
 void ChangesPanel::Open() {
@@ -102,6 +119,7 @@ void ChangesPanel::Refresh() {
   if (changes) {
     for (const SettingChange& c : changes->changes) {
       auto* item = new QListWidgetItem(lines.at(static_cast<qsizetype>(settings)), list_);
+      item->setToolTip(item->text());  // the whole line, where a narrow panel cuts it
       item->setData(kRecordRole, c.record);
       item->setData(kControlRole, static_cast<qulonglong>(c.control));
       item->setSelected(selected.contains(c.record));

@@ -8,6 +8,7 @@
 // shows must stay in sight next to the list.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
 class QLabel;
@@ -16,6 +17,17 @@ class QPushButton;
 class TForm1;
 
 namespace zarn {
+
+// Where the panel goes beside a window's frame on a screen's free room, as its left edge and
+// width: on the right or else the left with room for its full width; else on the side with
+// more room, narrowed to that room down to minWidth, so that the window stays in sight beside
+// it; else at that side's edge of the room, over as little of the window as it can. An empty
+// room (no screen known) puts it on the right at full width.
+struct PanelSpot {
+  int x = 0;
+  int width = 0;
+};
+PanelSpot PlacePanel(const QRect& frame, const QRect& room, int width, int minWidth, int gap);
 
 class ChangesPanel : public QWidget {
  public:

@@ -296,6 +296,35 @@ class UndoTest : public QObject {
     QCOMPARE(Differs(Snapshot(w), edited), "same");
   }
 
+  // The panel is 380 wide, 240 at the least, 8 from the window; the window's frame is 620 wide.
+  void theChangesPanelGoesBesideTheWindowOrNarrowsToStayBesideIt() {
+    struct Case {
+      const char* what;
+      QRect room;
+      int windowLeft;
+      int x, width;
+    } cases[] = {
+        {"room on the right", QRect(0, 0, 1920, 1080), 650, 1278, 380},
+        {"room on the left only", QRect(0, 0, 1920, 1080), 1300, 912, 380},
+        // 1280 wide, the window in the middle: 322 on either side, narrowed on the right.
+        {"no full room on either side", QRect(0, 0, 1280, 1024), 330, 958, 322},
+        {"more room on the left", QRect(0, 0, 1280, 1024), 350, 0, 342},
+        {"a second screen to the right", QRect(1920, 0, 1280, 1024), 2250, 2878, 322},
+        // 1024 wide: 194 on either side is too narrow, so over the window's right end.
+        {"too little room beside", QRect(0, 0, 1024, 768), 202, 644, 380},
+        {"a screen narrower than the panel", QRect(0, 0, 300, 200), 0, 0, 300},
+        {"no screen known", QRect(), 100, 728, 380},
+    };
+    for (const Case& c : cases) {
+      const PanelSpot spot = PlacePanel(QRect(c.windowLeft, 40, 620, 400), c.room, 380, 240, 8);
+      QVERIFY2(
+          spot.x == c.x && spot.width == c.width,
+          qPrintable(QStringLiteral("%1: %2 wide at %3").arg(c.what).arg(spot.width).arg(spot.x)));
+      if (c.room.isEmpty()) continue;
+      QVERIFY2(spot.x >= c.room.left() && spot.x + spot.width <= c.room.right() + 1, c.what);
+    }
+  }
+
   void theEditMenuSitsBetweenFileAndEeprom() {
     WindowFixture f;
     TForm1& w = f.Window();
