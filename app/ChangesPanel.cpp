@@ -22,7 +22,6 @@ namespace {
 // bytes keeps neither.
 constexpr int kRecordRole = Qt::UserRole;
 constexpr int kControlRole = Qt::UserRole + 1;
-constexpr int kPanelWidth = 380;
 // Narrower than this, the lines of changes are cut too short to read.
 constexpr int kMinPanelWidth = 240;
 
@@ -58,7 +57,7 @@ ChangesPanel::ChangesPanel(TForm1& window) : QWidget(&window, Qt::Tool), window_
   layout->addWidget(summary_);
   layout->addWidget(list_);
   layout->addLayout(buttons);
-  resize(kPanelWidth, window.height());
+  resize(wantedWidth_, window.height());
 
   connect(list_, &QListWidget::itemActivated, this,
           [this](QListWidgetItem* item) { ShowChange(list_->row(item)); });
@@ -90,9 +89,12 @@ void ChangesPanel::Place() {
   // Places are of frames; the panel's own frame is known only once it is shown, and the window
   // manager gives it the window's borders.
   const int borders = std::max(0, frame.width() - window_.width());
+  // A width the person gave the panel since it was last placed is the one it wants now.
+  if (placedWidth_ != 0 && width() != placedWidth_) wantedWidth_ = width();
   const PanelSpot spot =
-      PlacePanel(frame, room, kPanelWidth + borders, kMinPanelWidth + borders, 8);
-  resize(spot.width - borders, height());
+      PlacePanel(frame, room, wantedWidth_ + borders, kMinPanelWidth + borders, 8);
+  resize(std::max(spot.width - borders, 1), height());
+  placedWidth_ = width();
   move(spot.x, frame.top());
 }
 

@@ -57,6 +57,10 @@ class ChangesPanel : public QWidget {
   void UpdateButtons();
 
   TForm1& window_;
+  // The width the panel opens with where there is room (the person's, once they resized it),
+  // and the width the last placing gave it.
+  int wantedWidth_ = 380;
+  int placedWidth_ = 0;
   QLabel* summary_;
   QListWidget* list_;
   QPushButton* revert_;

@@ -325,6 +325,22 @@ class UndoTest : public QObject {
     }
   }
 
+  // Opened again, the panel keeps the width it was given; where it goes follows the window.
+  void theChangesPanelOpensAgainWithTheWidthItWasGiven() {
+    WindowFixture f;
+    LoadDemo(f);
+    TForm1& w = f.Window();
+    w.Changes1->trigger();
+    ChangesPanel* panel = w.Changes();
+    QVERIFY(panel != nullptr && panel->isVisible());
+    QCOMPARE(panel->width(), 380);
+    panel->resize(450, panel->height());
+    panel->close();
+    w.Changes1->trigger();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->width(), 450);
+  }
+
   void theEditMenuSitsBetweenFileAndEeprom() {
     WindowFixture f;
     TForm1& w = f.Window();
