@@ -90,6 +90,21 @@ void BM_Show(benchmark::State& state) {
 }
 BENCHMARK(BM_Show)->Unit(benchmark::kMicrosecond);
 
+// What show adds to the load: the plan and the listing, on an image loaded once. Steadier from
+// one run to the next than BM_Show less BM_LoadAlone.
+void BM_PlanAndListing(benchmark::State& state) {
+  const Files& files = TheFiles();
+  ImageBuffer image;
+  SettingsFile settings;
+  if (!Load(files, image, settings)) state.SkipWithError("load failed");
+  for (auto _ : state) {
+    const PagePlan plan = PlanPages(settings, image);
+    std::string text = tool::ShowText(plan, settings, image);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_PlanAndListing)->Unit(benchmark::kMicrosecond);
+
 // Set one value in memory: load, plan, find the name, store.
 void BM_SetInMemory(benchmark::State& state) {
   const Files& files = TheFiles();
