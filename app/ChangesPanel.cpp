@@ -22,12 +22,15 @@ namespace {
 // bytes keeps neither.
 constexpr int kRecordRole = Qt::UserRole;
 constexpr int kControlRole = Qt::UserRole + 1;
+constexpr int kPanelWidth = 380;
 // Narrower than this, the lines of changes are cut too short to read.
 constexpr int kMinPanelWidth = 240;
+constexpr int kGapToWindow = 8;
 
 }  // namespace
 
-ChangesPanel::ChangesPanel(TForm1& window) : QWidget(&window, Qt::Tool), window_(window) {
+ChangesPanel::ChangesPanel(TForm1& window)
+    : QWidget(&window, Qt::Tool), window_(window), wantedWidth_(kPanelWidth) {
   setObjectName(QStringLiteral("ChangesPanel"));
   setWindowTitle(QStringLiteral("Changes"));
   setAccessibleName(QStringLiteral("Changes"));
@@ -92,7 +95,7 @@ void ChangesPanel::Place() {
   // A width the person gave the panel since it was last placed is the one it wants now.
   if (placedWidth_ != 0 && width() != placedWidth_) wantedWidth_ = width();
   const PanelSpot spot =
-      PlacePanel(frame, room, wantedWidth_ + borders, kMinPanelWidth + borders, 8);
+      PlacePanel(frame, room, wantedWidth_ + borders, kMinPanelWidth + borders, kGapToWindow);
   resize(std::max(spot.width - borders, 1), height());
   placedWidth_ = width();
   move(spot.x, frame.top());

@@ -59,7 +59,7 @@ class ChangesPanel : public QWidget {
   TForm1& window_;
   // The width the panel opens with where there is room (the person's, once they resized it),
   // and the width the last placing gave it.
-  int wantedWidth_ = 380;
+  int wantedWidth_;
   int placedWidth_ = 0;
   QLabel* summary_;
   QListWidget* list_;
