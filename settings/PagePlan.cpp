@@ -177,17 +177,19 @@ std::string PageObjectName(std::size_t index) { return "Page_" + std::to_string(
 namespace {
 
 // The caption rule, once: "&" marks the next character and is not shown, "&&" shows one "&",
-// a last lone "&" is dropped. put appends one shown byte of caption; the mark is where the first
-// marked character's bytes begin in out.
+// a last lone "&" is dropped. put appends a run of shown caption bytes; the mark is where the
+// first marked character's bytes begin in out.
 template <class Put>
 std::optional<std::size_t> WalkCaption(std::string_view caption, std::string& out, Put put) {
   std::optional<std::size_t> mark;
-  for (std::size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&') {
-      if (++i == caption.size()) break;
-      if (caption[i] != '&' && !mark) mark = out.size();
-    }
-    put(out, caption[i]);
+  while (!caption.empty()) {
+    const std::size_t amp = caption.find('&');
+    put(out, caption.substr(0, amp));
+    if (amp == std::string_view::npos || amp + 1 == caption.size()) break;
+    // The character after the "&" is shown; it is the mark unless it is a second "&".
+    if (caption[amp + 1] != '&' && !mark) mark = out.size();
+    put(out, caption.substr(amp + 1, 1));
+    caption.remove_prefix(amp + 2);
   }
   return mark;
 }
@@ -197,17 +199,13 @@ std::optional<std::size_t> WalkCaption(std::string_view caption, std::string& ou
 ShownCaptionText SplitCaption(std::string_view caption) {
   ShownCaptionText shown;
   shown.text.reserve(caption.size());
-  shown.mark = WalkCaption(caption, shown.text, [](std::string& out, char ch) { out += ch; });
+  shown.mark = WalkCaption(caption, shown.text,
+                           [](std::string& out, std::string_view run) { out.append(run); });
   return shown;
 }
 
 void AppendShownCaption(std::string& out, std::string_view stored) {
-  WalkCaption(stored, out, [](std::string& to, char ch) {
-    if (static_cast<std::uint8_t>(ch) < 0x80)
-      to += ch;
-    else
-      AppendDecoded(to, std::string_view(&ch, 1));
-  });
+  WalkCaption(stored, out, [](std::string& to, std::string_view run) { AppendDecoded(to, run); });
 }
 
 std::string ShownCaption(std::string_view stored) {
@@ -224,7 +222,8 @@ std::string RecordNamePart(std::uint32_t record) {
 }
 
 std::optional<std::uint32_t> RecordOfNamePart(std::string_view part) {
-  if (part.size() < 4 || part.size() > 11 || part.substr(0, 3) != "#0x") return std::nullopt;
+  if (part.size() < 4 || part.size() > 11 || part[0] != '#' || part[1] != '0' || part[2] != 'x')
+    return std::nullopt;
   std::uint32_t record = 0;
   for (char ch : part.substr(3)) {
     const int digit = ch >= '0' && ch <= '9'   ? ch - '0'

@@ -27,6 +27,18 @@ int CodePointToByte(char32_t c) {
   return -1;
 }
 
+// The bytes of UTF-8 that an escaped line or JSON string holds as they are: not the controls,
+// not 0xC2 (which may begin a C1 control) and, in JSON, not the quote and the backslash.
+struct KeptBytes {
+  constexpr explicit KeptBytes(bool json) {
+    for (int c = 0; c < 256; ++c)
+      kept[c] = c >= 0x20 && c != 0x7F && c != 0xC2 && (!json || (c != '"' && c != '\\'));
+  }
+  constexpr bool operator[](std::uint8_t c) const { return kept[c]; }
+  bool kept[256] = {};
+};
+constexpr KeptBytes kKeptInLine(false), kKeptInJson(true);
+
 }  // namespace
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -59,7 +71,7 @@ void AppendDecoded(std::string& out, std::string_view bytes) {
     // ASCII is its own UTF-8: copied a run at a time.
     std::size_t run = i;
     while (run < bytes.size() && static_cast<std::uint8_t>(bytes[run]) < 0x80) ++run;
-    out.append(bytes.substr(i, run - i));
+    out.append(bytes.data() + i, run - i);
     if (run == bytes.size()) break;
     AppendUtf8(out, ByteToCodePoint(static_cast<std::uint8_t>(bytes[run])));
     i = run + 1;
@@ -103,15 +115,12 @@ std::optional<std::string> EncodeText(std::string_view utf8) {
 
 void AppendEscaped(std::string& out, std::string_view utf8, Escape form) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  auto kept = [form](std::uint8_t c) {
-    return c >= 0x20 && c != 0x7F && c != 0xC2 &&
-           (form == Escape::kLine || (c != '"' && c != '\\'));
-  };
+  const auto& kept = form == Escape::kLine ? kKeptInLine : kKeptInJson;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     // Bytes that stand as they are, copied a run at a time.
     std::size_t run = i;
-    while (run < utf8.size() && kept(static_cast<std::uint8_t>(utf8[run]))) ++run;
-    out.append(utf8.substr(i, run - i));
+    while (run < utf8.size() && kept[static_cast<std::uint8_t>(utf8[run])]) ++run;
+    out.append(utf8.data() + i, run - i);
     if (run == utf8.size()) break;
     i = run;
     auto c = static_cast<std::uint8_t>(utf8[i]);
