@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "settings/PagePlan.h"
+#include "settings/Text1252.h"
 
 namespace zarn {
 
@@ -20,5 +21,7 @@ inline std::string_view ListedName(std::string_view stored) {
 // What a listing shows of a control: ShownValue, with a name list's chosen name cut by
 // ListedName.
 std::string ListedValue(const PlannedControl& control);
+// Appends ListedValue(control) escaped for form.
+void AppendListedValue(std::string& out, const PlannedControl& control, Escape form);
 
 }  // namespace zarn

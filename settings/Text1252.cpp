@@ -27,15 +27,18 @@ int CodePointToByte(char32_t c) {
   return -1;
 }
 
-// The bytes of UTF-8 that an escaped line or JSON string holds as they are: not the controls,
-// not 0xC2 (which may begin a C1 control) and, in JSON, not the quote and the backslash.
+// The bytes that an escaped line or JSON string holds as they are. Of UTF-8: not the controls,
+// not 0xC2 (which may begin a C1 control) and, in JSON, not the quote and the backslash. Of
+// stored Windows-1252 text: the ASCII among those, which decodes to itself.
 struct KeptBytes {
   constexpr explicit KeptBytes(bool json) {
-    for (int c = 0; c < 256; ++c)
-      kept[c] = c >= 0x20 && c != 0x7F && c != 0xC2 && (!json || (c != '"' && c != '\\'));
+    for (int c = 0; c < 256; ++c) {
+      utf8[c] = c >= 0x20 && c != 0x7F && c != 0xC2 && (!json || (c != '"' && c != '\\'));
+      stored[c] = utf8[c] && c < 0x80;
+    }
   }
-  constexpr bool operator[](std::uint8_t c) const { return kept[c]; }
-  bool kept[256] = {};
+  bool utf8[256] = {};
+  bool stored[256] = {};
 };
 constexpr KeptBytes kKeptInLine(false), kKeptInJson(true);
 
@@ -115,7 +118,7 @@ std::optional<std::string> EncodeText(std::string_view utf8) {
 
 void AppendEscaped(std::string& out, std::string_view utf8, Escape form) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  const auto& kept = form == Escape::kLine ? kKeptInLine : kKeptInJson;
+  const bool* kept = (form == Escape::kLine ? kKeptInLine : kKeptInJson).utf8;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     // Bytes that stand as they are, copied a run at a time.
     std::size_t run = i;
@@ -143,6 +146,24 @@ void AppendEscaped(std::string& out, std::string_view utf8, Escape form) {
       out.push_back(kDigits[c >> 4]);
       out.push_back(kDigits[c & 0xF]);
     }
+  }
+}
+
+void AppendDecodedEscaped(std::string& out, std::string_view stored, Escape form) {
+  const bool* kept = (form == Escape::kLine ? kKeptInLine : kKeptInJson).stored;
+  std::string one;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    // ASCII that stands as it is, copied a run at a time.
+    std::size_t run = i;
+    while (run < stored.size() && kept[static_cast<std::uint8_t>(stored[run])]) ++run;
+    out.append(stored.data() + i, run - i);
+    if (run == stored.size()) break;
+    // Each character is decoded and escaped whole, so one at a time gives what the whole text
+    // would.
+    i = run;
+    one.clear();
+    AppendUtf8(one, ByteToCodePoint(static_cast<std::uint8_t>(stored[i])));
+    AppendEscaped(out, one, form);
   }
 }
 

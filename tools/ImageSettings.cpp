@@ -114,13 +114,11 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
   std::vector<std::string> pages;
   pages.reserve(plan.pages.size());
   for (const PlannedPage& p : plan.pages) pages.push_back(ShownCaption(p.caption));
-  std::string out, name, decoded;
+  std::string out, name;
   out.reserve(64 * listed.size() + 16 * plan.pages.size());
   auto put = [&out](std::string_view utf8) { AppendEscaped(out, utf8, Escape::kLine); };
-  auto putStored = [&](std::string_view stored) {
-    decoded.clear();
-    AppendDecoded(decoded, stored);
-    put(decoded);
+  auto putStored = [&out](std::string_view stored) {
+    AppendDecodedEscaped(out, stored, Escape::kLine);
   };
   std::size_t next = 0;
   for (std::size_t page = 0; page < plan.pages.size(); ++page) {
@@ -134,12 +132,10 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
       name.clear();
       AppendSettingName(name, plan, i, pages[page]);
       put(name);
-      out += ':';
-      const std::string value = ListedValue(c);
-      if (!value.empty()) {  // no value: no space after the colon
-        out += ' ';
-        put(value);
-      }
+      out += ": ";
+      const std::size_t valueAt = out.size();
+      AppendListedValue(out, c, Escape::kLine);
+      if (out.size() == valueAt) out.pop_back();  // no value: no space after the colon
       out += '\n';
       if (c.kind != ControlKind::kFixedList && c.kind != ControlKind::kNameList) continue;
       out += "    choices:";
