@@ -221,6 +221,21 @@ std::string RecordNamePart(std::uint32_t record) {
   return part;
 }
 
+std::optional<std::uint32_t> RecordOfNamePart(std::string_view part) {
+  if (part.size() < 4 || part.size() > 11 || part[0] != '#' || part[1] != '0' || part[2] != 'x')
+    return std::nullopt;
+  std::uint32_t record = 0;
+  for (char ch : part.substr(3)) {
+    const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
+                      : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                      : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                               : -1;
+    if (digit < 0) return std::nullopt;
+    record = record << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return record;
+}
+
 bool AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
                        std::string_view shownPage) {
   const PlannedControl& c = plan.controls.at(control);

@@ -137,21 +137,8 @@ inline constexpr std::string_view kNameSeparator = " / ";
 // leading zeros).
 std::string RecordNamePart(std::uint32_t record);
 // The record offset a name part of that form gives, with hex digits in either case and at most
-// eight of them, or nothing for any other text. Inline: it is asked of every label a name is
-// made of, and a call that returns the optional through memory costs more than the test.
-inline std::optional<std::uint32_t> RecordOfNamePart(std::string_view part) {
-  if (part.size() < 4 || part.size() > 11 || part.substr(0, 3) != "#0x") return std::nullopt;
-  std::uint32_t record = 0;
-  for (char ch : part.substr(3)) {
-    const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
-                      : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                      : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
-                                               : -1;
-    if (digit < 0) return std::nullopt;
-    record = record << 4 | static_cast<std::uint32_t>(digit);
-  }
-  return record;
-}
+// eight of them, or nothing for any other text.
+std::optional<std::uint32_t> RecordOfNamePart(std::string_view part);
 
 // The name a person knows a control by, in UTF-8: "Page / Label" from its page's caption and the
 // label placed just before it, both as shown. A control without a label, with an empty one, or

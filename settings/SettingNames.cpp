@@ -27,11 +27,10 @@ SettingNames::SettingNames(const PagePlan& plan) : plan_(plan) {
     if (!plan.controls[i].label) continue;
     name.clear();
     if (!AppendSettingName(name, plan, i, pages_[plan.controls[i].page])) continue;
-    byHash_.emplace_back(HashOf(name), i);
-    if (!ChangedByEscaping(name, Escape::kLine)) continue;
     listed.clear();
     AppendEscaped(listed, name, Escape::kLine);
-    byHash_.emplace_back(HashOf(listed), i);
+    byHash_.emplace_back(HashOf(name), i);
+    if (listed != name) byHash_.emplace_back(HashOf(listed), i);
   }
   std::sort(byHash_.begin(), byHash_.end());
 }

@@ -149,19 +149,6 @@ void AppendEscaped(std::string& out, std::string_view utf8, Escape form) {
   }
 }
 
-bool ChangedByEscaping(std::string_view utf8, Escape form) {
-  const bool* kept = (form == Escape::kLine ? kKeptInLine : kKeptInJson).utf8;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    while (i < utf8.size() && kept[static_cast<std::uint8_t>(utf8[i])]) ++i;
-    if (i == utf8.size()) break;
-    // 0xC2 begins a C1 control only before 0x80 .. 0x9F; every other byte the table does not
-    // keep is escaped.
-    if (utf8[i] != '\xC2' || (i + 1 < utf8.size() && static_cast<std::uint8_t>(utf8[i + 1]) < 0xA0))
-      return true;
-  }
-  return false;
-}
-
 void AppendDecodedEscaped(std::string& out, std::string_view stored, Escape form) {
   const bool* kept = (form == Escape::kLine ? kKeptInLine : kKeptInJson).stored;
   std::string one;

@@ -61,21 +61,5 @@ TEST(Text1252, DecodedEscapedIsEscapedDecodedText) {
   }
 }
 
-// Whether escaping changes a text must agree with the escaper, for every character a stored
-// byte decodes to, alone and inside plain text.
-TEST(Text1252, ChangedByEscapingAgreesWithTheEscaper) {
-  for (Escape form : {Escape::kLine, Escape::kJson}) {
-    for (int b = 1; b < 256; ++b) {
-      const std::string decoded = DecodeText(std::string(1, static_cast<char>(b)));
-      for (const std::string& text : {decoded, "Fan " + decoded + " speed"}) {
-        std::string escaped;
-        AppendEscaped(escaped, text, form);
-        EXPECT_EQ(ChangedByEscaping(text, form), escaped != text) << b;
-      }
-    }
-    EXPECT_FALSE(ChangedByEscaping("", form));
-  }
-}
-
 }  // namespace
 }  // namespace zarn
