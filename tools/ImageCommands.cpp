@@ -114,11 +114,11 @@ int GetCommand(const Args& args) {
   auto loaded = std::make_unique<LoadedImage>();
   if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
   const PagePlan plan = PlanPages(loaded->settings, loaded->image);
-  const SettingNames names(plan);
+  const std::vector<std::string> asked(args.positional.begin() + 1, args.positional.end());
+  const SettingNames names(plan, asked);
   std::string out;
   bool ok = true;
-  for (std::size_t i = 1; i < args.positional.size(); ++i) {
-    const std::string& name = args.positional[i];
+  for (const std::string& name : asked) {
     const FoundSetting found = names.Find(name);
     if (found.kind != NameLookup::kFound) {
       Fail(args.positional[0], "\"" + OneLine(name) + "\": " + tool::LookupProblem(plan, found) +

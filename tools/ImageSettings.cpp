@@ -260,7 +260,7 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
                                        const PagePlan& plan,
                                        const std::vector<std::string>& assignments) {
   std::vector<std::string> problems;
-  const SettingNames names(plan);
+  const SettingNames names(plan, assignments);
   std::set<std::size_t> done;
   for (const std::string& arg : assignments) {
     const std::string label = Quoted(arg);

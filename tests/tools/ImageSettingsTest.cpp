@@ -87,6 +87,17 @@ std::string Record(std::uint32_t offset) {
   return text;
 }
 
+// What a name finds in the index of every page. A command indexes only the pages its texts
+// begin with; given the name's own assignment, that index must find the same.
+FoundSetting FindName(const PagePlan& plan, const std::string& name) {
+  const FoundSetting all = SettingNames(plan).Find(name);
+  const FoundSetting given = SettingNames(plan, {name + "=1"}).Find(name);
+  EXPECT_EQ(given.kind, all.kind) << OneLine(name);
+  EXPECT_EQ(given.control, all.control) << OneLine(name);
+  EXPECT_EQ(given.candidates, all.candidates) << OneLine(name);
+  return all;
+}
+
 TEST(ShowText, ListsEveryPageAndControlWithItsValueAndChoices) {
   test::SettingsBuilder b;
   const auto mode = b.Field(0x20, 4), odd = b.Field(0x24, 4), name = b.Field(0x40, 16),
@@ -217,7 +228,6 @@ TEST(SettingNames, FindsByNameOrRecordAndReportsAmbiguity) {
       .FixedList(0, 0, n, {"a"});
   Board board(b);
   const auto r = b.RecordOffsets();
-  const SettingNames names(board.plan());
   char lower[16];
   std::snprintf(lower, sizeof lower, "#0x%x", r[2]);
   struct Case {
@@ -239,7 +249,7 @@ TEST(SettingNames, FindsByNameOrRecordAndReportsAmbiguity) {
       {"Boot & more / " + Record(r[6]), 5, ""},
   };
   for (const Case& k : cases) {
-    const FoundSetting found = names.Find(k.name);
+    const FoundSetting found = FindName(board.plan(), k.name);
     EXPECT_EQ(found.control, k.control) << k.name;
     EXPECT_EQ(found.kind, k.control               ? NameLookup::kFound
                           : k.problem.size() > 20 ? NameLookup::kAmbiguous
@@ -260,7 +270,6 @@ TEST(SettingNames, ALabelThatReadsLikeARecordNameDoesNotTakeThatName) {
   b.Label(0, 0, "#0x43").FixedList(0, 0, n, {"a"}).Label(0, 0, "#0x4G").FixedList(0, 0, n, {"a"});
   Board board(b);
   const auto r = b.RecordOffsets();
-  const SettingNames names(board.plan());
   EXPECT_EQ(SettingName(board.plan(), 2), "P / " + Record(r[3]));
   EXPECT_EQ(SettingName(board.plan(), 4), "P / " + Record(r[5]));
   EXPECT_EQ(SettingName(board.plan(), 6), "P / #0x4G");  // not a record name: a label
@@ -274,7 +283,7 @@ TEST(SettingNames, ALabelThatReadsLikeARecordNameDoesNotTakeThatName) {
       {"P / #0x4G", 6},
   };
   for (const auto& k : cases) {
-    const FoundSetting found = names.Find(k.name);
+    const FoundSetting found = FindName(board.plan(), k.name);
     EXPECT_EQ(found.kind, NameLookup::kFound) << k.name;
     EXPECT_EQ(found.control, k.control) << k.name;
   }
@@ -299,7 +308,6 @@ TEST(SettingNames, FindsANameAsShownOrAsListedButNotHalfOfEach) {
       .FixedList(0, 0, n, {"a"});
   Board board(b);
   const auto r = b.RecordOffsets();
-  const SettingNames names(board.plan());
   const struct {
     std::string name;
     std::optional<std::size_t> control;
@@ -321,10 +329,46 @@ TEST(SettingNames, FindsANameAsShownOrAsListedButNotHalfOfEach) {
       {"P / " + Record(r[11]), 9},
   };
   for (const auto& k : cases) {
-    const FoundSetting found = names.Find(k.name);
+    const FoundSetting found = FindName(board.plan(), k.name);
     EXPECT_EQ(found.control, k.control) << OneLine(k.name);
     EXPECT_EQ(found.kind, k.control ? NameLookup::kFound : NameLookup::kUnknown) << OneLine(k.name);
   }
+}
+
+// A page caption and a label may each hold " / ", so one name can begin with the heads of
+// several pages and fit a control on each; a command's index takes every page its texts begin
+// with, as shown or as listed.
+TEST(SettingNames, ANameThatFitsSeveralPagesIsFoundOnEach) {
+  test::SettingsBuilder b;
+  const auto n = b.Field(0x20, 4);
+  b.Page("A")
+      .Label(0, 0, "B / C")
+      .FixedList(0, 0, n, {"a"})
+      .Label(0, 0, "B=C")
+      .FixedList(0, 0, n, {"a"})
+      .Page("A / B")
+      .Label(0, 0, "C")
+      .FixedList(0, 0, n, {"a"})
+      .Page("X\tY")
+      .Label(0, 0, "Z")
+      .FixedList(0, 0, n, {"a"})
+      .Page("X\tY / Z")
+      .Label(0, 0, "W")
+      .FixedList(0, 0, n, {"a"});
+  Board board(b);
+  const PagePlan& plan = board.plan();
+  const FoundSetting twice = FindName(plan, "A / B / C");
+  EXPECT_EQ(twice.kind, NameLookup::kAmbiguous);
+  EXPECT_EQ(twice.candidates, (std::vector<std::size_t>{1, 5}));
+  EXPECT_EQ(FindName(plan, "A / B=C").control, 3u);
+  EXPECT_EQ(FindName(plan, "X\\tY / Z / W").control, 9u);
+
+  // One index for texts on different pages, each text also naming what it begins with.
+  const SettingNames names(plan, {"A / B=C=on", "X\\tY / Z=1", "A / B / C=2"});
+  EXPECT_EQ(names.Find("A / B=C").control, 3u);
+  EXPECT_EQ(names.Find("A / B").kind, NameLookup::kUnknown);
+  EXPECT_EQ(names.Find("X\\tY / Z").control, 7u);
+  EXPECT_EQ(names.Find("A / B / C").kind, NameLookup::kAmbiguous);
 }
 
 // One list and one text field of each sort the window knows, for setting.
