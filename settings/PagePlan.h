@@ -21,6 +21,7 @@
 #include "image/Fields.h"
 #include "image/ImageBuffer.h"
 #include "settings/SettingsFile.h"
+#include "settings/Text1252.h"
 
 namespace zarn {
 
@@ -129,6 +130,8 @@ ShownCaptionText SplitCaption(std::string_view caption);
 std::string ShownCaption(std::string_view stored);
 // The same appended to out.
 void AppendShownCaption(std::string& out, std::string_view stored);
+// The same escaped for form, appended to out.
+void AppendShownCaption(std::string& out, std::string_view stored, Escape form);
 
 // Between a page's caption and the rest of a setting's name: "Page / Label".
 inline constexpr std::string_view kNameSeparator = " / ";
@@ -151,6 +154,11 @@ std::string SettingName(const PagePlan& plan, std::size_t control);
 // Returns whether the name is made of the control's label (not of its record offset).
 bool AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
                        std::string_view shownPage);
+// The same escaped for form, as a listing writes it, given the page's caption shown and escaped
+// for form (OneLine or a JSON string's text): the page and the rest of a name are whole
+// characters, so escaping them apart gives the escaped name.
+bool AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
+                       std::string_view escapedPage, Escape form);
 
 // What a control shows now, in UTF-8: a list's chosen item (empty for none), a text field's
 // text, a label's caption.

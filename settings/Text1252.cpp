@@ -149,21 +149,30 @@ void AppendEscaped(std::string& out, std::string_view utf8, Escape form) {
   }
 }
 
+namespace {
+
+// A stored byte that does not stand as it is: decoded, then escaped as its character.
+void AppendDecodedByteEscaped(std::string& out, std::uint8_t byte, Escape form) {
+  std::string one;
+  AppendUtf8(one, ByteToCodePoint(byte));
+  AppendEscaped(out, one, form);
+}
+
+}  // namespace
+
 void AppendDecodedEscaped(std::string& out, std::string_view stored, Escape form) {
   const bool* kept = (form == Escape::kLine ? kKeptInLine : kKeptInJson).stored;
-  std::string one;
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    // ASCII that stands as it is, copied a run at a time.
-    std::size_t run = i;
-    while (run < stored.size() && kept[static_cast<std::uint8_t>(stored[run])]) ++run;
-    out.append(stored.data() + i, run - i);
-    if (run == stored.size()) break;
-    // Each character is decoded and escaped whole, so one at a time gives what the whole text
-    // would.
-    i = run;
-    one.clear();
-    AppendUtf8(one, ByteToCodePoint(static_cast<std::uint8_t>(stored[i])));
-    AppendEscaped(out, one, form);
+  const char* at = stored.data();
+  const char* const end = at + stored.size();
+  while (at != end) {
+    // ASCII that stands as it is, copied a run at a time; each other character is decoded and
+    // escaped whole, so one at a time gives what the whole text would.
+    const char* run = at;
+    while (run != end && kept[static_cast<std::uint8_t>(*run)]) ++run;
+    out.append(at, run);
+    if (run == end) break;
+    AppendDecodedByteEscaped(out, static_cast<std::uint8_t>(*run), form);
+    at = run + 1;
   }
 }
 

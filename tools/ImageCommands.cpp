@@ -18,7 +18,6 @@
 namespace zarn::cli {
 namespace {
 
-
 std::string Hex(std::uint64_t value) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
@@ -121,8 +120,9 @@ int GetCommand(const Args& args) {
   for (const std::string& name : asked) {
     const FoundSetting found = names.Find(name);
     if (found.kind != NameLookup::kFound) {
-      Fail(args.positional[0], "\"" + OneLine(name) + "\": " + tool::LookupProblem(plan, found) +
-                                     (found.kind == NameLookup::kUnknown ? tool::DidYouMean(plan, name) : ""));
+      Fail(args.positional[0],
+           "\"" + OneLine(name) + "\": " + tool::LookupProblem(plan, found) +
+               (found.kind == NameLookup::kUnknown ? tool::DidYouMean(plan, name) : ""));
       ok = false;
       continue;
     }

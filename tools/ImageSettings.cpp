@@ -113,25 +113,21 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
   const std::vector<std::size_t> listed = ListedControls(plan);
   std::vector<std::string> pages;
   pages.reserve(plan.pages.size());
-  for (const PlannedPage& p : plan.pages) pages.push_back(ShownCaption(p.caption));
-  std::string out, name;
+  for (const PlannedPage& p : plan.pages)
+    pages.push_back(OneLine(ShownCaption(p.caption)));  // as listed
+  std::string out;
   out.reserve(64 * listed.size() + 16 * plan.pages.size());
-  auto put = [&out](std::string_view utf8) { AppendEscaped(out, utf8, Escape::kLine); };
   auto putStored = [&out](std::string_view stored) {
     AppendDecodedEscaped(out, stored, Escape::kLine);
   };
   std::size_t next = 0;
   for (std::size_t page = 0; page < plan.pages.size(); ++page) {
     if (page > 0) out += '\n';
-    out += '[';
-    put(pages[page]);
-    out += "]\n";
+    out.append("[").append(pages[page]).append("]\n");
     for (; next < listed.size() && plan.controls[listed[next]].page == page; ++next) {
       const std::size_t i = listed[next];
       const PlannedControl& c = plan.controls[i];
-      name.clear();
-      AppendSettingName(name, plan, i, pages[page]);
-      put(name);
+      AppendSettingName(out, plan, i, pages[page], Escape::kLine);
       out += ": ";
       const std::size_t valueAt = out.size();
       AppendListedValue(out, c, Escape::kLine);

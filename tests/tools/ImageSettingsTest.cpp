@@ -191,7 +191,8 @@ TEST(ShowJson, IsValidJsonWhateverTheTextsHold) {
   test::SettingsBuilder none;
   none.Page("Only");
   Board empty(none);
-  EXPECT_FALSE(ParseJson(tool::ShowJson(empty.plan(), empty.settings(), empty.image())).is_discarded());
+  EXPECT_FALSE(
+      ParseJson(tool::ShowJson(empty.plan(), empty.settings(), empty.image())).is_discarded());
 }
 
 TEST(ShowText, CutsLongNamesAndRawBytesSoThatTheListingStaysBounded) {
