@@ -229,8 +229,7 @@ std::string RecordNamePart(std::uint32_t record) {
 }
 
 std::optional<std::uint32_t> RecordOfNamePart(std::string_view part) {
-  if (part.size() < 4 || part.size() > 11 || part[0] != '#' || part[1] != '0' || part[2] != 'x')
-    return std::nullopt;
+  if (part.size() < 4 || part.size() > 11 || part.substr(0, 3) != "#0x") return std::nullopt;
   std::uint32_t record = 0;
   for (char ch : part.substr(3)) {
     const int digit = ch >= '0' && ch <= '9'   ? ch - '0'

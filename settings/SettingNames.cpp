@@ -14,7 +14,7 @@ std::size_t HashOf(std::string_view name) { return std::hash<std::string_view>()
 
 SettingNames::SettingNames(const PagePlan& plan) : plan_(plan) {
   KeepPageCaptions();
-  Index({});
+  Index(std::vector<bool>(plan.pages.size(), true));
 }
 
 SettingNames::SettingNames(const PagePlan& plan, const std::vector<std::string>& texts)
@@ -51,7 +51,7 @@ void SettingNames::Index(const std::vector<bool>& wanted) {
     // A control named by its record offset, "Page / #0x1F4", is found from the name itself
     // (see Find): only names made of labels need the index.
     const PlannedControl& c = plan_.controls[i];
-    if (!c.label || (!wanted.empty() && !wanted[c.page])) continue;
+    if (!c.label || !wanted[c.page]) continue;
     name.clear();
     if (!AppendSettingName(name, plan_, i, pages_[c.page])) continue;
     listed.clear();

@@ -39,7 +39,7 @@ class SettingNames {
  private:
   // The pages' captions as shown and as listed, into pages_ and listedPages_.
   void KeepPageCaptions();
-  // Indexes the names of the controls on the pages marked in wanted (all when it is empty).
+  // Indexes the names of the controls on the pages marked in wanted, one mark per page.
   void Index(const std::vector<bool>& wanted);
   // Whether name is the control's name as shown or as listed.
   bool IsNameOf(std::size_t control, std::string_view name) const;
