@@ -62,6 +62,13 @@ BytePatch BytePatch::RecordAnywhere(ImageBuffer& image,
   return Record(image, 0, static_cast<std::uint32_t>(image.View().size()), edit);
 }
 
+BytePatch BytePatch::Between(std::uint32_t offset, std::span<const std::uint8_t> before,
+                             const std::uint8_t* after) {
+  BytePatch patch;
+  patch.AddDifferences(offset, before.data(), after, before.size());
+  return patch;
+}
+
 bool BytePatch::Touches(std::uint64_t offset, std::uint64_t length) const {
   return std::any_of(runs_.begin(), runs_.end(), [&](const Run& r) {
     return r.offset < offset + length && offset < r.offset + std::uint64_t{r.after.size()};

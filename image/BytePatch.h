@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "image/ImageBuffer.h"
@@ -27,6 +28,11 @@ class BytePatch {
   // The same for an edit that may write anywhere in the buffer: the whole buffer is compared.
   static BytePatch RecordAnywhere(ImageBuffer& image,
                                   const std::function<void(ImageBuffer&)>& edit);
+
+  // The patch from before (the bytes from offset on as they were) to the same number of bytes
+  // at after (as they are now).
+  static BytePatch Between(std::uint32_t offset, std::span<const std::uint8_t> before,
+                           const std::uint8_t* after);
 
   // Whether the edit changed no byte.
   bool Empty() const { return runs_.empty(); }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <random>
 #include <string_view>
@@ -449,6 +450,33 @@ FileStatus WriteFileAtomically(const std::string& path,
 
   IgnoreFileSizeSignal();
   return WriteNewFile(folder, target, mode, parts);
+}
+
+}  // namespace zarn
+
+namespace zarn {
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  FileIdentity id;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.file = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::uint64_t>(st.st_size);
+  id.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  id.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  return id;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == "-" || b == "-") return false;
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::error_code ec;
+  const auto pa = std::filesystem::absolute(a, ec).lexically_normal();
+  const auto pb = std::filesystem::absolute(b, ec).lexically_normal();
+  return pa == pb;
 }
 
 }  // namespace zarn

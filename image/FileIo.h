@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -77,5 +78,20 @@ FileBytes ReadRegularFile(const std::string& path, std::uint64_t limit);
 //   ignores SIGXFSZ from the first save on, unless it has set a handler of its own.
 FileStatus WriteFileAtomically(const std::string& path,
                                std::initializer_list<std::span<const std::uint8_t>> parts);
+
+// Which file a path names now, as far as telling another program's change apart goes: the
+// device and file number (links followed), its size and its modification time to the
+// nanosecond. A save that replaces the file gives it a new file number and time.
+struct FileIdentity {
+  std::uint64_t device = 0, file = 0, size = 0;
+  std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file at path, or nothing when there is none (or it cannot be asked).
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// Whether two paths name one file: the same device and file number when both exist, else the
+// same absolute path once "." and ".." are taken out. "-" (standard input or output) is no file.
+bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace zarn

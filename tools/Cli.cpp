@@ -127,17 +127,6 @@ bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
   return Written(path, WriteFileAtomically(path, {bytes}));
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a == "-" || b == "-") return false;
-  struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  std::error_code ec;
-  const auto pa = std::filesystem::absolute(a, ec).lexically_normal();
-  const auto pb = std::filesystem::absolute(b, ec).lexically_normal();
-  return pa == pb;
-}
-
 bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& inputs) {
   for (const std::string& input : inputs) {
     if (!SameFile(output, input)) continue;

@@ -54,9 +54,6 @@ bool ReadInput(const std::string& arg, std::uint64_t limit, Bytes& out);
 // Writes bytes whole to path (atomically), or to standard output for "-". Reports failures.
 bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// Whether two arguments name the same file: by device and inode when both exist, else by path.
-// "-" is never the same as anything.
-bool SameFile(const std::string& a, const std::string& b);
 
 // Reports and returns true when output is one of inputs.
 bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& inputs);

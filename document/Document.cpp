@@ -1,0 +1,469 @@
+// The document and its one write rule.
+#include "document/Document.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "image/Fields.h"
+#include "image/SetupHeader.h"
+#include "settings/SettingValue.h"
+#include "settings/Text1252.h"
+
+namespace zarn {
+
+std::string HexOffset(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", value);
+  return text;
+}
+
+namespace {
+
+// Why a text field takes no input, in a few words.
+std::string WhyNotEditable(const PlannedControl& c, const ImageBuffer& image) {
+  if (!c.place) return "its field cannot be reached in this image";
+  if (c.place->IsNumber()) return "its field holds a number, not a text";
+  if (c.place->size == 0) return "its field has no bytes";
+  (void)image;
+  return "it holds a text longer than the editor edits";
+}
+
+// Whether a text field takes a text now: a field of its own bytes whose text is short enough to
+// be edited (a longer one is shown, never replaced).
+bool TakesText(const PlannedControl& c, const ImageBuffer& image) {
+  if (c.kind != ControlKind::kText || !c.place || c.place->IsNumber() || c.place->size == 0)
+    return false;
+  const auto text = TextAt(image, *c.place);
+  return text && text->size() <= kMaxEditLength;
+}
+
+// Why size bytes at imageOffset may not be written: they lie over the loaded block's header.
+std::optional<std::string> HeaderRefusal(const ImageBuffer& image, std::uint64_t imageOffset,
+                                         std::uint64_t size, std::string_view what) {
+  if (!image.HasSetupBlock()) return std::nullopt;
+  const auto block = static_cast<std::uint64_t>(image.SetupBlockOffset());
+  // A place that starts before the block covers the header when it reaches into it.
+  std::uint64_t from = imageOffset, count = size;
+  if (from < block) {
+    if (from + size <= block) return std::nullopt;
+    count = from + size - block;
+    from = block;
+  }
+  auto part = HeaderPartOverlapped(from - block, count);
+  if (!part) return std::nullopt;
+  return std::string(what) + " (block offset " + std::to_string(imageOffset - std::min(imageOffset, block)) +
+         ", " + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
+         ") lies over the setup block's " + std::string(HeaderPartName(*part)) +
+         "; the header is never written";
+}
+
+}  // namespace
+
+Document::Document() = default;
+Document::~Document() = default;
+
+FileStatus Document::ReadImage(const std::string& path) {
+  const FileStatus read = image_.ReadImage(path);
+  if (!read) return read;
+  steps_.clear();
+  done_ = 0;
+  DropSettings();
+  MarkSaved();
+  return read;
+}
+
+bool Document::FindSetupBlock() {
+  const bool found = image_.FindSetupBlock();
+  if (saved_) saved_->FindSetupBlock();
+  return found;
+}
+
+void Document::SettingsLoaded(std::string settingsPath) {
+  settingsPath_ = std::move(settingsPath);
+  plan_ = PlanPages(settings_, image_);
+  savedPlan_.reset();
+}
+
+void Document::DropSettings() {
+  plan_ = {};
+  savedPlan_.reset();
+  settings_.Clear();
+  settingsPath_.clear();
+}
+
+std::optional<std::string> Document::WhyReadOnly(std::size_t control) const {
+  if (control >= plan_.controls.size()) return std::nullopt;
+  const PlannedControl& c = plan_.controls[control];
+  if (c.kind == ControlKind::kLabel || !c.place) return std::nullopt;
+  return HeaderRefusal(image_, c.place->imageOffset, c.place->size, "its field");
+}
+
+// --- Steps ------------------------------------------------------------------------------------
+
+Document::Step::Step(Document& doc, std::string name) : doc_(&doc), name_(std::move(name)) {}
+
+Document::Step::Step(Step&& other) noexcept
+    : doc_(other.doc_),
+      name_(std::move(other.name_)),
+      open_(other.open_),
+      anywhere_(other.anywhere_),
+      from_(other.from_),
+      before_(std::move(other.before_)),
+      last_(std::move(other.last_)),
+      conflicts_(std::move(other.conflicts_)) {
+  other.open_ = false;
+}
+
+Document::Step::~Step() {
+  if (open_) Cancel();
+}
+
+Document::Step Document::Begin(std::string name) { return Step(*this, std::move(name)); }
+
+void Document::Step::Cover(std::uint32_t offset, std::uint32_t size) {
+  const std::uint8_t* image = doc_->image_.Data();
+  const std::uint64_t end = std::uint64_t{offset} + size;
+  if (before_.empty()) {
+    from_ = offset;
+    before_.assign(image + offset, image + end);
+    return;
+  }
+  const std::uint64_t haveEnd = from_ + std::uint64_t{before_.size()};
+  // Bytes outside the range are still as the step found them.
+  if (end > haveEnd) before_.insert(before_.end(), image + haveEnd, image + end);
+  if (offset < from_) {
+    before_.insert(before_.begin(), image + offset, image + from_);
+    from_ = offset;
+  }
+}
+
+bool Document::Step::Changed() const {
+  return !before_.empty() &&
+         std::memcmp(before_.data(), doc_->image_.Data() + from_, before_.size()) != 0;
+}
+
+Outcome Document::Step::Writable(std::size_t control) const {
+  const PagePlan& plan = doc_->plan_;
+  if (!open_ || control >= plan.controls.size() ||
+      plan.controls[control].kind == ControlKind::kLabel)
+    return Outcome::Refused(Refusal::kNotASetting, "a label, not a setting");
+  if (auto why = doc_->WhyReadOnly(control)) return Outcome::Refused(Refusal::kHeader, *why);
+  return {};
+}
+
+namespace {
+
+// The conflict rule: a write over bytes that another control of the step wrote must leave them
+// as that control wrote them. prior holds the bytes of [offset, end) before the write, now
+// after it; a stretch of another writer whose bytes changed is a conflict.
+using Stretches = std::map<std::uint32_t, std::pair<std::uint32_t, std::size_t>>;
+
+void NoteWrite(Stretches& last, std::vector<std::pair<std::size_t, std::size_t>>& conflicts,
+               std::size_t control, std::uint32_t offset, std::uint32_t end,
+               const std::uint8_t* prior, const std::uint8_t* now) {
+  auto it = last.upper_bound(offset);
+  if (it != last.begin()) {
+    auto before = std::prev(it);
+    if (before->second.first > offset) it = before;
+  }
+  std::vector<std::pair<std::uint32_t, std::pair<std::uint32_t, std::size_t>>> kept;
+  while (it != last.end() && it->first < end) {
+    const std::uint32_t from = it->first, to = it->second.first;
+    const std::size_t writer = it->second.second;
+    const std::uint32_t a = std::max(from, offset), b = std::min(to, end);
+    if (writer != control && std::memcmp(prior + (a - offset), now + (a - offset), b - a) != 0 &&
+        (conflicts.empty() || conflicts.back() != std::make_pair(writer, control)))
+      conflicts.emplace_back(writer, control);
+    // What lies outside the new write stays that writer's.
+    if (from < offset) kept.push_back({from, {offset, writer}});
+    if (to > end) kept.push_back({end, {to, writer}});
+    it = last.erase(it);
+  }
+  for (auto& k : kept) last.insert(k);
+  last.insert({offset, {end, control}});
+}
+
+}  // namespace
+
+Outcome Document::Step::Choose(std::size_t control, std::uint32_t index) {
+  if (Outcome ok = Writable(control); !ok) return ok;
+  const PlannedControl& c = doc_->plan_.controls[control];
+  if (c.kind != ControlKind::kFixedList && c.kind != ControlKind::kNameList)
+    return Outcome::Refused(Refusal::kNotASetting, "a text field, not a list");
+  if (!c.place || !c.place->IsNumber())
+    return Outcome::Refused(Refusal::kNoNumberField,
+                            "the list's selection field is not a 4-byte number in this image; "
+                            "a choice cannot be stored");
+  const FieldPlace place = *c.place;
+  Cover(place.imageOffset, place.size);
+  std::uint8_t prior[kNumberFieldSize];
+  std::memcpy(prior, doc_->image_.Data() + place.imageOffset, place.size);
+  SetField(doc_->image_, doc_->settings_.Data(), c.field, index);
+  NoteWrite(last_, conflicts_, control, place.imageOffset, place.imageOffset + place.size, prior,
+            doc_->image_.Data() + place.imageOffset);
+  return {};
+}
+
+Outcome Document::Step::Type(std::size_t control, std::string_view utf8) {
+  if (Outcome ok = Writable(control); !ok) return ok;
+  const PlannedControl& c = doc_->plan_.controls[control];
+  if (c.kind != ControlKind::kText)
+    return Outcome::Refused(Refusal::kNotASetting, "a list, not a text field");
+  if (!TakesText(c, doc_->image_))
+    return Outcome::Refused(Refusal::kNotEditable,
+                            "the text cannot be set: " + WhyNotEditable(c, doc_->image_));
+  if (auto why = WhyUnstorable(utf8)) return Outcome::Refused(Refusal::kUnstorable, "the text " + *why);
+  const std::string stored = *EncodeText(utf8);
+  const FieldPlace place = *c.place;
+  const std::uint32_t room = place.size - 1;
+  if (stored.size() > room)
+    return Outcome::Refused(Refusal::kTooLong, "the text has " + std::to_string(stored.size()) +
+                                                   " characters; the field holds at most " +
+                                                   std::to_string(room));
+  Cover(place.imageOffset, place.size);
+  const std::uint8_t* at = doc_->image_.Data() + place.imageOffset;
+  const std::vector<std::uint8_t> prior(at, at + place.size);
+  zarn::StoreText(doc_->image_, doc_->settings_.Data(), c.field, stored);
+  NoteWrite(last_, conflicts_, control, place.imageOffset, place.imageOffset + place.size,
+            prior.data(), at);
+  return {};
+}
+
+Outcome Document::Step::Inject(const EepromBytes& eeprom) {
+  if (!open_) return Outcome::Refused(Refusal::kNoEeprom, "the step is over");
+  const ImageBuffer& image = doc_->image_;
+  if (!EepromState(doc_->settings_, image).inject)
+    return Outcome::Refused(Refusal::kNoEeprom, "this BIOS file holds no EEPROM place that the "
+                                                "settings file names");
+  const EepromDescriptor d = doc_->settings_.Eeprom();
+  const std::uint64_t size = std::uint64_t{d.marker.size()} + kEepromSize;
+  if (auto why = HeaderRefusal(image, d.offset, size, "the EEPROM place"))
+    return Outcome::Refused(Refusal::kHeader, *why);
+  Cover(d.offset, static_cast<std::uint32_t>(size));
+  zarn::InjectEeprom(doc_->image_, doc_->settings_, eeprom);
+  anywhere_ = true;
+  return {};
+}
+
+Outcome Document::Step::Revert(const std::vector<std::size_t>& controls) {
+  if (!open_ || !doc_->saved_ || !doc_->saved_->HasSetupBlock() || !doc_->HasSettings())
+    return {};
+  const PagePlan& saved = doc_->SavedPlan();
+  const PagePlan& now = doc_->plan_;
+  const ImageBuffer& was = *doc_->saved_;
+  // A field's bytes as loaded or last saved, so that its setting shows what it showed then.
+  auto putBack = [&](std::size_t control, const std::optional<FieldPlace>& from,
+                     const std::optional<FieldPlace>& to) {
+    if (!from || !to || from->size != to->size) return;
+    Cover(to->imageOffset, to->size);
+    std::uint8_t* at = doc_->image_.Bytes().data() + to->imageOffset;
+    const std::vector<std::uint8_t> prior(at, at + to->size);
+    std::memcpy(at, was.Data() + from->imageOffset, to->size);
+    NoteWrite(last_, conflicts_, control, to->imageOffset, to->imageOffset + to->size,
+              prior.data(), at);
+  };
+  for (std::size_t i : controls) {
+    if (i >= saved.controls.size() || i >= now.controls.size() || !Writable(i)) continue;
+    const PlannedControl& then = saved.controls[i];
+    putBack(i, then.place, now.controls[i].place);
+    // A name list showed the name its choice named: that name comes back too.
+    if (then.kind == ControlKind::kNameList && then.selection &&
+        *then.selection < then.nameFields.size()) {
+      const std::uint32_t ref = then.nameFields[*then.selection];
+      const auto from = ResolveField(was, doc_->settings_.Data(), ref);
+      const auto to = ResolveField(doc_->image_, doc_->settings_.Data(), ref);
+      if (to && HeaderRefusal(doc_->image_, to->imageOffset, to->size, "")) continue;
+      putBack(i, from, to);
+    }
+  }
+  return {};
+}
+
+void Document::Step::Cancel() {
+  if (!open_) return;
+  open_ = false;
+  if (!before_.empty())
+    std::memcpy(doc_->image_.Bytes().data() + from_, before_.data(), before_.size());
+}
+
+Outcome Document::Step::Commit() {
+  if (!open_) return {};
+  const PagePlan& plan = doc_->plan_;
+  if (!conflicts_.empty()) {
+    const auto [a, b] = conflicts_.front();
+    Cancel();
+    return Outcome::Refused(Refusal::kConflict,
+                            "\"" + OneLine(SettingName(plan, a)) + "\" and \"" +
+                                OneLine(SettingName(plan, b)) +
+                                "\" share bytes of the image and were given different values");
+  }
+  if (!Changed()) {
+    Cancel();
+    return {};
+  }
+  if (auto why = doc_->WhyNotLoading(anywhere_)) {
+    Cancel();
+    return Outcome::Refused(Refusal::kOtherBlock, *why);
+  }
+  open_ = false;
+  BytePatch patch = BytePatch::Between(from_, before_, doc_->image_.Data() + from_);
+  doc_->Push(std::move(name_), std::move(patch));
+  return {};
+}
+
+std::optional<std::string> Document::WhyNotLoading(bool anywhere) {
+  if (!image_.HasSetupBlock()) return std::nullopt;
+  const auto offset = static_cast<std::uint32_t>(image_.SetupBlockOffset());
+  // Judged on the bytes as a save writes them; the checksum byte in memory stays as it was.
+  std::uint8_t& checksum = image_.Bytes()[offset + kSetupChecksumOffset];
+  const std::uint8_t kept = checksum;
+  image_.FixSetupChecksum();
+  const std::optional<SetupBlockPlace> first =
+      anywhere ? image_.FirstGoodBlock() : image_.FirstGoodBlockAfterFieldEdits();
+  checksum = kept;
+  // A load takes the first good block: the header must still pass, and no block before it may
+  // pass now over changed bytes.
+  if (first && first->offset == offset && first->blockId == image_.BlockId()) return std::nullopt;
+  if (first && first->offset < offset)
+    return "the new bytes make the tagged block at " + HexOffset(first->offset) +
+           " pass its checksum test, and a load would take it before the setup block at " +
+           HexOffset(offset) + ": the image would no longer load with these settings";
+  return "the new bytes overwrite the setup block's header: the image would no longer load "
+         "with these settings";
+}
+
+Outcome Document::StoreChoice(std::size_t control, std::uint32_t index, std::string name) {
+  Step step = Begin(std::move(name));
+  if (Outcome done = step.Choose(control, index); !done) return done;
+  return step.Commit();
+}
+
+Outcome Document::StoreText(std::size_t control, std::string_view utf8, std::string name) {
+  Step step = Begin(std::move(name));
+  if (Outcome done = step.Type(control, utf8); !done) return done;
+  return step.Commit();
+}
+
+Outcome Document::InjectEeprom(const EepromBytes& eeprom, std::string name) {
+  Step step = Begin(std::move(name));
+  if (Outcome done = step.Inject(eeprom); !done) return done;
+  return step.Commit();
+}
+
+Outcome Document::RevertSettings(const std::vector<std::size_t>& controls, std::string name) {
+  Step step = Begin(std::move(name));
+  step.Revert(controls);
+  return step.Commit();
+}
+
+// --- History ----------------------------------------------------------------------------------
+
+void Document::Push(std::string name, BytePatch patch) {
+  if (patch.Empty()) return;
+  steps_.resize(done_);
+  steps_.push_back({std::move(name), std::move(patch)});
+  done_ = steps_.size();
+}
+
+const BytePatch* Document::Undo() {
+  if (!CanUndo()) return nullptr;
+  const BytePatch& patch = steps_[--done_].patch;
+  patch.Undo(image_);
+  return &patch;
+}
+
+const BytePatch* Document::Redo() {
+  if (!CanRedo()) return nullptr;
+  const BytePatch& patch = steps_[done_++].patch;
+  patch.Redo(image_);
+  return &patch;
+}
+
+// --- Saved state ------------------------------------------------------------------------------
+
+void Document::MarkSaved() {
+  identity_ = IdentityOf(image_.ImagePath());
+  savedSize_ = image_.ImageSize();
+  savedPlan_.reset();
+  if (!keepSaved_) return;
+  if (!saved_) saved_ = std::make_unique<ImageBuffer>();
+  std::memcpy(saved_->Bytes().data(), image_.Data(), kImageBufferSize);
+  // Found in the copy itself: a load copies the bytes before it looks for the block.
+  saved_->FindSetupBlock();
+}
+
+bool Document::IsModified() const {
+  const ByteView now = image_.Loaded();
+  if (now.size() != savedSize_) return true;
+  if (!saved_) return done_ > 0;
+  // The checksum byte is written afresh by every save: with all other bytes as saved, a save
+  // would write the file as it is, whatever the byte holds now.
+  const std::size_t checksum =
+      image_.HasSetupBlock() && saved_->SetupBlockOffset() == image_.SetupBlockOffset()
+          ? static_cast<std::size_t>(image_.SetupBlockOffset()) + kSetupChecksumOffset
+          : now.size();
+  const std::uint8_t* saved = saved_->Data();
+  auto differ = [&](std::size_t from, std::size_t to) {
+    return to > from && std::memcmp(now.data() + from, saved + from, to - from) != 0;
+  };
+  const std::size_t split = std::min(checksum, now.size());
+  return differ(0, split) || differ(std::min(split + 1, now.size()), now.size());
+}
+
+const PagePlan& Document::SavedPlan() {
+  if (!savedPlan_) savedPlan_ = PlanPages(settings_, *saved_);
+  return *savedPlan_;
+}
+
+std::optional<ImageChanges> Document::ChangesSinceSaved() {
+  if (!HasSettings() || !saved_ || !saved_->HasSetupBlock()) return std::nullopt;
+  const PagePlan now = PlanPages(settings_, image_);
+  return CompareImages(settings_, {SavedPlan(), *saved_, ByteView(saved_->Data(), savedSize_)},
+                       {now, image_, image_.Loaded()});
+}
+
+// --- Files ------------------------------------------------------------------------------------
+
+Outcome Document::CheckOutput(const std::string& path, bool allowImage) const {
+  const bool image = !image_.ImagePath().empty() && SameFile(path, image_.ImagePath());
+  if (image && !allowImage)
+    return Outcome::Refused(Refusal::kOutputIsInput,
+                            "it is the open BIOS file; it would be replaced");
+  if (!settingsPath_.empty() && SameFile(path, settingsPath_))
+    return Outcome::Refused(Refusal::kOutputIsInput,
+                            "it is the settings file in use; it would be replaced");
+  return {};
+}
+
+bool Document::ChangedOnDisk() const {
+  const std::optional<FileIdentity> now = IdentityOf(image_.ImagePath());
+  if (now == identity_) return false;
+  // Touched, but with the same bytes (a copy over it, a backup tool): nothing was lost.
+  if (!now || !identity_ || !saved_ || now->size != identity_->size || now->size != savedSize_)
+    return true;
+  const FileBytes onDisk = ReadRegularFile(image_.ImagePath(), kImageBufferSize);
+  return !onDisk.status || onDisk.bytes.size() != savedSize_ ||
+         std::memcmp(onDisk.bytes.data(), saved_->Data(), savedSize_) != 0;
+}
+
+Outcome Document::Save(bool overwrite) {
+  if (!overwrite && ChangedOnDisk())
+    return Outcome::Refused(Refusal::kChangedOnDisk,
+                            "changed by another program since it was read; not saved");
+  if (const FileStatus saved = image_.SaveBios(image_.ImagePath()); !saved)
+    return {Refusal::kFileError, saved.Message(), saved};
+  MarkSaved();
+  return {};
+}
+
+Outcome Document::SaveAs(const std::string& path, bool overwrite) {
+  if (Outcome ok = CheckOutput(path, true); !ok) return ok;
+  if (!image_.ImagePath().empty() && SameFile(path, image_.ImagePath())) return Save(overwrite);
+  if (const FileStatus saved = image_.SaveBios(path); !saved)
+    return {Refusal::kFileError, saved.Message(), saved};
+  return {};
+}
+
+}  // namespace zarn

@@ -1,0 +1,219 @@
+// One open image as everything that writes into it sees it: the image, its settings file and
+// page plan, the file as loaded or last saved, the history of edits, and every operation that
+// writes (a list's choice, a text, the EEPROM, a profile, revert, undo, save). Each write goes
+// through one rule, so the window, set, apply, eeprom-inject and image refuse the same things:
+//   - no byte of the setup block's header (tag, length, checksum byte, block id);
+//   - no image whose next load, its checksum fixed as a save fixes it, takes another block;
+//   - no two overlapping controls given different values in one step;
+//   - no output that is one of the inputs (the image's file, the settings file in use);
+//   - no save over a file that another program changed since it was read or saved.
+// No Qt here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "eeprom/Eeprom.h"
+#include "image/BytePatch.h"
+#include "image/FileIo.h"
+#include "image/ImageBuffer.h"
+#include "settings/Changes.h"
+#include "settings/PagePlan.h"
+#include "settings/SettingsFile.h"
+
+namespace zarn {
+
+// Why a write or a save was not done.
+enum class Refusal {
+  kNone,
+  kNotASetting,    // no such control, or a label
+  kNoNumberField,  // a list whose selection field is not a 4-byte number in this image
+  kNotEditable,    // a text field that takes no text in this image
+  kUnstorable,     // a character that a single-byte text cannot hold, or not UTF-8
+  kTooLong,        // more characters than the field holds
+  kHeader,         // the field or place lies over the setup block's header
+  kOtherBlock,     // a load of the image would take another block than the one loaded
+  kConflict,       // two overlapping controls given different values in one step
+  kNoEeprom,       // the image has no EEPROM place the settings file names
+  kOutputIsInput,  // the output is the open image's file or the settings file in use
+  kChangedOnDisk,  // another program changed or replaced the file since it was read or saved
+  kFileError,      // the file layer failed: status says why
+};
+
+struct Outcome {
+  Refusal refusal = Refusal::kNone;
+  std::string why;    // in a few words for a message; empty when done
+  FileStatus status;  // kFileError: what the file layer said
+  explicit operator bool() const { return refusal == Refusal::kNone; }
+  static Outcome Refused(Refusal refusal, std::string why) { return {refusal, std::move(why), {}}; }
+};
+
+// One step of the history: the bytes it changed and the name it is undone by.
+struct HistoryStep {
+  std::string name;
+  BytePatch patch;
+};
+
+class Document {
+ public:
+  Document();
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // --- Loading -----------------------------------------------------------------------------
+  // Reads the file at path as the image (see ImageBuffer::ReadImage). On success the history is
+  // empty, the settings are dropped, and the file as read is the saved state; on failure
+  // nothing changes (but a missing file still becomes the image's path).
+  FileStatus ReadImage(const std::string& path);
+  // Takes the first good setup block of the image read; whether there is one.
+  bool FindSetupBlock();
+  // The settings file to read for the block: fill it, then call SettingsLoaded.
+  SettingsFile& SettingsToLoad() { return settings_; }
+  // The settings file is loaded from settingsPath: the pages are planned against the image.
+  void SettingsLoaded(std::string settingsPath);
+  // No settings (a missing or corrupt file): nothing can be edited.
+  void DropSettings();
+  // Keeps no copy of the file as loaded (the command line, which never asks for the changes
+  // since saved): set before ReadImage.
+  void KeepNoSavedCopy() { keepSaved_ = false; }
+
+  const ImageBuffer& Image() const { return image_; }
+  const SettingsFile& Settings() const { return settings_; }
+  const std::string& SettingsPath() const { return settingsPath_; }
+  bool HasSettings() const { return settings_.IsLoaded() && image_.HasSetupBlock(); }
+  // The plan of the pages as the settings were loaded. Its records, places and fields hold; the
+  // values it shows are those of that moment (plan again for today's).
+  const PagePlan& Plan() const { return plan_; }
+
+  // Why the control cannot be edited whatever the value (its field lies over the header), or
+  // nothing.
+  std::optional<std::string> WhyReadOnly(std::size_t control) const;
+
+  // --- Writing -----------------------------------------------------------------------------
+  // One step of edits, written into the image as it goes so that each write sees the ones
+  // before it (a name list offers the names stored earlier in the step). Commit judges the
+  // whole: overlapping writes that disagree, and a load that would take another block, undo
+  // every write of the step. A step not committed is taken back when it ends.
+  class Step {
+   public:
+    Step(Step&&) noexcept;
+    ~Step();
+    // Stores a list's choice (an index; 0xFFFFFFFF for none) as a 32-bit number.
+    Outcome Choose(std::size_t control, std::uint32_t index);
+    // Stores a text field's text, given in UTF-8: the whole field is cleared, then the text.
+    Outcome Type(std::size_t control, std::string_view utf8);
+    // Writes the EEPROM place: the marker, then the 256 bytes.
+    Outcome Inject(const EepromBytes& eeprom);
+    // Puts the controls' settings back as loaded or last saved.
+    Outcome Revert(const std::vector<std::size_t>& controls);
+    // The controls of overlapping writes that disagreed so far, in the order found.
+    const std::vector<std::pair<std::size_t, std::size_t>>& Conflicts() const { return conflicts_; }
+    // Whether a write of this step changed a byte.
+    bool Changed() const;
+    // Keeps the writes as one history step (none when no byte changed), or refuses and takes
+    // them all back: the first conflict, else a load that would take another block.
+    Outcome Commit();
+    // Takes every write of the step back.
+    void Cancel();
+
+   private:
+    friend class Document;
+    Step(Document& doc, std::string name);
+    // Makes [offset, offset + size) part of the step's range, copying its bytes as they are
+    // before the step writes them.
+    void Cover(std::uint32_t offset, std::uint32_t size);
+    Outcome Writable(std::size_t control) const;
+
+    Document* doc_;
+    std::string name_;
+    bool open_ = true;
+    bool anywhere_ = false;  // wrote outside the fields (the EEPROM place)
+    std::uint32_t from_ = 0;
+    std::vector<std::uint8_t> before_;  // the image's bytes from from_ as the step found them
+    // Who wrote each stretch of bytes last: its first byte, its end and the control.
+    std::map<std::uint32_t, std::pair<std::uint32_t, std::size_t>> last_;
+    std::vector<std::pair<std::size_t, std::size_t>> conflicts_;
+  };
+  Step Begin(std::string name);
+
+  // One step of one write each.
+  Outcome StoreChoice(std::size_t control, std::uint32_t index, std::string name);
+  Outcome StoreText(std::size_t control, std::string_view utf8, std::string name);
+  Outcome InjectEeprom(const EepromBytes& eeprom, std::string name);
+  Outcome RevertSettings(const std::vector<std::size_t>& controls, std::string name);
+
+  // --- History -----------------------------------------------------------------------------
+  bool CanUndo() const { return done_ > 0; }
+  bool CanRedo() const { return done_ < steps_.size(); }
+  // The step the next undo or redo takes; null when there is none.
+  const HistoryStep* NextUndo() const { return CanUndo() ? &steps_[done_ - 1] : nullptr; }
+  const HistoryStep* NextRedo() const { return CanRedo() ? &steps_[done_] : nullptr; }
+  // Takes back the last step done, or makes the next undone one again; returns its bytes, or
+  // null when there is none.
+  const BytePatch* Undo();
+  const BytePatch* Redo();
+  // Steps done, and the last step committed (null before the first).
+  std::size_t StepsDone() const { return done_; }
+  const HistoryStep* LastStep() const { return steps_.empty() ? nullptr : &steps_.back(); }
+
+  // --- What changed since saved ------------------------------------------------------------
+  // Whether the image differs from the file as loaded or last saved (the checksum byte aside,
+  // which every save writes afresh).
+  bool IsModified() const;
+  // Every setting whose shown value differs from the file as loaded or last saved, then the
+  // other bytes; nothing while no settings are loaded.
+  std::optional<ImageChanges> ChangesSinceSaved();
+  // The image as loaded or last saved, with the plan of its settings.
+  const ImageBuffer* Saved() const { return saved_.get(); }
+
+  // --- Files -------------------------------------------------------------------------------
+  // Why path may not be written by a command of this document (it is the open image's file or
+  // the settings file in use), or a done outcome. allowImage: the image's own file is what a
+  // save writes.
+  Outcome CheckOutput(const std::string& path, bool allowImage = false) const;
+  // Whether the image's file on disk is no longer the one loaded or last saved: changed or
+  // replaced by another program (or removed).
+  bool ChangedOnDisk() const;
+  // Saves to the image's own file, checking first that no other program changed it (unless
+  // overwrite). On success the image as it is becomes the saved state.
+  Outcome Save(bool overwrite = false);
+  // Saves to path: onto the image's own file it is a save; the settings file in use is refused.
+  // Another file does not become the image's file, and the saved state stays.
+  Outcome SaveAs(const std::string& path, bool overwrite = false);
+  // The image's bytes as a save writes them, for standard output.
+  std::array<std::span<const std::uint8_t>, 2> BytesToSave() { return image_.BytesToSave(); }
+
+ private:
+  // The image as it is becomes the saved state, with the identity of its file.
+  void MarkSaved();
+  void Push(std::string name, BytePatch patch);
+  // Why the image would not load as the block loaded now, its checksum fixed (nothing when it
+  // would); anywhere: bytes before the block may have changed.
+  std::optional<std::string> WhyNotLoading(bool anywhere);
+  const PagePlan& SavedPlan();
+
+  ImageBuffer image_;
+  SettingsFile settings_;
+  std::string settingsPath_;
+  PagePlan plan_;
+  bool keepSaved_ = true;
+  std::unique_ptr<ImageBuffer> saved_;  // as loaded or last saved (ImageSize bytes of it count)
+  std::uint32_t savedSize_ = 0;
+  std::optional<PagePlan> savedPlan_;
+  std::optional<FileIdentity> identity_;  // of the image's file as loaded or last saved
+  std::vector<HistoryStep> steps_;
+  std::size_t done_ = 0;
+};
+
+// "0x0001F000": offsets and ids in messages.
+std::string HexOffset(std::uint32_t value);
+
+}  // namespace zarn
