@@ -7,19 +7,22 @@
 
 namespace zarn {
 
-ImageEditCommand::ImageEditCommand(const QString& text, BytePatch patch, ImageBuffer& image,
+ImageEditCommand::ImageEditCommand(const QString& text, Document& doc,
                                    std::function<void(const BytePatch&)> show)
-    : QUndoCommand(text), patch_(std::move(patch)), image_(image), show_(std::move(show)) {}
+    : QUndoCommand(text), doc_(doc), show_(std::move(show)) {}
 
 void ImageEditCommand::undo() {
-  patch_.Undo(image_);
-  show_(patch_);
+  if (const BytePatch* patch = doc_.Undo()) show_(*patch);
 }
 
 void ImageEditCommand::redo() {
-  if (!done_) patch_.Redo(image_);
+  const BytePatch* patch = nullptr;
+  if (done_)
+    patch = doc_.NextUndo() ? &doc_.NextUndo()->patch : nullptr;
+  else
+    patch = doc_.Redo();
   done_ = false;
-  show_(patch_);
+  if (patch) show_(*patch);
 }
 
 bool FieldUndoKeys::eventFilter(QObject* watched, QEvent* event) {

@@ -7,24 +7,24 @@
 #include <QUndoCommand>
 #include <functional>
 
+#include "document/Document.h"
 #include "image/BytePatch.h"
 
 namespace zarn {
 
-// One edit: the bytes it changed, and what shows the bytes in the controls after each undo and
-// redo. It is pushed once the edit is done: its first redo only brings the controls in line.
+// One step of the document's history, as the window's undo stack holds it: undo and redo move
+// the document's own history, then show the bytes in the controls. It is pushed once the
+// document has committed the step: its first redo only brings the controls in line.
 class ImageEditCommand : public QUndoCommand {
  public:
-  ImageEditCommand(const QString& text, BytePatch patch, ImageBuffer& image,
-                   std::function<void(const BytePatch&)> show);
+  ImageEditCommand(const QString& text, Document& doc, std::function<void(const BytePatch&)> show);
   void undo() override;
   void redo() override;
 
  private:
-  BytePatch patch_;
-  ImageBuffer& image_;
+  Document& doc_;
   std::function<void(const BytePatch&)> show_;
-  bool done_ = true;  // the edit itself was made before the push
+  bool done_ = true;  // the step itself was made before the push
 };
 
 // In a text field, Ctrl+Z and the redo keys are the field's own while the field can take back

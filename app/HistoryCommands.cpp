@@ -12,6 +12,7 @@
 #include "app/EditHistory.h"
 #include "app/Editing.h"
 #include "app/FindBox.h"
+#include "app/StatusBar.h"
 #include "app/Unit1.h"
 #include "image/Fields.h"
 #include "settings/ListedText.h"
@@ -86,33 +87,64 @@ void TForm1::UpdateUndoActions() {
 }
 
 QString TForm1::SettingNameOf(const zarn::PlannedControl& control) const {
-  const auto index = static_cast<std::size_t>(&control - plan_.controls.data());
-  return QString::fromStdString(zarn::SettingName(plan_, index));
+  const auto index = static_cast<std::size_t>(&control - doc_.Plan().controls.data());
+  return QString::fromStdString(zarn::SettingName(doc_.Plan(), index));
 }
 
-void TForm1::RecordEdit(const QString& actionText, const std::optional<zarn::FieldPlace>& place,
-                        const std::function<void(zarn::ImageBuffer&)>& edit) {
-  if (!place) return;
-  zarn::BytePatch patch = zarn::BytePatch::Record(image_, place->imageOffset, place->size, edit);
-  PushEdit(actionText, std::move(patch));
+bool TForm1::TakeStep(const zarn::Outcome& outcome, std::size_t stepsBefore) {
+  if (!outcome) {
+    Refused(outcome, nullptr);
+    return false;
+  }
+  // A step that changed no byte is none.
+  if (doc_.StepsDone() == stepsBefore || doc_.NextUndo() == nullptr) return true;
+  history_->push(new zarn::ImageEditCommand(
+      QString::fromStdString(doc_.NextUndo()->name), doc_,
+      [this](const zarn::BytePatch& changed) { ShowImageBytes(changed); }));
+  return true;
+}
+
+void TForm1::Refused(const zarn::Outcome& outcome, const zarn::PlannedControl* control) {
+  status_->Note(QStringLiteral("Not changed: %1").arg(QString::fromStdString(outcome.why)));
+  if (control == nullptr) return;
+  // The control shows what the image holds, as before the edit.
+  QWidget* widget = ControlOf(control->record);
+  if (auto* list = qobject_cast<QComboBox*>(widget)) {
+    zarn::ShowSelection(*list, zarn::ListSelection(*control, static_cast<std::size_t>(list->count()),
+                                                   doc_.Settings(), doc_.Image()));
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && control->place) {
+    if (const auto text = zarn::TextAt(doc_.Image(), *control->place)) {
+      edit->setText(zarn::ShownText(text->substr(0, zarn::kMaxEditLength)));
+      edit->setModified(false);
+    }
+  }
+}
+
+bool TForm1::MayWrite(const QString& path, const QString& caption, const QString& failure) {
+  const zarn::Outcome ok = doc_.CheckOutput(QFile::encodeName(path).toStdString());
+  if (ok) return true;
+  ShowMessage(failure, caption, QMessageBox::Critical,
+              QStringLiteral("%1 was not written: %2.")
+                  .arg(QFileInfo(path).fileName(), QString::fromStdString(ok.why)));
+  return false;
 }
 
 void TForm1::ApplyImageEdit(const QString& actionText,
                             const std::function<void(zarn::ImageBuffer&)>& edit) {
   StoreFocusedText();
-  PushEdit(actionText, zarn::BytePatch::RecordAnywhere(image_, edit));
-}
-
-void TForm1::PushEdit(const QString& actionText, zarn::BytePatch patch) {
-  if (patch.Empty()) return;
-  history_->push(new zarn::ImageEditCommand(
-      actionText, std::move(patch), image_,
-      [this](const zarn::BytePatch& changed) { ShowImageBytes(changed); }));
+  const std::size_t before = doc_.StepsDone();
+  zarn::Document::Step step = doc_.Begin(actionText.toStdString());
+  zarn::Outcome done = step.Raw(edit);
+  if (done) done = step.Commit();
+  TakeStep(done, before);
 }
 
 void TForm1::ShowImageBytes(const zarn::BytePatch& changed) {
+  const zarn::PagePlan& plan = doc_.Plan();
+  const zarn::ImageBuffer& image = doc_.Image();
+  const zarn::SettingsFile& settings = doc_.Settings();
   bool names = false;
-  for (const zarn::PlannedControl& c : plan_.controls) {
+  for (const zarn::PlannedControl& c : plan.controls) {
     if (!c.place || !changed.Touches(c.place->imageOffset, c.place->size)) continue;
     QWidget* control = ControlOf(c.record);
     if (control == nullptr) continue;
@@ -125,11 +157,11 @@ void TForm1::ShowImageBytes(const zarn::BytePatch& changed) {
       case zarn::ControlKind::kFixedList:
         if (auto* list = qobject_cast<QComboBox*>(control))
           zarn::ShowSelection(*list, zarn::ListSelection(c, static_cast<std::size_t>(list->count()),
-                                                         settings_, image_));
+                                                         settings, image));
         break;
       case zarn::ControlKind::kText:
         if (auto* edit = qobject_cast<QLineEdit*>(control); edit && !c.place->IsNumber()) {
-          const std::string_view text = *zarn::TextAt(image_, *c.place);
+          const std::string_view text = *zarn::TextAt(image, *c.place);
           const QString shown = zarn::ShownText(text.substr(0, zarn::kMaxEditLength));
           // The field just stored keeps its cursor.
           if (edit->text() != shown) edit->setText(shown);
@@ -138,10 +170,10 @@ void TForm1::ShowImageBytes(const zarn::BytePatch& changed) {
     }
   }
   // Name lists follow the names they offer, as after a stored text.
-  for (std::size_t i : plan_.NameLists()) {
+  for (std::size_t i : plan.NameLists()) {
     if (names) break;
-    for (std::uint32_t ref : plan_.controls[i].nameFields) {
-      const auto place = zarn::ResolveField(image_, settings_.Data(), ref);
+    for (std::uint32_t ref : plan.controls[i].nameFields) {
+      const auto place = zarn::ResolveField(image, settings.Data(), ref);
       if (place && changed.Touches(place->imageOffset, place->size)) {
         names = true;
         break;
@@ -151,22 +183,7 @@ void TForm1::ShowImageBytes(const zarn::BytePatch& changed) {
   if (names) RefreshNameLists();
 }
 
-std::optional<zarn::ImageChanges> TForm1::ChangesSinceSaved() {
-  if (!settings_.IsLoaded() || !image_.HasSetupBlock() || !saved_.HasSetupBlock())
-    return std::nullopt;
-  const zarn::PagePlan now = zarn::PlanPages(settings_, image_);
-  return zarn::CompareImages(settings_,
-                             {SavedPlan(), saved_, zarn::ByteView(saved_.Data(), savedSize_)},
-                             {now, image_, image_.Loaded()});
-}
-
-const zarn::PagePlan& TForm1::SavedPlan() {
-  if (!savedPlanned_) {
-    savedPlan_ = zarn::PlanPages(settings_, saved_);
-    savedPlanned_ = true;
-  }
-  return savedPlan_;
-}
+std::optional<zarn::ImageChanges> TForm1::ChangesSinceSaved() { return doc_.ChangesSinceSaved(); }
 
 QStringList TForm1::ChangeLines() { return ChangeLines(ChangesSinceSaved()); }
 
@@ -186,27 +203,8 @@ void TForm1::ShowChanges() {
 }
 
 void TForm1::RevertSettings(const std::vector<std::size_t>& controls, const QString& actionText) {
-  if (controls.empty() || !saved_.HasSetupBlock()) return;
-  const zarn::PagePlan& saved = SavedPlan();
-  // A field's bytes as loaded or last saved, so that its setting shows what it showed then.
-  auto putBack = [&](zarn::ImageBuffer& image, const std::optional<zarn::FieldPlace>& from,
-                     const std::optional<zarn::FieldPlace>& to) {
-    if (!from || !to || from->size != to->size) return;
-    std::memcpy(image.Bytes().data() + (to->imageOffset), saved_.Data() + from->imageOffset,
-                to->size);
-  };
-  ApplyImageEdit(actionText, [&](zarn::ImageBuffer& image) {
-    for (std::size_t i : controls) {
-      if (i >= saved.controls.size() || i >= plan_.controls.size()) continue;
-      const zarn::PlannedControl& was = saved.controls[i];
-      putBack(image, was.place, plan_.controls[i].place);
-      // A name list showed the name its choice named: that name comes back too.
-      if (was.kind == zarn::ControlKind::kNameList && was.selection &&
-          *was.selection < was.nameFields.size()) {
-        const std::uint32_t ref = was.nameFields[*was.selection];
-        putBack(image, zarn::ResolveField(saved_, settings_.Data(), ref),
-                zarn::ResolveField(image, settings_.Data(), ref));
-      }
-    }
-  });
+  if (controls.empty()) return;
+  StoreFocusedText();
+  const std::size_t before = doc_.StepsDone();
+  TakeStep(doc_.RevertSettings(controls, actionText.toStdString()), before);
 }

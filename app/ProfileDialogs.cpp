@@ -18,6 +18,7 @@
 #include "app/Unit1.h"
 #include "image/FileIo.h"
 #include "settings/PagePlan.h"
+#include "document/ProfileApply.h"
 #include "settings/Profile.h"
 
 namespace zarn {
@@ -33,7 +34,10 @@ QString ReportSummary(const ProfileReport& report, bool changes) {
                              report.Count(ProfileOutcome::kMoved);
   QString text;
   if (report.note) text += QString::fromStdString(*report.note) + QStringLiteral(".\n");
-  if (!changes)
+  if (report.refused)
+    text += QStringLiteral("The profile cannot be applied: %1; nothing would change.")
+                .arg(QString::fromStdString(*report.refused));
+  else if (!changes)
     text += QStringLiteral("The image holds these values already; nothing would change.");
   else if (missed == 0)
     text += QStringLiteral("Every setting of the profile can be applied.");
@@ -85,6 +89,9 @@ void ProfileCommands::ExportSettings1Click() {
   QString fileName;
   if (!form_.RunDialog(*SaveDialogProfile, fileName)) return;
   form_.StoreFocusedText();
+  if (!form_.MayWrite(fileName, QStringLiteral("Export Settings"),
+                      QStringLiteral("Could not save settings profile")))
+    return;
   const PagePlan plan = PlanPages(form_.Settings(), form_.Image());
   const ExportedProfile exported = ExportProfile(plan, form_.Settings(), form_.Image(),
                                                  image.fileName().toStdString(), ZARN_VERSION);
@@ -121,18 +128,16 @@ void ProfileCommands::ApplySettings1Click() {
                       caption, QMessageBox::Critical);
     return;
   }
-  // Tried on a copy first: the report is shown before anything changes.
+  // Tried first and taken back: the report is shown before anything changes.
   const Profile& profile = *parsed.profile;
-  auto trial = std::make_unique<ImageBuffer>(form_.Image());
-  const ProfileReport report = ApplyProfile(*trial, form_.Settings(), profile);
-  const ByteView now = form_.Image().View(), then = trial->View();
-  const bool changes = !std::equal(now.data(), now.data() + now.size(), then.data());
-  trial.reset();
+  bool changes = false;
+  const ProfileReport report =
+      ApplyProfile(form_.Doc(), profile, caption.toStdString(), false, &changes);
   if (!confirmApply || !confirmApply(report, ReportSummary(report, changes), changes) || !changes)
     return;
-  const SettingsFile& settings = form_.Settings();
-  form_.ApplyImageEdit(caption,
-                       [&](ImageBuffer& image) { ApplyProfile(image, settings, profile); });
+  const std::size_t before = form_.Doc().StepsDone();
+  ApplyProfile(form_.Doc(), profile, caption.toStdString(), true);
+  form_.TakeStep(Outcome{}, before);
 }
 
 bool ProfileCommands::ExecReport(const ProfileReport& report, const QString& summary,

@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLayout>
@@ -162,7 +163,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   validator_ = new zarn::SingleByteValidator(
       this, [this](char32_t c) { status_->Note(zarn::RefusedCharacterText(c)); });
   findBox_ = new zarn::FindBox(*this, *PageControl,
-                               {[this]() -> const zarn::PagePlan& { return plan_; },
+                               {[this]() -> const zarn::PagePlan& { return doc_.Plan(); },
                                 [this](std::uint32_t record) { return ControlOf(record); }});
   SetUpProfileCommands();
   SetUpEditMenu();
@@ -173,6 +174,11 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   seam_.askToSave = [this](const QString& text, const QString& caption) {
     return ExecQuestion(text, caption);
   };
+  seam_.askToOverwrite = [this](const QString& text, const QString& caption) {
+    return ExecOverwriteQuestion(text, caption);
+  };
+  fileWatch_ = new QFileSystemWatcher(this);
+  connect(fileWatch_, &QFileSystemWatcher::fileChanged, this, [this] { WatchImageFile(); });
 
   // A fixed client area of 620 x 320 between the menu bar and the status bar; only minimize and
   // close. The page
@@ -255,6 +261,16 @@ QMessageBox::StandardButton TForm1::ExecQuestion(const QString& text, const QStr
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+bool TForm1::ExecOverwriteQuestion(const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, this);
+  QPushButton* overwrite = box.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.exec();
+  return box.clickedButton() == overwrite;
+}
+
 bool TForm1::RunDialog(QFileDialog& dialog, QString& fileName) {
   if (!seam_.runDialog || !seam_.runDialog(dialog, fileName) || fileName.isEmpty()) return false;
   // A name without an extension gets the default one: always in a save dialog (Qt's dialog
@@ -278,53 +294,65 @@ void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBo
 }
 
 void TForm1::ShowImageState() {
-  const QString target = DisplayPath(image_.ImagePath());
+  const QString target = DisplayPath(doc_.Image().ImagePath());
   status_->ShowTarget(target, !target.isEmpty() && QFileInfo::exists(target), ImageChanged());
 }
 
 QString TForm1::LastFolder() const {
-  QString last = DisplayPath(image_.ImagePath());
+  QString last = DisplayPath(doc_.Image().ImagePath());
   if (last.isEmpty() && !recent_->Files().isEmpty()) last = recent_->Files().constFirst();
   return last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
 }
 
-bool TForm1::ImageChanged() const {
-  const zarn::ByteView now = image_.Loaded();
-  if (now.size() != savedSize_) return true;
-  // The checksum byte is written afresh by every save: with all other bytes as saved, a save
-  // would write the file as it is, whatever the byte holds now.
-  const std::size_t checksum =
-      image_.HasSetupBlock() && saved_.SetupBlockOffset() == image_.SetupBlockOffset()
-          ? static_cast<std::size_t>(image_.SetupBlockOffset()) + zarn::kSetupChecksumOffset
-          : now.size();
-  const std::uint8_t* saved = saved_.Data();
-  auto differ = [&](std::size_t from, std::size_t to) {
-    return to > from && std::memcmp(now.data() + from, saved + from, to - from) != 0;
-  };
-  const std::size_t split = std::min(checksum, now.size());
-  return differ(0, split) || differ(std::min(split + 1, now.size()), now.size());
-}
+bool TForm1::ImageChanged() const { return doc_.IsModified(); }
 
 void TForm1::MarkSaved() {
-  const zarn::ByteView now = image_.View();
-  std::memcpy(saved_.Bytes().data(), now.data(), now.size());
-  savedSize_ = image_.ImageSize();
-  savedPlanned_ = false;
-  // Found in the copy itself: a load copies the bytes before it looks for the block.
-  saved_.FindSetupBlock();
   if (history_ != nullptr) history_->setClean();
+  WatchImageFile();
   if (changesPanel_ != nullptr) HistoryMoved();
+}
+
+void TForm1::WatchImageFile() {
+  // Editors and our own save replace the file: the watcher then follows the new one.
+  const QString path = DisplayPath(doc_.Image().ImagePath());
+  if (!fileWatch_->files().isEmpty()) fileWatch_->removePaths(fileWatch_->files());
+  if (path.isEmpty() || !QFileInfo::exists(path)) return;
+  fileWatch_->addPath(path);
+  if (doc_.HasSettings() && doc_.ChangedOnDisk())
+    status_->Note(QStringLiteral("%1 was changed by another program since it was opened")
+                      .arg(QFileInfo(path).fileName()));
+}
+
+bool TForm1::SaveOverImage(const QString& caption) {
+  zarn::Outcome saved = doc_.Save(false);
+  if (saved.refusal == zarn::Refusal::kChangedOnDisk) {
+    const QString name = QFileInfo(DisplayPath(doc_.Image().ImagePath())).fileName();
+    const bool overwrite =
+        seam_.askToOverwrite &&
+        seam_.askToOverwrite(
+            QStringLiteral("%1 was changed by another program since it was opened. "
+                           "Overwrite it with the image as edited here?")
+                .arg(name),
+            caption);
+    if (!overwrite) return false;
+    saved = doc_.Save(true);
+  }
+  if (!saved) {
+    ShowMessage(QStringLiteral("Could not save BIOS file"), caption, QMessageBox::Critical,
+                saved.refusal == zarn::Refusal::kFileError
+                    ? SaveFailureDetails(saved.status)
+                    : QStringLiteral("The file was left as it was: %1.")
+                          .arg(QString::fromStdString(saved.why)));
+    return false;
+  }
+  MarkSaved();
+  return true;
 }
 
 bool TForm1::SaveToImagePath() {
   StoreFocusedText();
-  if (const zarn::FileStatus saved = image_.SaveBios(image_.ImagePath()); !saved) {
-    ShowMessage(QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS"),
-                QMessageBox::Critical, SaveFailureDetails(saved));
-    return false;
-  }
-  MarkSaved();
-  const QString path = DisplayPath(image_.ImagePath());
+  if (!SaveOverImage(QStringLiteral("Save BIOS"))) return false;
+  const QString path = DisplayPath(doc_.Image().ImagePath());
   recent_->Add(path);
   ShowImageState();
   status_->Note(zarn::SavedText(path));
@@ -334,7 +362,7 @@ bool TForm1::SaveToImagePath() {
 bool TForm1::SaveChangesFirst(const QString& caption) {
   StoreFocusedText();
   if (!ImageChanged()) return true;
-  const QString name = QFileInfo(QFile::decodeName(image_.ImagePath().c_str())).fileName();
+  const QString name = QFileInfo(QFile::decodeName(doc_.Image().ImagePath().c_str())).fileName();
   const QMessageBox::StandardButton answer =
       seam_.askToSave
           ? seam_.askToSave(QStringLiteral("Save the changes to %1?").arg(name), caption)
@@ -389,7 +417,6 @@ void TForm1::StoreFocusedText() {
 
 void TForm1::DropPages() {
   controls_.clear();
-  plan_ = {};
   PageControl->Clear();
   SaveBIOS1->setEnabled(false);
   SaveBIOSAs1->setEnabled(false);
@@ -411,21 +438,26 @@ void TForm1::SaveBIOS1Click() { SaveToImagePath(); }
 void TForm1::SaveBIOSAs1Click() {
   QString fileName;
   // Opens beside the image, on its name.
-  const QString image = DisplayPath(image_.ImagePath());
+  const QString image = DisplayPath(doc_.Image().ImagePath());
   if (!image.isEmpty()) {
     SaveDialog1->setDirectory(QFileInfo(image).absolutePath());
     SaveDialog1->selectFile(QFileInfo(image).fileName());
   }
   if (!RunDialog(*SaveDialog1, fileName)) return;
   StoreFocusedText();
-  if (const zarn::FileStatus saved = image_.SaveBios(LocalPath(fileName)); !saved) {
+  const std::string target = LocalPath(fileName);
+  // Saved onto itself, it is a save, with its question when another program changed the file.
+  if (!doc_.Image().ImagePath().empty() && zarn::SameFile(target, doc_.Image().ImagePath())) {
+    if (!SaveOverImage(QStringLiteral("Save BIOS As"))) return;
+  } else if (const zarn::Outcome saved = doc_.SaveAs(target); !saved) {
     ShowMessage(QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS As"),
-                QMessageBox::Critical, SaveFailureDetails(saved));
+                QMessageBox::Critical,
+                saved.refusal == zarn::Refusal::kFileError
+                    ? SaveFailureDetails(saved.status)
+                    : QStringLiteral("%1 was left as it was: %2.")
+                          .arg(QFileInfo(fileName).fileName(), QString::fromStdString(saved.why)));
     return;
   }
-  // Saved under another name, the loaded file still lacks the changes; saved onto itself, it
-  // has them.
-  if (QFileInfo(fileName) == QFileInfo(image)) MarkSaved();
   recent_->Add(fileName);
   ShowImageState();
   status_->Note(zarn::SavedText(fileName));
@@ -472,20 +504,25 @@ void TForm1::InjectEEProm1Click() {
     return;
   }
   if (!read) return;  // a file that cannot be opened is passed over
-  bool injected = false;
-  ApplyImageEdit(QStringLiteral("Inject EEProm"), [&](zarn::ImageBuffer& image) {
-    injected = zarn::InjectEeprom(image, settings_, eeprom);
-  });
-  if (!injected)
+  const std::size_t before = doc_.StepsDone();
+  const zarn::Outcome injected = doc_.InjectEeprom(eeprom, "Inject EEProm");
+  if (injected.refusal == zarn::Refusal::kNoEeprom)
     ShowMessage(QStringLiteral("EEProm does not fit this BIOS file"), QStringLiteral("EEProm"),
                 QMessageBox::Critical);
+  else if (!injected)
+    ShowMessage(QStringLiteral("EEProm does not fit this BIOS file"), QStringLiteral("EEProm"),
+                QMessageBox::Critical, QString::fromStdString(injected.why));
+  else
+    TakeStep(injected, before);
 }
 
 void TForm1::ExtractEEprom1Click() {
   QString fileName;
   if (!RunDialog(*SaveDialogEEProm, fileName)) return;
   StoreFocusedText();
-  auto eeprom = zarn::ExtractEeprom(image_, settings_);
+  if (!MayWrite(fileName, QStringLiteral("EEProm"), QStringLiteral("Could not save EEProm file")))
+    return;
+  auto eeprom = zarn::ExtractEeprom(doc_.Image(), doc_.Settings());
   const zarn::FileStatus written =
       eeprom ? zarn::WriteEepromFile(LocalPath(fileName), *eeprom) : zarn::FileStatus{};
   if (!eeprom)
@@ -500,8 +537,8 @@ void TForm1::ExtractEEprom1Click() {
 const zarn::PlannedControl* TForm1::PlannedOf(QObject* Sender) const {
   auto offset = zarn::LinkedRecord(Sender);
   if (!offset || ControlOf(*offset) != Sender) return nullptr;
-  auto index = plan_.ControlAt(*offset);
-  return index ? &plan_.controls[*index] : nullptr;
+  auto index = doc_.Plan().ControlAt(*offset);
+  return index ? &doc_.Plan().controls[*index] : nullptr;
 }
 
 void TForm1::ListChange(QObject* Sender) {
@@ -511,9 +548,12 @@ void TForm1::ListChange(QObject* Sender) {
       planned->kind == zarn::ControlKind::kText)
     return;
   const int index = list->currentIndex();
-  RecordEdit(SettingNameOf(*planned), planned->place, [&](zarn::ImageBuffer& image) {
-    zarn::StoreChoice(image, settings_, *planned, index);
-  });
+  const std::size_t before = doc_.StepsDone();
+  const auto control = static_cast<std::size_t>(planned - doc_.Plan().controls.data());
+  const zarn::Outcome stored = doc_.StoreChoice(control, static_cast<std::uint32_t>(index),
+                                                SettingNameOf(*planned).toStdString());
+  if (!stored) return Refused(stored, planned);
+  TakeStep(stored, before);
 }
 
 void TForm1::FixedListChange(QObject* Sender) { ListChange(Sender); }
@@ -526,16 +566,24 @@ void TForm1::EditExit(QObject* Sender) {
   if (edit == nullptr || planned == nullptr || planned->kind != zarn::ControlKind::kText ||
       !edit->isEnabled())
     return;
-  const QString text = edit->text();
-  RecordEdit(SettingNameOf(*planned), planned->place, [&](zarn::ImageBuffer& image) {
-    zarn::StoreFieldText(image, settings_, *planned, text);
-  });
+  const std::size_t before = doc_.StepsDone();
+  const auto control = static_cast<std::size_t>(planned - doc_.Plan().controls.data());
+  const zarn::Outcome stored =
+      doc_.StoreText(control, zarn::DecodeText(zarn::StorableText(edit->text())),
+                     SettingNameOf(*planned).toStdString());
+  if (!stored) {
+    Refused(stored, planned);
+  } else {
+    TakeStep(stored, before);
+  }
   // Stored: what the field holds now is no typing of its own.
   edit->setModified(false);
   UpdateUndoActions();
 }
 
-void TForm1::RefreshNameLists() { zarn::RefillNameLists(plan_, settings_, image_, controls_); }
+void TForm1::RefreshNameLists() {
+  zarn::RefillNameLists(doc_.Plan(), doc_.Settings(), doc_.Image(), controls_);
+}
 
 void TForm1::BuildPages() {
   controls_.clear();
@@ -552,8 +600,16 @@ void TForm1::BuildPages() {
     edit->installEventFilter(fieldKeys_);
     connect(edit, &QLineEdit::textEdited, this, [this] { UpdateUndoActions(); });
   };
-  plan_ = zarn::PlanPages(settings_, image_);
-  controls_ = zarn::BuildPageControls(*PageControl, plan_, wiring);
+  controls_ = zarn::BuildPageControls(*PageControl, doc_.Plan(), wiring);
+  // A control over the setup block's header shows its value but takes no edit.
+  for (std::size_t i = 0; i < doc_.Plan().controls.size(); ++i) {
+    const auto why = doc_.WhyReadOnly(i);
+    if (!why) continue;
+    if (QWidget* control = ControlOf(doc_.Plan().controls[i].record)) {
+      control->setEnabled(false);
+      control->setToolTip(QStringLiteral("Not editable: %1.").arg(QString::fromStdString(*why)));
+    }
+  }
 }
 
 void TForm1::LoadBios(const QString& path) {
@@ -561,48 +617,54 @@ void TForm1::LoadBios(const QString& path) {
   StoreFocusedText();
   PageControl->setVisible(false);
 
-  const zarn::FileStatus read = image_.ReadImage(LocalPath(path));
+  const zarn::FileStatus read = doc_.ReadImage(LocalPath(path));
   // A name with no file behind it becomes the target of "Save BIOS" (the status bar says so);
   // a file that is there but cannot be read changes nothing, and the user hears why.
   const bool refused = !read && read.kind != zarn::FileStatus::kMissing;
   if (read) {
     // Every way on from here replaces the pages or drops them: the history goes with them.
     history_->clear();
+    controls_.clear();
+    PageControl->Clear();
     MarkSaved();
-    if (!image_.FindSetupBlock()) {
-      settings_.Clear();
+    if (!doc_.FindSetupBlock()) {
+      doc_.DropSettings();
       DropPages();
       ShowMessage(QStringLiteral("Unsupported BIOS file"), QStringLiteral("Load BIOS"),
                   QMessageBox::Critical,
-                  zarn::UnsupportedDetails(zarn::TaggedOffsets(image_.View())));
+                  zarn::UnsupportedDetails(zarn::TaggedOffsets(doc_.Image().View())));
     } else {
       SaveBIOS1->setEnabled(false);
       SaveBIOSAs1->setEnabled(false);
       // The old pages refer to the settings data that is released now.
-      controls_.clear();
-      plan_ = {};
-      PageControl->Clear();
-      const QString settingsPath =
-          DisplayPath(zarn::SettingsFile::SettingsPath(LocalPath(exeFolder_), image_.BlockId()));
-      switch (settings_.ReadSettings(LocalPath(exeFolder_), image_.BlockId())) {
+      const std::uint32_t blockId = doc_.Image().BlockId();
+      const std::string settingsFile =
+          zarn::SettingsFile::SettingsPath(LocalPath(exeFolder_), blockId);
+      const QString settingsPath = DisplayPath(settingsFile);
+      switch (doc_.SettingsToLoad().ReadSettings(LocalPath(exeFolder_), blockId)) {
         case zarn::SettingsResult::kMissing:
+          doc_.DropSettings();
           DropPages();
           ShowMessage(QStringLiteral("No .dat for this bios"), QStringLiteral("Settings File"),
-                      QMessageBox::Warning,
-                      zarn::MissingSettingsDetails(image_.BlockId(), settingsPath));
+                      QMessageBox::Warning, zarn::MissingSettingsDetails(blockId, settingsPath));
           break;
         case zarn::SettingsResult::kCorrupt:
+        {
+          const auto problem = doc_.Settings().Problem();
+          doc_.DropSettings();
           DropPages();
           ShowMessage(QStringLiteral("Corrupt .dat file"), QStringLiteral("Settings File"),
-                      QMessageBox::Critical,
-                      zarn::CorruptSettingsDetails(settingsPath, settings_.Problem()));
+                      QMessageBox::Critical, zarn::CorruptSettingsDetails(settingsPath, problem));
+          break;
+        }
           break;
         case zarn::SettingsResult::kLoaded: {
+          doc_.SettingsLoaded(settingsFile);
           SetTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kPlainTitle),
-                                                 zarn::ShownText(settings_.SettingsTitle())));
+                                                 zarn::ShownText(doc_.Settings().SettingsTitle())));
           SaveBIOS1->setEnabled(true);
           SaveBIOSAs1->setEnabled(true);
-          const zarn::EepromFlags flags = zarn::EepromState(settings_, image_);
+          const zarn::EepromFlags flags = zarn::EepromState(doc_.Settings(), doc_.Image());
           InjectEEProm1->setEnabled(flags.inject);
           ExtractEEprom1->setEnabled(flags.extract);
           BuildPages();

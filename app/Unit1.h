@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/PageBuilder.h"
+#include "document/Document.h"
 #include "image/BytePatch.h"
 #include "image/ImageBuffer.h"
 #include "settings/Changes.h"
@@ -24,6 +25,7 @@ namespace Ui {
 class TForm1;
 }
 class QUndoStack;
+class QFileSystemWatcher;
 namespace zarn {
 class ChangesPanel;
 class FindBox;
@@ -59,6 +61,9 @@ class TForm1 : public QMainWindow {
         showMessage;
     std::function<QMessageBox::StandardButton(const QString& text, const QString& caption)>
         askToSave;
+    // Asked before a save over a file that another program changed since it was read: returns
+    // whether to overwrite it (else the save is cancelled and the edits stay).
+    std::function<bool(const QString& text, const QString& caption)> askToOverwrite;
   };
   Seam& DialogSeam() { return seam_; }
   // The runners the window starts with: the real dialog and message boxes, shown modally.
@@ -66,6 +71,7 @@ class TForm1 : public QMainWindow {
   void ExecMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
                    const QString& details);
   QMessageBox::StandardButton ExecQuestion(const QString& text, const QString& caption);
+  bool ExecOverwriteQuestion(const QString& text, const QString& caption);
 
   // Components of the form, named as in its description.
   zarn::PageTabWidget* PageControl;
@@ -127,19 +133,29 @@ class TForm1 : public QMainWindow {
   zarn::RecentFiles& Recent() { return *recent_; }
 
   const QString& ExeFolder() const { return exeFolder_; }
-  const zarn::ImageBuffer& Image() const { return image_; }
-  const zarn::SettingsFile& Settings() const { return settings_; }
+  const zarn::ImageBuffer& Image() const { return doc_.Image(); }
+  const zarn::SettingsFile& Settings() const { return doc_.Settings(); }
+  // The open image: every write of the window goes through it.
+  zarn::Document& Doc() { return doc_; }
+  const zarn::Document& Doc() const { return doc_; }
   // The page or control built for the record at offset in the settings data, or null.
   QWidget* ControlOf(std::uint32_t recordOffset) const;
   // What the pages were built from, and the find box (Ctrl+F) that searches them.
-  const zarn::PagePlan& Plan() const { return plan_; }
+  const zarn::PagePlan& Plan() const { return doc_.Plan(); }
   zarn::FindBox* Finder() const { return findBox_; }
 
-  // Makes edit, which may write anywhere in the image, one undo step named "Undo actionText",
-  // and brings every control in line with the bytes it changed. An edit that changes nothing
-  // is no step. The text field being edited is stored first.
+  // Makes edit, which may write anywhere in the image but its header, one undo step named
+  // "Undo actionText", and brings every control in line with the bytes it changed. An edit that
+  // changes nothing is no step. The text field being edited is stored first. For tools and
+  // tests that write bytes by hand; the document judges it as any other step.
   void ApplyImageEdit(const QString& actionText,
                       const std::function<void(zarn::ImageBuffer&)>& edit);
+  // Keeps a step the document just committed as one step of the undo history, and brings the
+  // controls in line with it; says why in the status bar when it was refused.
+  bool TakeStep(const zarn::Outcome& outcome, std::size_t stepsBefore);
+  // Whether path may be written by an export or extract: not the open image's file nor the
+  // settings file in use; else the user hears why.
+  bool MayWrite(const QString& path, const QString& caption, const QString& failure);
   QUndoStack& History() const { return *history_; }
   // What differs between the file as loaded or last saved and the image in memory; nothing
   // while no settings are shown.
@@ -161,7 +177,17 @@ class TForm1 : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  friend class zarn::ProfileCommands;  // runs the window's dialogs and messages
+  // Dialogs and messages, for the window's own commands and its profile commands.
+ public:
+  void ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                   const QString& details = QString());
+  bool RunDialog(QFileDialog& dialog, QString& fileName);
+  QFileDialog* NewDialog(const char* name, QFileDialog::AcceptMode mode, const QString& filter,
+                         const QString& defaultSuffix);
+  // Stores the text field that has the focus, as leaving it would.
+  void StoreFocusedText();
+
+ private:
   void SetTitle(const QString& title);
   // Asks, when the image has unsaved changes, whether to save them first; returns whether the
   // command may go on (nothing changed, saved, or discarded).
@@ -169,15 +195,8 @@ class TForm1 : public QMainWindow {
   bool SaveToImagePath();
   // The image in memory is now what the file holds.
   void MarkSaved();
-  void ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
-                   const QString& details = QString());
   // The folder of the image, or of the last image opened, for the open dialog to start in.
   QString LastFolder() const;
-  bool RunDialog(QFileDialog& dialog, QString& fileName);
-  QFileDialog* NewDialog(const char* name, QFileDialog::AcceptMode mode, const QString& filter,
-                         const QString& defaultSuffix);
-  // Stores the text field that has the focus, as leaving it would.
-  void StoreFocusedText();
   // The image has no pages now: nothing built for an earlier one may act on it.
   void DropPages();
   void ListChange(QObject* Sender);
@@ -192,29 +211,24 @@ class TForm1 : public QMainWindow {
   void ForgetFieldTyping();
   void UpdateUndoActions();
   QString SettingNameOf(const zarn::PlannedControl& control) const;
-  // Makes edit, which writes only inside place, one undo step.
-  void RecordEdit(const QString& actionText, const std::optional<zarn::FieldPlace>& place,
-                  const std::function<void(zarn::ImageBuffer&)>& edit);
-  void PushEdit(const QString& actionText, zarn::BytePatch patch);
   // Brings the controls that show any of the changed bytes in line with the image.
   void ShowImageBytes(const zarn::BytePatch& changed);
-  const zarn::PagePlan& SavedPlan();
+  // Shows what the document refused in the status bar and puts the control back.
+  void Refused(const zarn::Outcome& outcome, const zarn::PlannedControl* control);
+  // Follows the image's file on disk: another program's change is told in the status bar.
+  void WatchImageFile();
+  // Saves to the image's own file; asks first when another program changed it.
+  bool SaveOverImage(const QString& caption);
 
   std::unique_ptr<Ui::TForm1> ui_;
-  zarn::ImageBuffer image_;
-  zarn::SettingsFile settings_;
-  // What the pages were built from. After the build only its records and fields are read: the
-  // texts it holds may have been edited since.
-  zarn::PagePlan plan_;
+  // The image, its settings and the plan the pages were built from (after the build only its
+  // records and fields are read), the saved state and the history's bytes.
+  zarn::Document doc_;
   zarn::ControlMap controls_;
   QString exeFolder_;
   Seam seam_;
-  // The image as loaded or last saved to ImagePath (savedSize_ bytes of it), and its plan.
-  zarn::ImageBuffer saved_;
-  std::uint32_t savedSize_ = 0;
-  zarn::PagePlan savedPlan_;
-  bool savedPlanned_ = false;
   QUndoStack* history_;
+  QFileSystemWatcher* fileWatch_ = nullptr;
   zarn::FieldUndoKeys* fieldKeys_;
   zarn::ChangesPanel* changesPanel_ = nullptr;
   QMetaObject::Connection focusWatch_;

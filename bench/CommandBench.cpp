@@ -10,6 +10,7 @@
 #include "TempDir.h"
 #include "image/ImageBuffer.h"
 #include "settings/PagePlan.h"
+#include "document/ProfileApply.h"
 #include "settings/Profile.h"
 #include "settings/SettingsFile.h"
 #include "tools/ImageSettings.h"

@@ -8,12 +8,13 @@
 
 #include "image/Fields.h"
 #include "image/SetupHeader.h"
+#include "settings/ListedText.h"
 #include "settings/SettingValue.h"
 #include "settings/Text1252.h"
 
 namespace zarn {
 
-std::string HexOffset(std::uint32_t value) {
+std::string PaddedHex(std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08x", value);
   return text;
@@ -72,6 +73,22 @@ FileStatus Document::ReadImage(const std::string& path) {
   DropSettings();
   MarkSaved();
   return read;
+}
+
+void Document::Adopt(ImageBuffer image, SettingsFile settings, std::string settingsPath) {
+  image_ = std::move(image);
+  steps_.clear();
+  done_ = 0;
+  MarkSaved();
+  settings_ = std::move(settings);
+  SettingsLoaded(std::move(settingsPath));
+}
+
+ImageBuffer Document::Release() {
+  DropSettings();
+  steps_.clear();
+  done_ = 0;
+  return std::move(image_);
 }
 
 bool Document::FindSetupBlock() {
@@ -281,6 +298,25 @@ Outcome Document::Step::Revert(const std::vector<std::size_t>& controls) {
   return {};
 }
 
+Outcome Document::Step::Raw(const std::function<void(ImageBuffer&)>& edit) {
+  if (!open_) return {};
+  ImageBuffer& image = doc_->image_;
+  Cover(0, kImageBufferSize);
+  anywhere_ = true;
+  edit(image);
+  if (image.HasSetupBlock()) {
+    const auto block = static_cast<std::uint32_t>(image.SetupBlockOffset());
+    if (std::memcmp(before_.data() + block, image.Data() + block,
+                    std::min(kSetupHeaderSize, kImageBufferSize - block)) != 0) {
+      Cancel();
+      return Outcome::Refused(Refusal::kHeader,
+                              "the edit changes the setup block's header; the header is never "
+                              "written");
+    }
+  }
+  return {};
+}
+
 void Document::Step::Cancel() {
   if (!open_) return;
   open_ = false;
@@ -288,24 +324,30 @@ void Document::Step::Cancel() {
     std::memcpy(doc_->image_.Bytes().data() + from_, before_.data(), before_.size());
 }
 
-Outcome Document::Step::Commit() {
+Outcome Document::Step::Judge() {
   if (!open_) return {};
   const PagePlan& plan = doc_->plan_;
   if (!conflicts_.empty()) {
     const auto [a, b] = conflicts_.front();
-    Cancel();
     return Outcome::Refused(Refusal::kConflict,
                             "\"" + OneLine(SettingName(plan, a)) + "\" and \"" +
                                 OneLine(SettingName(plan, b)) +
                                 "\" share bytes of the image and were given different values");
   }
+  if (!Changed()) return {};
+  if (auto why = doc_->WhyNotLoading(anywhere_)) return Outcome::Refused(Refusal::kOtherBlock, *why);
+  return {};
+}
+
+Outcome Document::Step::Commit() {
+  if (!open_) return {};
+  if (Outcome ok = Judge(); !ok) {
+    Cancel();
+    return ok;
+  }
   if (!Changed()) {
     Cancel();
     return {};
-  }
-  if (auto why = doc_->WhyNotLoading(anywhere_)) {
-    Cancel();
-    return Outcome::Refused(Refusal::kOtherBlock, *why);
   }
   open_ = false;
   BytePatch patch = BytePatch::Between(from_, before_, doc_->image_.Data() + from_);
@@ -327,9 +369,9 @@ std::optional<std::string> Document::WhyNotLoading(bool anywhere) {
   // pass now over changed bytes.
   if (first && first->offset == offset && first->blockId == image_.BlockId()) return std::nullopt;
   if (first && first->offset < offset)
-    return "the new bytes make the tagged block at " + HexOffset(first->offset) +
+    return "the new bytes make the tagged block at " + PaddedHex(first->offset) +
            " pass its checksum test, and a load would take it before the setup block at " +
-           HexOffset(offset) + ": the image would no longer load with these settings";
+           PaddedHex(offset) + ": the image would no longer load with these settings";
   return "the new bytes overwrite the setup block's header: the image would no longer load "
          "with these settings";
 }

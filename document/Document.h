@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,12 +115,18 @@ class Document {
     Outcome Inject(const EepromBytes& eeprom);
     // Puts the controls' settings back as loaded or last saved.
     Outcome Revert(const std::vector<std::size_t>& controls);
+    // Runs edit, which may write any byte of the image but the header's (for tools and tests
+    // that write bytes by hand); a changed header byte refuses the whole step.
+    Outcome Raw(const std::function<void(ImageBuffer&)>& edit);
     // The controls of overlapping writes that disagreed so far, in the order found.
     const std::vector<std::pair<std::size_t, std::size_t>>& Conflicts() const { return conflicts_; }
     // Whether a write of this step changed a byte.
     bool Changed() const;
-    // Keeps the writes as one history step (none when no byte changed), or refuses and takes
-    // them all back: the first conflict, else a load that would take another block.
+    // Whether the step may be kept: refused for its first conflict, else for a load that would
+    // take another block. Nothing is taken back.
+    Outcome Judge();
+    // Keeps the writes as one history step (none when no byte changed), or refuses as Judge
+    // does and takes them all back.
     Outcome Commit();
     // Takes every write of the step back.
     void Cancel();
@@ -160,6 +167,12 @@ class Document {
   // null when there is none.
   const BytePatch* Undo();
   const BytePatch* Redo();
+  // Opens an image that is already in memory, with its settings: as a load of them would, but
+  // with no file behind it (no path to save to unless the image has one).
+  void Adopt(ImageBuffer image, SettingsFile settings, std::string settingsPath = {});
+  // Gives the image back; the document holds none afterwards.
+  ImageBuffer Release();
+
   // Steps done, and the last step committed (null before the first).
   std::size_t StepsDone() const { return done_; }
   const HistoryStep* LastStep() const { return steps_.empty() ? nullptr : &steps_.back(); }
@@ -214,6 +227,6 @@ class Document {
 };
 
 // "0x0001F000": offsets and ids in messages.
-std::string HexOffset(std::uint32_t value);
+std::string PaddedHex(std::uint32_t value);
 
 }  // namespace zarn

@@ -15,6 +15,7 @@
 
 #include "Builders.h"
 #include "settings/PagePlan.h"
+#include "document/ProfileApply.h"
 #include "settings/Profile.h"
 #include "settings/SettingsFile.h"
 

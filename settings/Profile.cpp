@@ -151,30 +151,8 @@ std::string QuotedList(const std::vector<std::string>& names, std::string_view j
   return out;
 }
 
-// Writes bytes at place, unless that changes the setup block's header; then the bytes stay as
-// they were. Returns whether the header was spared.
-template <typename Write>
-bool WriteSparingHeader(ImageBuffer& image, const FieldPlace& place, Write write) {
-  const auto block = static_cast<std::uint32_t>(image.SetupBlockOffset());
-  const std::uint64_t end = std::uint64_t{place.imageOffset} + place.size;
-  const bool nearHeader = place.imageOffset < block + kHeaderEnd && end > block;
-  if (!nearHeader) {
-    write();
-    return true;
-  }
-  const std::vector<std::uint8_t> field(image.Data() + place.imageOffset, image.Data() + end);
-  const std::vector<std::uint8_t> header(image.Data() + block, image.Data() + block + kHeaderEnd);
-  write();
-  if (std::equal(header.begin(), header.end(), image.Data() + block)) return true;
-  std::copy(field.begin(), field.end(), image.Bytes().data() + place.imageOffset);
-  return false;
-}
-
-constexpr char kHeaderRefusal[] =
-    "its field overlaps the setup block's header, which the new value would change";
-
-void ApplyText(ImageBuffer& image, const SettingsFile& settings, const PlannedControl& c,
-               ProfileResult& r) {
+void ApplyText(const ImageBuffer& image, const SettingsFile& settings, const PlannedControl& c,
+               std::size_t control, SettingWriter& writer, ProfileResult& r) {
   const auto now = GetText(image, settings.Data(), c.field);
   if (now && DecodeText(now->substr(0, kMaxEditLength)) == r.value) {
     if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kAlreadySo;
@@ -185,20 +163,12 @@ void ApplyText(ImageBuffer& image, const SettingsFile& settings, const PlannedCo
     r.why = std::move(why);
   };
   if (!c.editable) return refuse("the text field takes no text in this image");
-  if (auto why = WhyUnstorable(r.value)) return refuse("the text " + *why);
-  const std::string stored = *EncodeText(r.value);
-  const std::uint32_t room = c.place->size - 1;
-  if (stored.size() > room)
-    return refuse("the text has " + std::to_string(stored.size()) +
-                  " characters; the field holds at most " + std::to_string(room));
-  if (!WriteSparingHeader(image, *c.place,
-                          [&] { StoreText(image, settings.Data(), c.field, stored); }))
-    return refuse(kHeaderRefusal);
+  if (auto why = writer.Type(control, r.value)) return refuse(std::move(*why));
   if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kSet;
 }
 
-void ApplyChoice(ImageBuffer& image, const SettingsFile& settings, const PlannedControl& c,
-                 ProfileResult& r) {
+void ApplyChoice(const ImageBuffer& image, const SettingsFile& settings, const PlannedControl& c,
+                 std::size_t control, SettingWriter& writer, ProfileResult& r) {
   if (!c.place || !c.place->IsNumber()) {
     r.outcome = ProfileOutcome::kDoesNotFit;
     r.why = "the list's selection field is not a 4-byte number in this image";
@@ -223,10 +193,9 @@ void ApplyChoice(ImageBuffer& image, const SettingsFile& settings, const Planned
     if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kAlreadySo;
     return;
   }
-  if (!WriteSparingHeader(image, *c.place,
-                          [&] { SetField(image, settings.Data(), c.field, match.index); })) {
+  if (auto why = writer.Choose(control, match.index)) {
     r.outcome = ProfileOutcome::kDoesNotFit;
-    r.why = kHeaderRefusal;
+    r.why = std::move(*why);
     return;
   }
   if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kSet;
@@ -483,6 +452,8 @@ std::string_view OutcomeText(ProfileOutcome outcome) {
       return "ambiguous";
     case ProfileOutcome::kNotOffered:
       return "value not offered";
+    case ProfileOutcome::kConflict:
+      return "conflict";
     case ProfileOutcome::kDoesNotFit:
       break;
   }
@@ -490,7 +461,7 @@ std::string_view OutcomeText(ProfileOutcome outcome) {
 }
 
 bool ProfileReport::AllApplied() const {
-  return std::all_of(results.begin(), results.end(),
+  return !refused && std::all_of(results.begin(), results.end(),
                      [](const ProfileResult& r) { return Applied(r.outcome); });
 }
 
@@ -500,8 +471,9 @@ std::size_t ProfileReport::Count(ProfileOutcome outcome) const {
                     [&](const ProfileResult& r) { return r.outcome == outcome; }));
 }
 
-ProfileReport ApplyProfile(ImageBuffer& image, const SettingsFile& settings,
-                           const Profile& profile) {
+ProfileReport ApplyProfile(const ImageBuffer& image, const SettingsFile& settings,
+                           const PagePlan& plan, const Profile& profile, SettingWriter& writer,
+                           const std::vector<std::uint8_t>& leaveOut) {
   ProfileReport report;
   if (profile.blockId && *profile.blockId != image.BlockId()) {
     char note[160];
@@ -511,7 +483,6 @@ ProfileReport ApplyProfile(ImageBuffer& image, const SettingsFile& settings,
                   *profile.blockId, image.BlockId());
     report.note = note;
   }
-  const PagePlan plan = PlanPages(settings, image);
   NameIndex names(plan);
   std::vector<std::string> allNames;
   std::size_t suggested = 0;
@@ -524,6 +495,7 @@ ProfileReport ApplyProfile(ImageBuffer& image, const SettingsFile& settings,
     r.name = e.name;
     r.value = e.value;
     r.line = e.line;
+    if (k < leaveOut.size() && leaveOut[k]) continue;
     const NameIndex::Resolved found = names.Resolve(e.name);
     if (found.hits.empty()) {
       r.outcome = ProfileOutcome::kNotInImage;
@@ -554,6 +526,7 @@ ProfileReport ApplyProfile(ImageBuffer& image, const SettingsFile& settings,
       continue;
     }
     r.outcome = found.moved ? ProfileOutcome::kMoved : ProfileOutcome::kSet;
+    r.control = control;
     target[k] = control;
   }
   // Texts first: a name list then offers the names the profile gives.
@@ -563,11 +536,10 @@ ProfileReport ApplyProfile(ImageBuffer& image, const SettingsFile& settings,
       const PlannedControl& c = plan.controls[*target[k]];
       if ((c.kind == ControlKind::kText) != texts) continue;
       if (texts)
-        ApplyText(image, settings, c, report.results[k]);
+        ApplyText(image, settings, c, *target[k], writer, report.results[k]);
       else
-        ApplyChoice(image, settings, c, report.results[k]);
+        ApplyChoice(image, settings, c, *target[k], writer, report.results[k]);
     }
-  image.FixSetupChecksum();
   return report;
 }
 
@@ -598,6 +570,7 @@ std::string ReportText(const ProfileReport& report) {
                                 : "; the choices are " + QuotedList(r.names, ", "));
         break;
       case ProfileOutcome::kDoesNotFit:
+      case ProfileOutcome::kConflict:
         out += " = " + ShownQuoted(r.value) + ": " + r.why;
         break;
     }
@@ -607,7 +580,8 @@ std::string ReportText(const ProfileReport& report) {
   std::string counts;
   for (ProfileOutcome o : {ProfileOutcome::kSet, ProfileOutcome::kAlreadySo, ProfileOutcome::kMoved,
                            ProfileOutcome::kNotInImage, ProfileOutcome::kAmbiguous,
-                           ProfileOutcome::kNotOffered, ProfileOutcome::kDoesNotFit})
+                           ProfileOutcome::kNotOffered, ProfileOutcome::kConflict,
+                           ProfileOutcome::kDoesNotFit})
     if (const std::size_t n = report.Count(o))
       counts +=
           (counts.empty() ? "" : ", ") + std::to_string(n) + " " + std::string(OutcomeText(o));

@@ -79,11 +79,13 @@ enum class ProfileOutcome {
   kAmbiguous,   // two or more settings fit the name; none of them is written
   kNotOffered,  // the list does not offer that value
   kDoesNotFit,  // the text is too long, holds characters that cannot be stored, or the field
-                // takes no text here
+                // takes no text here, or may not be written (it lies over the header)
+  kConflict,    // its field overlaps another setting's that the profile gives another value;
+                // neither is written
 };
 
 // "set", "already so", "moved", "not in this image", "ambiguous", "value not offered",
-// "does not fit".
+// "does not fit", "conflict".
 std::string_view OutcomeText(ProfileOutcome outcome);
 // Whether an outcome counts as applied.
 inline bool Applied(ProfileOutcome o) {
@@ -99,24 +101,38 @@ struct ProfileResult {
   // kAmbiguous: the names that fit; kNotOffered: the choices that are offered; kNotInImage: the
   // closest names, if any.
   std::vector<std::string> names;
-  std::string why;  // kDoesNotFit, kAmbiguous: in a few words
+  std::string why;  // kDoesNotFit, kAmbiguous, kConflict: in a few words
+  std::optional<std::size_t> control;  // the control it was found as (index into the plan)
 };
 
 struct ProfileReport {
   std::vector<ProfileResult> results;  // in the profile's order
   // The profile was taken from another kind of setup block: applied by name all the same.
   std::optional<std::string> note;
+  // Nothing was written at all: the settings together would make the image unloadable.
+  std::optional<std::string> refused;
   bool AllApplied() const;
   std::size_t Count(ProfileOutcome outcome) const;
 };
 
-// Sets every setting of the profile that can be set into the image, texts before lists (so that
-// a name list offers the names the profile gives), and fixes the setup block's checksum. A
-// setting whose field would overwrite the setup block's header is not written (it does not
-// fit). What was written stays written whatever the outcome of the others: the caller keeps the
-// image only when the report says so.
-ProfileReport ApplyProfile(ImageBuffer& image, const SettingsFile& settings,
-                           const Profile& profile);
+// Where a profile's values are written: a step of the open document, which refuses what may
+// not be written. Each call gives nothing when the value was written, else why not.
+class SettingWriter {
+ public:
+  virtual std::optional<std::string> Choose(std::size_t control, std::uint32_t index) = 0;
+  virtual std::optional<std::string> Type(std::size_t control, std::string_view utf8) = 0;
+
+ protected:
+  ~SettingWriter() = default;
+};
+
+// Finds every setting of the profile in plan (the plan of settings against image) and writes
+// those that can be set through writer, texts before lists (so that a name list offers the
+// names the profile gives). image is read as the writes leave it. The entries marked in
+// leaveOut are reported as they stand and not looked at.
+ProfileReport ApplyProfile(const ImageBuffer& image, const SettingsFile& settings,
+                           const PagePlan& plan, const Profile& profile, SettingWriter& writer,
+                           const std::vector<std::uint8_t>& leaveOut = {});
 
 // The report as lines of text, one a setting, names and values quoted as the profile writes
 // them:  set: "Boot / Boot mode" = "UEFI"

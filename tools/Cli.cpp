@@ -150,11 +150,11 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
   auto path = InputPath(arg);
   if (!path) return false;
   out.path = *path;
-  if (const FileStatus read = out.image.ReadImage(*path); !read) {
+  if (const FileStatus read = out.doc.ReadImage(*path); !read) {
     Fail(arg, read.Message());
     return false;
   }
-  if (!out.image.FindSetupBlock()) {
+  if (!out.doc.FindSetupBlock()) {
     Fail(arg, "Unsupported BIOS file: no setup block with a good checksum");
     return false;
   }
@@ -176,21 +176,34 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
     return false;
   }
   const auto problem = SettingsFile::Validate(ByteView(file.bytes.data(), file.bytes.size()));
-  if (problem || out.settings.Load(std::move(file.bytes)) != SettingsResult::kLoaded) {
+  if (problem || out.doc.SettingsToLoad().Load(std::move(file.bytes)) != SettingsResult::kLoaded) {
     char at[16];
     std::snprintf(at, sizeof at, "0x%04X", problem ? problem->offset : 0);
     Fail(out.settingsPath,
          "Corrupt .dat file (" + std::string(at) + ": " + (problem ? problem->message : "") + ")");
     return false;
   }
+  out.doc.SettingsLoaded(out.settingsPath);
   return true;
 }
 
-bool SaveImage(ImageBuffer& image, const std::string& output) {
-  if (output != "-") return Written(output, image.SaveBios(output));
-  // Exactly what a save to a file would write, from memory.
-  const auto parts = image.BytesToSave();
-  return WriteStandardOutput({parts[0], parts[1]});
+bool SaveImage(LoadedImage& loaded, const std::string& output) {
+  if (output == "-") {
+    // Exactly what a save to a file would write, from memory.
+    const auto parts = loaded.doc.BytesToSave();
+    return WriteStandardOutput({parts[0], parts[1]});
+  }
+  const Outcome saved = loaded.doc.SaveAs(output);
+  if (saved.refusal == Refusal::kChangedOnDisk) {
+    Fail(output, "changed by another program while this command ran; nothing was written");
+    return false;
+  }
+  if (saved.refusal == Refusal::kFileError) return Written(output, saved.status);
+  if (!saved) {
+    Fail(output, saved.why + "; nothing was written");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zarn::cli

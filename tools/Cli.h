@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/Document.h"
 #include "image/ImageBuffer.h"
 #include "settings/SettingsFile.h"
 
@@ -60,11 +61,14 @@ bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& 
 
 // The image and its settings file, loaded as the editor loads them.
 struct LoadedImage {
+  LoadedImage() { doc.KeepNoSavedCopy(); }
   std::string arg;           // as given
   std::string path;          // what was opened
   std::string settingsPath;  // the settings file that was read
-  ImageBuffer image;
-  SettingsFile settings;
+  // The image and its settings; every write goes through the document.
+  Document doc;
+  const ImageBuffer& image = doc.Image();
+  const SettingsFile& settings = doc.Settings();
 };
 
 // Reads the image, finds its setup block and reads the settings file for its block id from
@@ -75,7 +79,8 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out);
 std::string DefaultSettingsFolder();
 
 // Writes the loaded image (checksum fixed) to output, "-" for standard output (from memory, no
-// file in between). Reports failures; the target is either fully replaced or untouched.
-bool SaveImage(ImageBuffer& image, const std::string& output);
+// file in between). Reports failures; the target is either fully replaced or untouched. Over the
+// image's own file, the file must still be the one read: another program's change is refused.
+bool SaveImage(LoadedImage& loaded, const std::string& output);
 
 }  // namespace zarn::cli

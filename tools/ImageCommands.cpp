@@ -102,7 +102,7 @@ std::optional<std::uint64_t> DifferingBytesPast(std::uint64_t from, const std::s
 int ShowCommand(const Args& args) {
   auto loaded = std::make_unique<LoadedImage>();
   if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
-  const PagePlan plan = PlanPages(loaded->settings, loaded->image);
+  const PagePlan& plan = loaded->doc.Plan();
   return Print(args.json ? tool::ShowJson(plan, loaded->settings, loaded->image)
                          : tool::ShowText(plan, loaded->settings, loaded->image))
              ? kDone
@@ -112,7 +112,7 @@ int ShowCommand(const Args& args) {
 int GetCommand(const Args& args) {
   auto loaded = std::make_unique<LoadedImage>();
   if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
-  const PagePlan plan = PlanPages(loaded->settings, loaded->image);
+  const PagePlan& plan = loaded->doc.Plan();
   const std::vector<std::string> asked(args.positional.begin() + 1, args.positional.end());
   const SettingNames names(plan, asked);
   std::string out;
@@ -137,12 +137,11 @@ int SetCommand(const Args& args) {
   if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
   const auto out = OutputOf(args, *loaded, {});
   if (!out) return kUsageError;
-  const PagePlan plan = PlanPages(loaded->settings, loaded->image);
   const std::vector<std::string> assignments(args.positional.begin() + 1, args.positional.end());
-  const auto problems = tool::ApplySettings(loaded->image, loaded->settings, plan, assignments);
+  const auto problems = tool::ApplySettings(loaded->doc, assignments);
   for (const std::string& p : problems) Fail(args.positional[0], p);
   if (!problems.empty()) return kFailed;
-  return SaveImage(loaded->image, *out) ? kDone : kFailed;
+  return SaveImage(*loaded, *out) ? kDone : kFailed;
 }
 
 int DiffCommand(const Args& args) {
@@ -165,7 +164,7 @@ int DiffCommand(const Args& args) {
                    " holds " + Hex(a->image.BlockId()) + "; they cannot be compared");
     return kFailed;
   }
-  const PagePlan planA = PlanPages(a->settings, a->image);
+  const PagePlan& planA = a->doc.Plan();
   const PagePlan planB = PlanPages(a->settings, *b);
   auto changes =
       CompareImages(a->settings, {planA, a->image, a->image.Loaded()}, {planB, *b, b->Loaded()});
@@ -221,16 +220,14 @@ int EepromInjectCommand(const Args& args) {
     Fail(eepromArg, read.Message());
     return kFailed;
   }
-  if (!InjectEeprom(loaded->image, loaded->settings, eeprom)) {
-    Fail(loaded->arg, "the EEPROM place does not fit inside the image");
+  if (const Outcome injected = loaded->doc.InjectEeprom(eeprom, "Inject EEProm"); !injected) {
+    Fail(loaded->arg, (injected.refusal == Refusal::kNoEeprom
+                           ? std::string("the EEPROM place does not fit inside the image")
+                           : injected.why) +
+                          "; nothing was written");
     return kFailed;
   }
-  loaded->image.FixSetupChecksum();
-  if (auto broken = tool::WhyBlockWouldNotLoad(loaded->image, loaded->image.FirstGoodBlock())) {
-    Fail(loaded->arg, *broken + "; nothing was written");
-    return kFailed;
-  }
-  return SaveImage(loaded->image, *out) ? kDone : kFailed;
+  return SaveImage(*loaded, *out) ? kDone : kFailed;
 }
 
 }  // namespace zarn::cli

@@ -17,12 +17,6 @@
 namespace zarn::tool {
 namespace {
 
-std::string LowerHex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", value);
-  return text;
-}
-
 std::string Quoted(std::string_view utf8) { return "\"" + OneLine(utf8) + "\""; }
 
 // A control's name by its record offset, which names it alone.
@@ -37,14 +31,6 @@ std::vector<std::string_view> ChoicesNow(const PlannedControl& c, const Settings
                                          const ImageBuffer& image) {
   if (c.kind == ControlKind::kNameList) return NameListItems(c, settings, image);
   return c.items;
-}
-
-// Why a planned text field takes no input, in a few words.
-std::string WhyNotEditable(const PlannedControl& c) {
-  if (!c.place) return "its field cannot be reached in this image";
-  if (c.place->IsNumber()) return "its field holds a number, not a text";
-  if (c.place->size == 0) return "its field has no bytes";
-  return "it holds a text longer than the editor edits";
 }
 
 // The index of value among choices, or why there is none.
@@ -154,7 +140,7 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
 
 std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image) {
   std::string out = "{\n  \"title\": " + JsonString(DecodeText(settings.SettingsTitle())) +
-                    ",\n  \"block_id\": \"" + LowerHex(image.BlockId()) + "\",\n  \"pages\": [";
+                    ",\n  \"block_id\": \"" + PaddedHex(image.BlockId()) + "\",\n  \"pages\": [";
   for (std::size_t p = 0; p < plan.pages.size(); ++p)
     out += (p ? ", " : "") + JsonString(ShownCaption(plan.pages[p].caption));
   out += "],\n  \"settings\": [";
@@ -226,38 +212,13 @@ std::string DidYouMean(const PagePlan& plan, std::string_view name) {
   return close.empty() ? out : out + "?";
 }
 
-std::optional<std::string> WhyBlockWouldNotLoad(const ImageBuffer& image,
-                                                const std::optional<SetupBlockPlace>& first) {
-  if (!image.HasSetupBlock()) return std::nullopt;
-  const auto offset = static_cast<std::uint32_t>(image.SetupBlockOffset());
-  // A load takes the first good block: the edited header must still pass, and no block before
-  // it may pass now over changed bytes.
-  if (first && first->offset == offset && first->blockId == image.BlockId()) return std::nullopt;
-  if (first && first->offset < offset)
-    return "the new bytes make the tagged block at " + LowerHex(first->offset) +
-           " pass its checksum test, and a load would take it before the setup block at " +
-           LowerHex(offset) + ": the image would no longer load with these settings";
-  return "the new bytes overwrite the setup block's header: the image would no longer load "
-         "with these settings";
-}
-
-std::optional<std::string> HeaderRefusal(const ImageBuffer& image, const FieldPlace& place,
-                                         std::uint32_t bytes) {
-  const std::uint64_t blockOffset =
-      std::uint64_t{place.imageOffset} - static_cast<std::uint64_t>(image.SetupBlockOffset());
-  auto part = HeaderPartOverlapped(blockOffset, bytes);
-  if (!part) return std::nullopt;
-  return "its field (block offset " + std::to_string(blockOffset) + ", " + std::to_string(bytes) +
-         (bytes == 1 ? " byte" : " bytes") + ") lies over the setup block's " +
-         std::string(HeaderPartName(*part)) + "; the header is never written";
-}
-
-std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& settings,
-                                       const PagePlan& plan,
+std::vector<std::string> ApplySettings(Document& doc,
                                        const std::vector<std::string>& assignments) {
   std::vector<std::string> problems;
+  const PagePlan& plan = doc.Plan();
   const SettingNames names(plan, assignments);
   std::set<std::size_t> done;
+  Document::Step step = doc.Begin("set");
   for (const std::string& arg : assignments) {
     const std::string label = Quoted(arg);
     const std::size_t firstEq = arg.find('=');
@@ -284,69 +245,58 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
       problems.push_back(label + ": " + LookupProblem(plan, found));
       continue;
     }
-    const PlannedControl& c = plan.controls[*found.control];
-    if (!done.insert(*found.control).second) {
-      problems.push_back(label + ": " + Quoted(SettingName(plan, *found.control)) +
+    const std::size_t control = *found.control;
+    const PlannedControl& c = plan.controls[control];
+    if (!done.insert(control).second) {
+      problems.push_back(label + ": " + Quoted(SettingName(plan, control)) +
                          " is given more than once");
       continue;
     }
+    Outcome written;
     switch (c.kind) {
       case ControlKind::kLabel:
-        problems.push_back(label + ": a label, not a setting");
+        written = Outcome::Refused(Refusal::kNotASetting, "a label, not a setting");
         break;
       case ControlKind::kFixedList:
       case ControlKind::kNameList: {
         if (!c.place || !c.place->IsNumber()) {
-          problems.push_back(label +
-                             ": the list's selection field is not a 4-byte number in this image; "
-                             "a choice cannot be stored");
+          written = step.Choose(control, 0);  // refused, with its reason
           break;
         }
-        if (auto refused = HeaderRefusal(image, *c.place, c.place->size)) {
-          problems.push_back(label + ": " + *refused);
+        if (auto readOnly = doc.WhyReadOnly(control)) {
+          written = Outcome::Refused(Refusal::kHeader, *readOnly);
           break;
         }
-        const Choice choice = PickChoice(ChoicesNow(c, settings, image), value);
-        if (!choice.index) {
-          problems.push_back(label + ": " + choice.problem);
-          break;
-        }
-        SetField(image, settings.Data(), c.field, *choice.index);
+        // A name list offers the names the image holds now, those set earlier included.
+        const Choice choice = PickChoice(ChoicesNow(c, doc.Settings(), doc.Image()), value);
+        written = choice.index ? step.Choose(control, *choice.index)
+                               : Outcome::Refused(Refusal::kNotASetting, choice.problem);
         break;
       }
-      case ControlKind::kText: {
-        if (!c.editable) {
-          problems.push_back(label + ": the text cannot be set: " + WhyNotEditable(c));
-          break;
-        }
-        // Storing a text clears the whole field first.
-        if (auto refused = HeaderRefusal(image, *c.place, c.place->size)) {
-          problems.push_back(label + ": " + *refused);
-          break;
-        }
-        if (auto why = WhyUnstorable(value)) {
-          problems.push_back(label + ": the text " + *why);
-          break;
-        }
-        const std::string stored = *EncodeText(value);
-        const std::uint32_t room = c.place->size - 1;
-        if (stored.size() > room) {
-          problems.push_back(label + ": the text has " + std::to_string(stored.size()) +
-                             " characters; the field holds at most " + std::to_string(room));
-          break;
-        }
-        StoreText(image, settings.Data(), c.field, stored);
-        // Name lists now offer what the image holds; their selection numbers stay as stored,
-        // so nothing more is written.
+      case ControlKind::kText:
+        written = step.Type(control, value);
         break;
-      }
     }
+    if (!written) problems.push_back(label + ": " + written.why);
   }
-  if (problems.empty()) {
-    image.FixSetupChecksum();
-    if (auto lost = WhyBlockWouldNotLoad(image, image.FirstGoodBlockAfterFieldEdits()))
-      problems.push_back(*lost);
-  }
+  for (const auto& [a, b] : step.Conflicts())
+    problems.push_back(Quoted(SettingName(plan, a)) + " and " + Quoted(SettingName(plan, b)) +
+                       ": their fields share bytes of the image and they were given different "
+                       "values");
+  if (!problems.empty()) return problems;
+  if (Outcome kept = step.Commit(); !kept) problems.push_back(kept.why);
+  return problems;
+}
+
+std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& settings,
+                                       const PagePlan&,
+                                       const std::vector<std::string>& assignments) {
+  Document doc;
+  doc.KeepNoSavedCopy();
+  doc.Adopt(std::move(image), settings);
+  std::vector<std::string> problems = ApplySettings(doc, assignments);
+  image = doc.Release();
+  if (problems.empty()) image.FixSetupChecksum();
   return problems;
 }
 

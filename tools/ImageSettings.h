@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/Document.h"
 #include "image/ByteView.h"
 #include "image/ImageBuffer.h"
 #include "settings/ListedText.h"
@@ -60,20 +61,17 @@ std::string LookupProblem(const PagePlan& plan, const FoundSetting& found);
 // takes a text of at most size - 1 characters that Windows-1252 can hold, where the window
 // would let it be typed. A name list offers the names the image holds at that point, so a name
 // set earlier in the same call is already offered. Returns one problem per bad argument, each
-// naming the argument; when there is any, the image must not be written. A setting given twice
-// is refused, and so is one whose field lies over the setup block's header (tag, length,
-// checksum byte or block id). With no problem the checksum is fixed, and an image that would
-// then load another block first is a problem too.
+// naming the argument. The arguments are one step of the document: with any problem nothing
+// is written. Besides a bad name or value, the document's write rule refuses: a setting given
+// twice, a field over the setup block's header, two settings whose fields share bytes given
+// different values, and values after which a load would take another block.
+std::vector<std::string> ApplySettings(Document& doc,
+                                       const std::vector<std::string>& assignments);
+// The same on an image in memory (plan is the settings' plan against it), its checksum fixed
+// when every argument was set.
 std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& settings,
                                        const PagePlan& plan,
                                        const std::vector<std::string>& assignments);
-
-// Why the image, its checksum fixed, would no longer load as the setup block it was loaded
-// with (its header changed, or an earlier block that now passes the checksum), or nothing when
-// it still would. first is the block a load would take now: FirstGoodBlock(), or
-// FirstGoodBlockAfterFieldEdits() when only fields were written.
-std::optional<std::string> WhyBlockWouldNotLoad(const ImageBuffer& image,
-                                                const std::optional<SetupBlockPlace>& first);
 
 // "; did you mean \"Boot / Boot mode\"?" after an unknown setting name: the closest names of
 // the plan's settings, or nothing when none is close.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings/PagePlan.h"
+#include "document/ProfileApply.h"
 #include "settings/Profile.h"
 #include "tools/Commands.h"
 #include "tools/ImageSettings.h"
@@ -76,24 +77,17 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
   std::vector<std::string> inputs = {loaded->settingsPath, profileArg};
   if (args.output) inputs.push_back(imageArg);
   if (RefuseOverwrite(out, inputs)) return kUsageError;
-  const ByteView before = loaded->image.Loaded();
-  const Bytes original(before.data(), before.data() + before.size());
-  const ProfileReport report = ApplyProfile(loaded->image, loaded->settings, profile);
-  const bool applied = report.AllApplied();
-  const bool changed = !std::equal(original.begin(), original.end(), loaded->image.Data());
+  bool changed = false;
+  const ProfileReport report = ApplyProfile(loaded->doc, profile, "apply", true, &changed);
   // As for set: new values that would make a load take another block are not written.
-  std::optional<std::string> lost;
-  if (changed) {
-    loaded->image.FixSetupChecksum();
-    lost = tool::WhyBlockWouldNotLoad(loaded->image, loaded->image.FirstGoodBlockAfterFieldEdits());
-  }
-  if (lost) {
-    Fail(loaded->arg, *lost + "; nothing was written");
+  if (report.refused) {
+    Fail(loaded->arg, *report.refused + "; nothing was written");
     return kFailed;
   }
+  const bool applied = report.AllApplied();
   const bool write = !args.dryRun && (applied || args.partial) && (changed || args.output);
   bool saved = true;
-  if (write) saved = SaveImage(loaded->image, out);
+  if (write) saved = SaveImage(*loaded, out);
   if (args.json) {
     json += (json.empty() ? "" : ",\n") + ReportJson(report, imageArg, write && saved);
   } else {
@@ -143,12 +137,12 @@ int ExportCommand(const Args& args) {
   std::vector<std::string> inputs = {loaded->arg, loaded->settingsPath};
   if (base) inputs.insert(inputs.end(), {base->arg, base->settingsPath});
   if (RefuseOverwrite(out, inputs)) return kUsageError;
-  const PagePlan plan = PlanPages(loaded->settings, loaded->image);
+  const PagePlan& plan = loaded->doc.Plan();
   ExportedProfile exported =
       ExportProfile(plan, loaded->settings, loaded->image, FileName(loaded->arg), ZARN_VERSION);
   if (base) {
     // Compared by name: BASE may be an image of another kind of block.
-    const PagePlan basePlan = PlanPages(base->settings, base->image);
+    const PagePlan& basePlan = base->doc.Plan();
     const ExportedProfile baseProfile =
         ExportProfile(basePlan, base->settings, base->image, "", "");
     std::map<std::string, std::string> baseValues;

@@ -492,10 +492,10 @@ TEST(ApplySettings, RefusesEveryBadArgumentAndChangesNothing) {
   const auto problems = board.Set(all);
   EXPECT_EQ(problems.size(), all.size() - 1);
   EXPECT_NE(problems.back().find("is given more than once"), std::string::npos);
-  // Refused values are not stored; the one good value is, in memory only: the caller writes
-  // nothing when there is a problem.
+  // The arguments are one step: with any problem, not even the one good value is stored.
   Bytes now = board.Current();
-  EXPECT_EQ(Bytes(now.begin() + kBlockAt + 0x6C, now.begin() + kBlockAt + 0x70), Number(1));
+  EXPECT_EQ(Bytes(now.begin() + kBlockAt + 0x6C, now.begin() + kBlockAt + 0x70),
+            Bytes(board.bytes().begin() + kBlockAt + 0x6C, board.bytes().begin() + kBlockAt + 0x70));
   EXPECT_EQ(
       Bytes(now.begin() + kBlockAt + 0x20, now.begin() + kBlockAt + 0x2C),
       Bytes(board.bytes().begin() + kBlockAt + 0x20, board.bytes().begin() + kBlockAt + 0x2C));

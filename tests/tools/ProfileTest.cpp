@@ -9,6 +9,7 @@
 #include <map>
 
 #include "ToolTestSupport.h"
+#include "document/ProfileApply.h"
 #include "settings/Profile.h"
 #include "tools/ImageSettings.h"
 
