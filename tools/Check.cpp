@@ -80,6 +80,7 @@ class Checker {
       CheckPosition(c);
       CheckFields(c);
     }
+    CheckOverlaps(plan, at);
     std::stable_sort(findings_.begin(), findings_.end(),
                      [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
     return std::move(findings_);
@@ -196,6 +197,48 @@ class Checker {
       for (std::uint32_t name : file_.NameListReferences(r)) CheckField(name, Use::kText, "name");
   }
 
+  // Controls whose fields share bytes: given different values in one step they are refused,
+  // and an edit of one changes what the other shows. Each control that overlaps one before it
+  // (by block offset) is told, naming the one that reaches furthest. Two lists on one selection
+  // field (a fixed list and a name list of one choice, say) show one setting twice by design:
+  // they are not told.
+  template <typename At>
+  void CheckOverlaps(const PagePlan& plan, At at) {
+    struct Span {
+      std::uint64_t from, to;
+      std::size_t control;
+    };
+    std::vector<Span> spans;
+    const ByteView data = file_.Data();
+    for (std::size_t i = 0; i < plan.controls.size(); ++i) {
+      const PlannedControl& c = plan.controls[i];
+      if (c.kind == ControlKind::kLabel || !data.Contains(c.field, 8)) continue;
+      const std::uint32_t offset = *data.U32(c.field), size = *data.U32(std::uint64_t{c.field} + 4);
+      if (size > 0) spans.push_back({offset, std::uint64_t{offset} + size, i});
+    }
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const Span& a, const Span& b) { return a.from < b.from; });
+    const Span* furthest = nullptr;
+    for (const Span& s : spans) {
+      const auto isList = [&](std::size_t i) {
+        return plan.controls[i].kind != ControlKind::kText;
+      };
+      if (furthest && s.from < furthest->to &&
+          !(s.from == furthest->from && s.to == furthest->to && isList(s.control) &&
+            isList(furthest->control))) {
+        const PlannedControl& c = plan.controls[s.control];
+        at(c.record);
+        AddHere("its field (block offset " + Hex(s.from) + ", size " +
+                std::to_string(s.to - s.from) + ") shares bytes with the field of \"" +
+                SettingName(plan, furthest->control) + "\" (record " +
+                Hex(plan.controls[furthest->control].record) +
+                "): an edit of one changes the other, and a profile or set that gives them "
+                "different values is refused");
+      }
+      if (!furthest || s.to > furthest->to) furthest = &s;
+    }
+  }
+
   void CheckFields(const PlannedControl& c) {
     switch (c.kind) {
       case ControlKind::kLabel:
@@ -240,7 +283,8 @@ class Checker {
     if (!placed_.insert(ref).second) return;
     if (auto part = HeaderPartOverlapped(offset, size))
       AddHere(what() + " lies over the setup block's " + std::string(HeaderPartName(*part)) +
-              ": zarn-settings refuses to write it, and an edit in the editor breaks the header");
+              ": no setting is ever written there (the editor shows it and takes no edit, "
+              "zarn-settings refuses it)");
     const std::uint64_t end = std::uint64_t{offset} + size;
     if (!image_) {
       if (end > kImageBufferSize)

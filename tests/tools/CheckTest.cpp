@@ -103,6 +103,15 @@ const Case kCases[] = {
      "ends at image offset 0x400200, past the 4 MiB image buffer"},
     {"EEPROM place on the setup block", [](auto& s) { s.Eeprom(kImageSize, 0x40, {'M'}); }, true,
      std::nullopt, "overlaps the setup block at 0x100"},
+    {"two texts on one field",
+     [](auto& s) {
+       const auto f = s.Field(0x40, 8);
+       s.Page("P").Text(0, 0, f).Page("Q").Text(0, 0, f);
+     },
+     false, 3, "shares bytes with the field of \"P / #0x"},
+    {"a list over the end of a text",
+     [](auto& s) { s.Page("P").Text(0, 0, s.Field(0x40, 8)).FixedList(0, 30, s.Field(0x44, 4), {"a"}); },
+     false, 2, "(block offset 0x44, size 4) shares bytes with the field of"},
 };
 
 class CheckFinds : public testing::TestWithParam<Case> {};
