@@ -105,6 +105,11 @@ bool TForm1::TakeStep(const zarn::Outcome& outcome, std::size_t stepsBefore) {
 }
 
 void TForm1::Refused(const zarn::Outcome& outcome, const zarn::PlannedControl* control) {
+  // A list without a number field, or a text field that takes no text, stores nothing and
+  // shows what was chosen or typed, as such controls always have.
+  if (outcome.refusal == zarn::Refusal::kNoNumberField ||
+      outcome.refusal == zarn::Refusal::kNotEditable)
+    return;
   status_->Note(QStringLiteral("Not changed: %1").arg(QString::fromStdString(outcome.why)));
   if (control == nullptr) return;
   // The control shows what the image holds, as before the edit.

@@ -67,6 +67,8 @@ Document::~Document() = default;
 
 FileStatus Document::ReadImage(const std::string& path) {
   const FileStatus read = image_.ReadImage(path);
+  // A name with no file behind it becomes the save target: there is nothing on disk to keep.
+  if (read.kind == FileStatus::kMissing) identity_.reset();
   if (!read) return read;
   steps_.clear();
   done_ = 0;
@@ -481,10 +483,10 @@ Outcome Document::CheckOutput(const std::string& path, bool allowImage) const {
 
 bool Document::ChangedOnDisk() const {
   const std::optional<FileIdentity> now = IdentityOf(image_.ImagePath());
-  if (now == identity_) return false;
+  // Gone, the file holds nothing of another program's that a save could lose.
+  if (now == identity_ || !now) return false;
   // Touched, but with the same bytes (a copy over it, a backup tool): nothing was lost.
-  if (!now || !identity_ || !saved_ || now->size != identity_->size || now->size != savedSize_)
-    return true;
+  if (!identity_ || !saved_ || now->size != identity_->size || now->size != savedSize_) return true;
   const FileBytes onDisk = ReadRegularFile(image_.ImagePath(), kImageBufferSize);
   return !onDisk.status || onDisk.bytes.size() != savedSize_ ||
          std::memcmp(onDisk.bytes.data(), saved_->Data(), savedSize_) != 0;

@@ -193,7 +193,7 @@ class Document {
   // save writes.
   Outcome CheckOutput(const std::string& path, bool allowImage = false) const;
   // Whether the image's file on disk is no longer the one loaded or last saved: changed or
-  // replaced by another program (or removed).
+  // replaced by another program. A file that is gone is not: a save puts it back.
   bool ChangedOnDisk() const;
   // Saves to the image's own file, checking first that no other program changed it (unless
   // overwrite). On success the image as it is becomes the saved state.

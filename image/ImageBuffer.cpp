@@ -83,7 +83,7 @@ std::optional<SetupBlockPlace> CheckCandidate(ByteView image, std::uint32_t offs
     for (int i = 3; i >= 0; --i) value = value << 8 | image.U8(at + i).value_or(0);
     return value;
   };
-  if (std::uint64_t{offset} + kSetupBlockIdOffset + 4 > kImageBufferSize) return std::nullopt;
+  if (std::uint64_t{offset} + kSetupHeaderSize > kImageBufferSize) return std::nullopt;
   const std::uint32_t length = word(std::uint64_t{offset} + kSetupLengthOffset);
   const std::uint32_t id = word(std::uint64_t{offset} + kSetupBlockIdOffset);
   // A length that runs past the buffer cannot belong to a valid block.

@@ -28,6 +28,8 @@ inline constexpr std::uint32_t kSetupTagWords[3] = {0x65245324, 0x75247424, 0x2A
 inline constexpr std::uint32_t kSetupLengthOffset = 12;
 inline constexpr std::uint32_t kSetupChecksumOffset = 16;
 inline constexpr std::uint32_t kSetupBlockIdOffset = 17;
+// The header's bytes: everything up to the end of the block id.
+inline constexpr std::uint32_t kSetupHeaderSize = kSetupBlockIdOffset + 4;
 
 // Where a setup block lies in an image.
 struct SetupBlockPlace {

@@ -14,8 +14,6 @@ namespace zarn {
 
 enum class SetupHeaderPart { kTag, kLength, kChecksum, kBlockId };
 
-inline constexpr std::uint32_t kSetupHeaderSize = kSetupBlockIdOffset + 4;
-
 // The first header part that size bytes at blockOffset (from the block's first byte) lie over,
 // or nothing when they leave the header alone. No bytes lie over nothing.
 inline std::optional<SetupHeaderPart> HeaderPartOverlapped(std::uint64_t blockOffset,

@@ -16,10 +16,6 @@
 namespace zarn {
 namespace {
 
-// The setup block's header: the tag, the checksummed length, the checksum byte and the block
-// id, up to offset 21. A setting that would change any of it is not written.
-constexpr std::uint32_t kHeaderEnd = kSetupBlockIdOffset + 4;
-
 // Values longer than this are cut in a report, so that a huge value cannot flood it.
 constexpr std::size_t kShownValueBytes = 200;
 // Past this many unknown names a report suggests no more: each suggestion compares the name

@@ -131,7 +131,7 @@ class Checker {
         e.imageSize == std::min<std::size_t>(image_->size(), kImageBufferSize)) {
       const std::uint64_t blockEnd =
           std::uint64_t{block_->offset} +
-          std::max<std::uint32_t>(block_->length, kSetupBlockIdOffset + 4);
+          std::max<std::uint32_t>(block_->length, kSetupHeaderSize);
       if (e.offset < blockEnd && end > block_->offset)
         Add(at, "the EEPROM place " + Hex(e.offset) + " to " + Hex(end) +
                     " overlaps the setup block at " + Hex(block_->offset) +

@@ -50,11 +50,11 @@ ImageResult MakeImage(std::string_view description) {
   };
 
   // The block covers at least its header and, unless told otherwise, every field.
-  std::uint64_t length = kSetupBlockIdOffset + 4;
+  std::uint64_t length = kSetupHeaderSize;
   for (const FieldDef& f : d->fields)
     if (f.hasPlace) length = std::max<std::uint64_t>(length, std::uint64_t{f.offset} + f.size);
   if (im.blockLength) length = *im.blockLength;
-  if (im.blockOffset + std::max<std::uint64_t>(length, kSetupBlockIdOffset + 4) > im.size) {
+  if (im.blockOffset + std::max<std::uint64_t>(length, kSetupHeaderSize) > im.size) {
     error(im.line, "the setup block (" + std::to_string(length) + " bytes at " +
                        std::to_string(im.blockOffset) + ") does not fit in an image of " +
                        std::to_string(im.size) + " bytes");

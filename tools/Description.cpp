@@ -251,7 +251,7 @@ class Parser {
           image.blockId = *n;
         }
       } else if (k == "block_length") {
-        if (auto n = Integer(value, "block_length", kSetupBlockIdOffset + 4, kImageBufferSize))
+        if (auto n = Integer(value, "block_length", kSetupHeaderSize, kImageBufferSize))
           image.blockLength = static_cast<std::uint32_t>(*n);
       } else if (k == "fill") {
         if (auto n = Integer(value, "fill", 0, 255)) image.fill = static_cast<std::uint8_t>(*n);

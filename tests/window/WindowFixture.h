@@ -98,6 +98,13 @@ class WindowFixture {
         saveAnswers.pop_front();
         return a;
       };
+      form_->DialogSeam().askToOverwrite = [this](const QString& text, const QString& caption) {
+        overwriteQuestions.push_back({text, caption});
+        if (overwriteAnswers.empty()) return false;
+        const bool a = overwriteAnswers.front();
+        overwriteAnswers.pop_front();
+        return a;
+      };
       form_->show();
       form_->activateWindow();
       if (!QTest::qWaitForWindowActive(form_.get())) qWarning("the window did not become active");
@@ -114,6 +121,9 @@ class WindowFixture {
   // Answers to "save the changes?", Cancel when none is left.
   std::deque<QMessageBox::StandardButton> saveAnswers;
   std::vector<QuestionSeen> questions;
+  // Answers to "overwrite the file another program changed?", Cancel when none is left.
+  std::deque<bool> overwriteAnswers;
+  std::vector<QuestionSeen> overwriteQuestions;
 
  private:
   QTemporaryDir dir_;
