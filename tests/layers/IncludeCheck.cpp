@@ -1,5 +1,7 @@
 // The layers of the source tree, checked on every test run: the core folders (image/, settings/,
-// eeprom/) include no Qt header and nothing of the window or the command line, and no two parts
+// eeprom/, document/) include no Qt header and nothing of the window or the command line; within
+// the core a layer includes only the layers below it (image, then settings and eeprom, then the
+// document), as the build's libraries link them; and no two parts
 // of the project need each other: a part is a header with its source file (Unit1.h and
 // Unit1.cpp), and a part needs every part whose files one of its own files includes.
 //
@@ -18,9 +20,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kCoreFolders[] = {"image", "settings", "eeprom"};
-const char* const kScannedFolders[] = {"app",   "image", "settings", "eeprom",
+const char* const kCoreFolders[] = {"image", "settings", "eeprom", "document"};
+const char* const kScannedFolders[] = {"app",   "image", "settings", "eeprom", "document",
                                        "tools", "tests", "bench",    "fuzz"};
+
+// The core's layers, lowest first; a folder of the core is at one of them.
+struct Layer {
+  const char* folder;
+  int rank;
+};
+const Layer kLayers[] = {{"image", 0}, {"settings", 1}, {"eeprom", 1}, {"document", 2}};
+// The rank of the layer a path lies in, or -1 outside the core.
+int RankOf(const std::string& relative);
 
 struct Include {
   std::string name;
@@ -58,6 +69,12 @@ bool IsQtHeader(const std::string& name) {
 
 bool InFolder(const std::string& relative, const std::string& folder) {
   return relative.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+int RankOf(const std::string& relative) {
+  for (const Layer& l : kLayers)
+    if (InFolder(relative, l.folder)) return l.rank;
+  return -1;
 }
 
 }  // namespace
@@ -100,6 +117,9 @@ int main(int argc, char** argv) {
         if (core && !std::any_of(std::begin(kCoreFolders), std::end(kCoreFolders),
                                  [&](const char* f) { return InFolder(to, f); }))
           faults.push_back(where + "the core includes \"" + to + "\", which is not of the core");
+        if (core && RankOf(to) > RankOf(relative))
+          faults.push_back(where + "the layer of " + relative.substr(0, relative.find('/')) +
+                           "/ includes \"" + to + "\", of a layer above it");
         if (partOf(to) != partOf(relative)) out.insert(partOf(to));
       }
     }
