@@ -44,20 +44,10 @@ bool DropUnstorable(QString& text, int* pos, char32_t* first = nullptr) {
 
 }  // namespace
 
-void StoreChoice(ImageBuffer& image, const SettingsFile& settings, const PlannedControl& list,
-                 int index) {
-  SetField(image, settings.Data(), list.field, static_cast<std::uint32_t>(index));
-}
-
 std::string StorableText(const QString& text) {
   QString kept = text;
   DropUnstorable(kept, nullptr);
   return EncodeText(kept.toStdString()).value_or(std::string());
-}
-
-bool StoreFieldText(ImageBuffer& image, const SettingsFile& settings, const PlannedControl& edit,
-                    const QString& text) {
-  return StoreText(image, settings.Data(), edit.field, StorableText(text));
 }
 
 void RefillNameLists(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image,

@@ -1,6 +1,6 @@
-// Carries the user's edits from the page controls into the setup block: a list choice becomes
-// a 32-bit number, a text field's text is stored when the field is left, and name lists are
-// then rebuilt from the names in the image.
+// The page controls' side of editing: what a text field may hold (single-byte characters), when
+// a field counts as left, and name lists rebuilt from the names in the image. What is stored,
+// and whether it may be, is the document's.
 #pragma once
 
 #include <QLineEdit>
@@ -14,17 +14,6 @@
 #include "settings/SettingsFile.h"
 
 namespace zarn {
-
-// Stores the chosen index (0xFFFFFFFF for none) into the list's selection field; a field that
-// is not a 4-byte number is left alone.
-void StoreChoice(ImageBuffer& image, const SettingsFile& settings, const PlannedControl& list,
-                 int index);
-
-// Stores text into the control's text field (all bytes cleared, then at most size - 1
-// characters). Characters a single-byte text cannot hold are dropped. Returns whether the field
-// was written.
-bool StoreFieldText(ImageBuffer& image, const SettingsFile& settings, const PlannedControl& edit,
-                    const QString& text);
 
 // The single-byte form of text, without the characters it cannot hold.
 std::string StorableText(const QString& text);

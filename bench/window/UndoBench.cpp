@@ -104,7 +104,10 @@ void BM_ListEditWithoutHistory(benchmark::State& state) {
   list->setCurrentIndex(shown->currentIndex());
   list->setGeometry(shown->geometry());
   QObject::connect(list, &QComboBox::activated, list,
-                   [&](int index) { StoreChoice(image, w.form->Settings(), planned, index); });
+                   [&](int index) {
+                     SetField(image, w.form->Settings().Data(), planned.field,
+                              static_cast<std::uint32_t>(index));
+                   });
   list->show();
   list->setFocus();
   QCoreApplication::processEvents();
