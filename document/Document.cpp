@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 #include "image/Fields.h"
@@ -429,6 +430,7 @@ const BytePatch* Document::Redo() {
 
 void Document::MarkSaved() {
   identity_ = IdentityOf(image_.ImagePath());
+  identityTakenAt_ = static_cast<std::int64_t>(std::time(nullptr));
   savedSize_ = image_.ImageSize();
   savedPlan_.reset();
   if (!keepSaved_) return;
@@ -484,9 +486,19 @@ Outcome Document::CheckOutput(const std::string& path, bool allowImage) const {
 bool Document::ChangedOnDisk() const {
   const std::optional<FileIdentity> now = IdentityOf(image_.ImagePath());
   // Gone, the file holds nothing of another program's that a save could lose.
-  if (now == identity_ || !now) return false;
+  if (!now) return false;
+  // The same identity settles it, unless the file was modified so shortly before it was
+  // taken that a write in place since then may have kept its time: file times advance by a
+  // coarse tick (and come from another clock on a network share). The bytes then tell, where a
+  // copy of them is kept.
+  constexpr std::int64_t kUnsureSeconds = 2;
+  const bool same = now == identity_;
+  if (same &&
+      (!identity_ || !saved_ || identity_->modifiedSeconds + kUnsureSeconds < identityTakenAt_))
+    return false;
   // Touched, but with the same bytes (a copy over it, a backup tool): nothing was lost.
-  if (!identity_ || !saved_ || now->size != identity_->size || now->size != savedSize_) return true;
+  if (!identity_ || !saved_ || now->size != identity_->size) return true;
+  if (now->size != savedSize_) return !same;  // the bytes past the buffer are not kept
   const FileBytes onDisk = ReadRegularFile(image_.ImagePath(), kImageBufferSize);
   return !onDisk.status || onDisk.bytes.size() != savedSize_ ||
          std::memcmp(onDisk.bytes.data(), saved_->Data(), savedSize_) != 0;

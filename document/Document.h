@@ -222,6 +222,9 @@ class Document {
   std::uint32_t savedSize_ = 0;
   std::optional<PagePlan> savedPlan_;
   std::optional<FileIdentity> identity_;  // of the image's file as loaded or last saved
+  // When identity_ was taken, by the clock file times come from: a file modified within a
+  // clock tick of it may change again with the same time, and its bytes then tell.
+  std::int64_t identityTakenAt_ = 0;  // seconds
   std::vector<HistoryStep> steps_;
   std::size_t done_ = 0;
 };
