@@ -350,7 +350,9 @@ bool TForm1::SaveOverImage(const QString& caption) {
 }
 
 bool TForm1::SaveToImagePath() {
-  StoreFocusedText();
+  // A typed text the image cannot take stops the save, so that the status bar still says why
+  // the field went back to what it held.
+  if (!StoreFocusedText()) return false;
   if (!SaveOverImage(QStringLiteral("Save BIOS"))) return false;
   const QString path = DisplayPath(doc_.Image().ImagePath());
   recent_->Add(path);
@@ -410,9 +412,10 @@ QWidget* TForm1::ControlOf(std::uint32_t recordOffset) const {
   return it == controls_.end() ? nullptr : it->second;
 }
 
-void TForm1::StoreFocusedText() {
+bool TForm1::StoreFocusedText() {
   QWidget* focused = focusWidget();
-  if (auto* edit = qobject_cast<QLineEdit*>(focused)) EditExit(edit);
+  if (auto* edit = qobject_cast<QLineEdit*>(focused)) return StoreEdit(edit);
+  return true;
 }
 
 void TForm1::DropPages() {
@@ -443,8 +446,7 @@ void TForm1::SaveBIOSAs1Click() {
     SaveDialog1->setDirectory(QFileInfo(image).absolutePath());
     SaveDialog1->selectFile(QFileInfo(image).fileName());
   }
-  if (!RunDialog(*SaveDialog1, fileName)) return;
-  StoreFocusedText();
+  if (!RunDialog(*SaveDialog1, fileName) || !StoreFocusedText()) return;
   const std::string target = LocalPath(fileName);
   // Saved onto itself, it is a save, with its question when another program changed the file.
   if (!doc_.Image().ImagePath().empty() && zarn::SameFile(target, doc_.Image().ImagePath())) {
@@ -560,12 +562,13 @@ void TForm1::FixedListChange(QObject* Sender) { ListChange(Sender); }
 
 void TForm1::NameListChange(QObject* Sender) { ListChange(Sender); }
 
-void TForm1::EditExit(QObject* Sender) {
-  auto* edit = qobject_cast<QLineEdit*>(Sender);
+void TForm1::EditExit(QObject* Sender) { StoreEdit(qobject_cast<QLineEdit*>(Sender)); }
+
+bool TForm1::StoreEdit(QLineEdit* edit) {
   const zarn::PlannedControl* planned = PlannedOf(edit);
   if (edit == nullptr || planned == nullptr || planned->kind != zarn::ControlKind::kText ||
       !edit->isEnabled())
-    return;
+    return true;
   const std::size_t before = doc_.StepsDone();
   const auto control = static_cast<std::size_t>(planned - doc_.Plan().controls.data());
   const zarn::Outcome stored =
@@ -579,6 +582,7 @@ void TForm1::EditExit(QObject* Sender) {
   // Stored: what the field holds now is no typing of its own.
   edit->setModified(false);
   UpdateUndoActions();
+  return static_cast<bool>(stored);
 }
 
 void TForm1::RefreshNameLists() {

@@ -26,6 +26,7 @@ class TForm1;
 }
 class QUndoStack;
 class QFileSystemWatcher;
+class QLineEdit;
 namespace zarn {
 class ChangesPanel;
 class FindBox;
@@ -184,8 +185,9 @@ class TForm1 : public QMainWindow {
   bool RunDialog(QFileDialog& dialog, QString& fileName);
   QFileDialog* NewDialog(const char* name, QFileDialog::AcceptMode mode, const QString& filter,
                          const QString& defaultSuffix);
-  // Stores the text field that has the focus, as leaving it would.
-  void StoreFocusedText();
+  // Stores the text field that has the focus, as leaving it would; false when the image took
+  // no such text (the field shows what the image holds again, and the status bar says why).
+  bool StoreFocusedText();
 
  private:
   void SetTitle(const QString& title);
@@ -200,6 +202,8 @@ class TForm1 : public QMainWindow {
   // The image has no pages now: nothing built for an earlier one may act on it.
   void DropPages();
   void ListChange(QObject* Sender);
+  // Stores the text of edit, as leaving it does; whether the image took it (or had no need).
+  bool StoreEdit(QLineEdit* edit);
   // The planned control that Sender was built for, or null.
   const zarn::PlannedControl* PlannedOf(QObject* Sender) const;
 
