@@ -37,7 +37,12 @@ ImageStatus::ImageStatus(QStatusBar& bar) : bar_(bar) {
   bar.addWidget(target_, 1);
   bar.addPermanentWidget(modified_);
   bar.setSizeGripEnabled(false);
+  noteGone_ = QObject::connect(&bar, &QStatusBar::messageChanged, &bar, [this](const QString& m) {
+    if (m.isEmpty()) bar_.setToolTip(QString());
+  });
 }
+
+ImageStatus::~ImageStatus() { QObject::disconnect(noteGone_); }
 
 void ImageStatus::ShowTarget(const QString& path, bool exists, bool modified) {
   if (path.isEmpty())
@@ -47,7 +52,16 @@ void ImageStatus::ShowTarget(const QString& path, bool exists, bool modified) {
   modified_->setText(modified ? QStringLiteral("Modified") : QString());
 }
 
-void ImageStatus::Note(const QString& text) { bar_.showMessage(text, kNoteMilliseconds); }
+void ImageStatus::Note(const QString& text) {
+  note_ = text;
+  // The room the bar gives a message: its width but that of the word on the right, and a
+  // margin on each side.
+  const int room = bar_.contentsRect().width() - modified_->minimumWidth() - 16;
+  const QString shown =
+      bar_.isVisible() ? bar_.fontMetrics().elidedText(text, Qt::ElideRight, room) : text;
+  bar_.showMessage(shown, kNoteMilliseconds);
+  bar_.setToolTip(shown == text ? QString() : text);
+}
 
 QString NewFileText(const QString& path) {
   return QStringLiteral("New file: %1: Save BIOS will create it")

@@ -31,21 +31,28 @@ class ImageStatus {
   static constexpr int kNoteMilliseconds = 8000;
 
   explicit ImageStatus(QStatusBar& bar);
+  ~ImageStatus();
+  ImageStatus(const ImageStatus&) = delete;
+  ImageStatus& operator=(const ImageStatus&) = delete;
 
   // The target of "Save BIOS" (empty: no image yet), whether a file is there, and whether the
   // image in memory differs from what was last loaded or saved.
   void ShowTarget(const QString& path, bool exists, bool modified);
-  // A note that replaces the target for a while.
+  // A note that replaces the target for a while. One too long for the bar ends in "…" and is
+  // whole in the bar's tooltip.
   void Note(const QString& text);
 
   QString TargetText() const { return target_->FullText(); }
   bool ModifiedShown() const { return !modified_->text().isEmpty(); }
-  QString NoteText() const { return bar_.currentMessage(); }
+  // The note shown now, whole.
+  QString NoteText() const { return bar_.currentMessage().isEmpty() ? QString() : note_; }
 
  private:
   QStatusBar& bar_;
   ElidedLabel* target_;
   QLabel* modified_;
+  QString note_;
+  QMetaObject::Connection noteGone_;
 };
 
 // The status texts, one place for each wording.
