@@ -234,6 +234,13 @@ void WriteRulesTest::anEditThatMakesTheDecoyPassIsRefused() {
     QVERIFY2(t.Note().startsWith("Not changed: ") &&
                  t.Note().contains("0x0001F000", Qt::CaseInsensitive),
              qPrintable(t.Note()));
+    // Longer than the bar: what shows fits and ends in "…", and the bar's tooltip has it all.
+    const QStatusBar* bar = t.w->statusBar();
+    const QString shown = bar->currentMessage();
+    QVERIFY2(shown.endsWith(QChar(0x2026)) && t.Note().startsWith(shown.chopped(1)),
+             qPrintable(shown));
+    QVERIFY(bar->fontMetrics().horizontalAdvance(shown) < bar->width());
+    QCOMPARE(bar->toolTip(), t.Note());
     // Nothing but the owner changed in memory, and the only step is the owner's.
     Bytes expected = t.image;
     const Bytes bob = TextBytes("Bob", 16);
@@ -384,11 +391,8 @@ void WriteRulesTest::aSaveOverAChangedFileAsks() {
   QFETCH(int, writer);
   QFETCH(bool, overwrite);
   Twin t;
-  std::vector<QuestionSeen> asked;
-  t.w->DialogSeam().askToOverwrite = [&](const QString& text, const QString& caption) {
-    asked.push_back({text, caption});
-    return overwrite;
-  };
+  const std::vector<QuestionSeen>& asked = t.f.overwriteQuestions;
+  t.f.overwriteAnswers = {overwrite, overwrite};
   Retype(t.Owner(), "Bob");
   QTest::keyClick(t.Owner(), Qt::Key_Tab);
   // What zarn-settings set would write: another asset tag.
@@ -484,18 +488,12 @@ void WriteRulesTest::theRealQuestionEndToEnd() {
 // the window itself, is no reason to ask.
 void WriteRulesTest::aSaveOverAnUnchangedFileDoesNotAsk() {
   Twin t;
-  int asked = 0;
-  t.w->DialogSeam().askToOverwrite = [&](const QString&, const QString&) {
-    ++asked;
-    return false;
-  };
   Retype(t.Owner(), "Bob");
   WriteBehindTheWindow(t.path, t.image, Writer::kReplace);
   QTest::keyClick(t.w, Qt::Key_S, Qt::ControlModifier);
-  QCOMPARE(asked, 0);
   Retype(t.Owner(), "Cy");
   QTest::keyClick(t.w, Qt::Key_S, Qt::ControlModifier);
-  QCOMPARE(asked, 0);
+  QVERIFY(t.f.overwriteQuestions.empty());
   const Bytes saved = t.f.Read(t.path);
   QCOMPARE(std::string(reinterpret_cast<const char*>(&saved[kRealAt + kOwner])), std::string("Cy"));
 }
