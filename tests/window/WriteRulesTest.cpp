@@ -582,10 +582,9 @@ void WriteRulesTest::controlsOverTheHeaderShowTheirValueButTakeNoEdit() {
 void WriteRulesTest::twoWindowsOnOneImageEachSavingItsEdit() {
   Twin t;
   std::unique_ptr<TForm1> second = t.f.SecondWindow();
-  int asked = 0;
+  QStringList asked;  // the captions of the questions
   second->DialogSeam().askToOverwrite = [&](const QString&, const QString& caption) {
-    ++asked;
-    [&] { QCOMPARE(caption, QStringLiteral("Save BIOS")); }();
+    asked << caption;
     return false;
   };
   second->DialogSeam().showMessage = [](const QString& text, const QString&, QMessageBox::Icon,
@@ -595,14 +594,14 @@ void WriteRulesTest::twoWindowsOnOneImageEachSavingItsEdit() {
 
   Retype(t.Owner(), "First");
   QTest::keyClick(t.w, Qt::Key_S, Qt::ControlModifier);
-  QCOMPARE(asked, 0);
+  QVERIFY(asked.isEmpty());
 
   second->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(second.get()));
   auto* tag = second->PageControl->widget(0)->findChildren<QLineEdit*>()[0];
   Retype(tag, "SECOND");
   QTest::keyClick(second.get(), Qt::Key_S, Qt::ControlModifier);
-  QCOMPARE(asked, 1);
+  QCOMPARE(asked, QStringList{"Save BIOS"});
   const Bytes onDisk = t.f.Read(t.path);
   QCOMPARE(LoadOf(onDisk).assetTag, std::string("DB1-0042"));
   QCOMPARE(std::string(reinterpret_cast<const char*>(&onDisk[kRealAt + kOwner])),
