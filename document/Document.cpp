@@ -372,11 +372,13 @@ std::optional<std::string> Document::WhyNotLoading(bool anywhere) {
   // pass now over changed bytes.
   if (first && first->offset == offset && first->blockId == image_.BlockId()) return std::nullopt;
   if (first && first->offset < offset)
-    return "the new bytes make the tagged block at " + PaddedHex(first->offset) +
+    return "the image would no longer load with these settings: the new bytes make the tagged "
+           "block at " +
+           PaddedHex(first->offset) +
            " pass its checksum test, and a load would take it before the setup block at " +
-           PaddedHex(offset) + ": the image would no longer load with these settings";
-  return "the new bytes overwrite the setup block's header: the image would no longer load "
-         "with these settings";
+           PaddedHex(offset);
+  return "the image would no longer load with these settings: the new bytes overwrite the "
+         "setup block's header";
 }
 
 Outcome Document::StoreChoice(std::size_t control, std::uint32_t index, std::string name) {
