@@ -17,22 +17,32 @@ QString HelpText() {
       "Edit the settings stored inside a firmware (BIOS) image file.\n"
       "\n"
       "The editor finds the image's checksummed setup block, reads the settings file named\n"
-      "after the block's id from the Settings folder beside the program, and shows the\n"
-      "settings on tabbed pages. Edits go into the image in memory; Save BIOS writes it back\n"
-      "with the block's checksum fixed, replacing the file atomically.\n"
+      "after the block's id (eight lower-case hex digits and .dat), and shows the settings on\n"
+      "tabbed pages. Edits go into the image in memory; Save BIOS writes it back with the\n"
+      "block's checksum fixed, replacing the file atomically.\n"
       "\n"
       "With IMAGE, the editor starts with that file loaded, as File > Load BIOS loads it.\n"
       "A name with no file behind it loads nothing and becomes the file Save BIOS writes.\n"
       "\n"
       "Options:\n"
-      "      --help     display this help and exit\n"
-      "      --version  output version information and exit\n"
+      "      --settings DIR  look for settings files in DIR before the other folders\n"
+      "      --help          display this help and exit\n"
+      "      --version       output version information and exit\n"
       "  The standard Qt options (-platform, -display ...) are taken as well.\n"
       "\n"
+      "Settings files are looked for in these folders, and the first one that holds the file\n"
+      "is used (Help > About lists them):\n"
+      "  DIR given with --settings\n"
+      "  $XDG_DATA_HOME/zarn-setup/Settings    your own; by default\n"
+      "                                        ~/.local/share/zarn-setup/Settings\n"
+      "  DATADIR/zarn-setup/Settings           for each DATADIR of $XDG_DATA_DIRS; by default\n"
+      "                                        /usr/local/share and /usr/share\n"
+      "  <program folder>/Settings             beside the program; installed, that is\n"
+      "                                        /usr/lib/zarn-setup/Settings\n"
+      "'zarn-settings compile DESC.toml --install' puts a new one into your own folder.\n"
+      "\n"
       "Files:\n"
-      "  <program folder>/Settings/<block id>.dat   settings files, one per kind of setup\n"
-      "                                             block (eight lower-case hex digits)\n"
-      "  ~/.config/zarn-setup/zarn-setup.conf       the recently opened images\n"
+      "  ~/.config/zarn-setup/zarn-setup.conf  the recently opened images\n"
       "\n"
       "Exit status: 0 when the window was closed, 2 on wrong usage.\n"
       "Settings files are written and checked with zarn-settings(1).\n");
@@ -41,7 +51,7 @@ QString HelpText() {
 StartRequest Refuse(const QString& why) {
   StartRequest r;
   r.exitStatus = kUsageStatus;
-  r.error = QStringLiteral("zarn-setup: %1\nUsage: zarn-setup [IMAGE]").arg(why);
+  r.error = QStringLiteral("zarn-setup: %1\nUsage: zarn-setup [--settings DIR] [IMAGE]").arg(why);
   return r;
 }
 
@@ -49,9 +59,20 @@ StartRequest Refuse(const QString& why) {
 
 StartRequest ParseArguments(const QStringList& arguments) {
   QStringList files;
+  QString settingsFolder;
   bool optionsEnded = false;
-  for (const QString& a : arguments) {
-    if (!optionsEnded && a == QLatin1String("--")) {
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (!optionsEnded && (a == QLatin1String("--settings") ||
+                          a.startsWith(QLatin1String("--settings=")))) {
+      const bool joined = a.size() > 10;
+      if (!joined && i + 1 == arguments.size())
+        return Refuse(QStringLiteral("--settings needs a folder"));
+      settingsFolder = joined ? a.mid(11) : arguments[++i];
+      if (!QFileInfo(settingsFolder).isDir())
+        return Refuse(QStringLiteral("--settings %1: no such folder").arg(settingsFolder));
+      settingsFolder = QFileInfo(settingsFolder).absoluteFilePath();
+    } else if (!optionsEnded && a == QLatin1String("--")) {
       optionsEnded = true;
     } else if (!optionsEnded && (a == QLatin1String("--help") || a == QLatin1String("-h"))) {
       StartRequest r;
@@ -72,6 +93,7 @@ StartRequest ParseArguments(const QStringList& arguments) {
   if (files.size() > 1)
     return Refuse(QStringLiteral("one image file at most, %1 given").arg(files.size()));
   StartRequest r;
+  r.settingsFolder = settingsFolder;
   if (files.isEmpty()) return r;
   const QFileInfo info(files.front());
   if (info.isDir())
@@ -83,6 +105,7 @@ StartRequest ParseArguments(const QStringList& arguments) {
 }
 
 void StartEditor(TForm1& form, const StartRequest& request) {
+  form.SetSettingsFolder(request.settingsFolder);
   form.show();
   if (request.image.isEmpty()) return;
   QTimer::singleShot(0, &form, [&form, image = request.image] { form.LoadBios(image); });

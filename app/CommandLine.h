@@ -10,6 +10,7 @@ struct StartRequest {
   // stdout and error to stderr.
   int exitStatus = -1;
   QString image;   // absolute path of the image to load at start, or empty
+  QString settingsFolder;  // --settings DIR, absolute, or empty
   QString error;   // one line for stderr
   QString output;  // --help, --version: their text for stdout
 };
@@ -19,6 +20,6 @@ struct StartRequest {
 StartRequest ParseArguments(const QStringList& arguments);
 
 class TForm1;
-// Shows the window and, once it is on screen (so that a load's message has a window to stand
-// on), loads the requested image as "Load BIOS" would.
+// Gives the window the --settings folder, shows it and, once it is on screen (so that a load's
+// message has a window to stand on), loads the requested image as "Load BIOS" would.
 void StartEditor(TForm1& form, const StartRequest& request);

@@ -8,16 +8,27 @@ namespace zarn {
 
 QString ProgramVersion() { return QStringLiteral(ZARN_VERSION); }
 
-QString AboutDetails(const QString& settingsFolder) {
+QString AboutDetails(const QList<ShownFolder>& folders, const QString& inUse) {
+  QStringList rows;
+  for (const ShownFolder& f : folders)
+    rows << QStringLiteral("<nobr><b>%1</b> (%2)</nobr>")
+                .arg(QDir::toNativeSeparators(f.path).toHtmlEscaped(), f.role.toHtmlEscaped());
+  const QString used =
+      inUse.isEmpty()
+          ? QString()
+          : QStringLiteral("<p>In use now:<br><nobr><b>%1</b></nobr></p>")
+                .arg(QDir::toNativeSeparators(inUse).toHtmlEscaped());
   return QStringLiteral(
              "<p>Zarn Setup edits the settings stored inside a firmware (BIOS) image file. It "
              "finds the image's setup block, shows its settings on the pages that the settings "
              "file for that kind of block lays out, and saves the image with the block's "
              "checksum fixed.</p>"
-             "<p>Settings files (<i>block id</i>.dat) are looked for in:<br><b>%1</b></p>"
-             "<p>Version %2. Settings files are written and checked with "
-             "<tt>zarn-settings</tt>.</p>")
-      .arg(QDir::toNativeSeparators(settingsFolder).toHtmlEscaped(), ProgramVersion());
+             "<p>Settings files (<i>block id</i>.dat) are looked for in these folders, and the "
+             "first that holds the file is used:<br>%1</p>%2"
+             "<p>Version %3. Settings files are written and checked with "
+             "<tt>zarn-settings</tt>; <tt>zarn-settings compile DESC.toml --install</tt> puts "
+             "one into your own folder.</p>")
+      .arg(rows.join(QStringLiteral("<br>")), used, ProgramVersion());
 }
 
 namespace {

@@ -13,9 +13,15 @@ namespace zarn {
 // "0.03": the version the build was made as.
 QString ProgramVersion();
 
-// The About box's informative text: what the editor does and the folder it reads settings
-// files from (settingsFolder, as the window looks there).
-QString AboutDetails(const QString& settingsFolder);
+// A folder settings files are looked for in, and why ("your own", "beside the program" ...).
+struct ShownFolder {
+  QString path;
+  QString role;
+};
+
+// The About box's informative text: what the editor does, the folders it looks for settings
+// files in, in order, and the settings file in use (empty when none is loaded).
+QString AboutDetails(const QList<ShownFolder>& folders, const QString& inUse);
 
 // A key that is no menu command's, and what it does.
 struct KeyUse {

@@ -1,6 +1,7 @@
 #include "app/MessageDetails.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 namespace zarn {
@@ -29,10 +30,40 @@ QString UnsupportedDetails(const std::vector<std::uint32_t>& tagged) {
       .arg(where);
 }
 
-QString MissingSettingsDetails(std::uint32_t blockId, const QString& path) {
-  return QStringLiteral("The setup block's id is %1; there is no settings file %2.")
-      .arg(QStringLiteral("%1").arg(blockId, 8, 16, QLatin1Char('0')),
-           QDir::toNativeSeparators(path));
+namespace {
+
+// A path in rich text that a message never breaks inside: it wraps only between paths.
+QString UnbrokenPath(const QString& path) {
+  return QStringLiteral("<nobr>%1</nobr>").arg(QDir::toNativeSeparators(path).toHtmlEscaped());
+}
+QString UnbrokenPath(const std::string& path) { return UnbrokenPath(QFile::decodeName(path.c_str())); }
+
+}  // namespace
+
+QString MissingSettingsDetails(std::uint32_t blockId, const SettingsLookup& lookup,
+                               const FileStatus& readStatus, const QString& ownFolder) {
+  const QString id = QStringLiteral("%1").arg(blockId, 8, 16, QLatin1Char('0'));
+  const QString name = QString::fromStdString(SettingsFileName(blockId));
+  QString text = QStringLiteral("<p>The setup block's id is %1.").arg(id);
+  if (lookup.found) {
+    // Something of the name is there but is no file that can be read: the folders after it
+    // were not looked in, so that it is not passed over for another file unseen.
+    text += QStringLiteral(" Its settings file cannot be read (%1):</p><p>%2</p>")
+                .arg(QString::fromStdString(readStatus.Message()).toHtmlEscaped(),
+                     UnbrokenPath(lookup.Path()));
+  } else {
+    QStringList paths;
+    for (const std::string& path : lookup.lookedFor) paths << UnbrokenPath(path);
+    text += QStringLiteral(" No settings file %1 was found; looked for:</p><p>%2</p>")
+                .arg(name, paths.join(QStringLiteral("<br>")));
+  }
+  text += QStringLiteral(
+              "<p>To edit images of this block, write a description of its settings and "
+              "compile it into your own folder with "
+              "<nobr><tt>zarn-settings compile DESC.toml --install</tt></nobr>");
+  if (!ownFolder.isEmpty())
+    text += QStringLiteral(", or put <tt>%1</tt> into %2").arg(name, UnbrokenPath(ownFolder));
+  return text + QStringLiteral(". Then load the image again.</p>");
 }
 
 QString CorruptSettingsDetails(const QString& path, const std::optional<SettingsProblem>& problem) {

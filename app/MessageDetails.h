@@ -7,15 +7,20 @@
 #include <optional>
 #include <vector>
 
+#include "image/FileStatus.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsFolders.h"
 
 namespace zarn {
 
 // "Unsupported BIOS file": no tag at all, or the tagged offsets whose block failed its test.
 QString UnsupportedDetails(const std::vector<std::uint32_t>& tagged);
 
-// "No .dat for this bios": the block id and the file looked for.
-QString MissingSettingsDetails(std::uint32_t blockId, const QString& path);
+// "No .dat for this bios": the block id, every file looked for (or the one found that could not
+// be read, and why), and what to do: compile a description with --install, or put the file
+// into ownFolder (empty when the person has none). Rich text, each path kept on one line.
+QString MissingSettingsDetails(std::uint32_t blockId, const SettingsLookup& lookup,
+                               const FileStatus& readStatus, const QString& ownFolder);
 
 // "Corrupt .dat file": the file, what is wrong and at which offset.
 QString CorruptSettingsDetails(const QString& path, const std::optional<SettingsProblem>& problem);

@@ -48,6 +48,12 @@ QString SaveFailureDetails(const zarn::FileStatus& status) {
 }
 QString DisplayPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
+// Where "compile --install" puts a settings file, for the message that asks for one.
+QString OwnFolder() {
+  const auto own = zarn::OwnSettingsFolder(zarn::CurrentSettingsEnvironment());
+  return own ? DisplayPath(*own) : QString();
+}
+
 // Open dialogs take a typed name without an extension as the name with the default extension,
 // unless a file of the name as typed exists (a desktop's open dialog completes names that way).
 constexpr char kOpenSuffixProperty[] = "zarnOpenSuffix";
@@ -465,10 +471,20 @@ void TForm1::SaveBIOSAs1Click() {
   status_->Note(zarn::SavedText(fileName));
 }
 
+std::vector<zarn::SettingsFolder> TForm1::SettingsFolders() const {
+  std::optional<std::string> given;
+  if (!settingsFolder_.isEmpty()) given = LocalPath(settingsFolder_);
+  return zarn::SettingsFolders(given, LocalPath(exeFolder_), zarn::CurrentSettingsEnvironment());
+}
+
 void TForm1::About1Click() {
+  QList<zarn::ShownFolder> folders;
+  for (const zarn::SettingsFolder& f : SettingsFolders())
+    folders.push_back({DisplayPath(f.path), QString::fromLatin1(zarn::SettingsFolderRole(f.kind))});
+  const QString inUse = doc_.Settings().IsLoaded() ? DisplayPath(lookup_.Path()) : QString();
   ShowMessage(QStringLiteral("Zarn Setup %1").arg(zarn::ProgramVersion()),
               QStringLiteral("About Zarn Setup"), QMessageBox::Information,
-              zarn::AboutDetails(exeFolder_ + QStringLiteral("Settings/")));
+              zarn::AboutDetails(folders, inUse));
 }
 
 void TForm1::KeyboardShortcuts1Click() {
@@ -642,16 +658,23 @@ void TForm1::LoadBios(const QString& path) {
       SaveBIOSAs1->setEnabled(false);
       // The old pages refer to the settings data that is released now.
       const std::uint32_t blockId = doc_.Image().BlockId();
-      const std::string settingsFile =
-          zarn::SettingsFile::SettingsPath(LocalPath(exeFolder_), blockId);
+      lookup_ = zarn::FindSettingsFile(SettingsFolders(), blockId);
+      const std::string settingsFile = lookup_.Path();
       const QString settingsPath = DisplayPath(settingsFile);
-      switch (doc_.SettingsToLoad().ReadSettings(LocalPath(exeFolder_), blockId)) {
-        case zarn::SettingsResult::kMissing:
+      zarn::SettingsFile& settings = doc_.SettingsToLoad();
+      const zarn::SettingsResult read = lookup_.found
+                                            ? settings.ReadSettingsFile(settingsFile)
+                                            : (settings.Clear(), zarn::SettingsResult::kMissing);
+      switch (read) {
+        case zarn::SettingsResult::kMissing: {
+          const zarn::FileStatus readStatus = doc_.Settings().ReadStatus();
           doc_.DropSettings();
           DropPages();
           ShowMessage(QStringLiteral("No .dat for this bios"), QStringLiteral("Settings File"),
-                      QMessageBox::Warning, zarn::MissingSettingsDetails(blockId, settingsPath));
+                      QMessageBox::Warning,
+                      zarn::MissingSettingsDetails(blockId, lookup_, readStatus, OwnFolder()));
           break;
+        }
         case zarn::SettingsResult::kCorrupt:
         {
           const auto problem = doc_.Settings().Problem();

@@ -20,6 +20,7 @@
 #include "image/ImageBuffer.h"
 #include "settings/Changes.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsFolders.h"
 
 namespace Ui {
 class TForm1;
@@ -134,6 +135,14 @@ class TForm1 : public QMainWindow {
   zarn::RecentFiles& Recent() { return *recent_; }
 
   const QString& ExeFolder() const { return exeFolder_; }
+  // The folder named with --settings, looked in before every other; empty for none.
+  void SetSettingsFolder(const QString& folder) { settingsFolder_ = folder; }
+  // The folders a load looks in for the settings file, in order, as the environment names them
+  // now.
+  std::vector<zarn::SettingsFolder> SettingsFolders() const;
+  // Where the last load that found a setup block looked for its settings file, and which file
+  // it read.
+  const zarn::SettingsLookup& LastLookup() const { return lookup_; }
   const zarn::ImageBuffer& Image() const { return doc_.Image(); }
   const zarn::SettingsFile& Settings() const { return doc_.Settings(); }
   // The open image: every write of the window goes through it.
@@ -230,6 +239,8 @@ class TForm1 : public QMainWindow {
   zarn::Document doc_;
   zarn::ControlMap controls_;
   QString exeFolder_;
+  QString settingsFolder_;
+  zarn::SettingsLookup lookup_;
   Seam seam_;
   QUndoStack* history_;
   QFileSystemWatcher* fileWatch_ = nullptr;

@@ -111,14 +111,21 @@ std::optional<SettingsProblem> SettingsFile::Validate(ByteView bytes) {
 }
 
 SettingsResult SettingsFile::ReadSettings(const std::string& folder, std::uint32_t blockId) {
+  return ReadSettingsFile(SettingsPath(folder, blockId));
+}
+
+SettingsResult SettingsFile::ReadSettingsFile(const std::string& path) {
   Clear();
-  FileBytes file = ReadRegularFile(SettingsPath(folder, blockId), kMaxSettingsFile);
+  FileBytes file = ReadRegularFile(path, kMaxSettingsFile);
   if (file.status.kind == FileStatus::kTooLarge) {
     problem_ =
         SettingsProblem{0, "larger than " + std::to_string(kMaxSettingsFile >> 20) + " MiB"};
     return SettingsResult::kCorrupt;
   }
-  if (!file.status) return SettingsResult::kMissing;
+  if (!file.status) {
+    readStatus_ = file.status;
+    return SettingsResult::kMissing;
+  }
   return Load(std::move(file.bytes));
 }
 
@@ -136,6 +143,7 @@ void SettingsFile::Clear() {
   data_.shrink_to_fit();
   loaded_ = false;
   problem_.reset();
+  readStatus_ = {};
 }
 
 std::string_view SettingsFile::SettingsTitle() const {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "image/ByteView.h"
+#include "image/FileStatus.h"
 
 namespace zarn {
 
@@ -104,6 +105,8 @@ class SettingsFile {
   // previous data is released first. Missing: the file cannot be opened or read. Corrupt: the
   // magic is wrong or the structure cannot be walked safely. Only a loaded file keeps its data.
   SettingsResult ReadSettings(const std::string& folder, std::uint32_t blockId);
+  // The same for the settings file at path (as FindSettingsFile found it).
+  SettingsResult ReadSettingsFile(const std::string& path);
 
   // Takes bytes as the settings data, with the same checks as ReadSettings.
   SettingsResult Load(std::vector<std::uint8_t> bytes);
@@ -114,6 +117,8 @@ class SettingsFile {
   bool IsLoaded() const { return loaded_; }
   // Why the last ReadSettings or Load gave kCorrupt; nothing after any other result.
   const std::optional<SettingsProblem>& Problem() const { return problem_; }
+  // Why the last ReadSettings gave kMissing: the file's open or read failure.
+  const FileStatus& ReadStatus() const { return readStatus_; }
   ByteView Data() const;
 
   std::string_view SettingsTitle() const;
@@ -152,6 +157,7 @@ class SettingsFile {
   std::vector<std::uint8_t> data_;
   bool loaded_ = false;
   std::optional<SettingsProblem> problem_;
+  FileStatus readStatus_;
 };
 
 // Inline: the page plan reads several fields of every record.

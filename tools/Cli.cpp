@@ -15,6 +15,7 @@
 
 #include "image/FileIo.h"
 #include "image/Limits.h"
+#include "settings/Text1252.h"
 
 namespace zarn::cli {
 namespace {
@@ -122,8 +123,14 @@ bool ReadInput(const std::string& arg, std::uint64_t limit, Bytes& out) {
   return true;
 }
 
+bool IsStandardOutput(const std::string& path) {
+  // The names of standard output itself: a file cannot be put in its place, so these are
+  // written to as "-" is.
+  return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
 bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
-  if (path == "-") return WriteStandardOutput({bytes});
+  if (IsStandardOutput(path)) return WriteStandardOutput({bytes});
   return Written(path, WriteFileAtomically(path, {bytes}));
 }
 
@@ -138,11 +145,31 @@ bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& 
   return false;
 }
 
-std::string DefaultSettingsFolder() {
+std::string ProgramFolder() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "Settings";
-  return (exe.parent_path() / "Settings").string();
+  if (ec) return ".";
+  return exe.parent_path().string();
+}
+
+std::vector<SettingsFolder> SettingsFoldersOf(const Args& args) {
+  return SettingsFolders(args.settingsDir, ProgramFolder(), CurrentSettingsEnvironment());
+}
+
+std::string ShownPath(const std::string& path) {
+  std::string shown;
+  for (std::size_t i = 0; i < path.size();) {
+    const std::size_t start = i;
+    if (NextCodePoint(path, i)) {
+      shown.append(path, start, i - start);
+      continue;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(path[i]));
+    shown += hex;
+    ++i;
+  }
+  return shown;
 }
 
 bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
@@ -158,13 +185,24 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
     Fail(arg, "Unsupported BIOS file: no setup block with a good checksum");
     return false;
   }
-  const std::string folder = args.settingsDir ? *args.settingsDir : DefaultSettingsFolder();
-  out.settingsPath = folder + (folder.empty() || folder.back() == '/' ? "" : "/") +
-                     SettingsFileName(out.image.BlockId());
+  const std::uint32_t id = out.image.BlockId();
+  out.lookup = FindSettingsFile(SettingsFoldersOf(args), id);
+  if (!out.lookup.found) {
+    Fail(arg, "No .dat for this bios: no settings file for block id 0x" + HexId(id));
+    for (const std::string& path : out.lookup.lookedFor)
+      std::cerr << "  looked for " << ShownPath(path) << "\n";
+    const auto own = OwnSettingsFolder(CurrentSettingsEnvironment());
+    std::cerr << "  To add one, compile a description of this block with 'zarn-settings compile "
+                 "DESC.toml --install'"
+              << (own ? ", or put " + SettingsFileName(id) + " into " + ShownPath(*own) : "")
+              << ".\n";
+    return false;
+  }
+  out.settingsPath = out.lookup.Path();
   FileBytes file = ReadRegularFile(out.settingsPath, kMaxSettingsFile);
   if (file.status.kind == FileStatus::kMissing) {
-    Fail(out.settingsPath, "No .dat for this bios (block id 0x" + HexId(out.image.BlockId()) +
-                               " of " + Shown(arg) + ")");
+    Fail(out.settingsPath, "No .dat for this bios (block id 0x" + HexId(id) + " of " +
+                               Shown(arg) + "): " + file.status.Message());
     return false;
   }
   if (file.status.kind == FileStatus::kTooLarge) {
@@ -188,7 +226,7 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
 }
 
 bool SaveImage(LoadedImage& loaded, const std::string& output) {
-  if (output == "-") {
+  if (IsStandardOutput(output)) {
     // Exactly what a save to a file would write, from memory.
     const auto parts = loaded.doc.BytesToSave();
     return WriteStandardOutput({parts[0], parts[1]});

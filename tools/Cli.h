@@ -12,6 +12,7 @@
 #include "document/Document.h"
 #include "image/ImageBuffer.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsFolders.h"
 
 namespace zarn::cli {
 
@@ -33,6 +34,8 @@ struct Args {
   bool dryRun = false;                     // --dry-run
   bool partial = false;                    // --partial
   bool each = false;                       // --each
+  bool install = false;                    // --install
+  bool force = false;                      // --force
   std::optional<std::string> changedFrom;  // --changed-from BASE
 };
 
@@ -52,6 +55,9 @@ std::optional<std::string> InputPath(const std::string& arg);
 // Reads a whole input of at most limit bytes; reports why not and returns false.
 bool ReadInput(const std::string& arg, std::uint64_t limit, Bytes& out);
 
+// "-", or a name of standard output (/dev/stdout, /dev/fd/1): written as a stream, not replaced.
+bool IsStandardOutput(const std::string& path);
+
 // Writes bytes whole to path (atomically), or to standard output for "-". Reports failures.
 bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes);
 
@@ -65,6 +71,7 @@ struct LoadedImage {
   std::string arg;           // as given
   std::string path;          // what was opened
   std::string settingsPath;  // the settings file that was read
+  SettingsLookup lookup;     // where it was looked for
   // The image and its settings; every write goes through the document.
   Document doc;
   const ImageBuffer& image = doc.Image();
@@ -72,11 +79,18 @@ struct LoadedImage {
 };
 
 // Reads the image, finds its setup block and reads the settings file for its block id from
-// --settings DIR, or from the Settings folder beside the program. Reports the first problem.
+// the first of the settings folders that holds it. Reports the first problem; a missing file
+// with every path looked for and what to do.
 bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out);
 
-// The Settings folder the program uses without --settings: beside the running program.
-std::string DefaultSettingsFolder();
+// The folder of the running program.
+std::string ProgramFolder();
+// The folders settings files are looked for in, in order: --settings DIR, one's own, the
+// system's, beside the program.
+std::vector<SettingsFolder> SettingsFoldersOf(const Args& args);
+
+// A path as messages and listings show it: bytes that are not UTF-8 as \xNN.
+std::string ShownPath(const std::string& path);
 
 // Writes the loaded image (checksum fixed) to output, "-" for standard output (from memory, no
 // file in between). Reports failures; the target is either fully replaced or untouched. Over the

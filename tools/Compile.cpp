@@ -32,6 +32,7 @@ CompileResult Compile(std::string_view description) {
     result.warnings.push_back({line, 0, std::move(message)});
   }
   result.bytes = std::move(bytes);
+  if (d->image) result.blockId = d->image->blockId;
   return result;
 }
 

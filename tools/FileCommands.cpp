@@ -1,5 +1,6 @@
 // compile, dump, check and image: settings files and descriptions.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <span>
 #include <string>
@@ -8,6 +9,7 @@
 #include "image/FileIo.h"
 #include "image/ImageBuffer.h"
 #include "image/Limits.h"
+#include "settings/SettingsFolders.h"
 #include "tools/Commands.h"
 #include "tools/SettingsTool.h"
 
@@ -36,20 +38,71 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// compile --install: into one's own settings folder, under the name the block id gives.
+int Install(const std::string& in, const tool::CompileResult& result, bool force) {
+  if (!result.blockId) {
+    Fail(in, "the description has no [image] table with a block_id, so it names no settings "
+             "file; nothing was written (give OUT.dat instead of --install)");
+    return kFailed;
+  }
+  const auto folder = OwnSettingsFolder(CurrentSettingsEnvironment());
+  if (!folder) {
+    Say("no settings folder of your own: neither XDG_DATA_HOME nor HOME names a folder; "
+        "nothing was written");
+    return kFailed;
+  }
+  const std::string out = SettingsFolder{*folder, SettingsFolderKind::kOwn}.PathOf(
+      SettingsFileName(*result.blockId));
+  if (RefuseOverwrite(out, {in})) return kUsageError;
+  std::error_code ec;
+  if (!force && std::filesystem::symlink_status(out, ec).type() !=
+                    std::filesystem::file_type::not_found) {
+    Fail(out, "is there already; nothing was written (--force replaces it)");
+    return kFailed;
+  }
+  std::filesystem::create_directories(*folder, ec);
+  if (ec) {
+    Fail(*folder, "cannot be made (" + ec.message() + "); nothing was written");
+    return kFailed;
+  }
+  if (!WriteOutput(out, result.bytes)) return kFailed;
+  std::cout << "wrote " << ShownPath(out) << " (block id 0x";
+  char id[16];
+  std::snprintf(id, sizeof id, "%08x", *result.blockId);
+  std::cout << id << "); images of this block now open with it\n";
+  std::cout.flush();
+  if (std::cout) return kDone;
+  Say("standard output: cannot be written");
+  return kFailed;
+}
+
+}  // namespace
+
 int CompileCommand(const Args& args) {
   const std::string& in = args.positional[0];
-  const std::string& out = args.positional[1];
-  if (RefuseOverwrite(out, {in})) return kUsageError;
+  if (args.install == (args.positional.size() == 2)) {
+    Say(args.install ? "compile: OUT.dat and --install both name where to write; give one"
+                     : "compile: give OUT.dat, or --install");
+    return kUsageError;
+  }
+  if (args.force && !args.install) {
+    Say("compile: --force goes with --install");
+    return kUsageError;
+  }
+  if (!args.install && RefuseOverwrite(args.positional[1], {in})) return kUsageError;
   Bytes text;
   if (!ReadInput(in, kMaxInput, text)) return kFailed;
   const auto result = tool::Compile(AsText(text));
   Report(in, result.errors, "error");
   Report(in, result.warnings, "warning");
   if (!result.ok()) {
-    Fail(out, "not written");
+    Fail(args.install ? in : args.positional[1], "not written");
     return kFailed;
   }
-  return WriteOutput(out, result.bytes) ? kDone : kFailed;
+  if (args.install) return Install(in, result, args.force);
+  return WriteOutput(args.positional[1], result.bytes) ? kDone : kFailed;
 }
 
 int DumpCommand(const Args& args) {

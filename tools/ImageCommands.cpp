@@ -97,14 +97,33 @@ std::optional<std::uint64_t> DifferingBytesPast(std::uint64_t from, const std::s
   }
 }
 
+// Which settings file show read, and the folders looked in before it: "#" lines ahead of the
+// listing, or the first members of the JSON object.
+std::string SettingsSource(const SettingsLookup& lookup, bool json) {
+  const std::size_t taken = *lookup.found;
+  const std::string role = SettingsFolderRole(lookup.roles[taken]);
+  if (json) {
+    std::string out = "\"settings_file\": " + JsonString(ShownPath(lookup.Path())) +
+                      ",\n  \"settings_folder\": \"" + role + "\",\n  \"looked_for\": [";
+    for (std::size_t k = 0; k <= taken; ++k)
+      out += (k ? ", " : "") + JsonString(ShownPath(lookup.lookedFor[k]));
+    return out + "],\n  ";
+  }
+  std::string out = "# settings file: " + OneLine(ShownPath(lookup.Path())) + " (" + role + ")\n";
+  for (std::size_t k = 0; k < taken; ++k)
+    out += "# not found: " + OneLine(ShownPath(lookup.lookedFor[k])) + "\n";
+  return out;
+}
+
 }  // namespace
 
 int ShowCommand(const Args& args) {
   auto loaded = std::make_unique<LoadedImage>();
   if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
   const PagePlan& plan = loaded->doc.Plan();
-  return Print(args.json ? tool::ShowJson(plan, loaded->settings, loaded->image)
-                         : tool::ShowText(plan, loaded->settings, loaded->image))
+  const std::string source = SettingsSource(loaded->lookup, args.json);
+  return Print(args.json ? tool::ShowJson(plan, loaded->settings, loaded->image, source)
+                         : source + tool::ShowText(plan, loaded->settings, loaded->image))
              ? kDone
              : kFailed;
 }

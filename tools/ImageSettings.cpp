@@ -138,8 +138,10 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
   return out;
 }
 
-std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image) {
-  std::string out = "{\n  \"title\": " + JsonString(DecodeText(settings.SettingsTitle())) +
+std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image,
+                     std::string_view leadingMembers) {
+  std::string out = "{\n  " + std::string(leadingMembers) +
+                    "\"title\": " + JsonString(DecodeText(settings.SettingsTitle())) +
                     ",\n  \"block_id\": \"" + PaddedHex(image.BlockId()) + "\",\n  \"pages\": [";
   for (std::size_t p = 0; p < plan.pages.size(); ++p)
     out += (p ? ", " : "") + JsonString(ShownCaption(plan.pages[p].caption));

@@ -48,8 +48,9 @@ std::string ShowText(const PagePlan& plan, const SettingsFile& settings, const I
 // The same as one JSON object: title, block id, pages, and one object per listed control with
 // its page, name, kind, record, field (offset from the setup block and size, or null), raw value
 // (a list's stored number, a text field's bytes in hex), shown value, choices and whether a text
-// can be set.
-std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image);
+// can be set. leadingMembers, when given, is written first: members ending in ",\n  ".
+std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image,
+                     std::string_view leadingMembers = {});
 
 // Why a name found no single setting, for a message: "no such setting", or the settings it fits
 // by the names that tell them apart.

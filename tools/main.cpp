@@ -1,5 +1,6 @@
 // zarn-settings: compile, dump and check settings files, make images to try them with, and
 // show, read, set and compare the settings of images.
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -20,12 +21,14 @@ enum Option : unsigned {
   kDryRun = 8,
   kPartial = 16,
   kEach = 32,
-  kChangedFrom = 64
+  kChangedFrom = 64,
+  kInstall = 128,
+  kForce = 256
 };
 
 struct Command {
   const char* name;
-  const char* usage;    // the arguments
+  const char* usage;    // the arguments; a second form after a newline
   const char* summary;  // one line
   const char* details;  // more lines for COMMAND --help, or empty
   unsigned options;
@@ -36,7 +39,12 @@ struct Command {
 constexpr std::size_t kMany = static_cast<std::size_t>(-1);
 
 const Command kCommands[] = {
-    {"compile", "DESC.toml OUT.dat", "description -> settings file", "", 0, 2, 2, CompileCommand},
+    {"compile", "DESC.toml OUT.dat\nDESC.toml --install [--force]",
+     "description -> settings file; --install: into your own settings folder",
+     "  --install writes <block id>.dat, named by the description's [image] block_id, into\n"
+     "  your own settings folder, where the editor and zarn-settings look first; it replaces\n"
+     "  a file there only with --force, and says where it wrote.\n",
+     kInstall | kForce, 1, 2, CompileCommand},
     {"dump", "IN.dat [OUT.toml]", "settings file -> description (stdout without OUT)", "", 0, 1, 2,
      DumpCommand},
     {"check", "IN.dat [IMAGE]", "every problem the editor would meet", "", 0, 1, 2, CheckCommand},
@@ -69,7 +77,9 @@ const Command kCommands[] = {
      "  \"Page / Label\" = \"value\" lines. --changed-from BASE keeps the settings whose value\n"
      "  differs from image BASE's.\n",
      kSettings | kOutput | kChangedFrom, 1, 1, ExportCommand},
-    {"apply", "IMAGE PROFILE [-o OUT] [--dry-run] [--partial] [--json]",
+    {"apply",
+     "IMAGE PROFILE [-o OUT] [--dry-run] [--partial] [--json]\n"
+     "PROFILE --each IMAGE... [--dry-run] [--partial] [--json]",
      "set a profile's settings by name and save (in place without -o)",
      "  zarn-settings apply PROFILE --each IMAGE... applies one profile to many images, each\n"
      "  saved in place on its own. Each setting is reported: set, already so, moved (found on\n"
@@ -96,27 +106,90 @@ std::string UnknownCommand(const std::string& name) {
   return close.empty() ? message : message + "?";
 }
 
-void Usage(std::ostream& out) {
-  out << "usage: zarn-settings COMMAND ARGUMENTS...   (zarn-settings COMMAND --help for more)\n";
-  for (const Command& c : kCommands) {
-    std::string line = std::string("  zarn-settings ") + c.name + " " + c.usage;
-    if (line.size() < 54) line.resize(54, ' ');
-    out << line << " " << c.summary << "\n";
+constexpr std::size_t kWidth = 80;
+constexpr std::size_t kColumn = 34;
+
+// The forms of a command's arguments, one a line.
+std::vector<std::string> Forms(const Command& c) {
+  std::vector<std::string> forms;
+  std::string usage = c.usage;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = usage.find('\n', start);
+    forms.push_back(usage.substr(start, end - start));
+    if (end == std::string::npos) return forms;
+    start = end + 1;
   }
-  out << "Options: --settings DIR  read <block id>.dat from DIR, not from the Settings folder\n"
-         "                         beside the program\n"
-         "         -o OUT          write to OUT; --json  JSON output; --version; --help\n"
+}
+
+// text from column on, wrapped at word breaks so that no line passes kWidth; the first line
+// goes after line when it fits there, below it when not.
+void PutColumn(std::ostream& out, std::string line, const std::string& text) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  if (line.size() + 1 > kColumn) {
+    out << line << "\n";
+    line.clear();
+  }
+  line.resize(kColumn, ' ');
+  bool empty = true;
+  for (const std::string& word : words) {
+    if (!empty && line.size() + 1 + word.size() > kWidth) {
+      out << line << "\n";
+      line.assign(kColumn, ' ');
+      empty = true;
+    }
+    if (!empty) line += ' ';
+    line += word;
+    empty = false;
+  }
+  out << line << "\n";
+}
+
+void Usage(std::ostream& out) {
+  out << "Usage: zarn-settings COMMAND ARGUMENT...\n"
+         "  or:  zarn-settings COMMAND --help\n"
+         "Write and check settings files, make images to try them with, and show, read,\n"
+         "set and compare the settings of images.\n"
+         "\n"
+         "Commands:\n";
+  for (const Command& c : kCommands) {
+    const std::vector<std::string> forms = Forms(c);
+    for (std::size_t k = 0; k < forms.size(); ++k) {
+      const std::string line = std::string("  ") + c.name + " " + forms[k];
+      if (k + 1 < forms.size())
+        out << line << "\n";
+      else
+        PutColumn(out, line, c.summary);
+    }
+  }
+  out << "\n"
+         "Options:\n";
+  PutColumn(out, "  --settings DIR",
+            "look for <block id>.dat in DIR first, then in your own settings folder, the "
+            "system's and the Settings folder beside the program");
+  PutColumn(out, "  -o OUT", "write to OUT (- or /dev/stdout: standard output)");
+  PutColumn(out, "  --json", "JSON output (show, diff, apply)");
+  PutColumn(out, "  --help", "display this help and exit");
+  PutColumn(out, "  --version", "output version information and exit");
+  out << "\n"
          "A file named - is standard input or standard output.\n"
-         "Exit status: 0 done, 1 an error (or a problem found, or images that differ), 2 wrong "
-         "usage.\n";
+         "Exit status: 0 done, 1 an error (or a problem found, or images that differ),\n"
+         "2 wrong usage.\n";
 }
 
 void CommandUsage(std::ostream& out, const Command& c) {
-  out << "usage: zarn-settings " << c.name << " " << c.usage << "\n  " << c.summary << "\n"
-      << c.details;
+  const std::vector<std::string> forms = Forms(c);
+  for (std::size_t k = 0; k < forms.size(); ++k)
+    out << (k ? "   or: zarn-settings " : "usage: zarn-settings ") << c.name << " " << forms[k]
+        << "\n";
+  out << "  " << c.summary << "\n" << c.details;
   if (c.options & kSettings)
-    out << "  --settings DIR: the folder holding <block id>.dat (default: Settings beside the "
-           "program)\n";
+    out << "  --settings DIR: look for <block id>.dat in DIR first (then in your own settings\n"
+           "  folder, the system's and the Settings folder beside the program)\n";
 }
 
 int UsageError(const std::string& message, const Command* command) {
@@ -188,6 +261,10 @@ int main(int argc, char** argv) {
       args.partial = true;
     } else if (a == "--each" && (command->options & kEach)) {
       args.each = true;
+    } else if (a == "--install" && (command->options & kInstall)) {
+      args.install = true;
+    } else if (a == "--force" && (command->options & kForce)) {
+      args.force = true;
     } else if (a == "--changed-from" && (command->options & kChangedFrom)) {
       if (i + 1 == raw.size())
         return UsageError(command->name + (": " + a + " needs a value"), command);

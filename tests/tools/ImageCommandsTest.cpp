@@ -190,8 +190,6 @@ TEST_F(ImageCommands, ValuesThatWouldMakeAnEarlierBlockLoadAreNotWritten) {
 TEST_F(ImageCommands, BadInputGetsOneLineNamingTheFileAndWritesNothing) {
   const std::string image = Path("board.bin");
   WriteFile(Path("blank.bin"), Bytes(0x1000, 0xFF));
-  Bytes other = test::MakeImage(kSize, kBlockAt, 0x99, 0x100);
-  WriteFile(Path("other.bin"), other);
   Bytes otherKind = test::MakeImage(kSize, kBlockAt, kId + 1, 0x100);
   WriteFile(Path("kind.bin"), otherKind);
   WriteFile(Path("short.eep"), Bytes(255, 1));
@@ -205,7 +203,6 @@ TEST_F(ImageCommands, BadInputGetsOneLineNamingTheFileAndWritesNothing) {
       {"show " + Path("nope.bin"), Path("nope.bin"), "No such file or directory"},
       {"show " + dir_.path().string(), dir_.path().string(), "not a regular file"},
       {"get " + Path("blank.bin") + " x", Path("blank.bin"), "Unsupported BIOS file"},
-      {"show " + Path("other.bin"), Path("00000099.dat"), "No .dat for this bios"},
       {"set " + Path("kind.bin") + " a=b -o " + Path("out.bin"), Path(otherDat),
        "Corrupt .dat file (0x"},
       {"get " + image + " 'Boot / Nothing'", image, "\"Boot / Nothing\": no such setting"},

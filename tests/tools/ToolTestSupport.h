@@ -106,11 +106,16 @@ inline std::string Quote(const std::string& s) {
 }
 
 // Runs the built zarn-settings with args, as they go to the shell, its output caught in files of
-// io.
-inline Outcome RunTool(const std::string& args, const TempDir& io) {
+// io. The person's own and the system's settings folders are folders of io that hold nothing,
+// unless environment ("NAME=VALUE ...", for env(1)) names others.
+inline Outcome RunTool(const std::string& args, const TempDir& io,
+                       const std::string& environment = "") {
   const std::string out = io.File("stdout"), err = io.File("stderr");
-  const int raw =
-      std::system((std::string(ZARN_TOOL) + " " + args + " >" + out + " 2>" + err).c_str());
+  const std::string none = Quote(io.File("no-settings"));
+  const int raw = std::system((std::string("env XDG_DATA_HOME=") + none + " XDG_DATA_DIRS=" + none +
+                               " " + environment + " " + ZARN_TOOL + " " + args + " >" + out +
+                               " 2>" + err)
+                                  .c_str());
   auto text = [](const std::string& path) {
     const Bytes b = ReadFile(path);
     return std::string(b.begin(), b.end());

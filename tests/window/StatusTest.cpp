@@ -184,10 +184,6 @@ void StatusTest::messagesSayWhy_data() {
       << "Load BIOS"
       << "The setup block tag is at 0x2000, but no tagged block has a checksum that holds (or "
          "a length inside the image): the file is damaged or of another kind.";
-  QTest::newRow("no settings file") << BlockImage() << false << Bytes() << "No .dat for this bios"
-                                    << "Settings File"
-                                    << "The setup block's id is 00c0ffee; there is no settings "
-                                       "file %1.";
   QTest::newRow("corrupt settings file") << BlockImage() << true << noMagic << "Corrupt .dat file"
                                          << "Settings File"
                                          << "%1: no \"Zarn\" magic, at offset 0x0.";
@@ -327,7 +323,7 @@ void StatusTest::helpMenuTellsVersionFolderAndKeys() {
   QCOMPARE(f.messages.size(), 1u);
   QCOMPARE(f.messages[0].caption, QStringLiteral("About Zarn Setup"));
   QCOMPARE(f.messages[0].text, QStringLiteral("Zarn Setup 0.03"));
-  QVERIFY(f.messages[0].details.contains(f.Folder() + QStringLiteral("Settings/")));
+  QVERIFY(f.messages[0].details.contains(f.Path(QStringLiteral("Settings"))));
 
   w.KeyboardShortcuts1->trigger();
   QCOMPARE(f.messages.size(), 2u);

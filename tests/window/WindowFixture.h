@@ -52,10 +52,13 @@ struct QuestionSeen {
 class WindowFixture {
  public:
   // The window's own settings (the recent files) go to a folder of the fixture's, never to the
-  // user's.
+  // user's, and so do the person's and the system's settings folders: only the fixture's files
+  // are found.
   WindowFixture() {
     QDir(dir_.path()).mkpath(QStringLiteral("Settings"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(xdg_.path() + QStringLiteral("/home")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(xdg_.path() + QStringLiteral("/system")));
   }
 
   QString Folder() const { return dir_.path() + QLatin1Char('/'); }
@@ -72,6 +75,11 @@ class WindowFixture {
     return Path(name);
   }
   Bytes Read(const QString& path) const { return ReadFile(path.toStdString()); }
+  // The person's own settings folder and the one system folder, as the window sees them.
+  QString OwnSettingsFolder() const { return xdg_.path() + QStringLiteral("/home/zarn-setup/Settings"); }
+  QString SystemSettingsFolder() const {
+    return xdg_.path() + QStringLiteral("/system/zarn-setup/Settings");
+  }
 
   // The main window, shown and active, its dialogs and messages going through the script.
   TForm1& Window() {
@@ -128,6 +136,7 @@ class WindowFixture {
  private:
   QTemporaryDir dir_;
   QTemporaryDir config_;  // apart, so that the dialogs' folder holds only the test's files
+  QTemporaryDir xdg_;     // the same
   std::unique_ptr<TForm1> form_;
 };
 

@@ -1,0 +1,204 @@
+#include "settings/SettingsFolders.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "Builders.h"
+#include "TempDir.h"
+#include "settings/SettingsFile.h"
+
+namespace zarn {
+namespace {
+
+using Kind = SettingsFolderKind;
+
+struct Expected {
+  std::string path;
+  Kind kind;
+};
+
+void ExpectFolders(const std::vector<SettingsFolder>& got, const std::vector<Expected>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].path, want[i].path);
+    EXPECT_EQ(got[i].kind, want[i].kind);
+  }
+}
+
+SettingsEnvironment Xdg(std::optional<std::string> dataHome, std::optional<std::string> home,
+                        std::optional<std::string> dataDirs) {
+  SettingsEnvironment env;
+  env.dataHome = std::move(dataHome);
+  env.home = std::move(home);
+  env.dataDirs = std::move(dataDirs);
+  return env;
+}
+
+TEST(SettingsFolders, ComeInTheOrderGivenOwnSystemProgram) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> given;
+    SettingsEnvironment env;
+    std::string program;
+    std::vector<Expected> want;
+  };
+  const std::vector<Case> cases = {
+      {"every variable set",
+       "boards",
+       Xdg("/home/ann/data", "/home/ann", "/opt/share:/usr/share"),
+       "/usr/lib/zarn-setup/",
+       {{"boards", Kind::kGiven},
+        {"/home/ann/data/zarn-setup/Settings", Kind::kOwn},
+        {"/opt/share/zarn-setup/Settings", Kind::kSystem},
+        {"/usr/share/zarn-setup/Settings", Kind::kSystem},
+        {"/usr/lib/zarn-setup/Settings", Kind::kProgram}}},
+      {"nothing set but HOME: the defaults",
+       std::nullopt,
+       Xdg(std::nullopt, "/home/ann", std::nullopt),
+       "/opt/zarn",
+       {{"/home/ann/.local/share/zarn-setup/Settings", Kind::kOwn},
+        {"/usr/local/share/zarn-setup/Settings", Kind::kSystem},
+        {"/usr/share/zarn-setup/Settings", Kind::kSystem},
+        {"/opt/zarn/Settings", Kind::kProgram}}},
+      // Empty and relative values are ignored, as the XDG rules say; so are empty entries of
+      // the list and a trailing separator is dropped.
+      {"empty and relative values",
+       "",
+       Xdg("", "/home/ann/", ""),
+       "/opt/zarn",
+       {{"/home/ann/.local/share/zarn-setup/Settings", Kind::kOwn},
+        {"/usr/local/share/zarn-setup/Settings", Kind::kSystem},
+        {"/usr/share/zarn-setup/Settings", Kind::kSystem},
+        {"/opt/zarn/Settings", Kind::kProgram}}},
+      {"relative data home, odd list",
+       "/tmp/mine/",
+       Xdg("data", "/home/ann", "::relative:/srv/share/::"),
+       "/opt/zarn",
+       {{"/tmp/mine", Kind::kGiven},
+        {"/home/ann/.local/share/zarn-setup/Settings", Kind::kOwn},
+        {"/srv/share/zarn-setup/Settings", Kind::kSystem},
+        {"/opt/zarn/Settings", Kind::kProgram}}},
+      // No home at all: no folder of one's own rather than one under the working folder.
+      {"no home",
+       std::nullopt,
+       Xdg(std::nullopt, std::nullopt, "/usr/share"),
+       "",
+       {{"/usr/share/zarn-setup/Settings", Kind::kSystem}}},
+      // A folder named twice is looked in once, in its first place.
+      {"the same folder twice",
+       "/usr/share/zarn-setup/Settings/",
+       Xdg("/usr/share", "/home/ann", "/usr/share:/usr/share/"),
+       "/usr/share/zarn-setup",
+       {{"/usr/share/zarn-setup/Settings", Kind::kGiven}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectFolders(SettingsFolders(c.given, c.program, c.env), c.want);
+  }
+}
+
+TEST(SettingsFolders, OnWindowsTheOwnFolderIsUnderAppDataAndThereIsNoSystemList) {
+  SettingsEnvironment env;
+  env.windows = true;
+  env.appData = "C:\\Users\\Ann\\AppData\\Roaming";
+  // XDG variables mean nothing there, even when some tool sets them.
+  env.dataDirs = "/usr/share";
+  env.home = "C:\\Users\\Ann";
+  const auto folders = SettingsFolders(std::string("D:\\boards\\"), "C:\\Program Files\\Zarn Setup\\", env);
+  ExpectFolders(folders, {{"D:\\boards", Kind::kGiven},
+                          {"C:\\Users\\Ann\\AppData\\Roaming\\Zarn Setup\\Settings", Kind::kOwn},
+                          {"C:\\Program Files\\Zarn Setup\\Settings", Kind::kProgram}});
+  EXPECT_EQ(folders[1].PathOf("5eed0001.dat"),
+            "C:\\Users\\Ann\\AppData\\Roaming\\Zarn Setup\\Settings\\5eed0001.dat");
+
+  for (const char* bad : {"", "Roaming", "%APPDATA%"}) {
+    SCOPED_TRACE(bad);
+    env.appData = bad;
+    EXPECT_FALSE(OwnSettingsFolder(env));
+  }
+  env.appData = "\\\\server\\ann";
+  EXPECT_EQ(OwnSettingsFolder(env), "\\\\server\\ann\\Zarn Setup\\Settings");
+}
+
+TEST(FindSettingsFile, TakesTheFirstFolderThatHoldsTheFileAndListsEveryPathLookedFor) {
+  test::TempDir dir;
+  namespace fs = std::filesystem;
+  const fs::path given = dir.path() / "given", own = dir.path() / "own",
+                 system = dir.path() / "system", program = dir.path() / "program";
+  for (const fs::path& p : {given, own, system, program}) fs::create_directory(p);
+  const std::vector<SettingsFolder> folders = {{given.string(), Kind::kGiven},
+                                               {own.string(), Kind::kOwn},
+                                               {(dir.path() / "absent").string(), Kind::kSystem},
+                                               {system.string(), Kind::kSystem},
+                                               {program.string(), Kind::kProgram}};
+  const std::string name = SettingsFileName(0x5eed0001);
+  test::WriteFile(program / name, test::SettingsBuilder().Title("beside").Build());
+  test::WriteFile(system / name, test::SettingsBuilder().Title("system").Build());
+  // Another block's file, and an upper-case name, are not this block's.
+  test::WriteFile(given / SettingsFileName(0x5eed0002), test::SettingsBuilder().Build());
+  test::WriteFile(own / "5EED0001.dat", test::SettingsBuilder().Build());
+
+  SettingsLookup lookup = FindSettingsFile(folders, 0x5eed0001);
+  std::vector<std::string> all;
+  for (const SettingsFolder& f : folders) all.push_back(f.PathOf(name));
+  // It stops at the first hit: the folders after it are not listed as looked in.
+  EXPECT_EQ(lookup.lookedFor, std::vector<std::string>(all.begin(), all.begin() + 4));
+  EXPECT_EQ(lookup.Path(), all[3]);
+  EXPECT_EQ(lookup.roles[*lookup.found], Kind::kSystem);
+
+  // One's own file wins over the system's and the program's.
+  test::WriteFile(own / name, test::SettingsBuilder().Title("mine").Build());
+  lookup = FindSettingsFile(folders, 0x5eed0001);
+  EXPECT_EQ(lookup.Path(), all[1]);
+  SettingsFile file;
+  ASSERT_EQ(file.ReadSettingsFile(lookup.Path()), SettingsResult::kLoaded);
+  EXPECT_EQ(file.SettingsTitle(), "mine");
+
+  lookup = FindSettingsFile(folders, 0x12345678);
+  EXPECT_FALSE(lookup.found);
+  EXPECT_EQ(lookup.Path(), "");
+  EXPECT_EQ(lookup.lookedFor.size(), folders.size());
+}
+
+// Something that is there but is no readable settings file is taken, and its read tells why:
+// the person's own file is never passed over silently for another one.
+TEST(FindSettingsFile, AFileThatCannotBeReadIsTakenAndItsReadSaysWhy) {
+  test::TempDir dir;
+  namespace fs = std::filesystem;
+  const fs::path own = dir.path() / "own", program = dir.path() / "program";
+  fs::create_directory(own);
+  fs::create_directory(program);
+  const std::vector<SettingsFolder> folders = {{own.string(), Kind::kOwn},
+                                               {program.string(), Kind::kProgram}};
+  const std::string name = SettingsFileName(7);
+  test::WriteFile(program / name, test::SettingsBuilder().Build());
+
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    FileStatus::Kind kind;
+  };
+  const fs::path path = own / name;
+  const Case cases[] = {
+      {"a folder", [&] { fs::create_directory(path); }, FileStatus::kNotRegular},
+      {"a link to nothing", [&] { fs::create_symlink(own / "gone", path); }, FileStatus::kMissing},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, FileStatus::kNotRegular},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path);
+    c.make();
+    const SettingsLookup lookup = FindSettingsFile(folders, 7);
+    EXPECT_EQ(lookup.Path(), path.string());
+    SettingsFile file;
+    EXPECT_EQ(file.ReadSettingsFile(lookup.Path()), SettingsResult::kMissing);
+    EXPECT_EQ(file.ReadStatus().kind, c.kind);
+  }
+}
+
+}  // namespace
+}  // namespace zarn
