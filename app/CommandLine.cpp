@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -63,15 +64,15 @@ StartRequest ParseArguments(const QStringList& arguments) {
   bool optionsEnded = false;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
-    if (!optionsEnded && (a == QLatin1String("--settings") ||
-                          a.startsWith(QLatin1String("--settings=")))) {
+    if (!optionsEnded &&
+        (a == QLatin1String("--settings") || a.startsWith(QLatin1String("--settings=")))) {
       const bool joined = a.size() > 10;
       if (!joined && i + 1 == arguments.size())
         return Refuse(QStringLiteral("--settings needs a folder"));
       settingsFolder = joined ? a.mid(11) : arguments[++i];
       if (!QFileInfo(settingsFolder).isDir())
         return Refuse(QStringLiteral("--settings %1: no such folder").arg(settingsFolder));
-      settingsFolder = QFileInfo(settingsFolder).absoluteFilePath();
+      settingsFolder = QDir(settingsFolder).absolutePath();
     } else if (!optionsEnded && a == QLatin1String("--")) {
       optionsEnded = true;
     } else if (!optionsEnded && (a == QLatin1String("--help") || a == QLatin1String("-h"))) {

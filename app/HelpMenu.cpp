@@ -13,11 +13,10 @@ QString AboutDetails(const QList<ShownFolder>& folders, const QString& inUse) {
   for (const ShownFolder& f : folders)
     rows << QStringLiteral("<nobr><b>%1</b> (%2)</nobr>")
                 .arg(QDir::toNativeSeparators(f.path).toHtmlEscaped(), f.role.toHtmlEscaped());
-  const QString used =
-      inUse.isEmpty()
-          ? QString()
-          : QStringLiteral("<p>In use now:<br><nobr><b>%1</b></nobr></p>")
-                .arg(QDir::toNativeSeparators(inUse).toHtmlEscaped());
+  const QString used = inUse.isEmpty()
+                           ? QString()
+                           : QStringLiteral("<p>In use now:<br><nobr><b>%1</b></nobr></p>")
+                                 .arg(QDir::toNativeSeparators(inUse).toHtmlEscaped());
   return QStringLiteral(
              "<p>Zarn Setup edits the settings stored inside a firmware (BIOS) image file. It "
              "finds the image's setup block, shows its settings on the pages that the settings "

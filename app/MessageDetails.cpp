@@ -2,7 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStringList>
+#include <QTextDocument>
+#include <algorithm>
+#include <cmath>
 
 namespace zarn {
 namespace {
@@ -11,6 +17,27 @@ namespace {
 constexpr std::size_t kOffsetsShown = 8;
 
 }  // namespace
+
+void FitDetails(QMessageBox& box, const QString& details) {
+  if (!details.contains(QLatin1String("<nobr>"))) return;
+  for (QLabel* label : box.findChildren<QLabel*>()) {
+    if (label->text() != details) continue;
+    // The widest run kept on one line, laid out as the label lays it out.
+    qreal widest = 0;
+    static const QRegularExpression kUnbroken(QStringLiteral("<nobr>.*?</nobr>"));
+    for (auto match = kUnbroken.globalMatch(details); match.hasNext();) {
+      QTextDocument doc;
+      doc.setDocumentMargin(0);
+      doc.setDefaultFont(label->font());
+      doc.setHtml(match.next().captured());
+      widest = std::max(widest, doc.idealWidth());
+    }
+    const QScreen* screen = box.screen();
+    // Room for the icon and the box's margins beside the text.
+    const int room = screen ? screen->availableGeometry().width() - 160 : widest;
+    label->setMinimumWidth(std::min(static_cast<int>(std::ceil(widest)) + 2, room));
+  }
+}
 
 QString HexOffset(std::uint32_t offset) { return QStringLiteral("0x%1").arg(offset, 0, 16); }
 
@@ -36,7 +63,9 @@ namespace {
 QString UnbrokenPath(const QString& path) {
   return QStringLiteral("<nobr>%1</nobr>").arg(QDir::toNativeSeparators(path).toHtmlEscaped());
 }
-QString UnbrokenPath(const std::string& path) { return UnbrokenPath(QFile::decodeName(path.c_str())); }
+QString UnbrokenPath(const std::string& path) {
+  return UnbrokenPath(QFile::decodeName(path.c_str()));
+}
 
 }  // namespace
 
@@ -58,9 +87,9 @@ QString MissingSettingsDetails(std::uint32_t blockId, const SettingsLookup& look
                 .arg(name, paths.join(QStringLiteral("<br>")));
   }
   text += QStringLiteral(
-              "<p>To edit images of this block, write a description of its settings and "
-              "compile it into your own folder with "
-              "<nobr><tt>zarn-settings compile DESC.toml --install</tt></nobr>");
+      "<p>To edit images of this block, write a description of its settings and "
+      "compile it into your own folder with "
+      "<nobr><tt>zarn-settings compile DESC.toml --install</tt></nobr>");
   if (!ownFolder.isEmpty())
     text += QStringLiteral(", or put <tt>%1</tt> into %2").arg(name, UnbrokenPath(ownFolder));
   return text + QStringLiteral(". Then load the image again.</p>");

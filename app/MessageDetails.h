@@ -2,6 +2,7 @@
 // user's terms, so that a message says why and not only what.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,11 @@ QString MissingSettingsDetails(std::uint32_t blockId, const SettingsLookup& look
 
 // "Corrupt .dat file": the file, what is wrong and at which offset.
 QString CorruptSettingsDetails(const QString& path, const std::optional<SettingsProblem>& problem);
+
+// Widens the box's informative text, as far as the screen allows, so that no part the details
+// keep on one line (a path in <nobr>) is wrapped inside a word: a message box on its own wraps
+// at half the screen and then breaks long words anywhere.
+void FitDetails(QMessageBox& box, const QString& details);
 
 // "0x2000": offsets in the user's messages.
 QString HexOffset(std::uint32_t offset);

@@ -255,6 +255,7 @@ void TForm1::ExecMessage(const QString& text, const QString& caption, QMessageBo
                          const QString& details) {
   QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
   box.setInformativeText(details);
+  zarn::FitDetails(box, details);
   box.exec();
 }
 

@@ -118,8 +118,7 @@ SettingsResult SettingsFile::ReadSettingsFile(const std::string& path) {
   Clear();
   FileBytes file = ReadRegularFile(path, kMaxSettingsFile);
   if (file.status.kind == FileStatus::kTooLarge) {
-    problem_ =
-        SettingsProblem{0, "larger than " + std::to_string(kMaxSettingsFile >> 20) + " MiB"};
+    problem_ = SettingsProblem{0, "larger than " + std::to_string(kMaxSettingsFile >> 20) + " MiB"};
     return SettingsResult::kCorrupt;
   }
   if (!file.status) {

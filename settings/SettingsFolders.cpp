@@ -126,12 +126,12 @@ std::vector<SettingsFolder> SettingsFolders(const std::optional<std::string>& gi
       start = end + 1;
     }
   }
-  if (!programFolder.empty()) add(Join(programFolder, "Settings", windows), SettingsFolderKind::kProgram);
+  if (!programFolder.empty())
+    add(Join(programFolder, "Settings", windows), SettingsFolderKind::kProgram);
   return folders;
 }
 
-SettingsLookup FindSettingsFile(const std::vector<SettingsFolder>& folders,
-                                std::uint32_t blockId) {
+SettingsLookup FindSettingsFile(const std::vector<SettingsFolder>& folders, std::uint32_t blockId) {
   SettingsLookup lookup;
   const std::string name = SettingsFileName(blockId);
   for (const SettingsFolder& folder : folders) {
@@ -141,8 +141,7 @@ SettingsLookup FindSettingsFile(const std::vector<SettingsFolder>& folders,
     // symlink_status: a link that leads nowhere is there too, and its read says so. A folder
     // that cannot be searched (none) hides nothing the person could have meant.
     const auto type = std::filesystem::symlink_status(lookup.lookedFor.back(), ec).type();
-    if (type == std::filesystem::file_type::not_found ||
-        type == std::filesystem::file_type::none)
+    if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none)
       continue;
     lookup.found = lookup.lookedFor.size() - 1;
     break;

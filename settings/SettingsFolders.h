@@ -65,7 +65,6 @@ struct SettingsLookup {
 
 // Looks for the block id's settings file in folders, in order, and stops at the first folder
 // where something of that name exists (a file, or anything else, which the read then refuses).
-SettingsLookup FindSettingsFile(const std::vector<SettingsFolder>& folders,
-                                std::uint32_t blockId);
+SettingsLookup FindSettingsFile(const std::vector<SettingsFolder>& folders, std::uint32_t blockId);
 
 }  // namespace zarn

@@ -192,17 +192,17 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
     for (const std::string& path : out.lookup.lookedFor)
       std::cerr << "  looked for " << ShownPath(path) << "\n";
     const auto own = OwnSettingsFolder(CurrentSettingsEnvironment());
-    std::cerr << "  To add one, compile a description of this block with 'zarn-settings compile "
-                 "DESC.toml --install'"
-              << (own ? ", or put " + SettingsFileName(id) + " into " + ShownPath(*own) : "")
-              << ".\n";
+    std::cerr << "  To add one, compile a description of this block into your own folder with\n"
+                 "  'zarn-settings compile DESC.toml --install'";
+    if (own) std::cerr << ", or put " << SettingsFileName(id) << " into\n  " << ShownPath(*own);
+    std::cerr << ".\n";
     return false;
   }
   out.settingsPath = out.lookup.Path();
   FileBytes file = ReadRegularFile(out.settingsPath, kMaxSettingsFile);
   if (file.status.kind == FileStatus::kMissing) {
-    Fail(out.settingsPath, "No .dat for this bios (block id 0x" + HexId(id) + " of " +
-                               Shown(arg) + "): " + file.status.Message());
+    Fail(out.settingsPath, "No .dat for this bios (block id 0x" + HexId(id) + " of " + Shown(arg) +
+                               "): " + file.status.Message());
     return false;
   }
   if (file.status.kind == FileStatus::kTooLarge) {

@@ -43,8 +43,9 @@ namespace {
 // compile --install: into one's own settings folder, under the name the block id gives.
 int Install(const std::string& in, const tool::CompileResult& result, bool force) {
   if (!result.blockId) {
-    Fail(in, "the description has no [image] table with a block_id, so it names no settings "
-             "file; nothing was written (give OUT.dat instead of --install)");
+    Fail(in,
+         "the description has no [image] table with a block_id, so it names no settings "
+         "file; nothing was written (give OUT.dat instead of --install)");
     return kFailed;
   }
   const auto folder = OwnSettingsFolder(CurrentSettingsEnvironment());
@@ -53,12 +54,12 @@ int Install(const std::string& in, const tool::CompileResult& result, bool force
         "nothing was written");
     return kFailed;
   }
-  const std::string out = SettingsFolder{*folder, SettingsFolderKind::kOwn}.PathOf(
-      SettingsFileName(*result.blockId));
+  const std::string out =
+      SettingsFolder{*folder, SettingsFolderKind::kOwn}.PathOf(SettingsFileName(*result.blockId));
   if (RefuseOverwrite(out, {in})) return kUsageError;
   std::error_code ec;
-  if (!force && std::filesystem::symlink_status(out, ec).type() !=
-                    std::filesystem::file_type::not_found) {
+  if (!force &&
+      std::filesystem::symlink_status(out, ec).type() != std::filesystem::file_type::not_found) {
     Fail(out, "is there already; nothing was written (--force replaces it)");
     return kFailed;
   }

@@ -25,9 +25,9 @@ struct Diagnostic {
 };
 
 struct CompileResult {
-  Bytes bytes;                       // empty when there are errors
-  std::vector<Diagnostic> errors;    // nothing is to be written when there is one
-  std::vector<Diagnostic> warnings;  // what check would find in the compiled file
+  Bytes bytes;                           // empty when there are errors
+  std::vector<Diagnostic> errors;        // nothing is to be written when there is one
+  std::vector<Diagnostic> warnings;      // what check would find in the compiled file
   std::optional<std::uint32_t> blockId;  // from the [image] table, when there is one
   bool ok() const { return errors.empty(); }
 };

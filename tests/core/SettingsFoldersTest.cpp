@@ -108,7 +108,8 @@ TEST(SettingsFolders, OnWindowsTheOwnFolderIsUnderAppDataAndThereIsNoSystemList)
   // XDG variables mean nothing there, even when some tool sets them.
   env.dataDirs = "/usr/share";
   env.home = "C:\\Users\\Ann";
-  const auto folders = SettingsFolders(std::string("D:\\boards\\"), "C:\\Program Files\\Zarn Setup\\", env);
+  const auto folders =
+      SettingsFolders(std::string("D:\\boards\\"), "C:\\Program Files\\Zarn Setup\\", env);
   ExpectFolders(folders, {{"D:\\boards", Kind::kGiven},
                           {"C:\\Users\\Ann\\AppData\\Roaming\\Zarn Setup\\Settings", Kind::kOwn},
                           {"C:\\Program Files\\Zarn Setup\\Settings", Kind::kProgram}});

@@ -40,8 +40,8 @@ class SettingsFolders : public testing::Test {
   // The folders of a person whose data home is home/ and whose system folders are sys1 and
   // sys2, in that order.
   std::string Environment() const {
-    return "XDG_DATA_HOME=" + Quote(Path("home")) + " XDG_DATA_DIRS=" +
-           Quote(Path("sys1") + ":" + Path("sys2"));
+    return "XDG_DATA_HOME=" + Quote(Path("home")) +
+           " XDG_DATA_DIRS=" + Quote(Path("sys1") + ":" + Path("sys2"));
   }
   std::string OwnFolder() const { return Path("home") + "/zarn-setup/Settings"; }
   std::string SystemFolder(int n) const {
@@ -112,10 +112,9 @@ TEST_F(SettingsFolders, TheFirstFolderThatHoldsTheFileWins) {
   fs::remove_all(Path("sys2/zarn-setup"));
   const Outcome show = Run("show " + std::string(ZARN_DEMO_IMAGE));
   EXPECT_EQ(show.out.substr(0, show.out.find("[Main]")),
-            "# settings file: " + beside + " (beside the program)\n" +
-                "# not found: " + OwnFolder() + "/" + kDemoDat + "\n" +
-                "# not found: " + SystemFolder(1) + "/" + kDemoDat + "\n" +
-                "# not found: " + SystemFolder(2) + "/" + kDemoDat + "\n");
+            "# settings file: " + beside + " (beside the program)\n" + "# not found: " +
+                OwnFolder() + "/" + kDemoDat + "\n" + "# not found: " + SystemFolder(1) + "/" +
+                kDemoDat + "\n" + "# not found: " + SystemFolder(2) + "/" + kDemoDat + "\n");
 }
 
 TEST_F(SettingsFolders, NoFileAnywhereNamesEveryPathAndWhatToDo) {
@@ -126,16 +125,25 @@ TEST_F(SettingsFolders, NoFileAnywhereNamesEveryPathAndWhatToDo) {
   EXPECT_EQ(o.out, "");
   const std::string name = "00000099.dat";
   EXPECT_EQ(o.err.substr(0, o.err.find("  To add")),
-            "zarn-settings: " + image + ": No .dat for this bios: no settings file for block id "
-            "0x00000099\n"
-            "  looked for " + Path("given") + "/" + name + "\n"
-            "  looked for " + OwnFolder() + "/" + name + "\n"
-            "  looked for " + SystemFolder(1) + "/" + name + "\n"
-            "  looked for " + SystemFolder(2) + "/" + name + "\n"
-            "  looked for " + ZARN_BUILD_DIR + "/Settings/" + name + "\n");
+            "zarn-settings: " + image +
+                ": No .dat for this bios: no settings file for block id "
+                "0x00000099\n"
+                "  looked for " +
+                Path("given") + "/" + name +
+                "\n"
+                "  looked for " +
+                OwnFolder() + "/" + name +
+                "\n"
+                "  looked for " +
+                SystemFolder(1) + "/" + name +
+                "\n"
+                "  looked for " +
+                SystemFolder(2) + "/" + name +
+                "\n"
+                "  looked for " +
+                ZARN_BUILD_DIR + "/Settings/" + name + "\n");
   EXPECT_NE(o.err.find("zarn-settings compile DESC.toml --install"), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("put " + name + " into " + OwnFolder() + "."), std::string::npos)
-      << o.err;
+  EXPECT_NE(o.err.find("put " + name + " into\n  " + OwnFolder() + ".\n"), std::string::npos) << o.err;
 
   // A file of the name that cannot be read is the one taken: the person hears why, and no
   // other folder's file is used in its place.
@@ -233,8 +241,7 @@ TEST(Help, KeepsItsColumnsAndListsEveryForm) {
   test::TempDir io;
   const Outcome help = test::RunTool("--help", io);
   ASSERT_EQ(help.status, 0);
-  for (std::size_t at = 0, end; (end = help.out.find('\n', at)) != std::string::npos;
-       at = end + 1)
+  for (std::size_t at = 0, end; (end = help.out.find('\n', at)) != std::string::npos; at = end + 1)
     EXPECT_LE(end - at, 80u) << help.out.substr(at, end - at);
   // Summaries start in one column, after a short form or under a long one.
   const std::string column(34, ' ');

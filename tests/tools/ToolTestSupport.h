@@ -112,10 +112,10 @@ inline Outcome RunTool(const std::string& args, const TempDir& io,
                        const std::string& environment = "") {
   const std::string out = io.File("stdout"), err = io.File("stderr");
   const std::string none = Quote(io.File("no-settings"));
-  const int raw = std::system((std::string("env XDG_DATA_HOME=") + none + " XDG_DATA_DIRS=" + none +
-                               " " + environment + " " + ZARN_TOOL + " " + args + " >" + out +
-                               " 2>" + err)
-                                  .c_str());
+  const int raw =
+      std::system((std::string("env XDG_DATA_HOME=") + none + " XDG_DATA_DIRS=" + none + " " +
+                   environment + " " + ZARN_TOOL + " " + args + " >" + out + " 2>" + err)
+                      .c_str());
   auto text = [](const std::string& path) {
     const Bytes b = ReadFile(path);
     return std::string(b.begin(), b.end());

@@ -160,8 +160,15 @@ class CliWindowTest : public QObject {
     }
     const Run show = RunTool({QStringLiteral("show"), DemoImage()});
     QVERIFY2(show.status == 0, show.err.constData());
-    QCOMPARE(QString::fromUtf8(show.out).split(QLatin1Char('\n')),
-             expected + QStringList{QString()});
+    QStringList listed = QString::fromUtf8(show.out).split(QLatin1Char('\n'));
+    // First the settings file it read, the one the window read, and the folders looked in
+    // before it.
+    QVERIFY(!listed.isEmpty());
+    QCOMPARE(listed.takeFirst(), QStringLiteral("# settings file: %1 (beside the program)")
+                                     .arg(QString::fromStdString(w.LastLookup().Path())));
+    while (!listed.isEmpty() && listed.constFirst().startsWith(QLatin1String("# not found: ")))
+      listed.removeFirst();
+    QCOMPARE(listed, expected + QStringList{QString()});
   }
 
   void anImageMadeBySetShowsTheNewValues() {
@@ -215,8 +222,8 @@ class CliWindowTest : public QObject {
       const auto block = static_cast<std::uint32_t>(image.SetupBlockOffset());
       PutU32(image.Bytes().data() + (block + 0x20), 0);                  // Boot / Boot mode
       std::memcpy(image.Bytes().data() + (block + 0x70), "Caf\xE9", 5);  // Boot / Device 4 name
-      image.Bytes()[block + 0xF0] ^= 0xFF;                // in the block, no setting
-      image.Bytes()[0x10] ^= 0xFF;                        // outside it
+      image.Bytes()[block + 0xF0] ^= 0xFF;                               // in the block, no setting
+      image.Bytes()[0x10] ^= 0xFF;                                       // outside it
     });
     w.ShowChanges();
     const QStringList shown = w.Changes()->Lines();

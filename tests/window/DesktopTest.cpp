@@ -62,20 +62,44 @@ void DesktopTest::commandLine_data() {
   QTest::addColumn<int>("status");
   QTest::addColumn<QString>("image");  // relative to the current folder
   QTest::addColumn<QString>("error");
+  QTest::addColumn<QString>("settings");  // the --settings folder, relative to the current one
   QTest::newRow("nothing") << QStringList{} << -1 << ""
+                           << ""
                            << "";
   QTest::newRow("one image") << QStringList{"a.bin"} << -1 << "a.bin"
+                             << ""
                              << "";
   QTest::newRow("a name that does not exist") << QStringList{"new.bin"} << -1 << "new.bin"
+                                              << ""
                                               << "";
   QTest::newRow("a name after --") << QStringList{"--", "-x.bin"} << -1 << "-x.bin"
+                                   << ""
                                    << "";
   QTest::newRow("two images") << QStringList{"a.bin", "b.bin"} << 2 << ""
-                              << "one image file at most, 2 given";
+                              << "one image file at most, 2 given"
+                              << "";
   QTest::newRow("a folder") << QStringList{"folder"} << 2 << ""
-                            << "folder is a folder";
+                            << "folder is a folder"
+                            << "";
   QTest::newRow("an option") << QStringList{"--load", "a.bin"} << 2 << ""
-                             << "unknown option --load";
+                             << "unknown option --load"
+                             << "";
+  QTest::newRow("--settings and an image")
+      << QStringList{"--settings", "folder", "a.bin"} << -1 << "a.bin"
+      << ""
+      << "folder";
+  QTest::newRow("--settings=DIR") << QStringList{"--settings=folder/"} << -1 << ""
+                                  << ""
+                                  << "folder";
+  QTest::newRow("--settings without a folder") << QStringList{"a.bin", "--settings"} << 2 << ""
+                                               << "--settings needs a folder"
+                                               << "";
+  QTest::newRow("--settings of no folder") << QStringList{"--settings", "a.bin"} << 2 << ""
+                                           << "--settings a.bin: no such folder"
+                                           << "";
+  QTest::newRow("--settings after --") << QStringList{"--", "--settings"} << -1 << "--settings"
+                                       << ""
+                                       << "";
 }
 
 void DesktopTest::commandLine() {
@@ -83,6 +107,7 @@ void DesktopTest::commandLine() {
   QFETCH(int, status);
   QFETCH(QString, image);
   QFETCH(QString, error);
+  QFETCH(QString, settings);
   WindowFixture f;
   QDir(f.Folder()).mkdir(QStringLiteral("folder"));
   f.PutImage("a.bin", Bytes(10, 0));
@@ -92,11 +117,13 @@ void DesktopTest::commandLine() {
   QDir::setCurrent(before);
   QCOMPARE(r.exitStatus, status);
   QCOMPARE(r.image, image.isEmpty() ? QString() : QFileInfo(f.Path(image)).absoluteFilePath());
+  QCOMPARE(r.settingsFolder,
+           settings.isEmpty() ? QString() : QFileInfo(f.Path(settings)).absoluteFilePath());
   if (error.isEmpty()) {
     QVERIFY(r.error.isEmpty());
   } else {
     QVERIFY2(r.error.contains(error), qPrintable(r.error));
-    QVERIFY(r.error.contains(QStringLiteral("Usage: zarn-setup [IMAGE]")));
+    QVERIFY(r.error.contains(QStringLiteral("Usage: zarn-setup [--settings DIR] [IMAGE]")));
   }
 }
 

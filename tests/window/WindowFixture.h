@@ -76,7 +76,9 @@ class WindowFixture {
   }
   Bytes Read(const QString& path) const { return ReadFile(path.toStdString()); }
   // The person's own settings folder and the one system folder, as the window sees them.
-  QString OwnSettingsFolder() const { return xdg_.path() + QStringLiteral("/home/zarn-setup/Settings"); }
+  QString OwnSettingsFolder() const {
+    return xdg_.path() + QStringLiteral("/home/zarn-setup/Settings");
+  }
   QString SystemSettingsFolder() const {
     return xdg_.path() + QStringLiteral("/system/zarn-setup/Settings");
   }

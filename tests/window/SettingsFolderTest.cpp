@@ -1,0 +1,199 @@
+// Where the window finds the settings file of an image: the person's own folder, --settings,
+// the program's folder; what "No .dat for this bios" tells, and what Help > About lists.
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+
+#include "WindowFixture.h"
+#include "app/CommandLine.h"
+
+using namespace zarn;
+using namespace zarn::test;
+
+namespace {
+
+Bytes TitledSettings(const std::string& title) {
+  SettingsBuilder s;
+  s.Title(title).Page("Main");
+  return s.Build();
+}
+
+void Put(const QString& folder, std::uint32_t blockId, const Bytes& bytes) {
+  QDir().mkpath(folder);
+  WriteFile(
+      (folder + QStringLiteral("/%1.dat").arg(blockId, 8, 16, QLatin1Char('0'))).toStdString(),
+      bytes);
+}
+
+QString DatIn(const QString& folder, std::uint32_t blockId = kBlockId) {
+  return folder + QStringLiteral("/%1.dat").arg(blockId, 8, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+class SettingsFolderTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void theFirstFolderThatHoldsTheFileIsRead_data();
+  void theFirstFolderThatHoldsTheFileIsRead();
+  void missingFileNamesEveryPathAndWhatToDo();
+  void missingFileBoxKeepsEveryPathWhole();
+  void aboutListsTheFoldersAndTheFileInUse();
+};
+
+void SettingsFolderTest::theFirstFolderThatHoldsTheFileIsRead_data() {
+  QTest::addColumn<bool>("given");
+  QTest::addColumn<bool>("own");
+  QTest::addColumn<bool>("system");
+  QTest::addColumn<QString>("title");
+  QTest::newRow("beside the program") << false << false << false << "program";
+  QTest::newRow("the system's over the program's") << false << false << true << "system";
+  QTest::newRow("one's own over the system's") << false << true << true << "own";
+  QTest::newRow("--settings over one's own") << true << true << true << "given";
+}
+
+void SettingsFolderTest::theFirstFolderThatHoldsTheFileIsRead() {
+  QFETCH(bool, given);
+  QFETCH(bool, own);
+  QFETCH(bool, system);
+  QFETCH(QString, title);
+  WindowFixture f;
+  f.PutSettings(kBlockId, TitledSettings("program"));
+  if (own) Put(f.OwnSettingsFolder(), kBlockId, TitledSettings("own"));
+  if (system) Put(f.SystemSettingsFolder(), kBlockId, TitledSettings("system"));
+  const QString givenFolder = f.Path(QStringLiteral("boards"));
+  if (given) Put(givenFolder, kBlockId, TitledSettings("given"));
+  const QString image = f.PutImage("a.bin", BlockImage());
+
+  TForm1& w = f.Window();
+  QStringList arguments{image};
+  if (given) arguments = QStringList{QStringLiteral("--settings"), givenFolder, image};
+  StartEditor(w, ParseArguments(arguments));
+  QTRY_COMPARE(w.windowTitle(), QStringLiteral("Zarn Setup V0.03 - ") + title);
+  QVERIFY(f.messages.empty());
+  QCOMPARE(w.PageControl->count(), 1);
+  const QString expected = given    ? DatIn(givenFolder)
+                           : own    ? DatIn(f.OwnSettingsFolder())
+                           : system ? DatIn(f.SystemSettingsFolder())
+                                    : f.SettingsPath(kBlockId);
+  QCOMPARE(QString::fromStdString(w.LastLookup().Path()), expected);
+}
+
+void SettingsFolderTest::missingFileNamesEveryPathAndWhatToDo() {
+  WindowFixture f;
+  // Another block's file, and this block's under an upper-case name, are not its file.
+  Put(f.OwnSettingsFolder(), kBlockId + 1, TitledSettings("other"));
+  WriteFile(f.Path(QStringLiteral("Settings/00C0FFEE.dat")).toStdString(), TitledSettings("x"));
+  TForm1& w = f.Window();
+  w.LoadBios(f.PutImage("a.bin", BlockImage()));
+  QCOMPARE(f.messages.size(), 1u);
+  const MessageSeen& m = f.messages[0];
+  QCOMPARE(m.text, QStringLiteral("No .dat for this bios"));
+  QCOMPARE(m.caption, QStringLiteral("Settings File"));
+  QCOMPARE(m.icon, QMessageBox::Warning);
+  QCOMPARE(w.windowTitle(), QStringLiteral("Zarn Setup V0.03"));
+  QVERIFY(!w.SaveBIOS1->isEnabled());
+
+  QVERIFY2(m.details.contains(QStringLiteral("id is 00c0ffee")), qPrintable(m.details));
+  // Every path, in the order looked in.
+  qsizetype at = 0;
+  for (const QString& path :
+       {DatIn(f.OwnSettingsFolder()), DatIn(f.SystemSettingsFolder()), f.SettingsPath(kBlockId)}) {
+    const qsizetype found = m.details.indexOf(QStringLiteral("<nobr>%1</nobr>").arg(path), at);
+    QVERIFY2(found > at, qPrintable(path + QLatin1Char('\n') + m.details));
+    at = found;
+  }
+  // And what to do: compile into one's own folder, or put the file there.
+  QVERIFY(m.details.contains(QStringLiteral("zarn-settings compile DESC.toml --install")));
+  QVERIFY(m.details.contains(
+      QStringLiteral("put <tt>00c0ffee.dat</tt> into <nobr>%1</nobr>").arg(f.OwnSettingsFolder())));
+
+  // Done as the message says, the next load finds it.
+  Put(f.OwnSettingsFolder(), kBlockId, TitledSettings("mine"));
+  w.LoadBios(f.Path(QStringLiteral("a.bin")));
+  QCOMPARE(f.messages.size(), 1u);
+  QCOMPARE(w.windowTitle(), QStringLiteral("Zarn Setup V0.03 - mine"));
+
+  // A file of that name that cannot be read is named with the reason, and no other folder's
+  // file is read in its place.
+  QFile::remove(DatIn(f.OwnSettingsFolder()));
+  QDir().mkpath(DatIn(f.OwnSettingsFolder()));
+  f.PutSettings(kBlockId, TitledSettings("program"));
+  w.LoadBios(f.Path(QStringLiteral("a.bin")));
+  QCOMPARE(f.messages.size(), 2u);
+  QCOMPARE(f.messages[1].text, QStringLiteral("No .dat for this bios"));
+  QVERIFY2(f.messages[1].details.contains(QStringLiteral("cannot be read (not a regular file)")),
+           qPrintable(f.messages[1].details));
+  QVERIFY(f.messages[1].details.contains(DatIn(f.OwnSettingsFolder())));
+  QVERIFY(!f.messages[1].details.contains(f.SettingsPath(kBlockId)));
+  QCOMPARE(w.windowTitle(), QStringLiteral("Zarn Setup V0.03"));
+}
+
+// The real message box, with paths longer than a box is wide by default: each shows on one line.
+void SettingsFolderTest::missingFileBoxKeepsEveryPathWhole() {
+  WindowFixture f;
+  TForm1& w = f.Window();
+  // About 80 characters: wider than half the test screen (800 px), narrower than all of it.
+  const QString deep = f.Path(QStringLiteral("a-folder-with-a-long-name/") + QString(12, u'x'));
+  QDir().mkpath(deep);
+  w.SetSettingsFolder(deep);
+  w.LoadBios(f.PutImage("a.bin", BlockImage()));
+  QCOMPARE(f.messages.size(), 1u);
+  const QString details = f.messages[0].details;
+
+  const QStringList paths{DatIn(deep), DatIn(f.OwnSettingsFolder()), f.SettingsPath(kBlockId)};
+  QStringList tooNarrow;
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    for (QLabel* label : modal->findChildren<QLabel*>()) {
+      if (label->text() != details) continue;
+      seen = true;
+      for (const QString& path : paths) {
+        const int needed = label->fontMetrics().horizontalAdvance(path);
+        if (label->contentsRect().width() < needed)
+          tooNarrow << QStringLiteral("%1 px for %2 px: %3")
+                           .arg(label->contentsRect().width())
+                           .arg(needed)
+                           .arg(path);
+      }
+    }
+    modal->close();
+  });
+  w.ExecMessage(f.messages[0].text, f.messages[0].caption, f.messages[0].icon, details);
+  QVERIFY(seen);
+  QVERIFY2(tooNarrow.isEmpty(), qPrintable(tooNarrow.join(QLatin1Char('\n'))));
+}
+
+void SettingsFolderTest::aboutListsTheFoldersAndTheFileInUse() {
+  WindowFixture f;
+  Put(f.OwnSettingsFolder(), kBlockId, TitledSettings("own"));
+  TForm1& w = f.Window();
+  w.About1->trigger();
+  QCOMPARE(f.messages.size(), 1u);
+  QString details = f.messages[0].details;
+  qsizetype at = 0;
+  for (const QString& row :
+       {QStringLiteral("<b>%1</b> (your own)").arg(f.OwnSettingsFolder()),
+        QStringLiteral("<b>%1</b> (the system's)").arg(f.SystemSettingsFolder()),
+        QStringLiteral("<b>%1</b> (beside the program)").arg(f.Path(QStringLiteral("Settings")))}) {
+    const qsizetype found = details.indexOf(row, at);
+    QVERIFY2(found > at, qPrintable(row + QLatin1Char('\n') + details));
+    at = found;
+  }
+  QVERIFY(!details.contains(QStringLiteral("In use now")));
+
+  w.LoadBios(f.PutImage("a.bin", BlockImage()));
+  w.About1->trigger();
+  QCOMPARE(f.messages.size(), 2u);
+  QVERIFY2(f.messages[1].details.contains(
+               QStringLiteral("In use now:<br><nobr><b>%1</b>").arg(DatIn(f.OwnSettingsFolder()))),
+           qPrintable(f.messages[1].details));
+}
+
+QTEST_MAIN(SettingsFolderTest)
+#include "SettingsFolderTest.moc"
