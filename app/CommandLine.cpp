@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-// The form help2man turns into the manual page: usage, description, options, then sections.
+// Usage, description, options, then sections; packaging/zarn-setup.1.in says the same.
 QString HelpText() {
   return QStringLiteral(
       "Usage: zarn-setup [OPTION]... [IMAGE]\n"
