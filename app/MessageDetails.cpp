@@ -86,12 +86,13 @@ QString MissingSettingsDetails(std::uint32_t blockId, const SettingsLookup& look
     text += QStringLiteral(" No settings file %1 was found; looked for:</p><p>%2</p>")
                 .arg(name, paths.join(QStringLiteral("<br>")));
   }
+  // The command and the path on lines of their own: a line may still break after a hyphen
+  // inside <nobr>, which only keeps spaces from breaking.
   text += QStringLiteral(
-      "<p>To edit images of this block, write a description of its settings and "
-      "compile it into your own folder with "
-      "<nobr><tt>zarn-settings compile DESC.toml --install</tt></nobr>");
+      "<p>To edit images of this block, write a description of its settings and compile it "
+      "into your own folder:<br><nobr><tt>zarn-settings compile DESC.toml --install</tt></nobr>");
   if (!ownFolder.isEmpty())
-    text += QStringLiteral(", or put <tt>%1</tt> into %2").arg(name, UnbrokenPath(ownFolder));
+    text += QStringLiteral("<br>or put <tt>%1</tt> into<br>%2").arg(name, UnbrokenPath(ownFolder));
   return text + QStringLiteral(". Then load the image again.</p>");
 }
 

@@ -57,6 +57,15 @@ std::optional<std::string> Variable(const char* name) {
 #endif
 }
 
+// The paths of this rule are UTF-8 (on Windows too, where the environment is read wide).
+std::filesystem::path ToPath(const std::string& path) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+#else
+  return std::filesystem::path(path);
+#endif
+}
+
 }  // namespace
 
 const char* SettingsFolderRole(SettingsFolderKind kind) {
@@ -140,7 +149,7 @@ SettingsLookup FindSettingsFile(const std::vector<SettingsFolder>& folders, std:
     std::error_code ec;
     // symlink_status: a link that leads nowhere is there too, and its read says so. A folder
     // that cannot be searched (none) hides nothing the person could have meant.
-    const auto type = std::filesystem::symlink_status(lookup.lookedFor.back(), ec).type();
+    const auto type = std::filesystem::symlink_status(ToPath(lookup.lookedFor.back()), ec).type();
     if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none)
       continue;
     lookup.found = lookup.lookedFor.size() - 1;

@@ -108,8 +108,8 @@ void SettingsFolderTest::missingFileNamesEveryPathAndWhatToDo() {
   }
   // And what to do: compile into one's own folder, or put the file there.
   QVERIFY(m.details.contains(QStringLiteral("zarn-settings compile DESC.toml --install")));
-  QVERIFY(m.details.contains(
-      QStringLiteral("put <tt>00c0ffee.dat</tt> into <nobr>%1</nobr>").arg(f.OwnSettingsFolder())));
+  QVERIFY(m.details.contains(QStringLiteral("put <tt>00c0ffee.dat</tt> into<br><nobr>%1</nobr>")
+                                 .arg(f.OwnSettingsFolder())));
 
   // Done as the message says, the next load finds it.
   Put(f.OwnSettingsFolder(), kBlockId, TitledSettings("mine"));
