@@ -61,7 +61,6 @@ bool IsStandardOutput(const std::string& path);
 // Writes bytes whole to path (atomically), or to standard output for "-". Reports failures.
 bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes);
 
-
 // Reports and returns true when output is one of inputs.
 bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& inputs);
 

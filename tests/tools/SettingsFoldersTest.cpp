@@ -143,7 +143,8 @@ TEST_F(SettingsFolders, NoFileAnywhereNamesEveryPathAndWhatToDo) {
                 "  looked for " +
                 ZARN_BUILD_DIR + "/Settings/" + name + "\n");
   EXPECT_NE(o.err.find("zarn-settings compile DESC.toml --install"), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("put " + name + " into\n  " + OwnFolder() + ".\n"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("put " + name + " into\n  " + OwnFolder() + ".\n"), std::string::npos)
+      << o.err;
 
   // A file of the name that cannot be read is the one taken: the person hears why, and no
   // other folder's file is used in its place.
