@@ -12,6 +12,7 @@
 #include "app/EditHistory.h"
 #include "app/Editing.h"
 #include "app/FindBox.h"
+#include "app/HelpMenu.h"
 #include "app/StatusBar.h"
 #include "app/Unit1.h"
 #include "image/Fields.h"
@@ -20,7 +21,7 @@
 void TForm1::SetUpEditMenu() {
   history_ = new QUndoStack(this);
   fieldKeys_ = new zarn::FieldUndoKeys(this);
-  Edit1 = new QMenu(QStringLiteral("Edit"), this);
+  Edit1 = new QMenu(QStringLiteral("&Edit"), this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   MainMenu1->insertMenu(EEprom1->menuAction(), Edit1);
   Undo1 = Edit1->addAction(QStringLiteral("Undo"));
@@ -28,7 +29,14 @@ void TForm1::SetUpEditMenu() {
   Undo1->setShortcuts(QKeySequence::Undo);
   Redo1 = Edit1->addAction(QStringLiteral("Redo"));
   Redo1->setObjectName(QStringLiteral("Redo1"));
-  Redo1->setShortcuts(QKeySequence::Redo);
+  // The desktop's redo keys, and Ctrl+Y wherever the desktop's are others.
+  QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+  if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+    redoKeys << QKeySequence(Qt::CTRL | Qt::Key_Y);
+  Redo1->setShortcuts(redoKeys);
+  // Their texts name the step they take; the list of keys names the command.
+  Undo1->setProperty(zarn::kPlainNameProperty, QStringLiteral("Undo"));
+  Redo1->setProperty(zarn::kPlainNameProperty, QStringLiteral("Redo"));
   Edit1->addSeparator();
   Find1 = Edit1->addAction(QStringLiteral("Find\u2026"));
   Find1->setObjectName(QStringLiteral("Find1"));

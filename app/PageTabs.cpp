@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -177,6 +178,11 @@ void PageTabBar::GrabMnemonic(const QString& caption) {
   if (key.isEmpty()) return;
   for (const auto& [id, grabbed] : mnemonics_)
     if (grabbed == key) return;
+  // Two shortcuts of one key take turns at each press: the menu keeps the letters it marks.
+  if (QWidget* top = window(); top != this)
+    for (const QMenuBar* menus : top->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly))
+      for (const QAction* menu : menus->actions())
+        if (QKeySequence::mnemonic(menu->text()) == key) return;
   mnemonics_[grabShortcut(key)] = key;
 }
 
@@ -389,6 +395,7 @@ bool PageTabBar::event(QEvent* event) {
     const auto* shortcut = static_cast<QShortcutEvent*>(event);
     const auto it = mnemonics_.find(shortcut->shortcutId());
     if (it == mnemonics_.end() || count() == 0) return QWidget::event(event);
+    if (pageKey && pageKey(it->second)) return true;
     // The next tab after the current one whose caption marks this letter.
     for (int step = 1; step <= count(); ++step) {
       const int i = (current_ + step) % count();
@@ -525,12 +532,23 @@ QSize PageTabWidget::sizeHint() const {
   return QSize(std::max(tabs.width(), inside.width()), tabs.height() + inside.height());
 }
 
+void PageTabWidget::SetEmptyText(const QString& text) {
+  emptyText_ = text;
+  update();
+}
+
 void PageTabWidget::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   QStyleOptionTabWidgetFrame option;
   InitFrameOption(option);
   option.rect = paneRect_;
   painter.drawPrimitive(QStyle::PE_FrameTabWidget, option);
+  if (count() == 0 && !emptyText_.isEmpty()) {
+    // Drawn on the pane itself: the hint is no page and takes no focus.
+    const QRect room = paneRect_.adjusted(24, 24, -24, -24);
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(room, Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
+  }
 }
 
 void PageTabWidget::resizeEvent(QResizeEvent* event) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/LazyDialog.h"
 #include "app/PageBuilder.h"
 #include "document/Document.h"
 #include "image/BytePatch.h"
@@ -85,10 +86,11 @@ class TForm1 : public QMainWindow {
   QMenu* EEprom1;
   QAction* InjectEEProm1;
   QAction* ExtractEEprom1;
-  QFileDialog* OpenDialog1;
-  QFileDialog* SaveDialog1;
-  QFileDialog* OpenDialogEEProm;
-  QFileDialog* SaveDialogEEProm;
+  // Made when first used.
+  zarn::LazyFileDialog OpenDialog1;
+  zarn::LazyFileDialog SaveDialog1;
+  zarn::LazyFileDialog OpenDialogEEProm;
+  zarn::LazyFileDialog SaveDialogEEProm;
   // The Edit menu, between File and EEProm.
   QMenu* Edit1;
   QAction* Undo1;

@@ -9,6 +9,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include "ShownMenus.h"
 #include "WindowFixture.h"
 #include "app/ChangesPanel.h"
 #include "image/Fields.h"
@@ -344,8 +345,7 @@ class UndoTest : public QObject {
   void theEditMenuSitsBetweenFileAndEeprom() {
     WindowFixture f;
     TForm1& w = f.Window();
-    QStringList menus;
-    for (QAction* a : w.MainMenu1->actions()) menus << a->text();
+    const QStringList menus = ShownMenus(*w.MainMenu1);
     QCOMPARE(menus, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"),
                                  QStringLiteral("EEProm"), QStringLiteral("Help")}));
     QStringList items;
