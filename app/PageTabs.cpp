@@ -484,9 +484,11 @@ void PageTabWidget::ShowCurrent(int index) {
     QWidget* focused = window()->focusWidget();
     if (previous != nullptr && focused != nullptr && previous->isAncestorOf(focused)) {
       QWidget* to = next->focusWidget();
+      // A page's controls are made after all the pages, so the focus chain does not lead from
+      // a page to its own controls: they are looked for in the order they were made in, which
+      // is their tab order.
       if (to == nullptr)
-        for (QWidget* w = next->nextInFocusChain(); w != next; w = w->nextInFocusChain()) {
-          if (!next->isAncestorOf(w)) break;
+        for (QWidget* w : next->findChildren<QWidget*>()) {
           if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
               w->isVisibleTo(next) && w->focusProxy() == nullptr) {
             to = w;
