@@ -48,13 +48,17 @@ void TForm1::SetUpEditMenu() {
   // first, as leaving the field would.
   connect(Undo1, &QAction::triggered, this, [this] {
     StoreFocusedText();
+    lastShown_ = nullptr;
     history_->undo();
     ForgetFieldTyping();
+    ShowUndoneControl();
   });
   connect(Redo1, &QAction::triggered, this, [this] {
     StoreFocusedText();
+    lastShown_ = nullptr;
     history_->redo();
     ForgetFieldTyping();
+    ShowUndoneControl();
   });
   connect(Find1, &QAction::triggered, this, [this] { findBox_->Open(); });
   connect(Changes1, &QAction::triggered, this, [this] { ShowChanges(); });
@@ -161,6 +165,7 @@ void TForm1::ShowImageBytes(const zarn::BytePatch& changed) {
     if (!c.place || !changed.Touches(c.place->imageOffset, c.place->size)) continue;
     QWidget* control = ControlOf(c.record);
     if (control == nullptr) continue;
+    if (lastShown_ == nullptr && c.kind != zarn::ControlKind::kLabel) lastShown_ = control;
     switch (c.kind) {
       case zarn::ControlKind::kLabel:
         break;
@@ -194,6 +199,17 @@ void TForm1::ShowImageBytes(const zarn::BytePatch& changed) {
     }
   }
   if (names) RefreshNameLists();
+}
+
+void TForm1::ShowUndoneControl() {
+  QWidget* control = lastShown_;
+  lastShown_ = nullptr;
+  if (control == nullptr) return;
+  // On the page shown the person sees the control change where it is: the focus stays.
+  if (PageControl->currentWidget() == zarn::PageOf(control))
+    findBox_->Mark(control);
+  else
+    findBox_->ShowControl(control);
 }
 
 std::optional<zarn::ImageChanges> TForm1::ChangesSinceSaved() { return doc_.ChangesSinceSaved(); }

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -225,6 +226,8 @@ class TForm1 : public QMainWindow {
   void WatchImageFile();
   // Saves to the image's own file; asks first when another program changed it.
   bool SaveOverImage(const QString& caption);
+  // After undo or redo: shows the page of the control that changed and marks the control.
+  void ShowUndoneControl();
 
   std::unique_ptr<Ui::TForm1> ui_;
   // The image, its settings and the plan the pages were built from (after the build only its
@@ -244,4 +247,6 @@ class TForm1 : public QMainWindow {
   zarn::ProfileCommands* profiles_;
   std::unique_ptr<zarn::ImageStatus> status_;
   zarn::RecentFiles* recent_;
+  // The first control that ShowImageBytes brought in line last.
+  QPointer<QWidget> lastShown_;
 };
