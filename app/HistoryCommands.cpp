@@ -227,6 +227,8 @@ QStringList TForm1::ChangeLines(const std::optional<zarn::ImageChanges>& changes
 }
 
 void TForm1::ShowChanges() {
+  // The typing of the field being edited is a change too.
+  StoreFocusedText();
   if (changesPanel_ == nullptr) changesPanel_ = new zarn::ChangesPanel(*this);
   changesPanel_->Open();
 }

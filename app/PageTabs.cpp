@@ -548,7 +548,7 @@ void PageTabWidget::paintEvent(QPaintEvent*) {
   if (count() == 0 && !emptyText_.isEmpty()) {
     // Drawn on the pane itself: the hint is no page and takes no focus.
     const QRect room = paneRect_.adjusted(24, 24, -24, -24);
-    painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    painter.setPen(palette().color(QPalette::PlaceholderText));
     painter.drawText(room, Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
   }
 }

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -187,13 +189,22 @@ bool ProfileCommands::ExecReport(const ProfileReport& report, const QString& sum
   auto* top = new QLabel(summary, &dialog);
   top->setWordWrap(true);
   layout->addWidget(top);
-  auto* lines = new QPlainTextEdit(&dialog);
+  auto* lines = new QTextEdit(&dialog);
   lines->setObjectName(QStringLiteral("ReportLines"));
   lines->setReadOnly(true);
-  // Every line whole: a long name or list of choices wraps at the edge.
-  lines->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  lines->setAcceptRichText(false);
+  // Every line whole: a long name or list of choices wraps at the edge, indented under its
+  // line's start so that each setting stands apart.
+  lines->setLineWrapMode(QTextEdit::WidgetWidth);
   lines->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   lines->setPlainText(ReportLines(report));
+  QTextBlockFormat hanging;
+  hanging.setLeftMargin(2 * lines->fontMetrics().averageCharWidth());
+  hanging.setTextIndent(-hanging.leftMargin());
+  QTextCursor all(lines->document());
+  all.select(QTextCursor::Document);
+  all.mergeBlockFormat(hanging);
+  lines->moveCursor(QTextCursor::Start);
   lines->setMinimumSize(560, 260);
   layout->addWidget(lines);
   auto* buttons = new QDialogButtonBox(&dialog);

@@ -331,12 +331,21 @@ class KeysTest : public QObject {
     QVERIFY(w.PageControl->EmptyText().contains(
         w.LoadBIOS1->shortcut().toString(QKeySequence::NativeText)));
     QVERIFY(w.PageControl->EmptyText().contains(QStringLiteral("drop")));
-    // Drawn where the pages go, in the colour of text that is not for editing.
-    const QImage shot = w.PageControl->grab().toImage();
-    const QRgb hint = w.PageControl->palette().color(QPalette::Disabled, QPalette::WindowText).rgb();
-    bool drawn = false;
-    for (int y = shot.height() / 3; y < 2 * shot.height() / 3 && !drawn; ++y)
-      for (int x = 0; x < shot.width() && !drawn; ++x) drawn = shot.pixel(x, y) == hint;
+    // Drawn where the pages go: the middle of the pane is not plain, and drawing it without the
+    // text leaves it plain.
+    auto drawnText = [&w] {
+      const QImage shot = w.PageControl->grab().toImage();
+      const QRgb plain = shot.pixel(shot.width() / 2, shot.height() / 4);
+      for (int y = shot.height() / 3; y < 2 * shot.height() / 3; ++y)
+        for (int x = shot.width() / 4; x < 3 * shot.width() / 4; ++x)
+          if (shot.pixel(x, y) != plain) return true;
+      return false;
+    };
+    const bool drawn = drawnText();
+    const QString text = w.PageControl->EmptyText();
+    w.PageControl->SetEmptyText(QString());
+    QVERIFY(!drawnText());
+    w.PageControl->SetEmptyText(text);
     QVERIFY(drawn);
   }
 
