@@ -2,9 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>

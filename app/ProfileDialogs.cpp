@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -63,16 +63,15 @@ QString ReportLines(const ProfileReport& report) {
 
 QString ExportedText(std::size_t settings, const QString& path) {
   return QStringLiteral("Exported %1 to %2")
-      .arg(settings == 1 ? QStringLiteral("1 setting") : QStringLiteral("%1 settings").arg(settings),
-           QDir::toNativeSeparators(path));
+      .arg(
+          settings == 1 ? QStringLiteral("1 setting") : QStringLiteral("%1 settings").arg(settings),
+          QDir::toNativeSeparators(path));
 }
 
 QString AppliedText(const ProfileReport& report, const QString& path) {
   const std::size_t set = report.Count(ProfileOutcome::kSet) + report.Count(ProfileOutcome::kMoved);
   const std::size_t missed = report.results.size() - set - report.Count(ProfileOutcome::kAlreadySo);
-  QString text = QStringLiteral("Applied %1: %2 set")
-                     .arg(QFileInfo(path).fileName())
-                     .arg(set);
+  QString text = QStringLiteral("Applied %1: %2 set").arg(QFileInfo(path).fileName()).arg(set);
   if (missed > 0) text += QStringLiteral(", %1 not applied").arg(missed);
   return text + QStringLiteral("; Undo takes it back, Save BIOS writes it");
 }
@@ -98,18 +97,16 @@ ProfileCommands::ProfileCommands(TForm1& form) : QObject(&form), form_(form) {
   connect(ApplySettings1, &QAction::triggered, this, [this] { ApplySettings1Click(); });
 
   SaveDialogProfile.SetMaker([&form] {
-    QFileDialog* dialog =
-        form.NewDialog("SaveDialogProfile", QFileDialog::AcceptSave,
-                       QStringLiteral("Settings Profiles|*.toml|All Files|*.*"),
-                       QStringLiteral("toml"));
+    QFileDialog* dialog = form.NewDialog("SaveDialogProfile", QFileDialog::AcceptSave,
+                                         QStringLiteral("Settings Profiles|*.toml|All Files|*.*"),
+                                         QStringLiteral("toml"));
     dialog->setWindowTitle(QStringLiteral("Export Settings"));
     return dialog;
   });
   OpenDialogProfile.SetMaker([&form] {
-    QFileDialog* dialog =
-        form.NewDialog("OpenDialogProfile", QFileDialog::AcceptOpen,
-                       QStringLiteral("Settings Profiles|*.toml|All Files|*.*"),
-                       QStringLiteral("toml"));
+    QFileDialog* dialog = form.NewDialog("OpenDialogProfile", QFileDialog::AcceptOpen,
+                                         QStringLiteral("Settings Profiles|*.toml|All Files|*.*"),
+                                         QStringLiteral("toml"));
     dialog->setWindowTitle(QStringLiteral("Apply Settings"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     return dialog;

@@ -165,7 +165,8 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   if (SaveBIOSAs1->shortcuts().isEmpty())
     SaveBIOSAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   PageControl->SetEmptyText(
-      QStringLiteral("To begin, open a BIOS image with File \u25B8 Load BIOS (%1), or drop one here.")
+      QStringLiteral(
+          "To begin, open a BIOS image with File \u25B8 Load BIOS (%1), or drop one here.")
           .arg(LoadBIOS1->shortcut().toString(QKeySequence::NativeText)));
   // F10 opens the first menu, as on desktops that do not reserve it.
   auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);

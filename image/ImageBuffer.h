@@ -141,9 +141,9 @@ class ImageBuffer {
 
  private:
   ZeroedBytes buffer_;
-  ZeroedBytes spare_;  // the next load is read here, then the two swap
-  bool spareZeroed_ = true;  // spare_ holds only zeros (no load has used it yet)
-  std::vector<std::uint8_t> tail_;   // bytes of the file past 4 MiB, written back unchanged
+  ZeroedBytes spare_;               // the next load is read here, then the two swap
+  bool spareZeroed_ = true;         // spare_ holds only zeros (no load has used it yet)
+  std::vector<std::uint8_t> tail_;  // bytes of the file past 4 MiB, written back unchanged
   std::string imagePath_;
   std::uint32_t imageSize_ = 0;
   std::int32_t setupOffset_ = -1;

@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Bare window"));
   QMenu* file = window.menuBar()->addMenu(QStringLiteral("&File"));
-  for (const char* item : {"Load BIOS", "Save BIOS", "Save BIOS As", "Export Settings…",
-                           "Apply Settings…", "Quit"})
+  for (const char* item :
+       {"Load BIOS", "Save BIOS", "Save BIOS As", "Export Settings…", "Apply Settings…", "Quit"})
     file->addAction(QString::fromUtf8(item));
   QMenu* edit = window.menuBar()->addMenu(QStringLiteral("&Edit"));
   for (const char* item : {"Undo", "Redo", "Find…", "Changes…"})

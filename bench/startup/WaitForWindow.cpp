@@ -97,8 +97,7 @@ int main(int argc, char** argv) {
     }
     if (window == None) continue;
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes) ||
-        attributes.map_state != IsViewable)
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
       continue;
     found = TitleOf(display, window, netName, utf8).find(wanted) != std::string::npos;
   }

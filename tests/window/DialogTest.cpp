@@ -103,7 +103,7 @@ void TypeName(const QString& name, DialogShown* shown = nullptr) {
 void UseRealDialogs(WindowFixture& f, TForm1& w) {
   w.DialogSeam().runDialog = &TForm1::ExecDialog;
   for (QFileDialog* d : {w.OpenDialog1.get(), w.SaveDialog1.get(), w.OpenDialogEEProm.get(),
-                          w.SaveDialogEEProm.get()}) {
+                         w.SaveDialogEEProm.get()}) {
     d->setOption(QFileDialog::DontUseNativeDialog, true);
     d->setDirectory(f.Folder());
   }

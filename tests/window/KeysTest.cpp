@@ -145,14 +145,14 @@ class KeysTest : public QObject {
     QTest::addColumn<QString>("from");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("to");
-    QTest::newRow("Alt+O from a text field") << "Main / Asset tag" << int(Qt::Key_O)
-                                             << "Main / Owner name";
-    QTest::newRow("Alt+O from a list") << "Main / Quiet boot" << int(Qt::Key_O)
-                                       << "Main / Owner name";
-    QTest::newRow("Alt+Q to a list") << "Main / Owner name" << int(Qt::Key_Q)
-                                     << "Main / Quiet boot";
-    QTest::newRow("a mark inside the caption") << "Main / Asset tag" << int(Qt::Key_D)
-                                               << "Main / Boot delay";
+    QTest::newRow("Alt+O from a text field")
+        << "Main / Asset tag" << int(Qt::Key_O) << "Main / Owner name";
+    QTest::newRow("Alt+O from a list")
+        << "Main / Quiet boot" << int(Qt::Key_O) << "Main / Owner name";
+    QTest::newRow("Alt+Q to a list")
+        << "Main / Owner name" << int(Qt::Key_Q) << "Main / Quiet boot";
+    QTest::newRow("a mark inside the caption")
+        << "Main / Asset tag" << int(Qt::Key_D) << "Main / Boot delay";
     QTest::newRow("the same letter on another page")
         << "Power / Fan mode" << int(Qt::Key_O) << "Power / Wake on LAN";
   }
@@ -188,10 +188,8 @@ class KeysTest : public QObject {
     QTest::newRow("text field, no mark anywhere") << "Main / Asset tag" << int(Qt::Key_Z);
     QTest::newRow("list, no mark anywhere") << "Main / Quiet boot" << int(Qt::Key_Z);
     // T of "Two" would choose it by the list's own search.
-    QTest::newRow("list, a letter its items begin with") << "Main / Boot delay"
-                                                         << int(Qt::Key_T);
-    QTest::newRow("a letter marked on another page only") << "Power / Fan mode"
-                                                          << int(Qt::Key_Q);
+    QTest::newRow("list, a letter its items begin with") << "Main / Boot delay" << int(Qt::Key_T);
+    QTest::newRow("a letter marked on another page only") << "Power / Fan mode" << int(Qt::Key_Q);
   }
   void unmarkedAltLetterChangesNothing() {
     QFETCH(QString, focused);

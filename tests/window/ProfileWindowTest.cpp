@@ -4,10 +4,10 @@
 // is not one refused with its line.
 #include <QComboBox>
 #include <QDialog>
-#include <QScrollBar>
-#include <QTextEdit>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QtTest>
 
 #include "WindowFixture.h"
@@ -152,15 +152,17 @@ void ProfileWindowTest::theReportListsProblemsFirstWholeAndTheStatusBarSaysWhatW
 
   f.answers.push_back({true, f.Path("a.toml")});
   p.ExportSettings1->trigger();
-  QCOMPARE(w.Status().NoteText(),
-           QStringLiteral("Exported 2 settings to %1").arg(QDir::toNativeSeparators(f.Path("a.toml"))));
+  QCOMPARE(
+      w.Status().NoteText(),
+      QStringLiteral("Exported 2 settings to %1").arg(QDir::toNativeSeparators(f.Path("a.toml"))));
 
   const std::string profile =
       "[settings]\n"
       "\"Boot / Boot mode\" = \"UEFI\"\n"
       "\"Main / Owner\" = \"Bob\"\n"
       "\"Main / Ownr\" = \"Al\"\n"
-      "\"Boot / Boot mode x\" = \"" + std::string(200, 'L') + "\"\n";
+      "\"Boot / Boot mode x\" = \"" +
+      std::string(200, 'L') + "\"\n";
   WriteFile(f.Path("b.toml").toStdString(), Bytes(profile.begin(), profile.end()));
   QStringList shown;
   bool wraps = false, sideways = true;
