@@ -500,6 +500,7 @@ void PageTabWidget::ShowCurrent(int index) {
     shown_ = next;
     if (previous != nullptr) previous->hide();
   }
+  DescribeEmpty();
   update();
   emit currentChanged(index);
 }
@@ -536,7 +537,15 @@ QSize PageTabWidget::sizeHint() const {
 
 void PageTabWidget::SetEmptyText(const QString& text) {
   emptyText_ = text;
+  DescribeEmpty();
   update();
+}
+
+void PageTabWidget::DescribeEmpty() {
+  // Read out by assistive technology from the tabs, which have the keyboard while there is no
+  // page.
+  const QString description = count() == 0 ? emptyText_ : QString();
+  if (bar_->accessibleDescription() != description) bar_->setAccessibleDescription(description);
 }
 
 void PageTabWidget::paintEvent(QPaintEvent*) {

@@ -134,6 +134,7 @@ class PageTabWidget : public QWidget {
   void InitFrameOption(QStyleOptionTabWidgetFrame& option) const;
   void LayOut();
   void ShowCurrent(int index);
+  void DescribeEmpty();
 
   PageTabBar* bar_;
   QWidget* panel_;  // holds the pages; only the current one is shown

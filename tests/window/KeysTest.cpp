@@ -329,6 +329,8 @@ class KeysTest : public QObject {
     QVERIFY(w.PageControl->EmptyText().contains(
         w.LoadBIOS1->shortcut().toString(QKeySequence::NativeText)));
     QVERIFY(w.PageControl->EmptyText().contains(QStringLiteral("drop")));
+    // Said to assistive technology by the tabs, which have the keyboard, until pages come.
+    QCOMPARE(w.PageControl->tabBar()->accessibleDescription(), w.PageControl->EmptyText());
     // Drawn where the pages go: the middle of the pane is not plain, and drawing it without the
     // text leaves it plain.
     auto drawnText = [&w] {
@@ -344,6 +346,10 @@ class KeysTest : public QObject {
     w.PageControl->SetEmptyText(QString());
     QVERIFY(!drawnText());
     w.PageControl->SetEmptyText(text);
+    f.PutSettings(kBlockId, SmallBoard());
+    w.LoadBios(f.PutImage(QStringLiteral("small.bin"), SmallImage()));
+    QCOMPARE(w.PageControl->count(), 2);
+    QVERIFY(w.PageControl->tabBar()->accessibleDescription().isEmpty());
     QVERIFY(drawn);
   }
 
