@@ -26,8 +26,8 @@ constexpr std::uint32_t kNameAt = 0x40, kTagAt = 0x60, kQuietAt = 0x20, kFanAt =
                         kDelayAt = 0x28;
 
 // Two pages. Main: "&Owner name" (a text of 15 characters), "Asset tag" (5), "&Quiet boot"
-// (Off/On), "Boot &delay" (a list); Power: "&Fan mode" (a list) and "Wake &on LAN" (a list),
-// whose "o" is also Owner name's.
+// (Off/On), "Boot &delay" (a list); Power: "Fan m&ode" and "Wake &on LAN", two lists whose "o"
+// is also Owner name's, and "&Fan curve", whose "f" is the File menu's.
 Bytes SmallBoard() {
   SettingsBuilder s;
   const std::uint32_t name = s.Field(kNameAt, 16), tag = s.Field(kTagAt, 6),
@@ -39,8 +39,9 @@ Bytes SmallBoard() {
   s.Label(0, 4, "&Quiet boot").FixedList(160, 0, quiet, {"Off", "On"}).Shift(0, 30);
   s.Label(0, 4, "Boot &delay").FixedList(160, 0, delay, {"None", "One", "Two"});
   s.Page("Power").Origin(20, 20);
-  s.Label(0, 4, "&Fan mode").FixedList(160, 0, fan, {"Silent", "Standard", "Full speed"});
+  s.Label(0, 4, "Fan m&ode").FixedList(160, 0, fan, {"Silent", "Standard", "Full speed"});
   s.Shift(0, 30).Label(0, 4, "Wake &on LAN").FixedList(160, 0, wake, {"Off", "On"});
+  s.Shift(0, 30).Label(0, 4, "&Fan curve").FixedList(160, 0, s.Field(0x30, 4), {"Flat", "Steep"});
   return s.Build();
 }
 
@@ -80,6 +81,8 @@ struct Board {
   }
   // Focuses control as a click would, on its page.
   void Focus(QWidget* control) const {
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
     w->PageControl->setCurrentWidget(PageOf(control));
     control->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
@@ -155,6 +158,8 @@ class KeysTest : public QObject {
         << "Main / Asset tag" << int(Qt::Key_D) << "Main / Boot delay";
     QTest::newRow("the same letter on another page")
         << "Power / Fan mode" << int(Qt::Key_O) << "Power / Wake on LAN";
+    QTest::newRow("two labels of one letter take turns")
+        << "Power / Wake on LAN" << int(Qt::Key_O) << "Power / Fan mode";
   }
   void markedLetterFocusesTheLabelsControl() {
     QFETCH(QString, from);
@@ -227,6 +232,19 @@ class KeysTest : public QObject {
     QTest::keyClick(b.w->File1, Qt::Key_Escape);
     QTRY_VERIFY(!b.w->File1->isVisible());
     QCOMPARE(b.Control<QLineEdit>("Main / Asset tag")->text(), QStringLiteral("A1"));
+    // A label on the page shown that marks a menu's letter leaves the letter to the menu: the
+    // two would otherwise take turns at each press.
+    QWidget* fan = b.Control<QWidget>("Power / Fan mode");
+    b.Focus(fan);
+    for (int press = 0; press < 2; ++press) {
+      QTest::keyClick(fan, Qt::Key_F, Qt::AltModifier);
+      QTRY_VERIFY(b.w->File1->isVisible());
+      QTest::keyClick(b.w->File1, Qt::Key_Escape);
+      QTRY_VERIFY(!b.w->File1->isVisible());
+      // Escape again leaves the menu bar, and the keyboard is back where it was.
+      QTest::keyClick(b.w->MainMenu1, Qt::Key_Escape);
+      QTRY_COMPARE(b.w->focusWidget(), fan);
+    }
   }
 
   // Ctrl+Y redoes, as the README says, wherever the desktop's own redo key is another.
