@@ -175,7 +175,11 @@ void ProfileWindowTest::theReportListsProblemsFirstWholeAndTheStatusBarSaysWhatW
       shown = lines->toPlainText().split(QLatin1Char('\n'));
       wraps = lines->lineWrapMode() != QTextEdit::NoWrap;
       sideways = lines->horizontalScrollBar()->maximum() > 0;
-      dialog->accept();
+      // Return applies, wherever the keyboard is in the dialog (should it not, the dialog is
+      // cancelled after a while and the checks below fail instead of waiting for ever).
+      QTimer::singleShot(5000, dialog, &QDialog::reject);
+      QWidget* focused = dialog->focusWidget();
+      QTest::keyClick(focused != nullptr ? focused : dialog, Qt::Key_Return);
     });
     return p.ExecReport(report, summary, canApply);
   };
