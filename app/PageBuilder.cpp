@@ -162,16 +162,19 @@ bool IsUnmarkedAltKey(const QKeyEvent& event) {
 
 namespace {
 
+// The page control's keys (see PageTabWidget::keyPressEvent).
 bool IsPageKey(const QKeyEvent& event) {
+  const int key = event.key();
   return (event.modifiers() & Qt::ControlModifier) &&
-         (event.key() == Qt::Key_PageUp || event.key() == Qt::Key_PageDown);
+         (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Tab ||
+          key == Qt::Key_Backtab);
 }
 
 }  // namespace
 
 void ListControl::keyPressEvent(QKeyEvent* event) {
-  // A combo box moves its choice on Page Up and Page Down whatever the modifiers; these keys go
-  // up to the page control instead.
+  // A combo box moves its choice on Page Up and Page Down whatever the modifiers, and takes
+  // Ctrl+Tab's tab character for a search; these keys go up to the page control instead.
   if (IsPageKey(*event)) {
     event->ignore();
     return;

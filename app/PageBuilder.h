@@ -28,8 +28,8 @@ inline constexpr char kRecordProperty[] = "zarnRecord";
 using ControlMap = std::map<std::uint32_t, QWidget*>;
 
 // A drop-down list without an edit field: fixed-height items, at most eight shown when open.
-// Ctrl+Page Up and Ctrl+Page Down are left to the page control (they switch pages), and an
-// Alt+letter that no caption marks changes nothing.
+// Ctrl+Page Up, Ctrl+Page Down and Ctrl+Tab are left to the page control (they switch pages), and
+// an Alt+letter that no caption marks changes nothing.
 class ListControl : public QComboBox {
  public:
   explicit ListControl(QWidget* parent);

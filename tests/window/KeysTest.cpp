@@ -125,9 +125,18 @@ class KeysTest : public QObject {
     b.Press(Qt::Key_PageUp, Qt::ControlModifier);  // past the first: round to the last
     QCOMPARE(b.w->PageControl->currentIndex(), 1);
 
+    // Ctrl+Tab and Ctrl+Shift+Tab do the same.
+    b.Focus(control);
+    b.Press(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(b.w->PageControl->currentIndex(), 1);
+    b.Focus(control);
+    b.Press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(b.w->PageControl->currentIndex(), 1);
+
     QCOMPARE(Bytes(b.w->Image().Data(), b.w->Image().Data() + kImageSize), before);
     QCOMPARE(b.Control<QComboBox>("Main / Quiet boot")->currentText(), QStringLiteral("On"));
     QCOMPARE(b.Control<QComboBox>("Main / Boot delay")->currentText(), QStringLiteral("None"));
+    QCOMPARE(b.Control<QLineEdit>("Main / Owner name")->text(), QStringLiteral("Bench"));
     QCOMPARE(b.w->History().count(), 0);
   }
 
