@@ -138,7 +138,7 @@ void ProfileCommands::ExportSettings1Click() {
                       QStringLiteral("Export Settings"), QMessageBox::Critical);
     return;
   }
-  form_.status_->Note(ExportedText(exported.profile.entries.size(), fileName));
+  form_.Status().Note(ExportedText(exported.profile.entries.size(), fileName));
 }
 
 void ProfileCommands::ApplySettings1Click() {
@@ -174,7 +174,7 @@ void ProfileCommands::ApplySettings1Click() {
   const std::size_t before = form_.Doc().StepsDone();
   const ProfileReport applied = ApplyProfile(form_.Doc(), profile, caption.toStdString(), true);
   form_.TakeStep(Outcome{}, before);
-  if (form_.Doc().StepsDone() != before) form_.status_->Note(AppliedText(applied, fileName));
+  if (form_.Doc().StepsDone() != before) form_.Status().Note(AppliedText(applied, fileName));
 }
 
 bool ProfileCommands::ExecReport(const ProfileReport& report, const QString& summary,

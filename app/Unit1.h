@@ -134,6 +134,7 @@ class TForm1 : public QMainWindow {
   // image differs from it. Every command that changes the image or its file calls it.
   void ShowImageState();
   const zarn::ImageStatus& Status() const { return *status_; }
+  zarn::ImageStatus& Status() { return *status_; }
   zarn::RecentFiles& Recent() { return *recent_; }
 
   const QString& ExeFolder() const { return exeFolder_; }
