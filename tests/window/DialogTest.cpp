@@ -183,6 +183,8 @@ void DialogTest::loadDialogTakesWhatIsTyped() {
     // Nothing was read: Save BIOS writes the image in memory to the new name.
     w.SaveBIOS1->trigger();
     QCOMPARE(f.Read(f.Path(taken)), image);
+    // No file was there: none that another program could have changed.
+    QVERIFY(f.overwriteQuestions.empty());
   }
 }
 
