@@ -41,7 +41,11 @@ ChangesPanel::ChangesPanel(TForm1& window)
   list_->setAccessibleDescription(
       QStringLiteral("Settings that differ from the file as loaded or last saved"));
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list_->setUniformItemSizes(true);
+  // Each line whole: a long change wraps onto the next line instead of going off to the right.
+  list_->setWordWrap(true);
+  list_->setTextElideMode(Qt::ElideNone);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setResizeMode(QListView::Adjust);
   summary_->setBuddy(list_);
   revert_ = new QPushButton(QStringLiteral("&Revert"), this);
   revertAll_ = new QPushButton(QStringLiteral("Revert &All"), this);

@@ -45,6 +45,8 @@ class FindBox : public QFrame {
   // Shows the page of a control built for the current pages, gives the control the focus and
   // marks it for a moment.
   void ShowControl(QWidget* control);
+  // Marks a control for a moment, where it is; the focus stays.
+  void Mark(QWidget* control);
 
   QLineEdit* Edit() const { return edit_; }
   QListView* MatchList() const { return list_; }
@@ -65,7 +67,6 @@ class FindBox : public QFrame {
   // Hides the box; the focus, if it is in the box, goes to focusTo (or to the page control).
   void Close(QWidget* focusTo, Qt::FocusReason reason = Qt::OtherFocusReason);
   void Place();
-  void Mark(QWidget* control);
 
   // The window's page control, for what may happen while the window is destroyed: the page
   // control goes before this box, and the window's own members before both.

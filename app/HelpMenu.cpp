@@ -41,17 +41,24 @@ QString Row(const QString& keys, const QString& what) {
 
 QString ShortcutsDetails(const QList<QAction*>& actions, const QList<KeyUse>& others) {
   QString rows;
+  QList<QKeySequence> listed;
+  auto add = [&](const QKeySequence& key, const QString& what) {
+    if (key.isEmpty() || listed.contains(key)) return;
+    listed << key;
+    rows += Row(key.toString(QKeySequence::NativeText), what);
+  };
   for (const QAction* action : actions) {
-    QStringList keys;
-    for (const QKeySequence& key : action->shortcuts())
-      keys << key.toString(QKeySequence::NativeText);
-    if (keys.isEmpty()) continue;
-    QString name = action->text();
+    const QVariant plain = action->property(kPlainNameProperty);
+    QString name = plain.isValid() ? plain.toString() : action->text();
+    // "&&" shows one "&"; a single "&" marks a letter and is not shown.
+    name.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     name.remove(QLatin1Char('&'));
-    rows += Row(keys.join(QStringLiteral(", ")), name);
+    name.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    // The menu's "…" says that a dialog follows; the command's name is without it.
+    if (name.endsWith(QChar(0x2026))) name.chop(1);
+    add(action->shortcut(), name);
   }
-  for (const KeyUse& use : others)
-    rows += Row(use.key.toString(QKeySequence::NativeText), use.what);
+  for (const KeyUse& use : others) add(use.key, use.what);
   return QStringLiteral("<table>%1</table>").arg(rows);
 }
 

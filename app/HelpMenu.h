@@ -29,8 +29,13 @@ struct KeyUse {
   QString what;
 };
 
+// An action whose text changes (Undo names the step it takes back) keeps the name it is known by
+// under this property.
+inline constexpr char kPlainNameProperty[] = "zarnPlainName";
+
 // A table of the actions' keys, one row an action with a key, in the given order, then the
-// other keys.
+// other keys: each key once, by the first that has it, with an action's first key only (the one
+// its menu shows) and its plain name.
 QString ShortcutsDetails(const QList<QAction*>& actions, const QList<KeyUse>& others);
 
 }  // namespace zarn

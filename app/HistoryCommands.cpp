@@ -12,6 +12,7 @@
 #include "app/EditHistory.h"
 #include "app/Editing.h"
 #include "app/FindBox.h"
+#include "app/HelpMenu.h"
 #include "app/StatusBar.h"
 #include "app/Unit1.h"
 #include "image/Fields.h"
@@ -20,7 +21,7 @@
 void TForm1::SetUpEditMenu() {
   history_ = new QUndoStack(this);
   fieldKeys_ = new zarn::FieldUndoKeys(this);
-  Edit1 = new QMenu(QStringLiteral("Edit"), this);
+  Edit1 = new QMenu(QStringLiteral("&Edit"), this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   MainMenu1->insertMenu(EEprom1->menuAction(), Edit1);
   Undo1 = Edit1->addAction(QStringLiteral("Undo"));
@@ -28,7 +29,14 @@ void TForm1::SetUpEditMenu() {
   Undo1->setShortcuts(QKeySequence::Undo);
   Redo1 = Edit1->addAction(QStringLiteral("Redo"));
   Redo1->setObjectName(QStringLiteral("Redo1"));
-  Redo1->setShortcuts(QKeySequence::Redo);
+  // The desktop's redo keys, and Ctrl+Y wherever the desktop's are others.
+  QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+  if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+    redoKeys << QKeySequence(Qt::CTRL | Qt::Key_Y);
+  Redo1->setShortcuts(redoKeys);
+  // Their texts name the step they take; the list of keys names the command.
+  Undo1->setProperty(zarn::kPlainNameProperty, QStringLiteral("Undo"));
+  Redo1->setProperty(zarn::kPlainNameProperty, QStringLiteral("Redo"));
   Edit1->addSeparator();
   Find1 = Edit1->addAction(QStringLiteral("Find\u2026"));
   Find1->setObjectName(QStringLiteral("Find1"));
@@ -40,13 +48,17 @@ void TForm1::SetUpEditMenu() {
   // first, as leaving the field would.
   connect(Undo1, &QAction::triggered, this, [this] {
     StoreFocusedText();
+    lastShown_ = nullptr;
     history_->undo();
     ForgetFieldTyping();
+    ShowUndoneControl();
   });
   connect(Redo1, &QAction::triggered, this, [this] {
     StoreFocusedText();
+    lastShown_ = nullptr;
     history_->redo();
     ForgetFieldTyping();
+    ShowUndoneControl();
   });
   connect(Find1, &QAction::triggered, this, [this] { findBox_->Open(); });
   connect(Changes1, &QAction::triggered, this, [this] { ShowChanges(); });
@@ -153,6 +165,7 @@ void TForm1::ShowImageBytes(const zarn::BytePatch& changed) {
     if (!c.place || !changed.Touches(c.place->imageOffset, c.place->size)) continue;
     QWidget* control = ControlOf(c.record);
     if (control == nullptr) continue;
+    if (lastShown_ == nullptr && c.kind != zarn::ControlKind::kLabel) lastShown_ = control;
     switch (c.kind) {
       case zarn::ControlKind::kLabel:
         break;
@@ -188,6 +201,17 @@ void TForm1::ShowImageBytes(const zarn::BytePatch& changed) {
   if (names) RefreshNameLists();
 }
 
+void TForm1::ShowUndoneControl() {
+  QWidget* control = lastShown_;
+  lastShown_ = nullptr;
+  if (control == nullptr) return;
+  // On the page shown the person sees the control change where it is: the focus stays.
+  if (PageControl->currentWidget() == zarn::PageOf(control))
+    findBox_->Mark(control);
+  else
+    findBox_->ShowControl(control);
+}
+
 std::optional<zarn::ImageChanges> TForm1::ChangesSinceSaved() { return doc_.ChangesSinceSaved(); }
 
 QStringList TForm1::ChangeLines() { return ChangeLines(ChangesSinceSaved()); }
@@ -203,6 +227,8 @@ QStringList TForm1::ChangeLines(const std::optional<zarn::ImageChanges>& changes
 }
 
 void TForm1::ShowChanges() {
+  // The typing of the field being edited is a change too.
+  StoreFocusedText();
   if (changesPanel_ == nullptr) changesPanel_ = new zarn::ChangesPanel(*this);
   changesPanel_->Open();
 }

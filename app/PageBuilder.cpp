@@ -1,7 +1,10 @@
 #include "app/PageBuilder.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -149,6 +152,71 @@ void ListControl::showPopup() {
   QComboBox::showPopup();
 }
 
+bool IsUnmarkedAltKey(const QKeyEvent& event) {
+  // Alt with Ctrl is AltGr on some desktops: it types characters of its own.
+  const Qt::KeyboardModifiers mods = event.modifiers();
+  if (!(mods & Qt::AltModifier) || (mods & (Qt::ControlModifier | Qt::MetaModifier))) return false;
+  const QString text = event.text();
+  return !text.isEmpty() && text.at(0).isPrint();
+}
+
+namespace {
+
+// The page control's keys (see PageTabWidget::keyPressEvent).
+bool IsPageKey(const QKeyEvent& event) {
+  const int key = event.key();
+  return (event.modifiers() & Qt::ControlModifier) &&
+         (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Tab ||
+          key == Qt::Key_Backtab);
+}
+
+}  // namespace
+
+void ListControl::keyPressEvent(QKeyEvent* event) {
+  // A combo box moves its choice on Page Up and Page Down whatever the modifiers, and takes
+  // Ctrl+Tab's tab character for a search; these keys go up to the page control instead.
+  if (IsPageKey(*event)) {
+    event->ignore();
+    return;
+  }
+  if (IsUnmarkedAltKey(*event)) {
+    event->accept();
+    return;
+  }
+  QComboBox::keyPressEvent(event);
+}
+
+void TextControl::keyPressEvent(QKeyEvent* event) {
+  if (IsUnmarkedAltKey(*event)) {
+    event->accept();
+    return;
+  }
+  const int limit = maxLength();
+  // 32767 is Qt's own bound, the field's "no limit".
+  const bool limited = limit < 32767 && !isReadOnly();
+  const bool paste = event->matches(QKeySequence::Paste);
+  const QString typed = event->text();
+  const bool typing = !typed.isEmpty() && typed.at(0).isPrint() &&
+                      !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+  if (!limited || (!paste && !typing)) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  const auto kept = text().size() - selectedText().size();
+  if (typing) {
+    if (kept + typed.size() > limit) {
+      event->accept();
+      if (onFull) onFull(limit);
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  const qsizetype clip = QGuiApplication::clipboard()->text().size();
+  QLineEdit::keyPressEvent(event);
+  if (kept + clip > limit && onFull) onFull(limit);
+}
+
 void ListControl::ShowNames(const std::vector<std::string_view>& names) {
   const QSignalBlocker blocker(this);
   const std::size_t keep = std::min(names.size(), shownNames_.size());
@@ -224,6 +292,30 @@ void ShowSelection(QComboBox& list, std::optional<std::uint32_t> selection) {
 QPoint ScreenPlace(const PlannedControl& control) {
   return QPoint(std::clamp(control.left, -kPositionLimit, kPositionLimit),
                 std::clamp(control.top, -kPositionLimit, kPositionLimit));
+}
+
+bool FocusMarkedControl(PageTabWidget& pages, const QKeySequence& key) {
+  QWidget* page = pages.currentWidget();
+  if (page == nullptr) return false;
+  std::vector<CaptionLabel*> marked;
+  int after = -1;
+  QWidget* focused = page->window()->focusWidget();
+  // Labels in the order they were placed (children are kept in the order they were made).
+  for (CaptionLabel* label : page->findChildren<CaptionLabel*>()) {
+    if (QKeySequence::mnemonic(label->text()) != key) continue;
+    if (label->Control() != nullptr && label->Control() == focused)
+      after = static_cast<int>(marked.size());
+    marked.push_back(label);
+  }
+  if (marked.empty()) return false;
+  for (std::size_t step = 1; step <= marked.size(); ++step) {
+    QWidget* control = marked[(after + step) % marked.size()]->Control();
+    if (control != nullptr && control->isEnabled() && control->isVisibleTo(page)) {
+      control->setFocus(Qt::ShortcutFocusReason);
+      break;
+    }
+  }
+  return true;
 }
 
 ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const PageWiring& wiring) {
@@ -311,7 +403,9 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
         break;
       }
       case ControlKind::kText: {
-        auto* edit = polished(new QLineEdit(parent));
+        auto* edit = polished(new TextControl(parent));
+        if (wiring.textFull)
+          edit->onFull = [edit, full = wiring.textFull](int limit) { full(edit, limit); };
         edit->move(ScreenPlace(c));
         edit->setText(ShownText(c.text));
         edit->resize(kTextWidth, kTextHeight);
@@ -326,6 +420,20 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     }
   }
   filler.reset();
+  // Each label's marked letter takes the focus to the control it names.
+  for (const PlannedControl& c : plan.controls) {
+    if (!c.label || c.kind == ControlKind::kLabel) continue;
+    const auto labelAt = controls.find(plan.controls[*c.label].record);
+    const auto controlAt = controls.find(c.record);
+    if (labelAt == controls.end() || controlAt == controls.end()) continue;
+    auto* label = dynamic_cast<CaptionLabel*>(labelAt->second);
+    if (label == nullptr || label->text().indexOf(QLatin1Char('&')) < 0) continue;
+    label->SetControl(controlAt->second);
+    pages.tabBar()->GrabMnemonic(label->text());
+  }
+  pages.tabBar()->pageKey = [&pages](const QKeySequence& key) {
+    return FocusMarkedControl(pages, key);
+  };
   if (pages.count() > 0) pages.setCurrentIndex(0);
   if (wasVisible) pages.setVisible(true);
   return controls;

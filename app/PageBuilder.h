@@ -28,6 +28,8 @@ inline constexpr char kRecordProperty[] = "zarnRecord";
 using ControlMap = std::map<std::uint32_t, QWidget*>;
 
 // A drop-down list without an edit field: fixed-height items, at most eight shown when open.
+// Ctrl+Page Up, Ctrl+Page Down and Ctrl+Tab are left to the page control (they switch pages), and
+// an Alt+letter that no caption marks changes nothing.
 class ListControl : public QComboBox {
  public:
   explicit ListControl(QWidget* parent);
@@ -41,15 +43,42 @@ class ListControl : public QComboBox {
  private:
   bool popupPrepared_ = false;
   std::vector<std::string> shownNames_;  // as stored, for name lists
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
+// A single-line text field. A character typed into a full field is refused and the field says
+// so through onFull (a paste that does not fit is cut, and said so too); an Alt+letter that no
+// caption marks types nothing.
+class TextControl : public QLineEdit {
+ public:
+  explicit TextControl(QWidget* parent) : QLineEdit(parent) {}
+  // Hears the most characters the field holds, each time typing or a paste would go past them.
+  std::function<void(int maxLength)> onFull;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Whether a key pressed with Alt would type a character: such keys are accelerators, and one
+// that no caption marks does nothing at all.
+bool IsUnmarkedAltKey(const QKeyEvent& event);
+
 // A label that sizes itself to its caption and shows "&" as an accelerator mark: the mark is
-// hidden and the next character underlined; "&&" shows one "&". No shortcut is taken.
+// hidden and the next character underlined; "&&" shows one "&". The page control takes the
+// marked key (one shortcut per letter for all labels, see PageTabBar::GrabMnemonic), and the key
+// gives the focus to the label's control: the one the label names.
 class CaptionLabel : public QLabel {
  public:
   CaptionLabel(const QString& caption, QWidget* parent);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  QWidget* Control() const { return control_; }
+  void SetControl(QWidget* control) { control_ = control; }
+
+ private:
+  QWidget* control_ = nullptr;  // a sibling on the same page: goes with it
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -60,7 +89,13 @@ struct PageWiring {
   std::function<void(QComboBox*)> fixedList;
   std::function<void(QComboBox*)> nameList;
   std::function<void(QLineEdit*)> text;
+  // A text field is full: a typed character was refused or a paste cut.
+  std::function<void(QLineEdit*, int maxLength)> textFull;
 };
+
+// On the current page of pages, gives the focus to the control of the next label whose caption
+// marks key, after the one whose control has the focus. Returns whether some label marks it.
+bool FocusMarkedControl(PageTabWidget& pages, const QKeySequence& key);
 
 // Text of the image or settings file, for the screen.
 QString ShownText(std::string_view bytes);

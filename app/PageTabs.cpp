@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -177,6 +178,11 @@ void PageTabBar::GrabMnemonic(const QString& caption) {
   if (key.isEmpty()) return;
   for (const auto& [id, grabbed] : mnemonics_)
     if (grabbed == key) return;
+  // Two shortcuts of one key take turns at each press: the menu keeps the letters it marks.
+  if (QWidget* top = window(); top != this)
+    for (const QMenuBar* menus : top->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly))
+      for (const QAction* menu : menus->actions())
+        if (QKeySequence::mnemonic(menu->text()) == key) return;
   mnemonics_[grabShortcut(key)] = key;
 }
 
@@ -389,6 +395,7 @@ bool PageTabBar::event(QEvent* event) {
     const auto* shortcut = static_cast<QShortcutEvent*>(event);
     const auto it = mnemonics_.find(shortcut->shortcutId());
     if (it == mnemonics_.end() || count() == 0) return QWidget::event(event);
+    if (pageKey && pageKey(it->second)) return true;
     // The next tab after the current one whose caption marks this letter.
     for (int step = 1; step <= count(); ++step) {
       const int i = (current_ + step) % count();
@@ -477,9 +484,11 @@ void PageTabWidget::ShowCurrent(int index) {
     QWidget* focused = window()->focusWidget();
     if (previous != nullptr && focused != nullptr && previous->isAncestorOf(focused)) {
       QWidget* to = next->focusWidget();
+      // A page's controls are made after all the pages, so the focus chain does not lead from
+      // a page to its own controls: they are looked for in the order they were made in, which
+      // is their tab order.
       if (to == nullptr)
-        for (QWidget* w = next->nextInFocusChain(); w != next; w = w->nextInFocusChain()) {
-          if (!next->isAncestorOf(w)) break;
+        for (QWidget* w : next->findChildren<QWidget*>()) {
           if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
               w->isVisibleTo(next) && w->focusProxy() == nullptr) {
             to = w;
@@ -491,6 +500,7 @@ void PageTabWidget::ShowCurrent(int index) {
     shown_ = next;
     if (previous != nullptr) previous->hide();
   }
+  DescribeEmpty();
   update();
   emit currentChanged(index);
 }
@@ -525,12 +535,31 @@ QSize PageTabWidget::sizeHint() const {
   return QSize(std::max(tabs.width(), inside.width()), tabs.height() + inside.height());
 }
 
+void PageTabWidget::SetEmptyText(const QString& text) {
+  emptyText_ = text;
+  DescribeEmpty();
+  update();
+}
+
+void PageTabWidget::DescribeEmpty() {
+  // Read out by assistive technology from the tabs, which have the keyboard while there is no
+  // page.
+  const QString description = count() == 0 ? emptyText_ : QString();
+  if (bar_->accessibleDescription() != description) bar_->setAccessibleDescription(description);
+}
+
 void PageTabWidget::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   QStyleOptionTabWidgetFrame option;
   InitFrameOption(option);
   option.rect = paneRect_;
   painter.drawPrimitive(QStyle::PE_FrameTabWidget, option);
+  if (count() == 0 && !emptyText_.isEmpty()) {
+    // Drawn on the pane itself: the hint is no page and takes no focus.
+    const QRect room = paneRect_.adjusted(24, 24, -24, -24);
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(room, Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
+  }
 }
 
 void PageTabWidget::resizeEvent(QResizeEvent* event) {

@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -42,6 +43,13 @@ class PageTabBar : public QWidget {
   int RowCount() const;
   // The size a tab with this caption takes in one row, as the style draws it.
   QSize TabSizeHint(const QString& caption) const;
+
+  // Takes Alt+letter for a letter that something on the pages marks (a label's caption, say),
+  // once whatever the number of marks; a letter the window's menu bar marks is left to the menu.
+  void GrabMnemonic(const QString& caption);
+  // Asked first when a taken key is pressed: whether the current page used it. Otherwise the key
+  // goes to the next tab whose caption marks it, and with none it does nothing.
+  std::function<bool(const QKeySequence& key)> pageKey;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -74,7 +82,6 @@ class PageTabBar : public QWidget {
   const Layout& CurrentLayout() const;
   void Invalidate();
   void InitTabOption(QStyleOptionTab& option, int index) const;
-  void GrabMnemonic(const QString& caption);
 
   std::vector<QString> captions_;
   int current_ = -1;
@@ -82,7 +89,7 @@ class PageTabBar : public QWidget {
   mutable Layout layout_;
   mutable QHash<QString, QSize> sizeOfCaption_;
   // One shortcut for each Alt+letter that some caption marks with "&", whatever the number of
-  // tabs; pressed, it goes to the next tab so marked.
+  // tabs and labels.
   std::map<int, QKeySequence> mnemonics_;  // shortcut id, key
 };
 
@@ -107,6 +114,9 @@ class PageTabWidget : public QWidget {
   void setCurrentIndex(int index) { bar_->setCurrentIndex(index); }
   void setCurrentWidget(QWidget* page) { setCurrentIndex(indexOf(page)); }
   PageTabBar* tabBar() const { return bar_; }
+  // What the empty page area says while there are no pages (nothing when empty).
+  void SetEmptyText(const QString& text);
+  const QString& EmptyText() const { return emptyText_; }
 
   QSize sizeHint() const override;
 
@@ -124,12 +134,14 @@ class PageTabWidget : public QWidget {
   void InitFrameOption(QStyleOptionTabWidgetFrame& option) const;
   void LayOut();
   void ShowCurrent(int index);
+  void DescribeEmpty();
 
   PageTabBar* bar_;
   QWidget* panel_;  // holds the pages; only the current one is shown
   std::vector<QWidget*> pages_;
   QWidget* shown_ = nullptr;
   QRect paneRect_;
+  QString emptyText_;
 };
 
 }  // namespace zarn

@@ -3,18 +3,22 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
+#include "app/StatusBar.h"
 #include "app/Unit1.h"
 #include "image/FileIo.h"
 #include "settings/PagePlan.h"
@@ -50,6 +54,28 @@ QString ReportSummary(const ProfileReport& report, bool changes) {
   return text;
 }
 
+QString ReportLines(const ProfileReport& report) {
+  ProfileReport ordered = report;
+  std::stable_partition(ordered.results.begin(), ordered.results.end(),
+                        [](const ProfileResult& r) { return !Applied(r.outcome); });
+  return QString::fromStdString(ReportText(ordered)).trimmed();
+}
+
+QString ExportedText(std::size_t settings, const QString& path) {
+  return QStringLiteral("Exported %1 to %2")
+      .arg(
+          settings == 1 ? QStringLiteral("1 setting") : QStringLiteral("%1 settings").arg(settings),
+          QDir::toNativeSeparators(path));
+}
+
+QString AppliedText(const ProfileReport& report, const QString& path) {
+  const std::size_t set = report.Count(ProfileOutcome::kSet) + report.Count(ProfileOutcome::kMoved);
+  const std::size_t missed = report.results.size() - set - report.Count(ProfileOutcome::kAlreadySo);
+  QString text = QStringLiteral("Applied %1: %2 set").arg(QFileInfo(path).fileName()).arg(set);
+  if (missed > 0) text += QStringLiteral(", %1 not applied").arg(missed);
+  return text + QStringLiteral("; Undo takes it back, Save BIOS writes it");
+}
+
 ProfileCommands::ProfileCommands(TForm1& form) : QObject(&form), form_(form) {
   setObjectName(QStringLiteral("ProfileCommands"));
   ExportSettings1 = new QAction(QStringLiteral("Export Settings…"), &form);
@@ -70,14 +96,21 @@ ProfileCommands::ProfileCommands(TForm1& form) : QObject(&form), form_(form) {
   connect(ExportSettings1, &QAction::triggered, this, [this] { ExportSettings1Click(); });
   connect(ApplySettings1, &QAction::triggered, this, [this] { ApplySettings1Click(); });
 
-  const QString filter = QStringLiteral("Settings Profiles|*.toml|All Files|*.*");
-  SaveDialogProfile =
-      form.NewDialog("SaveDialogProfile", QFileDialog::AcceptSave, filter, QStringLiteral("toml"));
-  SaveDialogProfile->setWindowTitle(QStringLiteral("Export Settings"));
-  OpenDialogProfile =
-      form.NewDialog("OpenDialogProfile", QFileDialog::AcceptOpen, filter, QStringLiteral("toml"));
-  OpenDialogProfile->setWindowTitle(QStringLiteral("Apply Settings"));
-  OpenDialogProfile->setFileMode(QFileDialog::ExistingFile);
+  SaveDialogProfile.SetMaker([&form] {
+    QFileDialog* dialog = form.NewDialog("SaveDialogProfile", QFileDialog::AcceptSave,
+                                         QStringLiteral("Settings Profiles|*.toml|All Files|*.*"),
+                                         QStringLiteral("toml"));
+    dialog->setWindowTitle(QStringLiteral("Export Settings"));
+    return dialog;
+  });
+  OpenDialogProfile.SetMaker([&form] {
+    QFileDialog* dialog = form.NewDialog("OpenDialogProfile", QFileDialog::AcceptOpen,
+                                         QStringLiteral("Settings Profiles|*.toml|All Files|*.*"),
+                                         QStringLiteral("toml"));
+    dialog->setWindowTitle(QStringLiteral("Apply Settings"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return dialog;
+  });
   confirmApply = [this](const ProfileReport& report, const QString& summary, bool canApply) {
     return ExecReport(report, summary, canApply);
   };
@@ -99,10 +132,13 @@ void ProfileCommands::ExportSettings1Click() {
   const FileStatus status = WriteFileAtomically(
       LocalName(fileName),
       {std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
-  if (!status)
+  if (!status) {
     form_.ShowMessage(QStringLiteral("Could not save settings profile\n\n%1")
                           .arg(QString::fromStdString(status.Message())),
                       QStringLiteral("Export Settings"), QMessageBox::Critical);
+    return;
+  }
+  form_.Status().Note(ExportedText(exported.profile.entries.size(), fileName));
 }
 
 void ProfileCommands::ApplySettings1Click() {
@@ -136,8 +172,9 @@ void ProfileCommands::ApplySettings1Click() {
   if (!confirmApply || !confirmApply(report, ReportSummary(report, changes), changes) || !changes)
     return;
   const std::size_t before = form_.Doc().StepsDone();
-  ApplyProfile(form_.Doc(), profile, caption.toStdString(), true);
+  const ProfileReport applied = ApplyProfile(form_.Doc(), profile, caption.toStdString(), true);
   form_.TakeStep(Outcome{}, before);
+  if (form_.Doc().StepsDone() != before) form_.Status().Note(AppliedText(applied, fileName));
 }
 
 bool ProfileCommands::ExecReport(const ProfileReport& report, const QString& summary,
@@ -149,11 +186,22 @@ bool ProfileCommands::ExecReport(const ProfileReport& report, const QString& sum
   auto* top = new QLabel(summary, &dialog);
   top->setWordWrap(true);
   layout->addWidget(top);
-  auto* lines = new QPlainTextEdit(&dialog);
+  auto* lines = new QTextEdit(&dialog);
   lines->setObjectName(QStringLiteral("ReportLines"));
   lines->setReadOnly(true);
-  lines->setLineWrapMode(QPlainTextEdit::NoWrap);
-  lines->setPlainText(QString::fromStdString(ReportText(report)).trimmed());
+  lines->setAcceptRichText(false);
+  // Every line whole: a long name or list of choices wraps at the edge, indented under its
+  // line's start so that each setting stands apart.
+  lines->setLineWrapMode(QTextEdit::WidgetWidth);
+  lines->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  lines->setPlainText(ReportLines(report));
+  QTextBlockFormat hanging;
+  hanging.setLeftMargin(2 * lines->fontMetrics().averageCharWidth());
+  hanging.setTextIndent(-hanging.leftMargin());
+  QTextCursor all(lines->document());
+  all.select(QTextCursor::Document);
+  all.mergeBlockFormat(hanging);
+  lines->moveCursor(QTextCursor::Start);
   lines->setMinimumSize(560, 260);
   layout->addWidget(lines);
   auto* buttons = new QDialogButtonBox(&dialog);

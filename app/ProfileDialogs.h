@@ -7,7 +7,10 @@
 #include <QAction>
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <functional>
+
+#include "app/LazyDialog.h"
 
 class TForm1;
 class QFileDialog;
@@ -24,8 +27,9 @@ class ProfileCommands : public QObject {
 
   QAction* ExportSettings1;
   QAction* ApplySettings1;
-  QFileDialog* SaveDialogProfile;
-  QFileDialog* OpenDialogProfile;
+  // Made when first used.
+  LazyFileDialog SaveDialogProfile;
+  LazyFileDialog OpenDialogProfile;
 
   void ExportSettings1Click();
   void ApplySettings1Click();
@@ -44,5 +48,11 @@ class ProfileCommands : public QObject {
 // What the report dialog says above the list: how many settings change, and what is not
 // applied.
 QString ReportSummary(const ProfileReport& report, bool changes);
+// The report's lines as the dialog lists them: the settings that cannot be applied first, then
+// those that can, each group in the profile's order.
+QString ReportLines(const ProfileReport& report);
+// The status bar's notes after the commands.
+QString ExportedText(std::size_t settings, const QString& path);
+QString AppliedText(const ProfileReport& report, const QString& path);
 
 }  // namespace zarn

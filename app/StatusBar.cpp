@@ -81,4 +81,11 @@ QString RefusedCharacterText(char32_t c) {
            QStringLiteral("%1").arg(static_cast<unsigned>(c), 4, 16, QLatin1Char('0')).toUpper());
 }
 
+QString FullFieldText(const QString& settingName, int maxLength) {
+  return QStringLiteral("%1 holds at most %2")
+      .arg(settingName.isEmpty() ? QStringLiteral("This field") : settingName,
+           maxLength == 1 ? QStringLiteral("1 character")
+                          : QStringLiteral("%1 characters").arg(maxLength));
+}
+
 }  // namespace zarn

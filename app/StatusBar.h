@@ -59,5 +59,8 @@ class ImageStatus {
 QString NewFileText(const QString& path);
 QString SavedText(const QString& path);
 QString RefusedCharacterText(char32_t c);
+// A text field is full: "Main / Owner name holds at most 15 characters" (with no name, "This
+// field ...").
+QString FullFieldText(const QString& settingName, int maxLength);
 
 }  // namespace zarn

@@ -95,6 +95,11 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   InjectEEProm1 = ui_->InjectEEProm1;
   ExtractEEprom1 = ui_->ExtractEEprom1;
 
+  // The menus' marked letters (Alt+F, Alt+E, Alt+P, Alt+H); what they are called and show stays
+  // the plain name.
+  File1->setTitle(QStringLiteral("&File"));
+  EEprom1->setTitle(QStringLiteral("EE&Prom"));
+
   // Typed characters search a list by prefix; a pause this long starts a new prefix.
   QApplication::setKeyboardInputInterval(500);
 
@@ -109,18 +114,25 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   Button1->setVisible(false);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
-  OpenDialog1 =
-      NewDialog("OpenDialog1", QFileDialog::AcceptOpen,
-                QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"), QStringLiteral("bin"));
-  SaveDialog1 =
-      NewDialog("SaveDialog1", QFileDialog::AcceptSave,
-                QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"), QStringLiteral("bin"));
-  OpenDialogEEProm =
-      NewDialog("OpenDialogEEProm", QFileDialog::AcceptOpen,
-                QStringLiteral("EEProm Files|*.bin|All Files|*.*"), QStringLiteral("bin"));
-  SaveDialogEEProm = NewDialog("SaveDialogEEProm", QFileDialog::AcceptSave,
-                               QStringLiteral("EEProm|*.bin|All Files|*.*"), QStringLiteral("bin"));
-  SaveDialogEEProm->selectFile(QStringLiteral("eeprom"));
+  OpenDialog1.SetMaker([this] {
+    return NewDialog("OpenDialog1", QFileDialog::AcceptOpen,
+                     QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"), QStringLiteral("bin"));
+  });
+  SaveDialog1.SetMaker([this] {
+    return NewDialog("SaveDialog1", QFileDialog::AcceptSave,
+                     QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"), QStringLiteral("bin"));
+  });
+  OpenDialogEEProm.SetMaker([this] {
+    return NewDialog("OpenDialogEEProm", QFileDialog::AcceptOpen,
+                     QStringLiteral("EEProm Files|*.bin|All Files|*.*"), QStringLiteral("bin"));
+  });
+  SaveDialogEEProm.SetMaker([this] {
+    QFileDialog* dialog =
+        NewDialog("SaveDialogEEProm", QFileDialog::AcceptSave,
+                  QStringLiteral("EEProm|*.bin|All Files|*.*"), QStringLiteral("bin"));
+    dialog->selectFile(QStringLiteral("eeprom"));
+    return dialog;
+  });
 
   connect(LoadBIOS1, &QAction::triggered, this, [this] { LoadBIOS1Click(); });
   connect(SaveBIOS1, &QAction::triggered, this, [this] { SaveBIOS1Click(); });
@@ -141,7 +153,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   if (Quit1->shortcuts().isEmpty()) Quit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   // Closing asks about unsaved changes, as the window's close button does.
   connect(Quit1, &QAction::triggered, this, [this] { close(); });
-  Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+  Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
   Help1->setObjectName(QStringLiteral("Help1"));
   KeyboardShortcuts1 = Help1->addAction(QStringLiteral("Keyboard Shortcuts"));
   KeyboardShortcuts1->setObjectName(QStringLiteral("KeyboardShortcuts1"));
@@ -158,6 +170,10 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   SaveBIOSAs1->setShortcuts(QKeySequence::SaveAs);
   if (SaveBIOSAs1->shortcuts().isEmpty())
     SaveBIOSAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  PageControl->SetEmptyText(
+      QStringLiteral(
+          "To begin, open a BIOS image with File \u25B8 Load BIOS (%1), or drop one here.")
+          .arg(LoadBIOS1->shortcut().toString(QKeySequence::NativeText)));
   // F10 opens the first menu, as on desktops that do not reserve it.
   auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
   connect(menuKey, &QShortcut::activated, this,
@@ -408,9 +424,8 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::SetTitle(const QString& title) {
-  // The desktop shows the application's name with the window title unless the title already
-  // ends with it; both are the same text here, so it shows once.
-  QGuiApplication::setApplicationDisplayName(title);
+  // Only the window's: an application display name would be added by the desktop to the title
+  // of every message and dialog, after its own caption.
   setWindowTitle(title);
 }
 
@@ -620,6 +635,10 @@ void TForm1::BuildPages() {
     edit->installEventFilter(exitWatcher_);
     edit->installEventFilter(fieldKeys_);
     connect(edit, &QLineEdit::textEdited, this, [this] { UpdateUndoActions(); });
+  };
+  wiring.textFull = [this](QLineEdit* edit, int maxLength) {
+    const zarn::PlannedControl* planned = PlannedOf(edit);
+    status_->Note(zarn::FullFieldText(planned ? SettingNameOf(*planned) : QString(), maxLength));
   };
   controls_ = zarn::BuildPageControls(*PageControl, doc_.Plan(), wiring);
   // A control over the setup block's header shows its value but takes no edit.

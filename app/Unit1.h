@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/LazyDialog.h"
 #include "app/PageBuilder.h"
 #include "document/Document.h"
 #include "image/BytePatch.h"
@@ -86,10 +88,11 @@ class TForm1 : public QMainWindow {
   QMenu* EEprom1;
   QAction* InjectEEProm1;
   QAction* ExtractEEprom1;
-  QFileDialog* OpenDialog1;
-  QFileDialog* SaveDialog1;
-  QFileDialog* OpenDialogEEProm;
-  QFileDialog* SaveDialogEEProm;
+  // Made when first used.
+  zarn::LazyFileDialog OpenDialog1;
+  zarn::LazyFileDialog SaveDialog1;
+  zarn::LazyFileDialog OpenDialogEEProm;
+  zarn::LazyFileDialog SaveDialogEEProm;
   // The Edit menu, between File and EEProm.
   QMenu* Edit1;
   QAction* Undo1;
@@ -132,6 +135,7 @@ class TForm1 : public QMainWindow {
   // image differs from it. Every command that changes the image or its file calls it.
   void ShowImageState();
   const zarn::ImageStatus& Status() const { return *status_; }
+  zarn::ImageStatus& Status() { return *status_; }
   zarn::RecentFiles& Recent() { return *recent_; }
 
   const QString& ExeFolder() const { return exeFolder_; }
@@ -232,6 +236,8 @@ class TForm1 : public QMainWindow {
   void WatchImageFile();
   // Saves to the image's own file; asks first when another program changed it.
   bool SaveOverImage(const QString& caption);
+  // After undo or redo: shows the page of the control that changed and marks the control.
+  void ShowUndoneControl();
 
   std::unique_ptr<Ui::TForm1> ui_;
   // The image, its settings and the plan the pages were built from (after the build only its
@@ -253,4 +259,6 @@ class TForm1 : public QMainWindow {
   zarn::ProfileCommands* profiles_;
   std::unique_ptr<zarn::ImageStatus> status_;
   zarn::RecentFiles* recent_;
+  // The first control that ShowImageBytes brought in line last.
+  QPointer<QWidget> lastShown_;
 };

@@ -152,7 +152,7 @@ std::vector<std::uint32_t> TaggedOffsets(ByteView image) {
   return tagged;
 }
 
-ImageBuffer::ImageBuffer() : buffer_(kImageBufferSize, 0), spare_(kImageBufferSize, 0) {}
+ImageBuffer::ImageBuffer() : buffer_(kImageBufferSize), spare_(kImageBufferSize) {}
 
 FileStatus ImageBuffer::ReadImage(const std::string& path) {
   RegularFile file(path, kMaxImageFile);
@@ -164,13 +164,16 @@ FileStatus ImageBuffer::ReadImage(const std::string& path) {
 
   // Into the spare buffer, so that a failed read leaves the working copy as it was. The read
   // goes on past 4 MiB to the end of the file, which may hold more than fstat said.
+  // A spare buffer that nothing was read into yet is zero from its allocation.
+  const bool zeroed = spareZeroed_;
+  spareZeroed_ = false;
   std::size_t got = 0;
   if (FileStatus read = file.Read(spare_.data(), spare_.size(), got); !read) return read;
   std::vector<std::uint8_t> tail;
   if (got == kImageBufferSize) {
     if (FileStatus rest = file.ReadRest(tail); !rest) return rest;
   }
-  std::memset(spare_.data() + got, 0, spare_.size() - got);
+  if (!zeroed) std::memset(spare_.data() + got, 0, spare_.size() - got);
   buffer_.swap(spare_);
   tail_.swap(tail);
   imagePath_ = path;

@@ -4,9 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/ByteView.h"
@@ -49,6 +52,31 @@ std::optional<SetupBlockPlace> LocateSetupBlock(ByteView image);
 // Every offset on the 16-byte grid below the scan limit that holds the whole tag, in ascending
 // order, whether or not its checksum holds: what a load looked at before it gave up.
 std::vector<std::uint32_t> TaggedOffsets(ByteView image);
+
+// Memory for the image buffers that comes zeroed from the system (calloc) and is not written
+// again when the vector is made: a window that only starts never touches its 4 MiB buffers.
+template <typename T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <typename U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  // A new element is the zero the memory holds already; a value given is written.
+  template <typename U>
+  void construct(U*) {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+};
+using ZeroedBytes = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
 
 class ImageBuffer {
  public:
@@ -112,9 +140,10 @@ class ImageBuffer {
   ByteView Loaded() const { return ByteView(buffer_.data(), imageSize_); }
 
  private:
-  std::vector<std::uint8_t> buffer_;
-  std::vector<std::uint8_t> spare_;  // the next load is read here, then the two swap
-  std::vector<std::uint8_t> tail_;   // bytes of the file past 4 MiB, written back unchanged
+  ZeroedBytes buffer_;
+  ZeroedBytes spare_;               // the next load is read here, then the two swap
+  bool spareZeroed_ = true;         // spare_ holds only zeros (no load has used it yet)
+  std::vector<std::uint8_t> tail_;  // bytes of the file past 4 MiB, written back unchanged
   std::string imagePath_;
   std::uint32_t imageSize_ = 0;
   std::int32_t setupOffset_ = -1;

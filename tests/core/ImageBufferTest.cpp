@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 
@@ -342,6 +343,29 @@ TEST(ReadImage, UsesTheFirstFourMiBAndSaveKeepsTheRestOfALargerFile) {
 
 // Whatever earlier loads and edits left in either buffer, a short file reads as zeros past its
 // end, and saves at its own size.
+// The buffers are not written when made: they must come zeroed all the same, and so must a copy
+// of an image that has had loads through both of its buffers.
+TEST(ImageBuffer, ANewBufferAndACopyAreZeroWhereNothingWasRead) {
+  TempDir dir;
+  auto zerosFrom = [](const ImageBuffer& image, std::size_t from) {
+    const ByteView view = image.View();
+    return std::all_of(view.data() + from, view.data() + view.size(),
+                       [](std::uint8_t b) { return b == 0; });
+  };
+  ImageBuffer fresh;
+  EXPECT_EQ(fresh.View().size(), kImageBufferSize);
+  EXPECT_TRUE(zerosFrom(fresh, 0));
+  WriteFile(dir.File("big.bin"), Bytes(0x30000, 0x5A));
+  WriteFile(dir.File("small.bin"), Bytes(16, 0x5A));
+  ASSERT_TRUE(fresh.ReadImage(dir.File("big.bin")));
+  ASSERT_TRUE(fresh.ReadImage(dir.File("big.bin")));
+  ImageBuffer copy = fresh;
+  ASSERT_TRUE(copy.ReadImage(dir.File("small.bin")));
+  EXPECT_TRUE(zerosFrom(copy, 16));
+  ASSERT_TRUE(copy.ReadImage(dir.File("small.bin")));
+  EXPECT_TRUE(zerosFrom(copy, 16));
+}
+
 TEST(ReadImage, AShortFileReadsAsZerosBeyondItsEndAndSavesAtItsOwnSize) {
   TempDir dir;
   ImageBuffer image;

@@ -102,7 +102,8 @@ void TypeName(const QString& name, DialogShown* shown = nullptr) {
 // The real dialog runner, with Qt's own dialog in the folder of the test.
 void UseRealDialogs(WindowFixture& f, TForm1& w) {
   w.DialogSeam().runDialog = &TForm1::ExecDialog;
-  for (QFileDialog* d : {w.OpenDialog1, w.SaveDialog1, w.OpenDialogEEProm, w.SaveDialogEEProm}) {
+  for (QFileDialog* d : {w.OpenDialog1.get(), w.SaveDialog1.get(), w.OpenDialogEEProm.get(),
+                         w.SaveDialogEEProm.get()}) {
     d->setOption(QFileDialog::DontUseNativeDialog, true);
     d->setDirectory(f.Folder());
   }
@@ -182,6 +183,8 @@ void DialogTest::loadDialogTakesWhatIsTyped() {
     // Nothing was read: Save BIOS writes the image in memory to the new name.
     w.SaveBIOS1->trigger();
     QCOMPARE(f.Read(f.Path(taken)), image);
+    // No file was there: none that another program could have changed.
+    QVERIFY(f.overwriteQuestions.empty());
   }
 }
 

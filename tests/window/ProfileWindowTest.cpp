@@ -3,12 +3,16 @@
 // changes, Cancel changing nothing, Apply changing the image and the pages, and a profile that
 // is not one refused with its line.
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QtTest>
 
 #include "WindowFixture.h"
 #include "app/ProfileDialogs.h"
+#include "app/StatusBar.h"
 #include "settings/Profile.h"
 
 using namespace zarn::test;
@@ -20,6 +24,7 @@ class ProfileWindowTest : public QObject {
   void theCommandsFollowTheSaveCommandsAndNeedPages();
   void exportThenApplyAnEditedProfile();
   void aBrokenProfileIsRefusedWithItsLine();
+  void theReportListsProblemsFirstWholeAndTheStatusBarSaysWhatWasDone();
 };
 
 namespace {
@@ -133,6 +138,66 @@ void ProfileWindowTest::aBrokenProfileIsRefusedWithItsLine() {
   QCOMPARE(f.messages[0].caption, QStringLiteral("Apply Settings"));
   QVERIFY2(f.messages[0].text.contains("bad.toml, line 2"), qPrintable(f.messages[0].text));
   QVERIFY(!w.ImageChanged());
+}
+
+// The real report dialog: what cannot be applied comes first, with "did you mean" for a name
+// not in the image; a long line wraps rather than going off to the right. After Export and
+// Apply the status bar says what they wrote or set.
+void ProfileWindowTest::theReportListsProblemsFirstWholeAndTheStatusBarSaysWhatWasDone() {
+  WindowFixture f;
+  PutBoard(f);
+  TForm1& w = f.Window();
+  w.LoadBios(f.PutImage("a.bin", BlockImage(kBlockId, {{0x20, Number(1)}})));
+  zarn::ProfileCommands& p = *w.Profiles();
+
+  f.answers.push_back({true, f.Path("a.toml")});
+  p.ExportSettings1->trigger();
+  QCOMPARE(
+      w.Status().NoteText(),
+      QStringLiteral("Exported 2 settings to %1").arg(QDir::toNativeSeparators(f.Path("a.toml"))));
+
+  const std::string profile =
+      "[settings]\n"
+      "\"Boot / Boot mode\" = \"UEFI\"\n"
+      "\"Main / Owner\" = \"Bob\"\n"
+      "\"Main / Ownr\" = \"Al\"\n"
+      "\"Boot / Boot mode x\" = \"" +
+      std::string(200, 'L') + "\"\n";
+  WriteFile(f.Path("b.toml").toStdString(), Bytes(profile.begin(), profile.end()));
+  QStringList shown;
+  bool wraps = false, sideways = true;
+  p.confirmApply = [&](const zarn::ProfileReport& report, const QString& summary, bool canApply) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog != nullptr);
+      auto* lines = dialog->findChild<QTextEdit*>(QStringLiteral("ReportLines"));
+      QVERIFY(lines != nullptr);
+      shown = lines->toPlainText().split(QLatin1Char('\n'));
+      wraps = lines->lineWrapMode() != QTextEdit::NoWrap;
+      sideways = lines->horizontalScrollBar()->maximum() > 0;
+      // Return applies, wherever the keyboard is in the dialog (should it not, the dialog is
+      // cancelled after a while and the checks below fail instead of waiting for ever).
+      QTimer::singleShot(5000, dialog, &QDialog::reject);
+      QWidget* focused = dialog->focusWidget();
+      QTest::keyClick(focused != nullptr ? focused : dialog, Qt::Key_Return);
+    });
+    return p.ExecReport(report, summary, canApply);
+  };
+  f.answers.push_back({true, f.Path("b.toml")});
+  p.ApplySettings1->trigger();
+  QCOMPARE(shown.size(), 5);
+  QVERIFY2(shown[0].startsWith(QStringLiteral("not in this image: \"Main / Ownr\" (did you mean "
+                                              "\"Main / Owner\"")),
+           qPrintable(shown.join('\n')));
+  QVERIFY(shown[1].startsWith(QStringLiteral("not in this image: \"Boot / Boot mode x\"")));
+  QVERIFY(shown[2].startsWith(QStringLiteral("already so: \"Boot / Boot mode\"")));
+  QVERIFY(shown[3].startsWith(QStringLiteral("set: \"Main / Owner\"")));
+  QVERIFY(wraps);
+  QVERIFY(!sideways);
+  QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(), QStringLiteral("Bob"));
+  QCOMPARE(w.Status().NoteText(),
+           QStringLiteral("Applied b.toml: 1 set, 2 not applied; Undo takes it back, Save BIOS "
+                          "writes it"));
 }
 
 QTEST_MAIN(ProfileWindowTest)

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <filesystem>
 
+#include "ShownMenus.h"
 #include "WindowFixture.h"
 #include "app/CommandLine.h"
 #include "app/RecentFiles.h"
@@ -312,8 +313,7 @@ void StatusTest::quitAsksAboutUnsavedChanges() {
 void StatusTest::helpMenuTellsVersionFolderAndKeys() {
   WindowFixture f;
   TForm1& w = f.Window();
-  QStringList menus;
-  for (QAction* a : w.MainMenu1->actions()) menus << a->text();
+  const QStringList menus = ShownMenus(*w.MainMenu1);
   QCOMPARE(menus.constFirst(), QStringLiteral("File"));
   QCOMPARE(menus.constLast(), QStringLiteral("Help"));
   QCOMPARE(w.Help1->actions(), (QList<QAction*>{w.KeyboardShortcuts1, w.About1}));
@@ -325,6 +325,8 @@ void StatusTest::helpMenuTellsVersionFolderAndKeys() {
   QCOMPARE(f.messages[0].text, QStringLiteral("Zarn Setup 0.03"));
   QVERIFY(f.messages[0].details.contains(f.Path(QStringLiteral("Settings"))));
 
+  // As after a change of Quiet boot on the page Main.
+  w.Undo1->setText(QStringLiteral("Undo Main / Quiet boot"));
   w.KeyboardShortcuts1->trigger();
   QCOMPARE(f.messages.size(), 2u);
   const QString keys = f.messages[1].details;
@@ -332,8 +334,16 @@ void StatusTest::helpMenuTellsVersionFolderAndKeys() {
        {QStringLiteral("<td>Ctrl+O</td><td>&nbsp;&nbsp;Load BIOS</td>"),
         QStringLiteral("<td>Ctrl+Shift+S</td><td>&nbsp;&nbsp;Save BIOS As</td>"),
         QStringLiteral("<td>Ctrl+Q</td><td>&nbsp;&nbsp;Quit</td>"),
-        QStringLiteral("<td>Ctrl+F</td><td>&nbsp;&nbsp;Find a setting</td>")})
+        QStringLiteral("<td>Ctrl+F</td><td>&nbsp;&nbsp;Find</td>"),
+        QStringLiteral("<td>Ctrl+Shift+D</td><td>&nbsp;&nbsp;Changes</td>")})
     QVERIFY2(keys.contains(row), qPrintable(keys));
+  // Each key once, by its command's own name (not what the command would take back now), with
+  // the key its menu shows.
+  QCOMPARE(keys.count(QStringLiteral("<td>Ctrl+F</td>")), 1);
+  QVERIFY2(!keys.contains(QStringLiteral(", ")), qPrintable(keys));
+  QVERIFY2(keys.contains(QStringLiteral("<td>%1</td><td>&nbsp;&nbsp;Undo</td>")
+                             .arg(w.Undo1->shortcut().toString(QKeySequence::NativeText))),
+           qPrintable(keys));
 }
 
 void StatusTest::helpAndVersionNeedNoDisplay_data() {

@@ -6,9 +6,11 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QUndoStack>
 #include <QtTest>
 
+#include "ShownMenus.h"
 #include "WindowFixture.h"
 #include "app/ChangesPanel.h"
 #include "image/Fields.h"
@@ -296,6 +298,40 @@ class UndoTest : public QObject {
     QCOMPARE(Differs(Snapshot(w), edited), "same");
   }
 
+  // A change too long for the panel's width goes on over more lines: no line is cut short and
+  // nothing lies off to the right, before and after a Revert.
+  void theListOfChangesWrapsALongChange() {
+    WindowFixture f;
+    LoadDemo(f);
+    TForm1& w = f.Window();
+    TypeAndLeave(w, qobject_cast<QLineEdit*>(Control(w, "Main / Asset tag")), QStringLiteral("X"));
+    TypeAndLeave(w, qobject_cast<QLineEdit*>(Control(w, "Main / Owner name")),
+                 QStringLiteral("Workshop bench number three, by"));
+    w.Changes1->trigger();
+    ChangesPanel* panel = w.Changes();
+    QListWidget* list = panel->List();
+    auto whole = [list](int row) {
+      QCoreApplication::processEvents();
+      const QRect shown = list->visualItemRect(list->item(row));
+      const QRect needed = list->fontMetrics().boundingRect(
+          QRect(0, 0, shown.width(), 1 << 16), Qt::TextWordWrap, list->item(row)->text());
+      return shown.right() <= list->viewport()->rect().right() &&
+             shown.height() >= needed.height() && needed.width() <= shown.width();
+    };
+    const int line = list->fontMetrics().height();
+    QCOMPARE(panel->Lines().size(), 2);
+    QVERIFY(panel->Lines()[0].startsWith(QStringLiteral("Main / Owner name")));
+    QVERIFY2(list->visualItemRect(list->item(0)).height() >= 2 * line, "the long line wraps");
+    QVERIFY(whole(0) && whole(1));
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+
+    list->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+    QTest::mouseClick(panel->RevertButton(), Qt::LeftButton);
+    QCOMPARE(panel->Lines().size(), 1);
+    QVERIFY(whole(0));
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+  }
+
   // The panel is 380 wide, 240 at the least, 8 from the window; the window's frame is 620 wide.
   void theChangesPanelGoesBesideTheWindowOrNarrowsToStayBesideIt() {
     struct Case {
@@ -344,8 +380,7 @@ class UndoTest : public QObject {
   void theEditMenuSitsBetweenFileAndEeprom() {
     WindowFixture f;
     TForm1& w = f.Window();
-    QStringList menus;
-    for (QAction* a : w.MainMenu1->actions()) menus << a->text();
+    const QStringList menus = ShownMenus(*w.MainMenu1);
     QCOMPARE(menus, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"),
                                  QStringLiteral("EEProm"), QStringLiteral("Help")}));
     QStringList items;

@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "ShownMenus.h"
 #include "WindowFixture.h"
 #include "app/PageTabs.h"
 #include "image/Fields.h"
@@ -79,7 +80,9 @@ void WindowTest::stateAtStart() {
   WindowFixture f;
   TForm1& w = f.Window();
   QCOMPARE(w.windowTitle(), QStringLiteral("Zarn Setup V0.03"));
-  QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Zarn Setup V0.03"));
+  // The desktop adds an application display name to every window's title, a message's caption
+  // included: none is set, so a message says only its caption.
+  QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
   QCOMPARE(w.centralWidget(), w.PageControl);
   QCOMPARE(w.PageControl->count(), 0);
   QCOMPARE(w.PageControl->size(), QSize(620, 320));
@@ -92,8 +95,8 @@ void WindowTest::stateAtStart() {
   for (QAction* a : {w.SaveBIOS1, w.SaveBIOSAs1, w.InjectEEProm1, w.ExtractEEprom1})
     QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
   QVERIFY(w.Button1->isHidden());
-  QCOMPARE(w.File1->title(), QStringLiteral("File"));
-  QCOMPARE(w.EEprom1->title(), QStringLiteral("EEProm"));
+  QCOMPARE(ShownMenus(*w.MainMenu1).mid(0, 1), QStringList{QStringLiteral("File")});
+  QVERIFY(ShownMenus(*w.MainMenu1).contains(QStringLiteral("EEProm")));
   // The described items first, in their order; the profile commands follow them, Quit last.
   QCOMPARE(w.File1->actions().mid(0, 3),
            (QList<QAction*>{w.LoadBIOS1, w.SaveBIOS1, w.SaveBIOSAs1}));
@@ -270,7 +273,7 @@ void WindowTest::loadOutcomes() {
   }
   QCOMPARE(w.size(), windowSize);
   QCOMPARE(w.windowTitle(), title);
-  QCOMPARE(QGuiApplication::applicationDisplayName(), title);
+  QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
   QCOMPARE(w.SaveBIOS1->isEnabled(), saveEnabled);
   QCOMPARE(w.SaveBIOSAs1->isEnabled(), saveEnabled);
   QCOMPARE(w.InjectEEProm1->isEnabled(), eepromEnabled);
