@@ -34,6 +34,8 @@ struct Args {
   bool partial = false;                    // --partial
   bool each = false;                       // --each
   std::optional<std::string> changedFrom;  // --changed-from BASE
+  // learn --into DESC --page PAGE --label LABEL [--choices "A|B"] [--at X,Y]
+  std::optional<std::string> into, page, label, choices, at;
 };
 
 // "zarn-settings: FILE: problem" on standard error; FILE is "-" shown as "standard input".
