@@ -156,8 +156,13 @@ class Learner {
     if (number)
       for (const ImageBytes& im : images_) small = small && im.U32At(*number) < 0x20;
     if (small) return Number(s, *number);
-    if (TextField(s, start, end)) return s;
+    // One character in every image reads as well as an index of a long list (a ratio, a
+    // year): the list is the likelier.
+    if (TextField(s, start, end) && (!number || LongestText(s) > 1)) return s;
     if (number) return Number(s, *number);
+    s.kind = LearnedKind::kRaw;
+    s.offset = start;
+    s.size = end - start;
     return s;
   }
 
@@ -168,17 +173,24 @@ class Learner {
     return s;
   }
 
-  // The first place, from the run's start back, of 4 bytes that hold the whole run and a small
-  // number in every image: a little-endian index changes its low bytes first.
+  // The run's start, when the 4 bytes there hold the whole run and a small number in every
+  // image. An index no larger than kMaxIndex changes its low byte, which comes first; its other
+  // bytes stay zero, so a run never starts inside one.
   std::optional<std::uint32_t> NumberAt(std::uint32_t start, std::uint32_t end) const {
-    if (end - start > kNumberFieldSize) return std::nullopt;
-    for (std::uint32_t at = start; at + kNumberFieldSize >= end && at >= kSetupHeaderSize; --at) {
-      if (at + kNumberFieldSize > length_) continue;
-      bool all = true;
-      for (const ImageBytes& im : images_) all = all && im.U32At(at) <= kMaxIndex;
-      if (all) return at;
-    }
-    return std::nullopt;
+    if (end - start > kNumberFieldSize || start < kSetupHeaderSize ||
+        start + kNumberFieldSize > length_)
+      return std::nullopt;
+    for (const ImageBytes& im : images_)
+      if (im.U32At(start) > kMaxIndex) return std::nullopt;
+    return start;
+  }
+
+  std::uint32_t LongestText(const LearnedSetting& s) const {
+    std::uint32_t longest = 0;
+    for (const ImageBytes& im : images_)
+      if (auto e = TextEnd(im, s.offset, s.offset + s.size))
+        longest = std::max(longest, *e - s.offset - 1);
+    return longest;
   }
 
   // Whether every image holds a printable text with its NUL in [from, to).
@@ -246,7 +258,16 @@ class Learner {
       }
       s.bytes.push_back(std::move(b));
     }
-    if (const KnownPlace* k = KnownAt(known_, s.offset, s.size)) s.name = k->name;
+    for (const KnownPlace& k : known_) {
+      const bool holds = k.offset <= s.offset &&
+                         std::uint64_t{s.offset} + s.size <= std::uint64_t{k.offset} + k.size;
+      if (holds) {
+        s.name = k.name;
+        s.overlaps.clear();
+        break;
+      }
+      if (s.overlaps.empty() && KnownAt({k}, s.offset, s.size)) s.overlaps = k.name;
+    }
   }
 
   SetupBlockPlace block_;
@@ -531,8 +552,10 @@ EditResult AddLearnedSetting(std::string_view description, const LearnedSetting&
   }
   result.text = std::move(text);
   result.field = name;
-  const std::size_t labelIndex = pageAt ? *lastOfPage + 1 : parsed->items.size() + 1;
-  result.line = check->items[labelIndex].line;
+  // The label's own line: after a blank line and its [[item]] (and a new page's three lines).
+  result.line = itemsAfter +
+                (fieldAfter <= itemsAfter ? LineCount(fieldLines, fieldLines.size()) : 0) +
+                (pageAt ? 3 : 6);
   return result;
 }
 

@@ -46,6 +46,8 @@ struct LearnedSetting {
   // header part the run lies over, if any.
   std::string name;
   std::optional<SetupHeaderPart> header;
+  // A described setting that the field lies partly over, when no described setting holds it.
+  std::string overlaps;
 };
 
 // What differs between the base image and one changed image.

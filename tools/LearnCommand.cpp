@@ -135,7 +135,9 @@ std::string ReportText(const Learned& learned, const std::vector<Input>& inputs)
       out += std::string(tool::LearnedKindName(s.kind));
       if (s.kind != LearnedKind::kRaw)
         out += ", " + std::to_string(s.size) + " bytes at " + Hex(s.offset);
-      out += s.name.empty() ? ", new\n" : ", already described: " + s.name + "\n";
+      out += !s.name.empty()       ? ", already described: " + s.name + "\n"
+             : !s.overlaps.empty() ? ", new, over part of " + s.overlaps + "\n"
+                                   : ", new\n";
     }
     const std::size_t from = s.runOffset - s.offset;
     if (inputs.size() == 2) {
@@ -212,9 +214,11 @@ std::string ReportJson(const Learned& learned, const std::vector<Input>& inputs)
     }
     out += "], \"bytes\": [";
     for (std::size_t k = 0; k < inputs.size(); ++k) out += (k ? ", " : "") + HexString(s.bytes[k]);
-    out += "], \"name\": " + (s.name.empty() ? std::string("null") : JsonString(s.name)) +
-           ", \"header\": " +
-           (s.header ? JsonString(HeaderPartName(*s.header)) : std::string("null")) + "}";
+    out +=
+        "], \"name\": " + (s.name.empty() ? std::string("null") : JsonString(s.name)) +
+        ", \"overlaps\": " + (s.overlaps.empty() ? std::string("null") : JsonString(s.overlaps)) +
+        ", \"header\": " +
+        (s.header ? JsonString(HeaderPartName(*s.header)) : std::string("null")) + "}";
   }
   return out + "]}\n";
 }
