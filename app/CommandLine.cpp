@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/HelpMenu.h"
+#include "app/Preview.h"
 #include "app/Unit1.h"
 
 namespace {
@@ -24,7 +25,16 @@ QString HelpText() {
       "With IMAGE, the editor starts with that file loaded, as File > Load BIOS loads it.\n"
       "A name with no file behind it loads nothing and becomes the file Save BIOS writes.\n"
       "\n"
+      "With --preview DESC.toml, the editor shows the pages of a settings description as\n"
+      "compiled in memory, on IMAGE or on the image the description's [image] table makes,\n"
+      "and builds them again each time the file is saved, on the same page and with the focus\n"
+      "where it was. A bar above the pages lists the description's mistakes and the check's\n"
+      "warnings as FILE:LINE:COLUMN: lines; a click on one shows its control. The preview\n"
+      "writes neither the description, the Settings folder nor the image (Save BIOS As\n"
+      "writes the image in memory where you name).\n"
+      "\n"
       "Options:\n"
+      "      --preview DESC.toml  show and follow a settings description (zarn-settings(1))\n"
       "      --help     display this help and exit\n"
       "      --version  output version information and exit\n"
       "  The standard Qt options (-platform, -display ...) are taken as well.\n"
@@ -41,7 +51,9 @@ QString HelpText() {
 StartRequest Refuse(const QString& why) {
   StartRequest r;
   r.exitStatus = kUsageStatus;
-  r.error = QStringLiteral("zarn-setup: %1\nUsage: zarn-setup [IMAGE]").arg(why);
+  r.error =
+      QStringLiteral("zarn-setup: %1\nUsage: zarn-setup [IMAGE] | --preview DESC.toml [IMAGE]")
+          .arg(why);
   return r;
 }
 
@@ -49,9 +61,16 @@ StartRequest Refuse(const QString& why) {
 
 StartRequest ParseArguments(const QStringList& arguments) {
   QStringList files;
+  QString preview;
   bool optionsEnded = false;
-  for (const QString& a : arguments) {
-    if (!optionsEnded && a == QLatin1String("--")) {
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (!optionsEnded && a == QLatin1String("--preview")) {
+      if (i + 1 == arguments.size())
+        return Refuse(QStringLiteral("--preview needs a description file"));
+      if (!preview.isEmpty()) return Refuse(QStringLiteral("--preview given twice"));
+      preview = arguments[++i];
+    } else if (!optionsEnded && a == QLatin1String("--")) {
       optionsEnded = true;
     } else if (!optionsEnded && (a == QLatin1String("--help") || a == QLatin1String("-h"))) {
       StartRequest r;
@@ -72,6 +91,13 @@ StartRequest ParseArguments(const QStringList& arguments) {
   if (files.size() > 1)
     return Refuse(QStringLiteral("one image file at most, %1 given").arg(files.size()));
   StartRequest r;
+  if (!preview.isEmpty()) {
+    const QFileInfo desc(preview);
+    if (!desc.isFile())
+      return Refuse(QStringLiteral("%1: %2").arg(
+          preview, desc.exists() ? QStringLiteral("not a file") : QStringLiteral("no such file")));
+    r.preview = desc.absoluteFilePath();
+  }
   if (files.isEmpty()) return r;
   const QFileInfo info(files.front());
   if (info.isDir())
@@ -83,6 +109,12 @@ StartRequest ParseArguments(const QStringList& arguments) {
 }
 
 void StartEditor(TForm1& form, const StartRequest& request) {
+  if (!request.preview.isEmpty()) {
+    auto* preview = new zarn::Preview(form, request.preview, request.image);
+    form.show();
+    QTimer::singleShot(0, preview, [preview] { preview->Rebuild(); });
+    return;
+  }
   form.show();
   if (request.image.isEmpty()) return;
   QTimer::singleShot(0, &form, [&form, image = request.image] { form.LoadBios(image); });

@@ -9,9 +9,10 @@ struct StartRequest {
   // -1: start the window; otherwise end at once with this status, after printing output to
   // stdout and error to stderr.
   int exitStatus = -1;
-  QString image;   // absolute path of the image to load at start, or empty
-  QString error;   // one line for stderr
-  QString output;  // --help, --version: their text for stdout
+  QString image;    // absolute path of the image to load at start, or empty
+  QString preview;  // --preview DESC.toml: the description to show, or empty
+  QString error;    // one line for stderr
+  QString output;   // --help, --version: their text for stdout
 };
 
 // arguments: the command line after the program's name, with Qt's own options taken out.
