@@ -101,6 +101,8 @@ Preview::Preview(TForm1& form, const QString& description, const QString& image)
   list_->setFixedHeight(list_->fontMetrics().height() * kBarRows + 2 * list_->frameWidth() + 4);
   bar_->addWidget(list_);
   form_.addToolBar(Qt::TopToolBarArea, bar_);
+  // A window already on screen shows a child added later only when told.
+  bar_->show();
   // The window keeps its fixed page area and grows by the bar.
   form_.setFixedSize(form_.width(), form_.height() + bar_->sizeHint().height());
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { Chosen(item); });
