@@ -2,6 +2,8 @@
 
 #include <toml++/toml.h>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "image/Fields.h"
@@ -477,12 +479,22 @@ EditResult AddLearnedSetting(std::string_view description, const LearnedSetting&
         lastControl = *at;
       }
     }
-    if (hasLabel) labelAt = {lastLabel.first, lastLabel.second + kRowStep};
-    if (hasControl) controlAt = {lastControl.first, lastControl.second + kRowStep};
-    if (hasLabel && !hasControl)
-      controlAt = {labelAt.first + kControlGap, labelAt.second - kLabelDrop};
-    if (!hasLabel && hasControl)
-      labelAt = {controlAt.first - kControlGap, controlAt.second + kLabelDrop};
+    // A new row under the lowest of the page's last label and last control, the label in the
+    // column of labels and the control in the column of controls.
+    std::int64_t rowTop = INT64_MIN;
+    if (hasLabel) rowTop = std::int64_t{lastLabel.second} - kLabelDrop;
+    if (hasControl) rowTop = std::max<std::int64_t>(rowTop, lastControl.second);
+    if (hasLabel || hasControl) {
+      auto clamped = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+      };
+      const std::int64_t top = rowTop + kRowStep;
+      const std::int64_t labelLeft =
+          hasLabel ? lastLabel.first : std::int64_t{lastControl.first} - kControlGap;
+      const std::int64_t controlLeft = hasControl ? lastControl.first : labelLeft + kControlGap;
+      labelAt = {clamped(labelLeft), clamped(top + kLabelDrop)};
+      controlAt = {clamped(controlLeft), clamped(top)};
+    }
   }
   if (item.at) {
     labelAt = *item.at;

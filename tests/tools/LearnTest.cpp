@@ -259,6 +259,23 @@ TEST(AddLearnedSetting, AddsAFieldAndItsItemsAfterThePagesLastItemAndKeepsTheRes
   EXPECT_TRUE(tool::Compile(r.text).ok());
 }
 
+// The new row goes under the lowest of the page's last label and last control: a page whose
+// one label heads a column of controls gets the label beside its new control.
+TEST(AddLearnedSetting, PutsTheNewRowUnderTheLowestOfTheLastLabelAndControl) {
+  const std::string text =
+      "title = \"T\"\n[fields]\na = { offset = 0x40, size = 4 }\nb = { offset = 0x50, size = 16 }\n"
+      "[[item]]\npage = \"P\"\n[[item]]\nlabel = \"A\"\nat = [8, 4]\n"
+      "[[item]]\nfixed_list = \"a\"\nat = [200, 0]\ntexts = [\"x\"]\n"
+      "[[item]]\ntext = \"b\"\nat = [200, 64]\n";
+  const tool::EditResult r = tool::AddLearnedSetting(text, Number(0x30, {0, 1}),
+                                                     {"P", "New", {"A", "B"}, std::nullopt}, 0x100);
+  ASSERT_TRUE(r.ok()) << r.errors[0].message;
+  EXPECT_NE(r.text.find("label = \"New\"\nat = [8, 100]\n[[item]]\nfixed_list = \"new\"\n"
+                        "at = [200, 96]\n"),
+            std::string::npos)
+      << r.text;
+}
+
 TEST(AddLearnedSetting, PlacesATextOnANewPageOrWhereItIsTold) {
   tool::LearnedItem item{"Owner", "Owner name", {}, std::make_pair(10, 100)};
   const tool::EditResult r =
