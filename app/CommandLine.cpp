@@ -96,7 +96,8 @@ StartRequest ParseArguments(const QStringList& arguments) {
     if (!desc.isFile())
       return Refuse(QStringLiteral("%1: %2").arg(
           preview, desc.exists() ? QStringLiteral("not a file") : QStringLiteral("no such file")));
-    r.preview = desc.absoluteFilePath();
+    // As given: the preview names it so in its bar, as zarn-settings names its files.
+    r.preview = preview;
   }
   if (files.isEmpty()) return r;
   const QFileInfo info(files.front());

@@ -10,7 +10,7 @@ struct StartRequest {
   // stdout and error to stderr.
   int exitStatus = -1;
   QString image;    // absolute path of the image to load at start, or empty
-  QString preview;  // --preview DESC.toml: the description to show, or empty
+  QString preview;  // --preview DESC.toml: the description to show, as given, or empty
   QString error;    // one line for stderr
   QString output;   // --help, --version: their text for stdout
 };

@@ -97,7 +97,9 @@ Preview::Preview(TForm1& form, const QString& description, const QString& image)
   list_ = new QListWidget(bar_);
   list_->setObjectName(QStringLiteral("PreviewProblems"));
   list_->setFocusPolicy(Qt::ClickFocus);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A finding is read whole: long ones wrap onto further rows.
+  list_->setWordWrap(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setFixedHeight(list_->fontMetrics().height() * kBarRows + 2 * list_->frameWidth() + 4);
   bar_->addWidget(list_);
   form_.addToolBar(Qt::TopToolBarArea, bar_);
@@ -239,12 +241,17 @@ void Preview::Rebuild() {
   shown_ = true;
   ++builds_;
   GoBack(form_, place);
-  if (lines.empty())
-    lines.push_back({QStringLiteral("%1: no mistakes; %2 pages, %3 controls")
-                         .arg(shownName_)
-                         .arg(form_.Plan().pages.size())
-                         .arg(form_.Plan().controls.size()),
-                     std::nullopt});
+  if (lines.empty()) {
+    const std::size_t pages = form_.Plan().pages.size(), controls = form_.Plan().controls.size();
+    lines.push_back(
+        {QStringLiteral("%1: no mistakes; %2 %3, %4 %5")
+             .arg(shownName_)
+             .arg(pages)
+             .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
+             .arg(controls)
+             .arg(controls == 1 ? QStringLiteral("control") : QStringLiteral("controls")),
+         std::nullopt});
+  }
   Show(lines);
 }
 

@@ -295,13 +295,12 @@ void PreviewTest::commandLine_data() {
   QTest::addColumn<QString>("preview");
   QTest::addColumn<QString>("image");
   QTest::addColumn<QString>("error");
-  const QString here = QDir::currentPath() + QLatin1Char('/');
   QTest::newRow("description") << QStringList{QStringLiteral("--preview"), QStringLiteral("d.toml")}
-                               << -1 << here + QStringLiteral("d.toml") << QString() << QString();
+                               << -1 << QStringLiteral("d.toml") << QString() << QString();
   QTest::newRow("and an image") << QStringList{QStringLiteral("--preview"),
                                                QStringLiteral("d.toml"), QStringLiteral("i.bin")}
-                                << -1 << here + QStringLiteral("d.toml")
-                                << here + QStringLiteral("i.bin") << QString();
+                                << -1 << QStringLiteral("d.toml") << QStringLiteral("i.bin")
+                                << QString();
   QTest::newRow("no description") << QStringList{QStringLiteral("--preview")} << 2 << QString()
                                   << QString() << QStringLiteral("needs a description file");
   QTest::newRow("a missing description")
@@ -329,7 +328,7 @@ void PreviewTest::commandLine() {
   QDir::setCurrent(old);
   QCOMPARE(r.exitStatus, status);
   if (status == -1) {
-    QCOMPARE(r.preview, QDir(dir.path()).filePath(QFileInfo(preview).fileName()));
+    QCOMPARE(r.preview, preview);
     QCOMPARE(r.image,
              image.isEmpty() ? QString() : QDir(dir.path()).filePath(QStringLiteral("i.bin")));
   } else {
