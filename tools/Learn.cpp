@@ -60,15 +60,6 @@ std::optional<std::uint32_t> TextEnd(const ImageBytes& image, std::uint32_t from
   return std::nullopt;
 }
 
-const KnownPlace* KnownAt(const std::vector<KnownPlace>& known, std::uint32_t offset,
-                          std::uint32_t size) {
-  for (const KnownPlace& k : known)
-    if (std::uint64_t{k.offset} < std::uint64_t{offset} + size &&
-        std::uint64_t{offset} < std::uint64_t{k.offset} + k.size)
-      return &k;
-  return nullptr;
-}
-
 class Learner {
  public:
   Learner(ByteView base, const std::vector<ByteView>& changed, const SetupBlockPlace& block,
@@ -80,6 +71,7 @@ class Learner {
     length_ = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(block.length, kImageBufferSize - std::uint64_t{block.offset}));
     length_ = std::max(length_, kSetupHeaderSize);
+    Cover();
   }
 
   Learned Run() {
@@ -142,10 +134,9 @@ class Learner {
       return s;
     }
     // A run inside a described setting is that setting, as described.
-    for (const KnownPlace& k : known_) {
-      if (k.offset > start || std::uint64_t{k.offset} + k.size < end || k.size == 0) continue;
-      s.offset = k.offset;
-      s.size = std::min<std::uint32_t>(k.size, length_ - std::min(k.offset, length_));
+    if (const KnownPlace* k = CoverAt(start); k && std::uint64_t{k->offset} + k->size >= end) {
+      s.offset = k->offset;
+      s.size = std::min<std::uint32_t>(k->size, length_ - k->offset);
       if (s.size == kNumberFieldSize)
         s.kind = LearnedKind::kNumber;
       else if (TextsFit(s.offset, s.offset + s.size))
@@ -204,26 +195,20 @@ class Learner {
 
   bool TextField(LearnedSetting& s, std::uint32_t start, std::uint32_t end) const {
     // Back to the text's first character: past every byte printable in all images.
+    // A text is no longer than the longest field guessed, and starts after a setting described
+    // before it.
     std::uint32_t first = start;
-    while (first > kSetupHeaderSize) {
+    while (first > kSetupHeaderSize && start - first < kMaxGuessedText && !CoverAt(first - 1)) {
       bool printable = true;
       for (const ImageBytes& im : images_) printable = printable && Printable(im.At(first - 1));
       if (!printable) break;
       --first;
     }
-    // A described field holds the text from its own start; the text starts after any field
-    // described before it.
-    if (const KnownPlace* k = KnownAt(known_, start, 1)) {
-      first = std::max(k->offset, kSetupHeaderSize);
-    } else {
-      for (const KnownPlace& k : known_) {
-        const std::uint64_t kEnd = std::uint64_t{k.offset} + k.size;
-        if (kEnd > first && kEnd <= start) first = static_cast<std::uint32_t>(kEnd);
-      }
-    }
+    const std::uint32_t limit = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(length_, std::uint64_t{first} + kMaxGuessedText));
     std::uint32_t textEnd = 0;
     for (const ImageBytes& im : images_) {
-      const auto e = TextEnd(im, first, length_);
+      const auto e = TextEnd(im, first, limit);
       if (!e) return false;
       textEnd = std::max(textEnd, *e);
     }
@@ -233,7 +218,7 @@ class Learner {
     const std::uint32_t want = first + std::min(kMaxGuessedText, (textEnd - first + kTextStep - 1) /
                                                                      kTextStep * kTextStep);
     std::uint32_t fieldEnd = textEnd;
-    while (fieldEnd < want && fieldEnd < length_ && !KnownAt(known_, fieldEnd, 1)) {
+    while (fieldEnd < want && fieldEnd < length_ && !CoverAt(fieldEnd)) {
       bool zero = true;
       for (const ImageBytes& im : images_) zero = zero && im.At(fieldEnd) == 0;
       if (!zero) break;
@@ -260,22 +245,49 @@ class Learner {
       }
       s.bytes.push_back(std::move(b));
     }
-    for (const KnownPlace& k : known_) {
-      const bool holds = k.offset <= s.offset &&
-                         std::uint64_t{s.offset} + s.size <= std::uint64_t{k.offset} + k.size;
-      if (holds) {
-        s.name = k.name;
-        s.overlaps.clear();
-        break;
-      }
-      if (s.overlaps.empty() && KnownAt({k}, s.offset, s.size)) s.overlaps = k.name;
+    const KnownPlace* at = CoverAt(s.offset);
+    if (at && std::uint64_t{s.offset} + s.size <= std::uint64_t{at->offset} + at->size) {
+      s.name = at->name;
+      return;
     }
+    for (std::uint32_t i = s.offset; i < s.offset + s.size && i < length_; ++i)
+      if (const KnownPlace* k = CoverAt(i)) {
+        s.overlaps = k->name;
+        return;
+      }
+  }
+
+  // For each byte of the block, the described place over it that reaches furthest, if any: one
+  // sweep over the places by offset, so that every question about a byte costs one look.
+  void Cover() {
+    cover_.assign(length_, -1);
+    std::vector<std::size_t> order(known_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return known_[a].offset < known_[b].offset; });
+    std::size_t next = 0;
+    std::int64_t best = -1;
+    std::uint64_t bestEnd = 0;
+    for (std::uint32_t i = 0; i < length_; ++i) {
+      for (; next < order.size() && known_[order[next]].offset <= i; ++next) {
+        const KnownPlace& k = known_[order[next]];
+        if (std::uint64_t{k.offset} + k.size > bestEnd) {
+          bestEnd = std::uint64_t{k.offset} + k.size;
+          best = static_cast<std::int64_t>(order[next]);
+        }
+      }
+      if (best >= 0 && bestEnd > i) cover_[i] = static_cast<std::int32_t>(best);
+    }
+  }
+  const KnownPlace* CoverAt(std::uint32_t i) const {
+    return i < length_ && cover_[i] >= 0 ? &known_[static_cast<std::size_t>(cover_[i])] : nullptr;
   }
 
   SetupBlockPlace block_;
   const std::vector<KnownPlace>& known_;
   std::vector<ImageBytes> images_;
   std::uint32_t length_ = 0;
+  std::vector<std::int32_t> cover_;  // index into known_, or -1
 };
 
 }  // namespace

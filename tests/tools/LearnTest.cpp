@@ -178,6 +178,30 @@ TEST(Learn, DescribedPlacesNameTheirRunsAndEndAGuessedText) {
   EXPECT_EQ(learned.settings[2].size, 8u);
 }
 
+// A block where every other byte differs, with a described place over every 16 bytes: each run
+// is looked at once and each described place found by one look, so this stays quick; a walk of
+// every place for every run would not end in a test's time.
+TEST(Learn, EveryOtherByteOfALargeBlockWithManyDescribedPlaces) {
+  constexpr std::uint32_t kLarge = 0x40000;
+  Bytes base(0x80000, 0), changed;
+  test::PutSetupBlock(base, 0, 0xabcd0001, kLarge);
+  changed = base;
+  for (std::uint32_t i = 0x100; i < kLarge; i += 2) changed[i] = 1;
+  test::FixChecksum(changed, 0);
+  std::vector<KnownPlace> known;
+  for (std::uint32_t at = 0x100; at < kLarge; at += 16) known.push_back({at, 2, "k"});
+  const tool::Learned learned =
+      tool::LearnSettings(test::View(base), {test::View(changed)}, {0, kLarge, 0xabcd0001}, known);
+  ASSERT_EQ(learned.settings.size(), (kLarge - 0x100) / 2);
+  EXPECT_EQ(learned.images[0].blockBytes, (kLarge - 0x100) / 2);
+  std::size_t named = 0;
+  for (const LearnedSetting& s : learned.settings) {
+    EXPECT_EQ(s.kind, LearnedKind::kRaw);
+    named += s.name == "k";
+  }
+  EXPECT_EQ(named, known.size());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Adding a learned setting to a description's text.
 
