@@ -140,11 +140,18 @@ QStringList Preview::BarLines() const {
 
 void Preview::Show(const std::vector<Line>& lines) {
   list_->clear();
-  for (const Line& l : lines) {
-    auto* item = new QListWidgetItem(l.text, list_);
-    item->setToolTip(l.text);
-    if (l.record) item->setData(kRecordRole, *l.record);
+  const std::size_t shown = std::min(lines.size(), kMaxBarLines);
+  for (std::size_t i = 0; i < shown; ++i) {
+    auto* item = new QListWidgetItem(lines[i].text, list_);
+    item->setToolTip(lines[i].text);
+    if (lines[i].record) item->setData(kRecordRole, *lines[i].record);
   }
+  if (shown < lines.size())
+    new QListWidgetItem(QStringLiteral("%1: %2 more, not shown here; zarn-settings compile lists "
+                                       "them all")
+                            .arg(shownName_)
+                            .arg(lines.size() - shown),
+                        list_);
 }
 
 void Preview::Chosen(QListWidgetItem* item) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -43,6 +44,9 @@ class Preview : public QObject {
   static constexpr int kSettleMilliseconds = 10;
   // The bar shows this many lines; more scroll.
   static constexpr int kBarRows = 4;
+  // It lists at most this many findings, then how many more there are: more than a person reads
+  // in a bar, and each one laid out costs time on every save.
+  static constexpr std::size_t kMaxBarLines = 100;
 
  private:
   struct Line {

@@ -65,6 +65,7 @@ void BM_PreviewSaveToPages(benchmark::State& state) {
     if (w.preview->Builds() == before) state.SkipWithError("the save was not followed");
   }
   state.counters["controls"] = 2000;
+  state.counters["bar_lines"] = w.preview->BarLines().size();
 }
 BENCHMARK(BM_PreviewSaveToPages)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 

@@ -75,6 +75,7 @@ class PreviewTest : public QObject {
   void writesNothingAndSavesOnlyWhereTold();
   void keepsEditsUntilTheMadeImageChanges();
   void saysWhatIsMissing();
+  void listsAHundredFindingsAndCountsTheRest();
   void commandLine_data();
   void commandLine();
 };
@@ -287,6 +288,24 @@ void PreviewTest::saysWhatIsMissing() {
   QVERIFY2(onPlain.BarLines().constFirst().startsWith(plain +
                                                       QStringLiteral(": Unsupported BIOS file: ")),
            qPrintable(onPlain.BarLines().join(QLatin1Char('\n'))));
+}
+
+void PreviewTest::listsAHundredFindingsAndCountsTheRest() {
+  WindowFixture f;
+  const QString desc = f.Path(QStringLiteral("board.toml"));
+  std::string text = std::string(kHead) + kPages;
+  for (int i = 0; i < 150; ++i) text += "[[item]]\nlabel = \"Far\"\nat = [700, 0]\n";
+  Save(desc, text, false);
+  TForm1& w = f.Window();
+  Preview preview(w, desc, QString());
+  preview.Rebuild();
+  QCOMPARE(preview.Builds(), 1);
+  const QStringList lines = preview.BarLines();
+  QCOMPARE(lines.size(), static_cast<qsizetype>(Preview::kMaxBarLines) + 1);
+  QVERIFY2(lines[99].contains(QStringLiteral("placed at (700, 0), outside the")),
+           qPrintable(lines[99]));
+  QCOMPARE(lines.constLast(), desc + QStringLiteral(": 50 more, not shown here; zarn-settings "
+                                                    "compile lists them all"));
 }
 
 void PreviewTest::commandLine_data() {
