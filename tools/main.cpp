@@ -43,7 +43,7 @@ const Command kCommands[] = {
     {"check", "IN.dat [IMAGE]", "every problem the editor would meet", "", 0, 1, 2, CheckCommand},
     {"image", "DESC.toml OUT.bin", "an image with the description's setup block", "", 0, 2, 2,
      ImageCommand},
-    {"learn", "BASE CHANGED... [--json] [--into DESC.toml --page PAGE --label LABEL]",
+    {"learn", "BASE CHANGED... [--json | --into DESC.toml ...]",
      "the setup block bytes that differ between images of one board, and what they are",
      "  Lists each run of setup block bytes that differs between BASE and a CHANGED image\n"
      "  (offsets from the block and from the image, old and new bytes) and what it most\n"
