@@ -20,6 +20,8 @@ constexpr std::uint32_t kImageSize = 0x800;
 constexpr std::uint32_t kBlockAt = 0x100;
 constexpr std::uint32_t kLength = 0x200;
 
+ByteView View(const test::Bytes& b) { return ByteView(b.data(), b.size()); }
+
 void Expect(bool holds) {
   if (!holds) std::abort();
 }
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<tool::KnownPlace> known = tool::DescribedPlaces(description);
   const SetupBlockPlace block{kBlockAt, kLength, 0x1ea40001};
   const tool::Learned learned =
-      tool::LearnSettings(test::View(base), {test::View(one), test::View(two)}, block, known);
+      tool::LearnSettings(View(base), {View(one), View(two)}, block, known);
   Expect(learned.images.size() == 2);
   std::uint64_t previousEnd = 0;
   for (const tool::LearnedSetting& s : learned.settings) {
