@@ -657,14 +657,16 @@ void TForm1::LoadBios(const QString& path) {
           ShowMessage(QStringLiteral("No .dat for this bios"), QStringLiteral("Settings File"),
                       QMessageBox::Warning, zarn::MissingSettingsDetails(blockId, settingsPath));
           break;
-        case zarn::SettingsResult::kCorrupt: {
+        case zarn::SettingsResult::kCorrupt:
+        {
           const auto problem = doc_.Settings().Problem();
           doc_.DropSettings();
           DropPages();
           ShowMessage(QStringLiteral("Corrupt .dat file"), QStringLiteral("Settings File"),
                       QMessageBox::Critical, zarn::CorruptSettingsDetails(settingsPath, problem));
           break;
-        } break;
+        }
+          break;
         case zarn::SettingsResult::kLoaded: {
           doc_.SettingsLoaded(settingsFile);
           SetTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kPlainTitle),
