@@ -364,7 +364,9 @@ bool TForm1::SaveToImagePath() {
 bool TForm1::SaveChangesFirst(const QString& caption) {
   StoreFocusedText();
   if (!ImageChanged()) return true;
-  const QString name = QFileInfo(QFile::decodeName(doc_.Image().ImagePath().c_str())).fileName();
+  QString name = QFileInfo(QFile::decodeName(doc_.Image().ImagePath().c_str())).fileName();
+  // A preview's image has no file of its own.
+  if (name.isEmpty()) name = QStringLiteral("the image");
   const QMessageBox::StandardButton answer =
       seam_.askToSave
           ? seam_.askToSave(QStringLiteral("Save the changes to %1?").arg(name), caption)

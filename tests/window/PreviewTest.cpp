@@ -226,6 +226,7 @@ void PreviewTest::writesNothingAndSavesOnlyWhereTold() {
   f.answers.push_back({true, saved});
   QVERIFY(w.close());
   QCOMPARE(f.questions.size(), std::size_t{1});
+  QCOMPARE(f.questions[0].text, QStringLiteral("Save the changes to the image?"));
   QCOMPARE(f.dialogs.size(), std::size_t{1});
   QCOMPARE(f.dialogs[0].name, QStringLiteral("SaveDialog1"));
   Bytes expected = image;
