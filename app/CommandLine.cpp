@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/HelpMenu.h"
+#include "app/Preview.h"
 #include "app/Unit1.h"
 
 namespace {
@@ -25,10 +26,19 @@ QString HelpText() {
       "With IMAGE, the editor starts with that file loaded, as File > Load BIOS loads it.\n"
       "A name with no file behind it loads nothing and becomes the file Save BIOS writes.\n"
       "\n"
+      "With --preview DESC.toml, the editor shows the pages of a settings description as\n"
+      "compiled in memory, on IMAGE or on the image the description's [image] table makes,\n"
+      "and builds them again each time the file is saved, on the same page and with the focus\n"
+      "where it was. A bar above the pages lists the description's mistakes and the check's\n"
+      "warnings as FILE:LINE:COLUMN: lines; a click on one shows its control. The preview\n"
+      "writes neither the description, the Settings folder nor the image (Save BIOS As\n"
+      "writes the image in memory where you name).\n"
+      "\n"
       "Options:\n"
-      "      --settings DIR  look for settings files in DIR before the other folders\n"
-      "      --help          display this help and exit\n"
-      "      --version       output version information and exit\n"
+      "      --settings DIR       look for settings files in DIR before the other folders\n"
+      "      --preview DESC.toml  show and follow a settings description (zarn-settings(1))\n"
+      "      --help               display this help and exit\n"
+      "      --version            output version information and exit\n"
       "  The standard Qt options (-platform, -display ...) are taken as well.\n"
       "\n"
       "Settings files are looked for in these folders, and the first one that holds the file\n"
@@ -52,7 +62,10 @@ QString HelpText() {
 StartRequest Refuse(const QString& why) {
   StartRequest r;
   r.exitStatus = kUsageStatus;
-  r.error = QStringLiteral("zarn-setup: %1\nUsage: zarn-setup [--settings DIR] [IMAGE]").arg(why);
+  r.error = QStringLiteral(
+                "zarn-setup: %1\nUsage: zarn-setup [--settings DIR] [IMAGE] | --preview DESC.toml "
+                "[IMAGE]")
+                .arg(why);
   return r;
 }
 
@@ -61,6 +74,7 @@ StartRequest Refuse(const QString& why) {
 StartRequest ParseArguments(const QStringList& arguments) {
   QStringList files;
   QString settingsFolder;
+  QString preview;
   bool optionsEnded = false;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
@@ -73,6 +87,11 @@ StartRequest ParseArguments(const QStringList& arguments) {
       if (!QFileInfo(settingsFolder).isDir())
         return Refuse(QStringLiteral("--settings %1: no such folder").arg(settingsFolder));
       settingsFolder = QDir(settingsFolder).absolutePath();
+    } else if (!optionsEnded && a == QLatin1String("--preview")) {
+      if (i + 1 == arguments.size())
+        return Refuse(QStringLiteral("--preview needs a description file"));
+      if (!preview.isEmpty()) return Refuse(QStringLiteral("--preview given twice"));
+      preview = arguments[++i];
     } else if (!optionsEnded && a == QLatin1String("--")) {
       optionsEnded = true;
     } else if (!optionsEnded && (a == QLatin1String("--help") || a == QLatin1String("-h"))) {
@@ -95,6 +114,14 @@ StartRequest ParseArguments(const QStringList& arguments) {
     return Refuse(QStringLiteral("one image file at most, %1 given").arg(files.size()));
   StartRequest r;
   r.settingsFolder = settingsFolder;
+  if (!preview.isEmpty()) {
+    const QFileInfo desc(preview);
+    if (!desc.isFile())
+      return Refuse(QStringLiteral("%1: %2").arg(
+          preview, desc.exists() ? QStringLiteral("not a file") : QStringLiteral("no such file")));
+    // As given: the preview names it so in its bar, as zarn-settings names its files.
+    r.preview = preview;
+  }
   if (files.isEmpty()) return r;
   const QFileInfo info(files.front());
   if (info.isDir())
@@ -107,6 +134,12 @@ StartRequest ParseArguments(const QStringList& arguments) {
 
 void StartEditor(TForm1& form, const StartRequest& request) {
   form.SetSettingsFolder(request.settingsFolder);
+  if (!request.preview.isEmpty()) {
+    auto* preview = new zarn::Preview(form, request.preview, request.image);
+    form.show();
+    QTimer::singleShot(0, preview, [preview] { preview->Rebuild(); });
+    return;
+  }
   form.show();
   if (request.image.isEmpty()) return;
   QTimer::singleShot(0, &form, [&form, image = request.image] { form.LoadBios(image); });

@@ -11,6 +11,7 @@ struct StartRequest {
   int exitStatus = -1;
   QString image;           // absolute path of the image to load at start, or empty
   QString settingsFolder;  // --settings DIR, absolute, or empty
+  QString preview;         // --preview DESC.toml: the description to show, as given, or empty
   QString error;           // one line for stderr
   QString output;          // --help, --version: their text for stdout
 };

@@ -387,13 +387,17 @@ bool TForm1::SaveToImagePath() {
 bool TForm1::SaveChangesFirst(const QString& caption) {
   StoreFocusedText();
   if (!ImageChanged()) return true;
-  const QString name = QFileInfo(QFile::decodeName(doc_.Image().ImagePath().c_str())).fileName();
+  QString name = QFileInfo(QFile::decodeName(doc_.Image().ImagePath().c_str())).fileName();
+  // A preview's image has no file of its own.
+  if (name.isEmpty()) name = QStringLiteral("the image");
   const QMessageBox::StandardButton answer =
       seam_.askToSave
           ? seam_.askToSave(QStringLiteral("Save the changes to %1?").arg(name), caption)
           : QMessageBox::Cancel;
   if (answer == QMessageBox::Discard) return true;
-  if (answer == QMessageBox::Save) return SaveToImagePath();
+  // An image with no file behind it (a preview's) is saved where the person names.
+  if (answer == QMessageBox::Save)
+    return doc_.Image().ImagePath().empty() ? SaveAs() : SaveToImagePath();
   return false;
 }
 
@@ -460,7 +464,9 @@ void TForm1::LoadBIOS1Click() {
 
 void TForm1::SaveBIOS1Click() { SaveToImagePath(); }
 
-void TForm1::SaveBIOSAs1Click() {
+void TForm1::SaveBIOSAs1Click() { SaveAs(); }
+
+bool TForm1::SaveAs() {
   QString fileName;
   // Opens beside the image, on its name.
   const QString image = DisplayPath(doc_.Image().ImagePath());
@@ -468,11 +474,11 @@ void TForm1::SaveBIOSAs1Click() {
     SaveDialog1->setDirectory(QFileInfo(image).absolutePath());
     SaveDialog1->selectFile(QFileInfo(image).fileName());
   }
-  if (!RunDialog(*SaveDialog1, fileName) || !StoreFocusedText()) return;
+  if (!RunDialog(*SaveDialog1, fileName) || !StoreFocusedText()) return false;
   const std::string target = LocalPath(fileName);
   // Saved onto itself, it is a save, with its question when another program changed the file.
   if (!doc_.Image().ImagePath().empty() && zarn::SameFile(target, doc_.Image().ImagePath())) {
-    if (!SaveOverImage(QStringLiteral("Save BIOS As"))) return;
+    if (!SaveOverImage(QStringLiteral("Save BIOS As"))) return false;
   } else if (const zarn::Outcome saved = doc_.SaveAs(target); !saved) {
     ShowMessage(QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS As"),
                 QMessageBox::Critical,
@@ -480,11 +486,12 @@ void TForm1::SaveBIOSAs1Click() {
                     ? SaveFailureDetails(saved.status)
                     : QStringLiteral("%1 was left as it was: %2.")
                           .arg(QFileInfo(fileName).fileName(), QString::fromStdString(saved.why)));
-    return;
+    return false;
   }
   recent_->Add(fileName);
   ShowImageState();
   status_->Note(zarn::SavedText(fileName));
+  return true;
 }
 
 std::vector<zarn::SettingsFolder> TForm1::SettingsFolders() const {
@@ -731,4 +738,46 @@ void TForm1::LoadBios(const QString& path) {
                 QStringLiteral("Load BIOS"), QMessageBox::Warning,
                 QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
                     QStringLiteral(": ") + QString::fromStdString(read.Message()));
+}
+
+bool TForm1::ShowSettingsData(std::vector<std::uint8_t> settings, const zarn::ByteView* image,
+                              const QString& titleNote, QString& problem) {
+  StoreFocusedText();
+  auto loaded = std::make_unique<zarn::ImageBuffer>();
+  if (image != nullptr) {
+    loaded->LoadBytes(*image);
+    if (!loaded->FindSetupBlock()) {
+      problem = zarn::UnsupportedDetails(zarn::TaggedOffsets(loaded->View()));
+      return false;
+    }
+  }
+  zarn::SettingsFile next;
+  if (next.Load(std::move(settings)) != zarn::SettingsResult::kLoaded) {
+    problem = QStringLiteral("Corrupt .dat file");
+    return false;
+  }
+  // The old pages refer to the settings data released now.
+  controls_.clear();
+  PageControl->Clear();
+  if (image != nullptr) {
+    // A new image: as a load of it, with no file behind it.
+    history_->clear();
+    doc_.Adopt(std::move(*loaded), std::move(next));
+    MarkSaved();
+  } else {
+    // The image in memory stays, edits and history with it; only its settings change.
+    doc_.SettingsToLoad() = std::move(next);
+    doc_.SettingsLoaded(std::string());
+  }
+  SetTitle(QStringLiteral("%1 - %2 (%3)")
+               .arg(QString::fromLatin1(kPlainTitle),
+                    zarn::ShownText(doc_.Settings().SettingsTitle()), titleNote));
+  SaveBIOS1->setEnabled(!doc_.Image().ImagePath().empty());
+  SaveBIOSAs1->setEnabled(true);
+  const zarn::EepromFlags flags = zarn::EepromState(doc_.Settings(), doc_.Image());
+  InjectEEProm1->setEnabled(flags.inject);
+  ExtractEEprom1->setEnabled(flags.extract);
+  BuildPages();
+  HistoryMoved();
+  return true;
 }

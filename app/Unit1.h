@@ -122,6 +122,14 @@ class TForm1 : public QMainWindow {
   void EditExit(QObject* Sender);
 
   void LoadBios(const QString& path);
+  // Shows settings data made in memory (the preview of a description, app/Preview.cpp) instead
+  // of a file of the Settings folder: on image when it is given, whose bytes become the image in
+  // memory with no file behind it (its history starts afresh), else on the image in memory as
+  // it is, edits kept. The title names the settings' title and titleNote. Returns false, with
+  // the reason in problem and the pages as they were, when image holds no setup block or the
+  // data is refused.
+  bool ShowSettingsData(std::vector<std::uint8_t> settings, const zarn::ByteView* image,
+                        const QString& titleNote, QString& problem);
   // Loads path as "Load BIOS" does after its dialog, first asking about unsaved changes.
   void OpenImage(const QString& path);
   // Whether the image in memory differs from the file as it was loaded or last saved to
@@ -208,6 +216,8 @@ class TForm1 : public QMainWindow {
   // command may go on (nothing changed, saved, or discarded).
   bool SaveChangesFirst(const QString& caption);
   bool SaveToImagePath();
+  // Save BIOS As: whether the image was written.
+  bool SaveAs();
   // The image in memory is now what the file holds.
   void MarkSaved();
   // The folder of the image, or of the last image opened, for the open dialog to start in.

@@ -182,6 +182,17 @@ FileStatus ImageBuffer::ReadImage(const std::string& path) {
   return FileStatus{};
 }
 
+void ImageBuffer::LoadBytes(ByteView bytes) {
+  const std::size_t head = std::min<std::size_t>(bytes.size(), kImageBufferSize);
+  std::memcpy(buffer_.data(), bytes.data(), head);
+  std::memset(buffer_.data() + head, 0, buffer_.size() - head);
+  tail_.assign(bytes.data() + head, bytes.data() + bytes.size());
+  imagePath_.clear();
+  imageSize_ = static_cast<std::uint32_t>(head);
+  setupOffset_ = -1;
+  failedBefore_.clear();
+}
+
 std::optional<SetupBlockPlace> ImageBuffer::FirstGoodBlock() const {
   return LocateSetupBlock(View());
 }

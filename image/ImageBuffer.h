@@ -93,6 +93,11 @@ class ImageBuffer {
   // replaces it.
   FileStatus ReadImage(const std::string& path);
 
+  // Takes an image's bytes from memory as ReadImage takes a file's: the first 4 MiB into the
+  // zero-filled buffer, the rest kept aside, no setup block yet. ImagePath becomes empty, so
+  // no "Save BIOS" writes such an image anywhere but where a person then names.
+  void LoadBytes(ByteView bytes);
+
   // Scans every 16th offset below the scan limit for the tag; the first candidate that passes
   // CheckSetupBlock becomes the setup block. Returns whether one was taken. Costs one pass over
   // the image however many candidates fail.

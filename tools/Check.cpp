@@ -8,6 +8,7 @@
 #include "image/SetupHeader.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
+#include "settings/Text1252.h"
 #include "tools/SettingsTool.h"
 
 namespace zarn::tool {
@@ -75,8 +76,13 @@ class Checker {
       AddHere("control before the first page: the editor places it on no page");
       CheckUnplacedFields();
     }
+    for (const PlannedPage& p : plan.pages) {
+      at(p.record);
+      CheckCaption(p.caption);
+    }
     for (const PlannedControl& c : plan.controls) {
       at(c.record);
+      if (c.kind == ControlKind::kLabel) CheckCaption(c.caption);
       CheckPosition(c);
       CheckFields(c);
     }
@@ -159,6 +165,39 @@ class Checker {
                   std::to_string(plan.pages.size()) + " page captions take at about " +
                   std::to_string(kTabCharWidth) + " pixels a character; each row of tabs after " +
                   "the first leaves " + std::to_string(kTabRowHeight) + " pixels less)";
+  }
+
+  // "&" marks the letter after it, which is underlined and the "&" not shown; "&&" shows "&".
+  // A caption whose "&" marks a space or nothing, or that marks more than one letter, does not
+  // show what its writer most likely meant.
+  void CheckCaption(std::string_view caption) {
+    std::vector<std::string> why;
+    std::size_t marked = 0;
+    bool space = false, end = false;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+      if (caption[i] != '&') continue;
+      if (i + 1 == caption.size()) {
+        end = true;
+      } else if (caption[i + 1] == '&') {
+        ++i;
+      } else {
+        if (caption[i + 1] == ' ')
+          space = true;
+        else
+          ++marked;
+        ++i;
+      }
+    }
+    if (space) why.push_back("an \"&\" before a space is not shown");
+    if (end) why.push_back("the \"&\" at its end is not shown");
+    if (marked > 1)
+      why.push_back("it marks " + std::to_string(marked) +
+                    " letters: only the first is underlined and no \"&\" is shown");
+    if (why.empty()) return;
+    std::string message = "caption \"" + OneLine(DecodeText(caption)) + "\" shows as \"" +
+                          OneLine(ShownCaption(caption)) + "\": ";
+    for (std::size_t k = 0; k < why.size(); ++k) message += (k ? "; " : "") + why[k];
+    AddHere(message + " (write \"&&\" to show \"&\")");
   }
 
   void CheckPosition(const PlannedControl& c) {

@@ -37,6 +37,8 @@ struct Args {
   bool install = false;                    // --install
   bool force = false;                      // --force
   std::optional<std::string> changedFrom;  // --changed-from BASE
+  // learn --into DESC --page PAGE --label LABEL [--choices "A|B"] [--at X,Y]
+  std::optional<std::string> into, page, label, choices, at;
 };
 
 // "zarn-settings: FILE: problem" on standard error; FILE is "-" shown as "standard input".

@@ -11,6 +11,7 @@ int CompileCommand(const Args& args);
 int DumpCommand(const Args& args);
 int CheckCommand(const Args& args);
 int ImageCommand(const Args& args);
+int LearnCommand(const Args& args);
 
 // Settings of an image.
 int ShowCommand(const Args& args);

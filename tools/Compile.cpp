@@ -30,6 +30,7 @@ CompileResult Compile(std::string_view description) {
     std::string message = f.message;
     if (f.record) message = std::string(KindName(f.kind)) + ": " + message;
     result.warnings.push_back({line, 0, std::move(message)});
+    result.warningRecords.push_back(f.record ? std::optional(f.offset) : std::nullopt);
   }
   result.bytes = std::move(bytes);
   if (d->image) result.blockId = d->image->blockId;

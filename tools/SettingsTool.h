@@ -28,6 +28,8 @@ struct CompileResult {
   Bytes bytes;                           // empty when there are errors
   std::vector<Diagnostic> errors;        // nothing is to be written when there is one
   std::vector<Diagnostic> warnings;      // what check would find in the compiled file
+  // For each warning about an item, the offset of its record in bytes; nothing for the others.
+  std::vector<std::optional<std::uint32_t>> warningRecords;
   std::optional<std::uint32_t> blockId;  // from the [image] table, when there is one
   bool ok() const { return errors.empty(); }
 };

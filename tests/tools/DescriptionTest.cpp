@@ -119,6 +119,45 @@ TEST(Compile, WarnsAtTheItemsLineAboutWhatCheckWouldFind) {
   EXPECT_NE(r.warnings[1].message.find("number where a text is expected"), std::string::npos);
 }
 
+// "&" marks the letter after it and is not shown; "&&" shows "&". A caption where the mark
+// falls on a space or on nothing, or that marks two letters, is told with what the window shows.
+TEST(Compile, WarnsAboutCaptionsWhoseMarksDoNotShowWhatWasMeant) {
+  const struct {
+    const char* caption;
+    const char* warning;  // empty: no warning
+  } cases[] = {
+      {"&Boot", ""},
+      {"Fish && chips", ""},
+      {"&&", ""},
+      {"Save & exit",
+       "caption \"Save & exit\" shows as \"Save  exit\": an \"&\" before a space is "
+       "not shown (write \"&&\" to show \"&\")"},
+      {"Exit&", "caption \"Exit&\" shows as \"Exit\": the \"&\" at its end is not shown"},
+      {"&Fan &speed",
+       "caption \"&Fan &speed\" shows as \"Fan speed\": it marks 2 letters: only "
+       "the first is underlined and no \"&\" is shown"},
+      {"A & B&", "an \"&\" before a space is not shown; the \"&\" at its end is not shown"},
+  };
+  for (const auto& c : cases) {
+    for (const char* kind : {"page", "label"}) {
+      const std::string item = std::string(kind) == "page"
+                                   ? "[[item]]\npage = \"" + std::string(c.caption) + "\"\n"
+                                   : "[[item]]\npage = \"P\"\n[[item]]\nlabel = \"" +
+                                         std::string(c.caption) + "\"\nat = [0, 0]\n";
+      const auto r = tool::Compile("title = \"x\"\n" + item);
+      ASSERT_TRUE(r.ok()) << c.caption;
+      if (!*c.warning) {
+        EXPECT_TRUE(r.warnings.empty()) << c.caption << ": " << r.warnings[0].message;
+        continue;
+      }
+      ASSERT_EQ(r.warnings.size(), 1u) << c.caption;
+      EXPECT_EQ(r.warnings[0].line, std::string(kind) == "page" ? 2u : 4u);
+      EXPECT_EQ(r.warnings[0].message.rfind(std::string(kind) + ": ", 0), 0u);
+      EXPECT_NE(r.warnings[0].message.find(c.warning), std::string::npos) << r.warnings[0].message;
+    }
+  }
+}
+
 TEST(Compile, FieldsAreWrittenInTheOrderOfTheirLinesNotTheirNames) {
   const auto bytes = test::MustCompile(
       "title = \"\"\n[fields]\nb = { offset = 2, size = 4 }\na = { offset = 1, size = 4 }\n"

@@ -1,0 +1,265 @@
+#include "app/Preview.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QToolBar>
+#include <algorithm>
+
+#include "app/FindBox.h"
+#include "app/PageBuilder.h"
+#include "app/Unit1.h"
+#include "image/FileIo.h"
+#include "image/Limits.h"
+#include "settings/PagePlan.h"
+#include "tools/SettingsTool.h"
+
+namespace zarn {
+namespace {
+
+constexpr int kRecordRole = Qt::UserRole;
+
+// "FILE:LINE:COLUMN: what: message", as compile prints it.
+QString Located(const QString& file, const tool::Diagnostic& d, const char* what) {
+  QString where = file;
+  if (d.line) where += QStringLiteral(":%1").arg(d.line);
+  if (d.line && d.column) where += QStringLiteral(":%1").arg(d.column);
+  return QStringLiteral("%1: %2: %3")
+      .arg(where, QLatin1String(what), QString::fromStdString(d.message));
+}
+
+// Where the person was: the page, and the focused control by its setting's name (its record
+// moves when the description above it changes) and by its place among its page's controls.
+struct Place {
+  int page = -1;
+  std::string name;
+  std::optional<std::size_t> indexOnPage;
+};
+
+Place Where(const TForm1& form) {
+  Place p;
+  p.page = form.PageControl->currentIndex();
+  const auto record = LinkedRecord(form.focusWidget());
+  const PagePlan& plan = form.Plan();
+  const auto control = record ? plan.ControlAt(*record) : std::nullopt;
+  if (!control) return p;
+  p.name = SettingName(plan, *control);
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < *control; ++i)
+    n += plan.controls[i].page == plan.controls[*control].page;
+  p.indexOnPage = n;
+  return p;
+}
+
+void GoBack(TForm1& form, const Place& p) {
+  const int pages = form.PageControl->count();
+  if (pages == 0) return;
+  form.PageControl->setCurrentIndex(std::clamp(p.page, 0, pages - 1));
+  if (!p.indexOnPage) return;
+  const PagePlan& plan = form.Plan();
+  const auto page = static_cast<std::size_t>(form.PageControl->currentIndex());
+  std::optional<std::size_t> found, sameIndex;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < plan.controls.size() && !found; ++i) {
+    if (plan.controls[i].page != page) continue;
+    if (SettingName(plan, i) == p.name) found = i;
+    if (n++ == *p.indexOnPage) sameIndex = i;
+  }
+  const auto chosen = found ? found : sameIndex;
+  if (!chosen) return;
+  if (QWidget* control = form.ControlOf(plan.controls[*chosen].record);
+      control != nullptr && control->isEnabled())
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace
+
+Preview::Preview(TForm1& form, const QString& description, const QString& image)
+    : QObject(&form),
+      form_(form),
+      path_(QFileInfo(description).absoluteFilePath()),
+      imagePath_(image),
+      shownName_(description) {
+  // Nothing but the description is shown: no other image or settings file is loaded into the
+  // preview.
+  form_.LoadBIOS1->setEnabled(false);
+  form_.OpenRecent1->menuAction()->setEnabled(false);
+  form_.setAcceptDrops(false);
+
+  bar_ = new QToolBar(QStringLiteral("Description"), &form_);
+  bar_->setObjectName(QStringLiteral("PreviewBar"));
+  bar_->setMovable(false);
+  bar_->setFloatable(false);
+  bar_->toggleViewAction()->setEnabled(false);
+  list_ = new QListWidget(bar_);
+  list_->setObjectName(QStringLiteral("PreviewProblems"));
+  list_->setFocusPolicy(Qt::ClickFocus);
+  // A finding is read whole: long ones wrap onto further rows.
+  list_->setWordWrap(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setFixedHeight(list_->fontMetrics().height() * kBarRows + 2 * list_->frameWidth() + 4);
+  bar_->addWidget(list_);
+  form_.addToolBar(Qt::TopToolBarArea, bar_);
+  // A window already on screen shows a child added later only when told.
+  bar_->show();
+  // The window keeps its fixed page area and grows by the bar.
+  form_.setFixedSize(form_.width(), form_.height() + bar_->sizeHint().height());
+  connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { Chosen(item); });
+  connect(list_, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { Chosen(item); });
+
+  settle_.setSingleShot(true);
+  settle_.setInterval(kSettleMilliseconds);
+  connect(&settle_, &QTimer::timeout, this, [this] { Rebuild(); });
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Changed(); });
+  // An editor that saves by writing a new file and renaming it over the old one takes the
+  // watched file away: its folder tells when the new one is there.
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Changed(); });
+  Watch();
+}
+
+void Preview::Watch() {
+  if (!watcher_.files().contains(path_) && QFileInfo::exists(path_)) watcher_.addPath(path_);
+  const QString folder = QFileInfo(path_).absolutePath();
+  if (!watcher_.directories().contains(folder)) watcher_.addPath(folder);
+}
+
+void Preview::Changed() {
+  Watch();
+  settle_.start();
+}
+
+QStringList Preview::BarLines() const {
+  QStringList lines;
+  for (int i = 0; i < list_->count(); ++i) lines.push_back(list_->item(i)->text());
+  return lines;
+}
+
+void Preview::Show(const std::vector<Line>& lines) {
+  list_->clear();
+  const std::size_t shown = std::min(lines.size(), kMaxBarLines);
+  for (std::size_t i = 0; i < shown; ++i) {
+    auto* item = new QListWidgetItem(lines[i].text, list_);
+    item->setToolTip(lines[i].text);
+    if (lines[i].record) item->setData(kRecordRole, *lines[i].record);
+  }
+  if (shown < lines.size())
+    new QListWidgetItem(QStringLiteral("%1: %2 more, not shown here; zarn-settings compile lists "
+                                       "them all")
+                            .arg(shownName_)
+                            .arg(lines.size() - shown),
+                        list_);
+}
+
+void Preview::Chosen(QListWidgetItem* item) {
+  if (item == nullptr || !item->data(kRecordRole).isValid()) return;
+  QWidget* control = form_.ControlOf(item->data(kRecordRole).toUInt());
+  if (control != nullptr) form_.Finder()->ShowControl(control);
+}
+
+bool Preview::ImageFor(const std::string& text, std::vector<Line>& lines, bool& replace) {
+  replace = false;
+  if (!imagePath_.isEmpty()) {
+    // Read once: the window's edits of it stay while the description changes.
+    if (imageLoaded_) return true;
+    FileBytes file = ReadRegularFile(QFile::encodeName(imagePath_).toStdString(), kMaxImageFile);
+    if (!file.status) {
+      lines.push_back(
+          {QStringLiteral("%1: %2").arg(imagePath_, QString::fromStdString(file.status.Message())),
+           std::nullopt});
+      return false;
+    }
+    image_ = std::move(file.bytes);
+    replace = true;
+    return true;
+  }
+  const tool::ImageResult made = tool::MakeImage(text);
+  if (!made.ok()) {
+    for (const tool::Diagnostic& d : made.errors)
+      lines.push_back({Located(shownName_, d, "error"), std::nullopt});
+    if (!imageLoaded_)
+      lines.push_back({QStringLiteral("%1: give an image to show the pages on: zarn-setup "
+                                      "--preview %1 IMAGE")
+                           .arg(shownName_),
+                       std::nullopt});
+    return imageLoaded_;
+  }
+  // The same image as before keeps the window's edits of it.
+  if (imageLoaded_ && made.bytes == image_) return true;
+  image_ = made.bytes;
+  replace = true;
+  return true;
+}
+
+void Preview::Rebuild() {
+  QFile file(path_);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Show({{QStringLiteral("%1: cannot be read: %2").arg(shownName_, file.errorString()),
+           std::nullopt}});
+    return;
+  }
+  const QByteArray text = file.read(static_cast<qint64>(kMaxDescriptionFile) + 1);
+  file.close();
+  // Touched but not changed: the pages stay exactly as they are.
+  if (shown_ && text == lastText_) return;
+  lastText_ = text;
+  std::vector<Line> lines;
+  if (static_cast<std::uint64_t>(text.size()) > kMaxDescriptionFile) {
+    Show({{QStringLiteral("%1: larger than 64 MiB").arg(shownName_), std::nullopt}});
+    return;
+  }
+  const std::string description = text.toStdString();
+  tool::CompileResult compiled = tool::Compile(description);
+  for (const tool::Diagnostic& d : compiled.errors)
+    lines.push_back({Located(shownName_, d, "error"), std::nullopt});
+  for (std::size_t i = 0; i < compiled.warnings.size(); ++i)
+    lines.push_back(
+        {Located(shownName_, compiled.warnings[i], "warning"), compiled.warningRecords[i]});
+  if (!compiled.ok()) {
+    if (shown_)
+      lines.push_back({QStringLiteral("%1: the pages are those of the last version without "
+                                      "mistakes")
+                           .arg(shownName_),
+                       std::nullopt});
+    Show(lines);
+    return;
+  }
+  bool replace = false;
+  if (!ImageFor(description, lines, replace)) {
+    Show(lines);
+    return;
+  }
+  const Place place = Where(form_);
+  const ByteView bytes(image_.data(), image_.size());
+  QString problem;
+  const QString note = QStringLiteral("preview of %1").arg(QFileInfo(path_).fileName());
+  if (!form_.ShowSettingsData(std::move(compiled.bytes), replace ? &bytes : nullptr, note,
+                              problem)) {
+    lines.push_back({QStringLiteral("%1: Unsupported BIOS file: %2")
+                         .arg(imagePath_.isEmpty() ? shownName_ : imagePath_, problem),
+                     std::nullopt});
+    Show(lines);
+    return;
+  }
+  imageLoaded_ = true;
+  shown_ = true;
+  ++builds_;
+  GoBack(form_, place);
+  if (lines.empty()) {
+    const std::size_t pages = form_.Plan().pages.size(), controls = form_.Plan().controls.size();
+    lines.push_back(
+        {QStringLiteral("%1: no mistakes; %2 %3, %4 %5")
+             .arg(shownName_)
+             .arg(pages)
+             .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
+             .arg(controls)
+             .arg(controls == 1 ? QStringLiteral("control") : QStringLiteral("controls")),
+         std::nullopt});
+  }
+  Show(lines);
+}
+
+}  // namespace zarn

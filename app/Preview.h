@@ -1,0 +1,77 @@
+// The live preview of a settings description (zarn-setup --preview DESC.toml [IMAGE]): the
+// description compiled in memory and shown in the main window on IMAGE, or on the image its
+// [image] table makes, and built again each time the file is saved, on the same page and with
+// the focus where it was. A bar above the pages lists the description's mistakes and the
+// warnings of the check as FILE:LINE:COLUMN: lines; a click on one shows its control framed.
+// The preview writes nothing: not the description, not the Settings folder, not the image (the
+// image in memory has no file behind it; Save BIOS As writes it where the person names).
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QListWidget;
+class QListWidgetItem;
+class QToolBar;
+class TForm1;
+
+namespace zarn {
+
+class Preview : public QObject {
+ public:
+  // Watches description; image may be empty (the description's [image] table makes one). The
+  // bar goes into form, above its pages.
+  Preview(TForm1& form, const QString& description, const QString& image);
+
+  // Reads the description as it is on disk and shows what it makes; a description with mistakes
+  // keeps the pages shown last. Runs at start and after every change of the file.
+  void Rebuild();
+
+  // The bar and what it lists, in order.
+  QListWidget* Bar() const { return list_; }
+  QStringList BarLines() const;
+  // How many times pages were built from the description: for tests and benchmarks.
+  int Builds() const { return builds_; }
+  // A change of the file is taken this long after the last one, so that an editor's save in
+  // several writes is read once it is whole.
+  static constexpr int kSettleMilliseconds = 10;
+  // The bar shows this many lines; more scroll.
+  static constexpr int kBarRows = 4;
+  // It lists at most this many findings, then how many more there are: more than a person reads
+  // in a bar, and each one laid out costs time on every save.
+  static constexpr std::size_t kMaxBarLines = 100;
+
+ private:
+  struct Line {
+    QString text;
+    std::optional<std::uint32_t> record;  // the record of the control it is about
+  };
+  void Watch();
+  void Changed();
+  void Show(const std::vector<Line>& lines);
+  void Chosen(QListWidgetItem* item);
+  // The image the pages stand on now, as bytes to show them on, or nothing to keep the image in
+  // memory; a problem when there is none.
+  bool ImageFor(const std::string& text, std::vector<Line>& lines, bool& replace);
+
+  TForm1& form_;
+  QString path_, imagePath_, shownName_;
+  QFileSystemWatcher watcher_;
+  QTimer settle_;
+  QByteArray lastText_;
+  bool shown_ = false;               // whether pages of the description are shown
+  std::vector<std::uint8_t> image_;  // the image file's bytes, or the last image [image] made
+  bool imageLoaded_ = false;         // whether image_ is what the window shows
+  QToolBar* bar_;
+  QListWidget* list_;
+  int builds_ = 0;
+};
+
+}  // namespace zarn

@@ -1,0 +1,116 @@
+// The preview's rebuild after a save, on the board of 2,000 controls described as a person
+// would write it (its dump): from the file saved to the pages built again, next to the bare
+// work inside it (compiling the description) and to loading the same board from its image and
+// settings file, which builds the same pages.
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "BoardFiles.h"
+#include "app/Preview.h"
+#include "app/Unit1.h"
+#include "tools/SettingsTool.h"
+
+namespace {
+
+using namespace zarn;
+using namespace zarn::bench;
+
+struct PreviewedBoard {
+  QTemporaryDir dir;
+  Board board = MakeLargeBoard();
+  QString image, description;
+  std::string text;
+  std::unique_ptr<TForm1> form;
+  Preview* preview = nullptr;
+  int version = 0;
+
+  PreviewedBoard() {
+    image = WriteBoard(dir.path(), board);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    text = tool::Dump(ByteView(board.settings.data(), board.settings.size())).text;
+    description = dir.path() + QStringLiteral("/board.toml");
+    Save();
+    form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
+    form->show();
+    preview = new Preview(*form, description, image);
+    preview->Rebuild();
+    QCoreApplication::processEvents();
+  }
+  // Saves the description with its title changed, as a person's edit of one line.
+  void Save() {
+    std::string edited = text;
+    const std::size_t at = edited.find("title = \"");
+    edited.insert(at + 9, std::to_string(version++) + " ");
+    test::WriteFile(description.toStdString(), test::Bytes(edited.begin(), edited.end()));
+  }
+};
+
+// From the save to the pages built again, the way the window meets it: the change seen by the
+// file watcher, the pause that lets a save in several writes end, the read, the compile, the
+// build, the page and focus put back.
+void BM_PreviewSaveToPages(benchmark::State& state) {
+  PreviewedBoard w;
+  if (w.form->PageControl->count() != 40) state.SkipWithError("the board was not shown");
+  for (auto _ : state) {
+    const int before = w.preview->Builds();
+    w.Save();
+    QElapsedTimer waited;
+    waited.start();
+    while (w.preview->Builds() == before && waited.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    if (w.preview->Builds() == before) state.SkipWithError("the save was not followed");
+  }
+  state.counters["controls"] = 2000;
+  state.counters["bar_lines"] = w.preview->BarLines().size();
+}
+BENCHMARK(BM_PreviewSaveToPages)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The rebuild itself, without the watcher and the pause.
+void BM_PreviewRebuild(benchmark::State& state) {
+  PreviewedBoard w;
+  for (auto _ : state) {
+    w.Save();
+    w.preview->Rebuild();
+    QCoreApplication::processEvents();
+  }
+  state.counters["controls"] = 2000;
+}
+BENCHMARK(BM_PreviewRebuild)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The bare work inside it: the description compiled in memory.
+void BM_CompileAlone(benchmark::State& state) {
+  PreviewedBoard w;
+  for (auto _ : state) {
+    tool::CompileResult r = tool::Compile(w.text);
+    benchmark::DoNotOptimize(r.bytes.data());
+  }
+}
+BENCHMARK(BM_CompileAlone)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Loading the board as Load BIOS does, which builds the same pages.
+void BM_LoadBiosSameBoard(benchmark::State& state) {
+  PreviewedBoard w;
+  auto form = std::make_unique<TForm1>(w.dir.path() + QLatin1Char('/'));
+  form->show();
+  for (auto _ : state) {
+    form->LoadBios(w.image);
+    QCoreApplication::processEvents();
+  }
+  if (form->PageControl->count() != 40) state.SkipWithError("the board did not load");
+}
+BENCHMARK(BM_LoadBiosSameBoard)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

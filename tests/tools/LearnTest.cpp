@@ -1,0 +1,663 @@
+// learn: what differs between images of one board and what it most likely is, through the
+// library on hand-made bytes and through the program on images made by image and set; --into
+// adding the learned setting to a description kept as a person wrote it.
+#include <nlohmann/json.hpp>
+
+#include "ToolTestSupport.h"
+#include "tools/Learn.h"
+
+namespace zarn {
+namespace {
+
+using test::Bytes;
+using test::Outcome;
+using test::Quote;
+using test::ReadFile;
+using test::WriteFile;
+using tool::KnownPlace;
+using tool::LearnedKind;
+using tool::LearnedSetting;
+
+// ---------------------------------------------------------------------------------------------
+// What a run of bytes is taken for.
+
+constexpr std::uint32_t kBlockAt = 0x100;
+constexpr std::uint32_t kLength = 0x100;
+
+struct Patch {
+  std::uint32_t at;  // from the block's first byte
+  Bytes bytes;
+};
+
+Bytes Image(const std::vector<Patch>& patches) {
+  Bytes image = test::MakeImage(0x400, kBlockAt, 0xabcd0001, kLength);
+  // The block's settings start out zero, as the image command makes them.
+  std::fill(image.begin() + kBlockAt + 21, image.begin() + kBlockAt + kLength, 0);
+  for (const Patch& p : patches)
+    std::copy(p.bytes.begin(), p.bytes.end(), image.begin() + kBlockAt + p.at);
+  test::FixChecksum(image, kBlockAt);
+  return image;
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes U32(std::uint32_t v) {
+  Bytes b(4);
+  PutU32(b.data(), v);
+  return b;
+}
+
+tool::Learned Learn(const Bytes& base, const std::vector<Bytes>& changed,
+                    const std::vector<KnownPlace>& known = {}) {
+  std::vector<ByteView> views;
+  for (const Bytes& c : changed) views.push_back(test::View(c));
+  return tool::LearnSettings(test::View(base), views, {kBlockAt, kLength, 0xabcd0001}, known);
+}
+
+struct ClassifyCase {
+  const char* what;
+  std::vector<Patch> base, changed;
+  LearnedKind kind;
+  std::uint32_t offset, size;
+};
+
+class Classify : public testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(Classify, TakesTheRunForWhatItMostLikelyIs) {
+  const ClassifyCase& c = GetParam();
+  const tool::Learned learned = Learn(Image(c.base), {Image(c.changed)});
+  ASSERT_EQ(learned.settings.size(), 1u);
+  const LearnedSetting& s = learned.settings[0];
+  EXPECT_EQ(s.kind, c.kind);
+  EXPECT_EQ(s.offset, c.offset);
+  EXPECT_EQ(s.size, c.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Classify,
+    testing::Values(
+        ClassifyCase{"index_0_to_1", {}, {{0x30, U32(1)}}, LearnedKind::kNumber, 0x30, 4},
+        ClassifyCase{"index_below_the_printable",
+                     {{0x30, U32(30)}},
+                     {{0x30, U32(31)}},
+                     LearnedKind::kNumber,
+                     0x30,
+                     4},
+        // Past the first printable character, one character in each image is an index too.
+        ClassifyCase{"index_of_a_long_list",
+                     {{0x30, U32(254)}},
+                     {{0x30, U32(255)}},
+                     LearnedKind::kNumber,
+                     0x30,
+                     4},
+        ClassifyCase{"a_word_too_large_for_an_index_is_raw",
+                     {{0x30, U32(0x12345678)}},
+                     {{0x30, U32(0x12345679)}},
+                     LearnedKind::kRaw,
+                     0x30,
+                     1},
+        ClassifyCase{"text_from_empty", {}, {{0x40, Text("NVMe")}}, LearnedKind::kText, 0x40, 16},
+        // Changed in its middle: the text starts where its first character is.
+        ClassifyCase{"text_changed_in_its_middle",
+                     {{0x40, Text("SATA disk")}},
+                     {{0x40, Text("SATA SSD")}},
+                     LearnedKind::kText,
+                     0x40,
+                     16},
+        ClassifyCase{"two_letter_text",
+                     {{0x40, Text("A")}},
+                     {{0x40, Text("Bc")}},
+                     LearnedKind::kText,
+                     0x40,
+                     16},
+        // The field is guessed to the next 16 bytes only while they are free.
+        ClassifyCase{"text_field_ends_before_bytes_in_use",
+                     {{0x40, Text("ab")}, {0x46, {0x99}}},
+                     {{0x40, Text("abc")}, {0x46, {0x99}}},
+                     LearnedKind::kText,
+                     0x40,
+                     6},
+        ClassifyCase{"long_text_rounds_up",
+                     {},
+                     {{0x40, Text("seventeen letters")}},
+                     LearnedKind::kText,
+                     0x40,
+                     32},
+        ClassifyCase{"control_bytes_are_raw",
+                     {{0x40, Text("ab\x01\x02")}},
+                     {{0x40, Text("ab\x03\x04")}},
+                     LearnedKind::kRaw,
+                     0x42,
+                     2}),
+    [](const testing::TestParamInfo<ClassifyCase>& info) { return std::string(info.param.what); });
+
+TEST(Learn, EachImageCountsItsBytesItsChecksumAndWhatLiesOutsideTheBlockApart) {
+  const Bytes base = Image({});
+  Bytes changed = Image({{0x30, U32(2)}, {0x40, Text("hi")}});
+  changed[0x10] ^= 0xFF;                    // before the block
+  changed[kBlockAt + kLength + 3] ^= 0xFF;  // after its checksummed bytes
+  changed.push_back(0);                     // and one byte longer
+  const tool::Learned learned = Learn(base, {changed});
+  ASSERT_EQ(learned.images.size(), 1u);
+  const tool::ImageDifference& d = learned.images[0];
+  EXPECT_EQ(d.blockBytes, 3u);
+  EXPECT_EQ(d.runs, 2u);
+  EXPECT_TRUE(d.checksumDiffers);
+  EXPECT_EQ(d.checksumBefore, base[kBlockAt + 16]);
+  EXPECT_EQ(d.checksumAfter, changed[kBlockAt + 16]);
+  EXPECT_EQ(d.outside, 3u);
+  ASSERT_EQ(learned.settings.size(), 2u);
+  EXPECT_EQ(learned.settings[0].numbers, (std::vector<std::uint32_t>{0, 2}));
+  EXPECT_EQ(learned.settings[1].texts, (std::vector<std::string>{"", "hi"}));
+}
+
+TEST(Learn, SeveralImagesGiveOneSettingWithAValueFromEach) {
+  const tool::Learned learned =
+      Learn(Image({{0x30, U32(1)}}), {Image({{0x30, U32(0)}}), Image({{0x30, U32(2)}})});
+  ASSERT_EQ(learned.settings.size(), 1u);
+  EXPECT_EQ(learned.settings[0].numbers, (std::vector<std::uint32_t>{1, 0, 2}));
+  ASSERT_EQ(learned.images.size(), 2u);
+  EXPECT_EQ(learned.images[1].blockBytes, 1u);
+}
+
+TEST(Learn, DescribedPlacesNameTheirRunsAndEndAGuessedText) {
+  const std::vector<KnownPlace> known = {
+      {0x30, 4, "\"Boot / Mode\""}, {0x40, 32, "\"Boot / Owner\""}, {0x68, 4, "\"Boot / Fan\""}};
+  const tool::Learned learned =
+      Learn(Image({{0x40, Text("me")}}),
+            {Image({{0x30, U32(1)}, {0x44, Text("x")}, {0x60, Text("new")}})}, known);
+  ASSERT_EQ(learned.settings.size(), 3u);
+  EXPECT_EQ(learned.settings[0].name, "\"Boot / Mode\"");
+  // Inside a described text: the described field, from its start.
+  EXPECT_EQ(learned.settings[1].name, "\"Boot / Owner\"");
+  EXPECT_EQ(learned.settings[1].offset, 0x40u);
+  EXPECT_EQ(learned.settings[1].size, 32u);
+  // A new text stops where the next described setting starts.
+  EXPECT_EQ(learned.settings[2].name, "");
+  EXPECT_EQ(learned.settings[2].kind, LearnedKind::kText);
+  EXPECT_EQ(learned.settings[2].offset, 0x60u);
+  EXPECT_EQ(learned.settings[2].size, 8u);
+}
+
+// A block where every other byte differs, with a described place over every 16 bytes: each run
+// is looked at once and each described place found by one look, so this stays quick; a walk of
+// every place for every run would not end in a test's time.
+TEST(Learn, EveryOtherByteOfALargeBlockWithManyDescribedPlaces) {
+  constexpr std::uint32_t kLarge = 0x40000;
+  Bytes base(0x80000, 0), changed;
+  test::PutSetupBlock(base, 0, 0xabcd0001, kLarge);
+  changed = base;
+  for (std::uint32_t i = 0x100; i < kLarge; i += 2) changed[i] = 1;
+  test::FixChecksum(changed, 0);
+  std::vector<KnownPlace> known;
+  for (std::uint32_t at = 0x100; at < kLarge; at += 16) known.push_back({at, 2, "k"});
+  const tool::Learned learned =
+      tool::LearnSettings(test::View(base), {test::View(changed)}, {0, kLarge, 0xabcd0001}, known);
+  ASSERT_EQ(learned.settings.size(), (kLarge - 0x100) / 2);
+  EXPECT_EQ(learned.images[0].blockBytes, (kLarge - 0x100) / 2);
+  std::size_t named = 0;
+  for (const LearnedSetting& s : learned.settings) {
+    EXPECT_EQ(s.kind, LearnedKind::kRaw);
+    named += s.name == "k";
+  }
+  EXPECT_EQ(named, known.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding a learned setting to a description's text.
+
+const char kDescription[] =
+    "# Desk board, learned by hand so far\n"
+    "title = \"Desk board\"\n"
+    "\n"
+    "[image]\n"
+    "size = 0x4000\n"
+    "block_offset = 0x1000\n"
+    "block_id = 0x5eed0042\n"
+    "block_length = 0x100\n"
+    "\n"
+    "[fields]\n"
+    "boot_mode = { offset = 0x20, size = 4 }   # seen with cmp -l\n"
+    "device_1 = { offset = 0x40, size = 16 }\n"
+    "\n"
+    "# Boot\n"
+    "[[item]]\n"
+    "page = \"Boot\"\n"
+    "[[item]]\n"
+    "label = \"Boot &mode\"\n"
+    "at = [0, 4]\n"
+    "[[item]]\n"
+    "fixed_list = \"boot_mode\"   # the order the setup screen shows\n"
+    "at = [180, 0]\n"
+    "texts = [\"Legacy\", \"UEFI\"]\n"
+    "\n"
+    "# Disks\n"
+    "[[item]]\n"
+    "page = \"Disks\"\n"
+    "[[item]]\n"
+    "label = \"Device 1\"\n"
+    "at = [0, 4]\n"
+    "[[item]]\n"
+    "text = \"device_1\"\n"
+    "at = [180, 0]\n";
+
+LearnedSetting Number(std::uint32_t offset, std::vector<std::uint32_t> values) {
+  LearnedSetting s;
+  s.kind = LearnedKind::kNumber;
+  s.offset = offset;
+  s.size = 4;
+  s.numbers = std::move(values);
+  return s;
+}
+
+LearnedSetting TextSetting(std::uint32_t offset, std::uint32_t size) {
+  LearnedSetting s;
+  s.kind = LearnedKind::kText;
+  s.offset = offset;
+  s.size = size;
+  s.texts = {"", "x"};
+  return s;
+}
+
+TEST(AddLearnedSetting, AddsAFieldAndItsItemsAfterThePagesLastItemAndKeepsTheRest) {
+  tool::LearnedItem item{"Boot", "&Fan speed", {"Quiet", "Full"}, std::nullopt};
+  const tool::EditResult r =
+      tool::AddLearnedSetting(kDescription, Number(0x24, {0, 1}), item, 0x100);
+  ASSERT_TRUE(r.ok()) << r.errors[0].message;
+  EXPECT_EQ(r.field, "fan_speed");
+  // Exactly the old text with lines put in: after the last field, and after the Boot page's
+  // last item, under its last row.
+  std::string expected = kDescription;
+  const std::string afterFields = "device_1 = { offset = 0x40, size = 16 }\n";
+  expected.insert(expected.find(afterFields) + afterFields.size(),
+                  "fan_speed = { offset = 0x24, size = 4 }\n");
+  const std::string afterBoot = "texts = [\"Legacy\", \"UEFI\"]\n";
+  expected.insert(expected.find(afterBoot) + afterBoot.size(),
+                  "\n[[item]]\nlabel = \"&Fan speed\"\nat = [0, 36]\n"
+                  "[[item]]\nfixed_list = \"fan_speed\"\nat = [180, 32]\n"
+                  "texts = [\"Quiet\", \"Full\"]\n");
+  EXPECT_EQ(r.text, expected);
+  EXPECT_EQ(r.text.substr(0, r.text.find('\n')), "# Desk board, learned by hand so far");
+  // The label's line, as compile would name it.
+  const std::size_t labelAt = r.text.find("label = \"&Fan speed\"");
+  EXPECT_EQ(r.line, std::count(r.text.begin(), r.text.begin() + labelAt, '\n') + 1);
+  EXPECT_TRUE(tool::Compile(r.text).ok());
+}
+
+// The new row goes under the lowest of the page's last label and last control: a page whose
+// one label heads a column of controls gets the label beside its new control.
+TEST(AddLearnedSetting, PutsTheNewRowUnderTheLowestOfTheLastLabelAndControl) {
+  const std::string text =
+      "title = \"T\"\n[fields]\na = { offset = 0x40, size = 4 }\nb = { offset = 0x50, size = 16 }\n"
+      "[[item]]\npage = \"P\"\n[[item]]\nlabel = \"A\"\nat = [8, 4]\n"
+      "[[item]]\nfixed_list = \"a\"\nat = [200, 0]\ntexts = [\"x\"]\n"
+      "[[item]]\ntext = \"b\"\nat = [200, 64]\n";
+  const tool::EditResult r = tool::AddLearnedSetting(text, Number(0x30, {0, 1}),
+                                                     {"P", "New", {"A", "B"}, std::nullopt}, 0x100);
+  ASSERT_TRUE(r.ok()) << r.errors[0].message;
+  EXPECT_NE(r.text.find("label = \"New\"\nat = [8, 100]\n[[item]]\nfixed_list = \"new\"\n"
+                        "at = [200, 96]\n"),
+            std::string::npos)
+      << r.text;
+}
+
+TEST(AddLearnedSetting, PlacesATextOnANewPageOrWhereItIsTold) {
+  tool::LearnedItem item{"Owner", "Owner name", {}, std::make_pair(10, 100)};
+  const tool::EditResult r =
+      tool::AddLearnedSetting(kDescription, TextSetting(0x60, 32), item, 0x100);
+  ASSERT_TRUE(r.ok()) << r.errors[0].message;
+  EXPECT_NE(r.text.find("owner_name = { offset = 0x60, size = 32 }\n"), std::string::npos);
+  const std::string tail =
+      "\n[[item]]\npage = \"Owner\"\n\n[[item]]\nlabel = \"Owner name\"\nat = [10, 100]\n"
+      "[[item]]\ntext = \"owner_name\"\nat = [190, 96]\n";
+  ASSERT_GE(r.text.size(), tail.size());
+  EXPECT_EQ(r.text.substr(r.text.size() - tail.size()), tail);
+  const std::vector<std::string> view = test::EditorView(test::MustCompile(r.text));
+  EXPECT_EQ(view.back(), "3 at 190,96 field 352+32");
+}
+
+TEST(AddLearnedSetting, FindsThePageByItsShownCaptionAndNamesTheFieldApartFromOthers) {
+  tool::LearnedItem item{"Boot", "Device 1", {}, std::nullopt};
+  const std::string text = std::string(kDescription) + "[[item]]\npage = \"&Power\"\n";
+  tool::LearnedItem power{"Power", "Device 1", {}, std::nullopt};
+  const tool::EditResult r = tool::AddLearnedSetting(text, TextSetting(0x60, 16), power, 0x100);
+  ASSERT_TRUE(r.ok()) << r.errors[0].message;
+  EXPECT_NE(r.text.find("device_1_2 = { offset = 0x60, size = 16 }"), std::string::npos);
+  EXPECT_EQ(r.text.find("page = \"Power\""), std::string::npos);
+  EXPECT_NE(r.text.find("page = \"&Power\"\n\n[[item]]\nlabel = \"Device 1\""), std::string::npos);
+}
+
+TEST(AddLearnedSetting, ADescriptionWithoutFieldsGetsItsTableBeforeTheFirstItem) {
+  const std::string text = "title = \"T\"\n\n[[item]]\npage = \"P\"\n";
+  const tool::EditResult r = tool::AddLearnedSetting(
+      text, Number(0x30, {0, 1}), {"P", "Mode", {"A", "B"}, std::nullopt}, 0x100);
+  ASSERT_TRUE(r.ok()) << r.errors[0].message;
+  EXPECT_EQ(r.text.substr(0, r.text.find("[[item]]")),
+            "title = \"T\"\n\n[fields]\nmode = { offset = 0x30, size = 4 }\n\n");
+  EXPECT_TRUE(tool::Compile(r.text).ok());
+}
+
+struct RefusalCase {
+  const char* what;
+  LearnedSetting setting;
+  std::vector<std::string> choices;
+  std::string message;
+};
+
+class AddRefused : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(AddRefused, SaysWhyAndGivesNoText) {
+  const RefusalCase& c = GetParam();
+  const tool::EditResult r = tool::AddLearnedSetting(
+      kDescription, c.setting, {"Boot", "New", c.choices, std::nullopt}, 0x100);
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.text.empty());
+  EXPECT_NE(r.errors[0].message.find(c.message), std::string::npos) << r.errors[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, AddRefused,
+    testing::Values(
+        RefusalCase{"overlaps_a_field", TextSetting(0x38, 16), {}, "overlaps field \"device_1\""},
+        RefusalCase{"overlaps_a_number", Number(0x22, {0, 1}), {}, "overlaps field \"boot_mode\""},
+        RefusalCase{"header_block_id", Number(0x11, {0, 1}), {}, "block id (bytes 17..20)"},
+        RefusalCase{"header_checksum", TextSetting(0x10, 8), {}, "checksum byte (byte 16)"},
+        RefusalCase{"past_the_block", TextSetting(0xF8, 16), {}, "outside the 0x100 bytes"},
+        RefusalCase{"raw_bytes",
+                    [] {
+                      LearnedSetting s;
+                      s.offset = 0x60;
+                      s.size = 2;
+                      return s;
+                    }(),
+                    {},
+                    "neither a list's index nor a text"},
+        RefusalCase{"too_few_choices",
+                    Number(0x60, {0, 2}),
+                    {"A", "B"},
+                    "the images hold index 2, but 2 choices were given"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.what); });
+
+TEST(AddLearnedSetting, AnInlineFieldsTableIsLeftToThePerson) {
+  const std::string text =
+      "title = \"T\"\nfields = { a = { offset = 0x40, size = 4 } }\n[[item]]\npage = \"P\"\n";
+  const tool::EditResult r =
+      tool::AddLearnedSetting(text, Number(0x30, {0, 1}), {"P", "Mode", {}, std::nullopt}, 0x100);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.errors[0].message.find("add the field to it by hand: mode = { offset = 0x30"),
+            std::string::npos)
+      << r.errors[0].message;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program, on images made by image and set.
+
+// The whole board, as the firmware has it: every setting, with defaults for the image command.
+const char kBoard[] =
+    "title = \"Desk board\"\n"
+    "[image]\n"
+    "size = 0x8000\n"
+    "block_offset = 0x2000\n"
+    "block_id = 0x5eed0042\n"
+    "block_length = 0x100\n"
+    "[fields]\n"
+    "boot_mode = { offset = 0x20, size = 4, default = 1 }\n"
+    "fan = { offset = 0x24, size = 4, default = 0 }\n"
+    "device_1 = { offset = 0x40, size = 16, default = \"SATA disk\" }\n"
+    "owner = { offset = 0x60, size = 32, default = \"Bench 3\" }\n"
+    "[[item]]\npage = \"Boot\"\n"
+    "[[item]]\nlabel = \"Boot &mode\"\nat = [0, 4]\n"
+    "[[item]]\nfixed_list = \"boot_mode\"\nat = [180, 0]\ntexts = [\"Legacy\", \"UEFI\"]\n"
+    "[[item]]\nlabel = \"Fan\"\nat = [0, 36]\n"
+    "[[item]]\nfixed_list = \"fan\"\nat = [180, 32]\ntexts = [\"Quiet\", \"Normal\", \"Full\"]\n"
+    "[[item]]\nlabel = \"Device 1\"\nat = [0, 68]\n"
+    "[[item]]\ntext = \"device_1\"\nat = [180, 64]\n"
+    "[[item]]\nlabel = \"Owner\"\nat = [0, 100]\n"
+    "[[item]]\ntext = \"owner\"\nat = [180, 96]\n";
+
+// What a person has described of it so far: the boot mode and the disk, not the fan or owner.
+const char kKnown[] =
+    "title = \"Desk board\"\n"
+    "[image]\n"
+    "size = 0x8000\n"
+    "block_offset = 0x2000\n"
+    "block_id = 0x5eed0042\n"
+    "block_length = 0x100\n"
+    "\n"
+    "[fields]\n"
+    "boot_mode = { offset = 0x20, size = 4 }  # learned first\n"
+    "device_1 = { offset = 0x40, size = 16 }\n"
+    "\n"
+    "# The boot page, as the setup screen has it\n"
+    "[[item]]\npage = \"Boot\"\n"
+    "[[item]]\nlabel = \"Boot &mode\"\nat = [0, 4]\n"
+    "[[item]]\nfixed_list = \"boot_mode\"\nat = [180, 0]\ntexts = [\"Legacy\", \"UEFI\"]\n"
+    "[[item]]\nlabel = \"Device 1\"\nat = [0, 36]\n"
+    "[[item]]\ntext = \"device_1\"\nat = [180, 32]\n"
+    "# Nothing else yet\n";
+
+class LearnCommand : public testing::Test {
+ protected:
+  LearnCommand() {
+    std::filesystem::create_directories(Path("firmware"));
+    std::filesystem::create_directories(Path("known"));
+    Write("board.toml", kBoard);
+    Write("known.toml", kKnown);
+    ExpectDone(Run("compile " + Path("board.toml") + " " + Path("firmware/5eed0042.dat")));
+    ExpectDone(Run("compile " + Path("known.toml") + " " + Path("known/5eed0042.dat")));
+    ExpectDone(Run("image " + Path("board.toml") + " " + Path("base.bin")));
+  }
+
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+  void Write(const std::string& name, const std::string& text) {
+    WriteFile(Path(name), Bytes(text.begin(), text.end()));
+  }
+  std::string Read(const std::string& name) const {
+    const Bytes b = ReadFile(Path(name));
+    return std::string(b.begin(), b.end());
+  }
+  Outcome Run(const std::string& args) { return test::RunTool(args, io_); }
+  static void ExpectDone(const Outcome& o) { EXPECT_EQ(o.status, 0) << o.err; }
+  // An image as the firmware would write it after the settings were changed.
+  std::string Changed(const std::string& name, const std::vector<std::string>& assignments) {
+    std::string args = "set " + Path("base.bin") + " --settings " + Path("firmware");
+    for (const std::string& a : assignments) args += " " + Quote(a);
+    ExpectDone(Run(args + " -o " + Path(name)));
+    return Path(name);
+  }
+  Outcome Learn(const std::string& args) {
+    return Run("learn --settings " + Path("known") + " " + args);
+  }
+
+  test::TempDir dir_, io_;
+};
+
+TEST_F(LearnCommand, AListChangedIsANewNumberWithItsOldAndNewIndex) {
+  const std::string fan = Changed("fan.bin", {"Boot / Fan=Full"});
+  const Outcome o = Learn(Path("base.bin") + " " + fan);
+  ExpectDone(o);
+  EXPECT_NE(o.out.find("fan.bin: 1 byte in 1 run of the setup block; checksum byte 0x"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("; 0 bytes outside the block\n"), std::string::npos);
+  EXPECT_NE(o.out.find("\n0x0024 (image 0x2024), 1 byte: a number, 4 bytes at 0x24, new\n"
+                       "    0 -> 2\n    bytes 00 -> 02\n"),
+            std::string::npos)
+      << o.out;
+}
+
+TEST_F(LearnCommand, ATextChangedShowsBothTextsAndAKnownOneItsName) {
+  const std::string owner = Changed("owner.bin", {"Boot / Owner=Lab 7", "Boot / Device 1=NVMe"});
+  const Outcome o = Learn(Path("base.bin") + " " + owner);
+  ExpectDone(o);
+  EXPECT_NE(o.out.find("a text, 16 bytes at 0x40, already described: \"Boot / Device 1\"\n"
+                       "    \"SATA disk\" -> \"NVMe\"\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("a text, 16 bytes at 0x60, new\n    \"Bench 3\" -> \"Lab 7\"\n"),
+            std::string::npos)
+      << o.out;
+}
+
+TEST_F(LearnCommand, SeveralSettingsAtOnceComeInBlockOrderInJson) {
+  const std::string all =
+      Changed("all.bin", {"Boot / Owner=Lab", "Boot / Boot mode=Legacy", "Boot / Fan=Normal"});
+  const Outcome o = Learn(Path("base.bin") + " " + all + " --json");
+  ExpectDone(o);
+  const auto j = nlohmann::json::parse(o.out);
+  EXPECT_EQ(j["block_id"], 0x5eed0042);
+  EXPECT_EQ(j["block_offset"], 0x2000);
+  ASSERT_EQ(j["settings"].size(), 3u);
+  EXPECT_EQ(j["settings"][0]["kind"], "number");
+  EXPECT_EQ(j["settings"][0]["block_offset"], 0x20);
+  EXPECT_EQ(j["settings"][0]["values"], nlohmann::json::array({1, 0}));
+  EXPECT_EQ(j["settings"][0]["name"], "\"Boot / Boot mode\"");
+  EXPECT_EQ(j["settings"][1]["image_offset"], 0x2024);
+  EXPECT_EQ(j["settings"][1]["name"], nullptr);
+  EXPECT_EQ(j["settings"][2]["kind"], "text");
+  EXPECT_EQ(j["settings"][2]["values"], nlohmann::json::array({"Bench 3", "Lab"}));
+  EXPECT_EQ(j["images"][0]["outside"], 0);
+  EXPECT_NE(j["images"][0]["checksum"], nullptr);
+}
+
+TEST_F(LearnCommand, ThreeImagesForThreeChoicesGiveTheChoicesInIndexOrder) {
+  const std::string full = Changed("full.bin", {"Boot / Fan=Full"});
+  const std::string normal = Changed("normal.bin", {"Boot / Fan=Normal"});
+  const Outcome o = Learn(Path("base.bin") + " " + full + " " + normal);
+  ExpectDone(o);
+  EXPECT_NE(o.out.find("choices in index order: 0 " + Path("base.bin") + ", 1 " + normal + ", 2 " +
+                       full + "\n"),
+            std::string::npos)
+      << o.out;
+  // Into a description, the images' names become the choices.
+  const Outcome into = Learn(Path("base.bin") + " " + full + " " + normal + " --into " +
+                             Path("known.toml") + " --page Boot --label Fan");
+  ExpectDone(into);
+  EXPECT_NE(Read("known.toml").find("texts = [\"base\", \"normal\", \"full\"]"), std::string::npos);
+}
+
+TEST_F(LearnCommand, BytesOutsideTheBlockAreCountedApartFromIt) {
+  Bytes image = ReadFile(Path("base.bin"));
+  image[0x10] ^= 1;
+  image[0x7FFF] ^= 1;
+  WriteFile(Path("outside.bin"), image);
+  const Outcome o = Learn(Path("base.bin") + " " + Path("outside.bin"));
+  ExpectDone(o);
+  EXPECT_NE(o.out.find("outside.bin: 0 bytes in 0 runs of the setup block; checksum byte "
+                       "unchanged; 2 bytes outside the block\nno setting differs\n"),
+            std::string::npos)
+      << o.out;
+}
+
+TEST_F(LearnCommand, RefusesImagesOfTwoBoardsNamingBoth) {
+  std::string other = kBoard;
+  other.replace(other.find("0x5eed0042"), 10, "0x5eed0043");
+  Write("other.toml", other);
+  ExpectDone(Run("image " + Path("other.toml") + " " + Path("other.bin")));
+  const Outcome o = Learn(Path("base.bin") + " " + Path("other.bin"));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "zarn-settings: " + Path("other.bin") + ": holds setup block 0x5EED0043, " +
+                       Path("base.bin") +
+                       " holds 0x5EED0042; learn compares images of one board\n");
+  EXPECT_EQ(o.out, "");
+}
+
+TEST_F(LearnCommand, RefusesWrongUse) {
+  const std::string base = Path("base.bin");
+  const struct {
+    std::string args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {base, 2, "wrong number of arguments"},
+      {base + " " + base + " --page Boot", 2, "--into DESC.toml goes with --page"},
+      {base + " " + base + " --into " + Path("known.toml") + " --page Boot", 2, "goes with"},
+      {base + " " + base + " --json --into " + Path("known.toml") + " --page B --label L", 2,
+       "does not go with --into"},
+      {base + " " + base + " --into " + base + " --page B --label L", 2, "is an input"},
+      {base + " " + Path("missing.bin"), 1, "missing.bin"},
+      {base + " " + Path("known.toml"), 1, "Unsupported BIOS file"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Learn(c.args);
+    EXPECT_EQ(o.status, c.status) << c.args;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << "\n" << o.err;
+  }
+}
+
+TEST_F(LearnCommand, IntoADescriptionWithCommentsThenShowNamesTheNewSettings) {
+  const std::string before = Read("known.toml");
+  const std::string fan = Changed("fan.bin", {"Boot / Fan=Normal"});
+  const Outcome o = Learn(Path("base.bin") + " " + fan + " --into " + Path("known.toml") +
+                          " --page Boot --label \"&Fan speed\" --choices \"Quiet|Normal|Full\"");
+  ExpectDone(o);
+  const std::string after = Read("known.toml");
+  const std::size_t label = after.find("label = \"&Fan speed\"");
+  ASSERT_NE(label, std::string::npos) << after;
+  const std::string line =
+      std::to_string(std::count(after.begin(), after.begin() + label, '\n') + 1);
+  EXPECT_NE(o.out.find(Path("known.toml") + ":" + line +
+                       ": added a list \"&Fan speed\" on page \"Boot\", "
+                       "field \"fan_speed\" (4 bytes at block offset 0x24)\n" +
+                       Path("known.toml") + ": check: no problems found\n"),
+            std::string::npos)
+      << o.out << o.err;
+  // Every line of the old text is still there, in order, comments included.
+  std::size_t at = 0;
+  for (std::size_t from = 0; from < before.size();) {
+    const std::size_t nl = before.find('\n', from);
+    const std::string line = before.substr(from, nl - from + 1);
+    at = after.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line;
+    from = nl + 1;
+  }
+
+  // The owner next, on a page of its own; then the board's images shown with the new names.
+  const std::string owner = Changed("owner.bin", {"Boot / Owner=Lab 7"});
+  ExpectDone(Learn(Path("base.bin") + " " + owner + " --into " + Path("known.toml") +
+                   " --page Owner --label \"Owner name\""));
+  ExpectDone(Run("compile " + Path("known.toml") + " " + Path("known/5eed0042.dat")));
+  const std::string both = Changed("both.bin", {"Boot / Owner=Lab 9", "Boot / Fan=Full"});
+  const Outcome shown = Run("show --settings " + Path("known") + " " + both);
+  ExpectDone(shown);
+  EXPECT_NE(shown.out.find("Boot / Fan speed: Full\n    choices: Quiet | Normal | Full\n"),
+            std::string::npos)
+      << shown.out;
+  EXPECT_NE(shown.out.find("[Owner]\nOwner / Owner name: Lab 9\n"), std::string::npos) << shown.out;
+  // And now nothing of these images is new.
+  const Outcome again = Learn(Path("base.bin") + " " + both);
+  EXPECT_EQ(again.out.find(", new\n"), std::string::npos) << again.out;
+}
+
+TEST_F(LearnCommand, IntoRefusesAndLeavesTheDescriptionAsItWas) {
+  const std::string before = Read("known.toml");
+  const std::string mode = Changed("mode.bin", {"Boot / Boot mode=Legacy"});
+  const std::string two = Changed("two.bin", {"Boot / Owner=X", "Boot / Fan=Full"});
+  const struct {
+    std::string changed;
+    std::string message;
+  } cases[] = {
+      {mode, "every setting that differs is described already; nothing was added"},
+      {two, "2 new settings differ (at block offsets 0x24, 0x60); --into adds one"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Learn(Path("base.bin") + " " + c.changed + " --into " + Path("known.toml") +
+                            " --page Boot --label New");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(Read("known.toml"), before);
+  }
+  // A field the description defines overlaps what the images show at a place the settings
+  // file does not know yet.
+  std::string overlapping = before;
+  overlapping.insert(overlapping.find("device_1"), "spare = { offset = 0x62, size = 4 }\n");
+  Write("overlap.toml", overlapping);
+  const std::string owner = Changed("owner.bin", {"Boot / Owner=Lab 7"});
+  const Outcome o = Run("learn " + Path("base.bin") + " " + owner + " --into " +
+                        Path("overlap.toml") + " --page Boot --label Owner");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("overlaps field \"spare\""), std::string::npos) << o.err;
+  EXPECT_EQ(Read("overlap.toml"), overlapping);
+}
+
+}  // namespace
+}  // namespace zarn

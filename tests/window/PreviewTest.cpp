@@ -1,0 +1,360 @@
+// The live preview of a description: the real window following the file on disk as a person
+// edits it (a label moved, a list added, a mistake made and mended), the bar above the pages
+// telling what is wrong, the page and focus kept, and nothing written anywhere.
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QUndoStack>
+#include <QtTest>
+#include <filesystem>
+
+#include "WindowFixture.h"
+#include "app/CommandLine.h"
+#include "app/PageBuilder.h"
+#include "app/Preview.h"
+
+using namespace zarn;
+using namespace zarn::test;
+
+namespace {
+
+const char kHead[] =
+    "title = \"Desk board\"\n"
+    "[image]\n"
+    "size = 0x4000\n"
+    "block_offset = 0x1000\n"
+    "block_id = 0x5eed0042\n"
+    "block_length = 0x100\n"
+    "[fields]\n"
+    "mode = { offset = 0x20, size = 4, default = 1 }\n"
+    "fan = { offset = 0x24, size = 4, default = 2 }\n"
+    "owner = { offset = 0x40, size = 16, default = \"Bench 3\" }\n";
+
+const char kPages[] =
+    "[[item]]\npage = \"Main\"\n"
+    "[[item]]\nlabel = \"Owner\"\nat = [8, 12]\n"
+    "[[item]]\ntext = \"owner\"\nat = [180, 8]\n"
+    "[[item]]\npage = \"Boot\"\n"
+    "[[item]]\nlabel = \"Boot mode\"\nat = [8, 12]\n"
+    "[[item]]\nfixed_list = \"mode\"\nat = [180, 8]\ntexts = [\"Legacy\", \"UEFI\"]\n";
+
+// Writes text as an editor does: in place, or as a new file renamed over the old one.
+void Save(const QString& path, const std::string& text, bool rename) {
+  const std::string target = path.toStdString();
+  const std::string written = rename ? target + ".new" : target;
+  WriteFile(written, Bytes(text.begin(), text.end()));
+  if (rename) std::filesystem::rename(written, target);
+}
+
+QStringList LabelTexts(QWidget* page) {
+  QStringList texts;
+  for (auto* label : page->findChildren<QLabel*>()) texts.push_back(label->text());
+  return texts;
+}
+
+QLabel* LabelOf(QWidget* page, const QString& text) {
+  for (auto* label : page->findChildren<QLabel*>())
+    if (label->text() == text) return label;
+  return nullptr;
+}
+
+std::size_t FilesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).size();
+}
+
+}  // namespace
+
+class PreviewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void followsTheFileOnDisk();
+  void aClickOnAWarningShowsItsControl();
+  void writesNothingAndSavesOnlyWhereTold();
+  void keepsEditsUntilTheMadeImageChanges();
+  void saysWhatIsMissing();
+  void listsAHundredFindingsAndCountsTheRest();
+  void commandLine_data();
+  void commandLine();
+};
+
+void PreviewTest::followsTheFileOnDisk() {
+  WindowFixture f;
+  const QString desc = f.Path(QStringLiteral("board.toml"));
+  Save(desc, std::string(kHead) + kPages, false);
+  TForm1& w = f.Window();
+  Preview preview(w, desc, QString());
+  preview.Rebuild();
+  QCOMPARE(preview.Builds(), 1);
+  QCOMPARE(w.PageControl->count(), 2);
+  // The bar takes room of its own: the pages keep theirs.
+  QCOMPARE(w.PageControl->size(), QSize(620, 320));
+  QVERIFY(preview.Bar()->isVisible());
+  QVERIFY2(w.windowTitle().endsWith(QStringLiteral("Desk board (preview of board.toml)")),
+           qPrintable(w.windowTitle()));
+  QCOMPARE(preview.BarLines(),
+           QStringList{desc + QStringLiteral(": no mistakes; 2 pages, 4 controls")});
+
+  // On the second page, in its list.
+  w.PageControl->setCurrentIndex(1);
+  auto* mode = w.PageControl->widget(1)->findChild<QComboBox*>();
+  QVERIFY(mode);
+  QCOMPARE(mode->currentText(), QStringLiteral("UEFI"));
+  mode->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), mode);
+
+  // A label moved, saved by renaming a new file over the old one.
+  std::string moved = std::string(kHead) + kPages;
+  moved.replace(moved.find("label = \"Boot mode\"\nat = [8, 12]"), 32,
+                "label = \"Boot mode\"\nat = [8, 52]");
+  Save(desc, moved, true);
+  QTRY_COMPARE(preview.Builds(), 2);
+  QCOMPARE(w.PageControl->currentIndex(), 1);
+  QLabel* label = LabelOf(w.PageControl->widget(1), QStringLiteral("Boot mode"));
+  QVERIFY(label);
+  QCOMPARE(label->y(), 52);
+  auto* again = qobject_cast<QComboBox*>(QApplication::focusWidget());
+  QVERIFY(again);
+  QCOMPARE(LinkedRecord(again), LinkedRecord(w.PageControl->widget(1)->findChild<QComboBox*>()));
+
+  // A list added above the focused one, written in place: the focus follows the setting, not
+  // its record, which has moved.
+  std::string added = moved;
+  added.insert(added.find("[[item]]\nlabel = \"Boot mode\""),
+               "[[item]]\nlabel = \"Fan\"\nat = [8, 100]\n[[item]]\nfixed_list = \"fan\"\n"
+               "at = [180, 96]\ntexts = [\"Quiet\", \"Normal\", \"Full\"]\n");
+  Save(desc, added, false);
+  QTRY_COMPARE(preview.Builds(), 3);
+  QCOMPARE(w.PageControl->currentIndex(), 1);
+  QCOMPARE(w.PageControl->widget(1)->findChildren<QComboBox*>().size(), 2);
+  auto* focused = qobject_cast<QComboBox*>(QApplication::focusWidget());
+  QVERIFY(focused);
+  QCOMPARE(focused->currentText(), QStringLiteral("UEFI"));
+  QVERIFY(LabelTexts(w.PageControl->widget(1)).contains(QStringLiteral("Fan")));
+
+  // A mistake: the pages stay, the bar says where, as compile says it.
+  std::string wrong = added;
+  wrong.replace(wrong.find("at = [180, 96]"), 14, "at = [180]");
+  Save(desc, wrong, true);
+  QTRY_VERIFY(!preview.BarLines().isEmpty() &&
+              preview.BarLines().constFirst().contains(QStringLiteral("error")));
+  const int line =
+      static_cast<int>(std::count(wrong.begin(), wrong.begin() + wrong.find("at = [180]"), '\n')) +
+      1;
+  QCOMPARE(preview.BarLines().constFirst(),
+           QStringLiteral("%1:%2:6: error: at must be an array of two integers, [x, y]")
+               .arg(desc)
+               .arg(line));
+  QCOMPARE(preview.BarLines().constLast(),
+           desc + QStringLiteral(": the pages are those of the last version without mistakes"));
+  QCOMPARE(preview.Builds(), 3);
+  QCOMPARE(w.PageControl->widget(1)->findChildren<QComboBox*>().size(), 2);
+  QCOMPARE(w.PageControl->currentIndex(), 1);
+
+  // Mended.
+  Save(desc, added, false);
+  QTRY_COMPARE(preview.Builds(), 4);
+  QCOMPARE(preview.BarLines(),
+           QStringList{desc + QStringLiteral(": no mistakes; 2 pages, 6 controls")});
+  QCOMPARE(w.PageControl->currentIndex(), 1);
+}
+
+void PreviewTest::aClickOnAWarningShowsItsControl() {
+  WindowFixture f;
+  const QString desc = f.Path(QStringLiteral("board.toml"));
+  std::string text = std::string(kHead) + kPages;
+  // Cut off at the right edge, and a caption whose "&" is lost.
+  text.replace(text.find("at = [180, 8]\ntexts"), 13, "at = [500, 8]");
+  text.replace(text.find("label = \"Owner\""), 15, "label = \"Owner &\"");
+  Save(desc, text, false);
+  TForm1& w = f.Window();
+  Preview preview(w, desc, QString());
+  preview.Rebuild();
+  const QStringList lines = preview.BarLines();
+  QCOMPARE(lines.size(), 2);
+  QVERIFY2(lines[0].startsWith(desc + QStringLiteral(":")) &&
+               lines[0].contains(QStringLiteral(": warning: label: caption \"Owner &\" shows as "
+                                                "\"Owner \"")),
+           qPrintable(lines[0]));
+  QVERIFY2(lines[1].contains(QStringLiteral("warning: fixed_list: placed at (500, 8)")),
+           qPrintable(lines[1]));
+  QCOMPARE(w.PageControl->currentIndex(), 0);
+  QListWidget* bar = preview.Bar();
+  const QRect row = bar->visualItemRect(bar->item(1));
+  QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, row.center());
+  QCOMPARE(w.PageControl->currentIndex(), 1);
+  auto* list = w.PageControl->widget(1)->findChild<QComboBox*>();
+  QTRY_COMPARE(QApplication::focusWidget(), list);
+}
+
+void PreviewTest::writesNothingAndSavesOnlyWhereTold() {
+  WindowFixture f;
+  const QString desc = f.Path(QStringLiteral("board.toml"));
+  const std::string text = std::string(kHead) + kPages;
+  Save(desc, text, false);
+  // The image comes from elsewhere: one the image command made, then edited by the firmware.
+  const Bytes image = BlockImage(0x5eed0042, {{0x40, TextBytes("From disk", 16)}});
+  const QString imagePath = f.PutImage(QStringLiteral("board.bin"), image);
+  TForm1& w = f.Window();
+  Preview preview(w, desc, imagePath);
+  preview.Rebuild();
+  QCOMPARE(preview.Builds(), 1);
+  auto* owner = w.PageControl->widget(0)->findChild<QLineEdit*>();
+  QVERIFY(owner);
+  QCOMPARE(owner->text(), QStringLiteral("From disk"));
+  QVERIFY(!w.SaveBIOS1->isEnabled());
+  QVERIFY(w.SaveBIOSAs1->isEnabled());
+  QVERIFY(!w.LoadBIOS1->isEnabled());
+
+  owner->setText(QStringLiteral("Typed"));
+  w.EditExit(owner);
+  QVERIFY(w.ImageChanged());
+  // Rebuilt from a changed description: the edit stays, in the image in memory only.
+  Save(desc, text + "[[item]]\npage = \"More\"\n", true);
+  QTRY_COMPARE(preview.Builds(), 2);
+  QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(), QStringLiteral("Typed"));
+  QCOMPARE(f.Read(imagePath), image);
+  const std::string onDisk = text + "[[item]]\npage = \"More\"\n";
+  QCOMPARE(f.Read(desc), Bytes(onDisk.begin(), onDisk.end()));
+  QCOMPARE(FilesIn(f.Path(QStringLiteral("Settings"))), std::size_t{0});
+
+  // Closing asks; Save goes to Save BIOS As, which writes where the person names.
+  const QString saved = f.Path(QStringLiteral("saved.bin"));
+  f.saveAnswers.push_back(QMessageBox::Save);
+  f.answers.push_back({true, saved});
+  QVERIFY(w.close());
+  QCOMPARE(f.questions.size(), std::size_t{1});
+  QCOMPARE(f.questions[0].text, QStringLiteral("Save the changes to the image?"));
+  QCOMPARE(f.dialogs.size(), std::size_t{1});
+  QCOMPARE(f.dialogs[0].name, QStringLiteral("SaveDialog1"));
+  Bytes expected = image;
+  const Bytes typed = TextBytes("Typed", 16);
+  std::copy(typed.begin(), typed.end(), expected.begin() + kBlockAt + 0x40);
+  FixChecksum(expected, kBlockAt);
+  QCOMPARE(f.Read(saved), expected);
+  QCOMPARE(f.Read(imagePath), image);
+  QVERIFY(f.messages.empty());
+}
+
+void PreviewTest::keepsEditsUntilTheMadeImageChanges() {
+  WindowFixture f;
+  const QString desc = f.Path(QStringLiteral("board.toml"));
+  std::string text = std::string(kHead) + kPages;
+  Save(desc, text, false);
+  TForm1& w = f.Window();
+  Preview preview(w, desc, QString());
+  preview.Rebuild();
+  auto* owner = w.PageControl->widget(0)->findChild<QLineEdit*>();
+  QCOMPARE(owner->text(), QStringLiteral("Bench 3"));
+  owner->setText(QStringLiteral("Typed"));
+  w.EditExit(owner);
+
+  // Pages changed, the [image] table not: the image in memory, edits and all, stays.
+  Save(desc, text + "[[item]]\npage = \"More\"\n", false);
+  QTRY_COMPARE(preview.Builds(), 2);
+  QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(), QStringLiteral("Typed"));
+  QVERIFY(w.ImageChanged());
+  // A new default makes another image: the pages show it.
+  text.replace(text.find("\"Bench 3\""), 9, "\"Bench 4\"");
+  Save(desc, text, false);
+  QTRY_COMPARE(preview.Builds(), 3);
+  QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(), QStringLiteral("Bench 4"));
+  QVERIFY(!w.ImageChanged());
+  QCOMPARE(w.History().count(), 0);
+}
+
+void PreviewTest::saysWhatIsMissing() {
+  WindowFixture f;
+  const QString desc = f.Path(QStringLiteral("board.toml"));
+  Save(desc, "title = \"No image\"\n[[item]]\npage = \"P\"\n", false);
+  TForm1& w = f.Window();
+  Preview preview(w, desc, QString());
+  preview.Rebuild();
+  QCOMPARE(preview.Builds(), 0);
+  QCOMPARE(w.PageControl->count(), 0);
+  QCOMPARE(preview.BarLines(),
+           (QStringList{desc + QStringLiteral(": error: the description has no [image] table "
+                                              "(size, block_offset, block_id)"),
+                        desc +
+                            QStringLiteral(": give an image to show the pages on: zarn-setup "
+                                           "--preview ") +
+                            desc + QStringLiteral(" IMAGE")}));
+  // An image without a setup block is named with the reason.
+  const QString plain = f.PutImage(QStringLiteral("plain.bin"), Bytes(0x1000, 0xFF));
+  Preview onPlain(w, desc, plain);
+  onPlain.Rebuild();
+  QCOMPARE(onPlain.Builds(), 0);
+  QVERIFY2(onPlain.BarLines().constFirst().startsWith(plain +
+                                                      QStringLiteral(": Unsupported BIOS file: ")),
+           qPrintable(onPlain.BarLines().join(QLatin1Char('\n'))));
+}
+
+void PreviewTest::listsAHundredFindingsAndCountsTheRest() {
+  WindowFixture f;
+  const QString desc = f.Path(QStringLiteral("board.toml"));
+  std::string text = std::string(kHead) + kPages;
+  for (int i = 0; i < 150; ++i) text += "[[item]]\nlabel = \"Far\"\nat = [700, 0]\n";
+  Save(desc, text, false);
+  TForm1& w = f.Window();
+  Preview preview(w, desc, QString());
+  preview.Rebuild();
+  QCOMPARE(preview.Builds(), 1);
+  const QStringList lines = preview.BarLines();
+  QCOMPARE(lines.size(), static_cast<qsizetype>(Preview::kMaxBarLines) + 1);
+  QVERIFY2(lines[99].contains(QStringLiteral("placed at (700, 0), outside the")),
+           qPrintable(lines[99]));
+  QCOMPARE(lines.constLast(), desc + QStringLiteral(": 50 more, not shown here; zarn-settings "
+                                                    "compile lists them all"));
+}
+
+void PreviewTest::commandLine_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("preview");
+  QTest::addColumn<QString>("image");
+  QTest::addColumn<QString>("error");
+  QTest::newRow("description") << QStringList{QStringLiteral("--preview"), QStringLiteral("d.toml")}
+                               << -1 << QStringLiteral("d.toml") << QString() << QString();
+  QTest::newRow("and an image") << QStringList{QStringLiteral("--preview"),
+                                               QStringLiteral("d.toml"), QStringLiteral("i.bin")}
+                                << -1 << QStringLiteral("d.toml") << QStringLiteral("i.bin")
+                                << QString();
+  QTest::newRow("no description") << QStringList{QStringLiteral("--preview")} << 2 << QString()
+                                  << QString() << QStringLiteral("needs a description file");
+  QTest::newRow("a missing description")
+      << QStringList{QStringLiteral("--preview"), QStringLiteral("gone.toml")} << 2 << QString()
+      << QString() << QStringLiteral("gone.toml: no such file");
+  QTest::newRow("a folder") << QStringList{QStringLiteral("--preview"), QStringLiteral(".")} << 2
+                            << QString() << QString() << QStringLiteral(".: not a file");
+  QTest::newRow("two images") << QStringList{QStringLiteral("--preview"), QStringLiteral("d.toml"),
+                                             QStringLiteral("a"), QStringLiteral("b")}
+                              << 2 << QString() << QString()
+                              << QStringLiteral("one image file at most");
+}
+
+void PreviewTest::commandLine() {
+  QFETCH(QStringList, arguments);
+  QFETCH(int, status);
+  QFETCH(QString, preview);
+  QFETCH(QString, image);
+  QFETCH(QString, error);
+  QTemporaryDir dir;
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  WriteFile("d.toml", {});
+  const StartRequest r = ParseArguments(arguments);
+  QDir::setCurrent(old);
+  QCOMPARE(r.exitStatus, status);
+  if (status == -1) {
+    QCOMPARE(r.preview, preview);
+    QCOMPARE(r.image,
+             image.isEmpty() ? QString() : QDir(dir.path()).filePath(QStringLiteral("i.bin")));
+  } else {
+    QVERIFY2(r.error.contains(error), qPrintable(r.error));
+  }
+}
+
+QTEST_MAIN(PreviewTest)
+#include "PreviewTest.moc"

@@ -1,0 +1,382 @@
+// learn: what differs between images of one board, what it most likely is, and the learned
+// setting added to a description.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/FileIo.h"
+#include "image/Limits.h"
+#include "settings/PagePlan.h"
+#include "settings/Text1252.h"
+#include "tools/Commands.h"
+#include "tools/Learn.h"
+
+namespace zarn::cli {
+namespace {
+
+using tool::Learned;
+using tool::LearnedKind;
+using tool::LearnedSetting;
+
+// Bytes shown of a run before "…".
+constexpr std::size_t kShownBytes = 16;
+
+std::string Hex(std::uint64_t value, int digits = 0) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string HexBytes(const Bytes& bytes, std::size_t from, std::size_t count, bool cut) {
+  std::string out;
+  for (std::size_t i = from; i < from + count && i < bytes.size(); ++i) {
+    if (cut && i - from == kShownBytes) return out + " …";
+    char b[4];
+    std::snprintf(b, sizeof b, "%s%02x", out.empty() ? "" : " ", bytes[i]);
+    out += b;
+  }
+  return out;
+}
+
+struct Input {
+  std::string arg;
+  Bytes bytes;
+  std::optional<SetupBlockPlace> block;
+  ByteView View() const { return ByteView(bytes.data(), bytes.size()); }
+};
+
+bool ReadImageFile(const std::string& arg, Input& in) {
+  in.arg = arg;
+  if (!ReadInput(arg, kMaxImageFile, in.bytes)) return false;
+  // Found as a load finds it, in the first 4 MiB.
+  const ByteView view = in.View();
+  in.block = LocateSetupBlock(*view.Sub(0, std::min<std::size_t>(view.size(), kImageBufferSize)));
+  if (!in.block) {
+    Fail(arg, "Unsupported BIOS file: no setup block with a good checksum");
+    return false;
+  }
+  return true;
+}
+
+std::string Stem(const std::string& arg) {
+  if (arg == "-") return "standard input";
+  return std::filesystem::path(arg).stem().string();
+}
+
+// The places the board's settings file describes, named as show names them; nothing when the
+// board has none yet.
+std::vector<tool::KnownPlace> SettingsFilePlaces(const Args& args, const Input& base) {
+  std::vector<tool::KnownPlace> places;
+  const std::string folder = args.settingsDir ? *args.settingsDir : DefaultSettingsFolder();
+  const std::string path = folder + (folder.empty() || folder.back() == '/' ? "" : "/") +
+                           SettingsFileName(base.block->blockId);
+  FileBytes file = ReadRegularFile(path, kMaxSettingsFile);
+  if (file.status.kind == FileStatus::kMissing) return places;
+  SettingsFile settings;
+  if (!file.status || SettingsFile::Validate(ByteView(file.bytes.data(), file.bytes.size())) ||
+      settings.Load(std::move(file.bytes)) != SettingsResult::kLoaded) {
+    Fail(path, "cannot be used to name what is known (" +
+                   (file.status ? std::string("Corrupt .dat file") : file.status.Message()) +
+                   "); every setting is shown as new");
+    return places;
+  }
+  auto image = std::make_unique<ImageBuffer>();
+  image->LoadBytes(base.View());
+  if (!image->FindSetupBlock()) return places;
+  const PagePlan plan = PlanPages(settings, *image);
+  for (std::size_t i = 0; i < plan.controls.size(); ++i) {
+    const PlannedControl& c = plan.controls[i];
+    if (c.kind == ControlKind::kLabel || !c.place) continue;
+    places.push_back({c.place->imageOffset - base.block->offset, c.place->size,
+                      "\"" + OneLine(SettingName(plan, i)) + "\""});
+  }
+  return places;
+}
+
+std::string ShownText(const std::string& stored) {
+  return "\"" + OneLine(DecodeText(stored)) + "\"";
+}
+
+std::string Value(const LearnedSetting& s, std::size_t image) {
+  if (s.kind == LearnedKind::kNumber) return std::to_string(s.numbers[image]);
+  if (s.kind == LearnedKind::kText) return ShownText(s.texts[image]);
+  return HexBytes(s.bytes[image], 0, s.size, true);
+}
+
+std::string ReportText(const Learned& learned, const std::vector<Input>& inputs) {
+  std::string out;
+  const SetupBlockPlace& b = learned.block;
+  char head[160];
+  std::snprintf(head, sizeof head,
+                ": setup block 0x%08x at image offset %s, %s bytes checksummed\n", b.blockId,
+                Hex(b.offset).c_str(), Hex(b.length).c_str());
+  out += Shown(inputs[0].arg) + head;
+  for (std::size_t k = 0; k < learned.images.size(); ++k) {
+    const tool::ImageDifference& d = learned.images[k];
+    out += Shown(inputs[k + 1].arg) + ": " + std::to_string(d.blockBytes) +
+           (d.blockBytes == 1 ? " byte" : " bytes") + " in " + std::to_string(d.runs) +
+           (d.runs == 1 ? " run" : " runs") + " of the setup block; checksum byte " +
+           (d.checksumDiffers ? Hex(d.checksumBefore, 2) + " -> " + Hex(d.checksumAfter, 2)
+                              : std::string("unchanged")) +
+           "; " + std::to_string(d.outside) + (d.outside == 1 ? " byte" : " bytes") +
+           " outside the block\n";
+  }
+  if (learned.settings.empty()) out += "no setting differs\n";
+  for (const LearnedSetting& s : learned.settings) {
+    out += "\n" + Hex(s.runOffset, 4) + " (image " + Hex(b.offset + s.runOffset) + "), " +
+           std::to_string(s.runSize) + (s.runSize == 1 ? " byte: " : " bytes: ");
+    if (s.header) {
+      out += "the setup block's " + std::string(HeaderPartName(*s.header)) + "\n";
+    } else {
+      out += std::string(tool::LearnedKindName(s.kind));
+      if (s.kind != LearnedKind::kRaw)
+        out += ", " + std::to_string(s.size) + " bytes at " + Hex(s.offset);
+      out += !s.name.empty()       ? ", already described: " + s.name + "\n"
+             : !s.overlaps.empty() ? ", new, over part of " + s.overlaps + "\n"
+                                   : ", new\n";
+    }
+    const std::size_t from = s.runOffset - s.offset;
+    if (inputs.size() == 2) {
+      out += "    " + Value(s, 0) + " -> " + Value(s, 1) + "\n";
+      if (s.kind != LearnedKind::kRaw)
+        out += "    bytes " + HexBytes(s.bytes[0], from, s.runSize, true) + " -> " +
+               HexBytes(s.bytes[1], from, s.runSize, true) + "\n";
+    } else {
+      for (std::size_t k = 0; k < inputs.size(); ++k)
+        out += "    " + Shown(inputs[k].arg) + ": " + Value(s, k) + "\n";
+    }
+    if (s.kind == LearnedKind::kNumber && inputs.size() > 2) {
+      std::vector<std::size_t> order(inputs.size());
+      for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::size_t x, std::size_t y) { return s.numbers[x] < s.numbers[y]; });
+      out += "    choices in index order:";
+      for (std::size_t k = 0; k < order.size(); ++k)
+        out += std::string(k ? "," : "") + " " + std::to_string(s.numbers[order[k]]) + " " +
+               Shown(inputs[order[k]].arg);
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+std::string HexString(const Bytes& bytes) {
+  std::string out;
+  for (std::uint8_t c : bytes) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%02x", c);
+    out += b;
+  }
+  return "\"" + out + "\"";
+}
+
+std::string ReportJson(const Learned& learned, const std::vector<Input>& inputs) {
+  const SetupBlockPlace& b = learned.block;
+  std::string out = "{\"base\": " + JsonString(Shown(inputs[0].arg)) +
+                    ", \"block_id\": " + std::to_string(b.blockId) +
+                    ", \"block_offset\": " + std::to_string(b.offset) +
+                    ", \"block_length\": " + std::to_string(b.length) + ",\n \"images\": [";
+  for (std::size_t k = 0; k < learned.images.size(); ++k) {
+    const tool::ImageDifference& d = learned.images[k];
+    out += std::string(k ? ",\n  " : "\n  ") +
+           "{\"image\": " + JsonString(Shown(inputs[k + 1].arg)) +
+           ", \"block_bytes\": " + std::to_string(d.blockBytes) +
+           ", \"runs\": " + std::to_string(d.runs) + ", \"checksum\": " +
+           (d.checksumDiffers ? "{\"before\": " + std::to_string(d.checksumBefore) +
+                                    ", \"after\": " + std::to_string(d.checksumAfter) + "}"
+                              : std::string("null")) +
+           ", \"outside\": " + std::to_string(d.outside) + "}";
+  }
+  out += "],\n \"settings\": [";
+  for (std::size_t n = 0; n < learned.settings.size(); ++n) {
+    const LearnedSetting& s = learned.settings[n];
+    const char* kind = s.kind == LearnedKind::kNumber ? "number"
+                       : s.kind == LearnedKind::kText ? "text"
+                                                      : "raw";
+    out += std::string(n ? ",\n  " : "\n  ") + "{\"kind\": \"" + kind +
+           "\", \"block_offset\": " + std::to_string(s.offset) +
+           ", \"image_offset\": " + std::to_string(std::uint64_t{b.offset} + s.offset) +
+           ", \"size\": " + std::to_string(s.size) +
+           ", \"run\": {\"block_offset\": " + std::to_string(s.runOffset) +
+           ", \"size\": " + std::to_string(s.runSize) + "}, \"values\": [";
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      out += k ? ", " : "";
+      if (s.kind == LearnedKind::kNumber)
+        out += std::to_string(s.numbers[k]);
+      else if (s.kind == LearnedKind::kText)
+        out += JsonString(DecodeText(s.texts[k]));
+      else
+        out += HexString(s.bytes[k]);
+    }
+    out += "], \"bytes\": [";
+    for (std::size_t k = 0; k < inputs.size(); ++k) out += (k ? ", " : "") + HexString(s.bytes[k]);
+    out +=
+        "], \"name\": " + (s.name.empty() ? std::string("null") : JsonString(s.name)) +
+        ", \"overlaps\": " + (s.overlaps.empty() ? std::string("null") : JsonString(s.overlaps)) +
+        ", \"header\": " +
+        (s.header ? JsonString(HeaderPartName(*s.header)) : std::string("null")) + "}";
+  }
+  return out + "]}\n";
+}
+
+std::vector<std::string> SplitChoices(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t bar = text.find('|', from);
+    out.push_back(text.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+    if (bar == std::string::npos) return out;
+    from = bar + 1;
+  }
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> ParsePlace(const std::string& text) {
+  int x = 0, y = 0;
+  char end = 0;
+  if (std::sscanf(text.c_str(), "%d ,%d%c", &x, &y, &end) != 2) return std::nullopt;
+  return std::make_pair(x, y);
+}
+
+// Adds the one new setting to the description and checks the result.
+int Into(const Args& args, const Learned& learned, const std::vector<Input>& inputs,
+         const std::string& descPath, const std::string& descText) {
+  std::vector<const LearnedSetting*> fresh;
+  for (const LearnedSetting& s : learned.settings)
+    if (s.name.empty()) fresh.push_back(&s);
+  if (fresh.empty()) {
+    Fail(descPath, learned.settings.empty()
+                       ? "nothing differs in the setup block; nothing was added"
+                       : "every setting that differs is described already; nothing was added");
+    return kFailed;
+  }
+  if (fresh.size() > 1) {
+    std::string where;
+    for (const LearnedSetting* s : fresh) where += (where.empty() ? "" : ", ") + Hex(s->offset);
+    Fail(descPath, std::to_string(fresh.size()) + " new settings differ (at block offsets " +
+                       where +
+                       "); --into adds one: compare images that differ in one setting; "
+                       "nothing was added");
+    return kFailed;
+  }
+  tool::LearnedItem item;
+  item.page = *args.page;
+  item.label = *args.label;
+  if (args.at) {
+    item.at = ParsePlace(*args.at);
+    if (!item.at) {
+      Say("learn: --at takes X,Y (two whole numbers), not \"" + *args.at + "\"");
+      return kUsageError;
+    }
+  }
+  const LearnedSetting& s = *fresh.front();
+  if (args.choices) {
+    item.choices = SplitChoices(*args.choices);
+  } else if (s.kind == LearnedKind::kNumber) {
+    // Each index as the name of the image that holds it; an index no image holds by number.
+    const std::uint32_t most = *std::max_element(s.numbers.begin(), s.numbers.end());
+    for (std::uint32_t i = 0; i <= most; ++i) {
+      std::string name = "#" + std::to_string(i);
+      for (std::size_t k = 0; k < inputs.size(); ++k)
+        if (s.numbers[k] == i) {
+          name = Stem(inputs[k].arg);
+          break;
+        }
+      item.choices.push_back(name);
+    }
+  }
+  const tool::EditResult edit = tool::AddLearnedSetting(descText, s, item, learned.block.length);
+  if (!edit.ok()) {
+    for (const tool::Diagnostic& d : edit.errors)
+      Fail(d.line ? descPath + ":" + std::to_string(d.line) : descPath, d.message);
+    Fail(descPath, "nothing was added");
+    return kFailed;
+  }
+  const auto text =
+      std::span(reinterpret_cast<const std::uint8_t*>(edit.text.data()), edit.text.size());
+  if (!WriteOutput(descPath, text)) return kFailed;
+  std::cout << Shown(descPath) << ":" << edit.line << ": added "
+            << (s.kind == LearnedKind::kNumber ? "a list" : "a text field") << " \"" << *args.label
+            << "\" on page \"" << *args.page << "\", field \"" << edit.field << "\" (" << s.size
+            << " bytes at block offset " << Hex(s.offset) << ")\n";
+  // What check finds in the description as it is now, against the base image.
+  const tool::CompileResult compiled = tool::Compile(edit.text);
+  if (!compiled.ok()) {
+    for (const tool::Diagnostic& d : compiled.errors)
+      Fail(descPath + ":" + std::to_string(d.line), d.message);
+    return kFailed;
+  }
+  const ByteView base = inputs[0].View();
+  const ByteView loaded = *base.Sub(0, std::min<std::size_t>(base.size(), kImageBufferSize));
+  const auto findings =
+      tool::Check(ByteView(compiled.bytes.data(), compiled.bytes.size()), &loaded);
+  for (const tool::Finding& f : findings)
+    std::cout << Shown(descPath) << ": " << tool::FormatFinding(f) << "\n";
+  if (findings.empty()) std::cout << Shown(descPath) << ": check: no problems found\n";
+  std::cout.flush();
+  return std::cout ? kDone : kFailed;
+}
+
+}  // namespace
+
+int LearnCommand(const Args& args) {
+  const bool into = args.into.has_value();
+  if (into != (args.page && args.label) ||
+      (!into && (args.page || args.label || args.choices || args.at))) {
+    Say("learn: --into DESC.toml goes with --page PAGE and --label LABEL (and --choices and "
+        "--at only with them)");
+    return kUsageError;
+  }
+  if (into && args.json) {
+    Say("learn: --json lists what differs; it does not go with --into");
+    return kUsageError;
+  }
+  if (into && RefuseOverwrite(*args.into, args.positional)) return kUsageError;
+  std::vector<Input> inputs(args.positional.size());
+  for (std::size_t k = 0; k < inputs.size(); ++k)
+    if (!ReadImageFile(args.positional[k], inputs[k])) return kFailed;
+  const SetupBlockPlace& block = *inputs[0].block;
+  for (std::size_t k = 1; k < inputs.size(); ++k) {
+    const SetupBlockPlace& other = *inputs[k].block;
+    if (other.blockId != block.blockId) {
+      Fail(inputs[k].arg, "holds setup block " + Hex(other.blockId, 8) + ", " +
+                              Shown(inputs[0].arg) + " holds " + Hex(block.blockId, 8) +
+                              "; learn compares images of one board");
+      return kFailed;
+    }
+    if (other.offset != block.offset) {
+      Fail(inputs[k].arg, "holds its setup block at image offset " + Hex(other.offset) + ", " +
+                              Shown(inputs[0].arg) + " at " + Hex(block.offset) +
+                              "; learn compares images of one firmware");
+      return kFailed;
+    }
+  }
+
+  std::vector<tool::KnownPlace> known = SettingsFilePlaces(args, inputs[0]);
+  std::string descText;
+  if (into) {
+    Bytes desc;
+    if (!ReadInput(*args.into, kMaxDescriptionFile, desc)) return kFailed;
+    descText.assign(desc.begin(), desc.end());
+    for (tool::KnownPlace& p : tool::DescribedPlaces(descText)) known.push_back(std::move(p));
+  }
+  std::vector<ByteView> changed;
+  for (std::size_t k = 1; k < inputs.size(); ++k) changed.push_back(inputs[k].View());
+  const Learned learned = tool::LearnSettings(inputs[0].View(), changed, block, known);
+
+  const std::string report = args.json ? ReportJson(learned, inputs) : ReportText(learned, inputs);
+  std::cout << report;
+  std::cout.flush();
+  if (!std::cout) {
+    Say("standard output: cannot be written");
+    return kFailed;
+  }
+  if (!into) return kDone;
+  std::cout << "\n";
+  return Into(args, learned, inputs, *args.into, descText);
+}
+
+}  // namespace zarn::cli
