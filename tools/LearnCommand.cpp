@@ -71,9 +71,10 @@ std::string Stem(const std::string& arg) {
 // board has none yet.
 std::vector<tool::KnownPlace> SettingsFilePlaces(const Args& args, const Input& base) {
   std::vector<tool::KnownPlace> places;
-  const std::string folder = args.settingsDir ? *args.settingsDir : DefaultSettingsFolder();
-  const std::string path = folder + (folder.empty() || folder.back() == '/' ? "" : "/") +
-                           SettingsFileName(base.block->blockId);
+  // Found as show finds it: --settings DIR, one's own folder, the system's, beside the program.
+  const std::string path =
+      FindSettingsFile(SettingsFoldersOf(args), base.block->blockId).Path();
+  if (path.empty()) return places;
   FileBytes file = ReadRegularFile(path, kMaxSettingsFile);
   if (file.status.kind == FileStatus::kMissing) return places;
   SettingsFile settings;
