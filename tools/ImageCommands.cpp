@@ -133,7 +133,7 @@ int GetCommand(const Args& args) {
   if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
   const PagePlan& plan = loaded->doc.Plan();
   const std::vector<std::string> asked(args.positional.begin() + 1, args.positional.end());
-  const SettingNames names(plan, asked);
+  const SettingNames names(plan);
   std::string out;
   bool ok = true;
   for (const std::string& name : asked) {
