@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "image/Hex.h"
 #include "settings/NameLists.h"
 #include "settings/Text1252.h"
 
@@ -215,11 +216,7 @@ std::string ShownCaption(std::string_view stored) {
   return shown;
 }
 
-std::string RecordNamePart(std::uint32_t record) {
-  char part[16];
-  std::snprintf(part, sizeof part, "#0x%X", record);
-  return part;
-}
+std::string RecordNamePart(std::uint32_t record) { return "#" + Hex(record); }
 
 std::optional<std::uint32_t> RecordOfNamePart(std::string_view part) {
   if (part.size() < 4 || part.size() > 11 || part.substr(0, 3) != "#0x") return std::nullopt;

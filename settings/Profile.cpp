@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "image/Fields.h"
+#include "image/Hex.h"
 #include "settings/SettingSearch.h"
 #include "settings/SettingValue.h"
 #include "settings/Text1252.h"
@@ -384,11 +385,7 @@ std::string WriteProfile(const Profile& profile,
                     "# Change a value between its quotes: a list takes one of the choices named\n"
                     "# above it, a text field any text that fits. A setting left out is not\n"
                     "# changed; a line starting with # is a comment.\n\n[profile]\n";
-  if (profile.blockId) {
-    char id[32];
-    std::snprintf(id, sizeof id, "block_id = 0x%08X\n", *profile.blockId);
-    out += id;
-  }
+  if (profile.blockId) out += "block_id = " + Hex(*profile.blockId, 8) + "\n";
   out += "title = " + TomlQuoted(profile.title) + "\nsource = " + TomlQuoted(profile.source) +
          "\nversion = " + TomlQuoted(profile.version) + "\n\n[settings]\n";
   out.reserve(out.size() + 64 * profile.entries.size());

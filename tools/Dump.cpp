@@ -3,18 +3,13 @@
 #include <map>
 #include <set>
 
+#include "image/Hex.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
 #include "tools/SettingsTool.h"
 
 namespace zarn::tool {
 namespace {
-
-std::string Hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
 
 // A TOML basic string holding the text's characters; control characters (C0, DEL and C1) are
 // escaped so that every byte of the file survives and stays visible.

@@ -7,6 +7,7 @@
 
 #include "eeprom/Eeprom.h"
 #include "image/FileIo.h"
+#include "image/Hex.h"
 #include "image/Limits.h"
 #include "settings/Changes.h"
 #include "settings/PagePlan.h"
@@ -17,12 +18,6 @@
 
 namespace zarn::cli {
 namespace {
-
-std::string Hex(std::uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-  return text;
-}
 
 bool Print(const std::string& text) {
   std::cout << text;

@@ -9,10 +9,12 @@
 #include <set>
 
 #include "image/Fields.h"
+#include "image/Hex.h"
 #include "image/SetupHeader.h"
 #include "settings/Profile.h"
 #include "settings/SettingValue.h"
 #include "settings/Text1252.h"
+#include "tools/SettingsTool.h"
 
 namespace zarn::tool {
 namespace {
