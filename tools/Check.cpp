@@ -356,24 +356,9 @@ class Checker {
 }  // namespace
 
 std::string_view KindName(std::uint8_t kind) {
-  switch (kind) {
-    case itPage:
-      return "page";
-    case itOrigin:
-      return "origin";
-    case itShift:
-      return "shift";
-    case itLabel:
-      return "label";
-    case itFixedList:
-      return "fixed_list";
-    case itNameList:
-      return "name_list";
-    case itText:
-      return "text";
-    default:
-      return "skipped kind";
-  }
+  for (const KindNameEntry& k : kKindNames)
+    if (k.kind == kind) return k.name;
+  return "skipped kind";
 }
 
 std::vector<Finding> Check(ByteView settings, const ByteView* image, std::string_view fileName) {

@@ -360,11 +360,12 @@ class Parser {
   }
 
   void ReadItem(const toml::table& t, Description& d) {
-    static const std::pair<std::string_view, std::uint8_t> kKinds[] = {
-        {"page", itPage},   {"origin", itOrigin},        {"shift", itShift},
-        {"label", itLabel}, {"fixed_list", itFixedList}, {"name_list", itNameList},
-        {"text", itText},   {"kind", kRawKind},
-    };
+    // Every record kind by its name, and "kind" for a record given as its bytes.
+    static const std::vector<KindNameEntry> kKinds = [] {
+      std::vector<KindNameEntry> kinds(std::begin(kKindNames), std::end(kKindNames));
+      kinds.push_back({"kind", kRawKind});
+      return kinds;
+    }();
     ItemDef item;
     item.line = t.source().begin.line;
     const toml::node* main = nullptr;

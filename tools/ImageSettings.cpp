@@ -86,15 +86,15 @@ std::vector<std::size_t> ListedControls(const PagePlan& plan) {
 std::string_view ControlKindName(ControlKind kind) {
   switch (kind) {
     case ControlKind::kFixedList:
-      return "fixed_list";
+      return KindName(itFixedList);
     case ControlKind::kNameList:
-      return "name_list";
+      return KindName(itNameList);
     case ControlKind::kText:
-      return "text";
+      return KindName(itText);
     case ControlKind::kLabel:
       break;
   }
-  return "label";
+  return KindName(itLabel);
 }
 
 std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffer& image) {
