@@ -231,51 +231,11 @@ bool IsTomlControl(char ch) {
   return c < 0x20 || c == 0x7F;
 }
 
-// Appends TomlQuoted(utf8); the runs of characters that need no escape are copied whole.
+// Appends TomlQuoted(utf8). A TOML basic string takes the escapes of a JSON string, and the
+// controls TOML refuses (C0 and DEL) are among those the JSON form escapes.
 void AppendTomlQuoted(std::string& out, std::string_view utf8) {
   out.push_back('"');
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    std::size_t plain = i;
-    while (plain < utf8.size()) {
-      const auto c = static_cast<std::uint8_t>(utf8[plain]);
-      if (IsTomlControl(utf8[plain]) || c == '"' || c == '\\' || c == 0xC2) break;
-      ++plain;
-    }
-    out.append(utf8.substr(i, plain - i));
-    if (plain == utf8.size()) break;
-    i = plain;
-    auto c = static_cast<std::uint8_t>(utf8[i]);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        continue;
-      case '\\':
-        out += "\\\\";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      case '\t':
-        out += "\\t";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      default:
-        break;
-    }
-    // C0 controls, DEL and the C1 controls U+0080 .. U+009F (C2 80 .. C2 9F in UTF-8).
-    const bool c1 =
-        c == 0xC2 && i + 1 < utf8.size() && static_cast<std::uint8_t>(utf8[i + 1]) < 0xA0;
-    if (c < 0x20 || c == 0x7F || c1) {
-      if (c1) c = static_cast<std::uint8_t>(utf8[++i]);
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04X", c);
-      out += code;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
+  AppendEscaped(out, utf8, Escape::kJson);
   out.push_back('"');
 }
 
