@@ -10,6 +10,7 @@
 
 #include "image/Fields.h"
 #include "image/Hex.h"
+#include "settings/EditDistance.h"
 #include "settings/SettingSearch.h"
 #include "settings/SettingValue.h"
 #include "settings/Text1252.h"
@@ -196,24 +197,6 @@ void ApplyChoice(const ImageBuffer& image, const SettingsFile& settings, const P
     return;
   }
   if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kSet;
-}
-
-// The edit distance of a and b, or limit + 1 when it is more than limit.
-std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
-  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
-  std::vector<std::size_t> row(b.size() + 1), next(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    next[0] = i;
-    std::size_t best = next[0];
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] != b[j - 1])});
-      best = std::min(best, next[j]);
-    }
-    if (best > limit) return limit + 1;
-    std::swap(row, next);
-  }
-  return row[b.size()];
 }
 
 std::string Trimmed(std::string_view s) {
