@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QKeySequence>
 
+#include "Version.h"
+
 namespace zarn {
 
 QString ProgramVersion() { return QStringLiteral(ZARN_VERSION); }

@@ -1,4 +1,5 @@
 // The profile commands of the File menu.
+#include "Version.h"
 #include "app/ProfileDialogs.h"
 
 #include <QDialog>

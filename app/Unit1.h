@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "Version.h"
 #include "app/LazyDialog.h"
 #include "app/PageBuilder.h"
 #include "document/Document.h"
@@ -41,7 +42,7 @@ class RecentFiles;
 class SingleByteValidator;
 }  // namespace zarn
 
-inline constexpr char kPlainTitle[] = "Zarn Setup V0.03";
+inline constexpr char kPlainTitle[] = "Zarn Setup V" ZARN_VERSION;
 
 // "Name|*.a;*.b|All Files|*.*" as Qt's name filters: "Name (*.a *.b)", "All Files (*)".
 QStringList ConvertFilter(const QString& filter);

@@ -8,18 +8,13 @@
 #include <map>
 
 #include "image/Fields.h"
+#include "image/Hex.h"
 #include "image/SetupHeader.h"
 #include "settings/ListedText.h"
 #include "settings/SettingValue.h"
 #include "settings/Text1252.h"
 
 namespace zarn {
-
-std::string PaddedHex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", value);
-  return text;
-}
 
 namespace {
 

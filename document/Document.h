@@ -229,7 +229,4 @@ class Document {
   std::size_t done_ = 0;
 };
 
-// "0x0001F000": offsets and ids in messages.
-std::string PaddedHex(std::uint32_t value);
-
 }  // namespace zarn

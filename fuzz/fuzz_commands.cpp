@@ -74,13 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Every listed setting is found by the name it is listed under, or reported as ambiguous.
   const SettingNames names(plan);
-  std::vector<std::string> assignments, assigned;
+  std::vector<std::string> assignments;
   for (std::size_t i : tool::ListedControls(plan)) {
     const std::string name = SettingName(plan, i);
     const auto found = names.Find(name);
     if (found.control ? *found.control != i : found.kind != NameLookup::kAmbiguous) std::abort();
     if (assignments.size() >= kMaxSet) continue;
-    assigned.push_back(name);
     const PlannedControl& c = plan.controls[i];
     switch (assignments.size() % 4) {
       case 0:
@@ -100,12 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   assignments.push_back("=");
   assignments.push_back("no such / name=1");
-  // The index of the pages the assignments begin with answers for their names as the whole one.
-  const SettingNames given(plan, assignments);
-  for (const std::string& name : assigned) {
-    const FoundSetting x = names.Find(name), y = given.Find(name);
-    if (x.kind != y.kind || x.control != y.control || x.candidates != y.candidates) std::abort();
-  }
   tool::ApplySettings(*image, settings, plan, assignments);
   // A few values one at a time, so that good ones are stored and the image differs.
   for (std::size_t i = 0; i < assignments.size() && i < 8; ++i)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/Hex.h"
 #include "settings/ListedText.h"
 #include "settings/Text1252.h"
 
@@ -13,12 +14,6 @@ namespace {
 struct Range {
   std::uint64_t begin, end;
 };
-
-std::string Hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
 
 // Whether a control shows the same on both sides: the stored texts it shows are compared first,
 // as most settings are unchanged and equal bytes show equal values.

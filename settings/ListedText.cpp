@@ -24,7 +24,7 @@ void AppendListedValue(std::string& out, const PlannedControl& c, Escape form) {
   if (c.kind == ControlKind::kLabel)
     AppendEscaped(out, ShownCaption(c.caption), form);
   else
-    AppendDecodedEscaped(out, StoredValue(c), form);
+    AppendEscaped(out, DecodeText(StoredValue(c)), form);
 }
 
 }  // namespace zarn

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "image/Hex.h"
 #include "settings/NameLists.h"
 #include "settings/Text1252.h"
 
@@ -208,13 +209,6 @@ void AppendShownCaption(std::string& out, std::string_view stored) {
   WalkCaption(stored, out, [](std::string& to, std::string_view run) { AppendDecoded(to, run); });
 }
 
-void AppendShownCaption(std::string& out, std::string_view stored, Escape form) {
-  // Escaping goes character by character, and each run holds whole characters.
-  WalkCaption(stored, out, [form](std::string& to, std::string_view run) {
-    AppendDecodedEscaped(to, run, form);
-  });
-}
-
 std::string ShownCaption(std::string_view stored) {
   std::string shown;
   shown.reserve(stored.size());
@@ -222,11 +216,7 @@ std::string ShownCaption(std::string_view stored) {
   return shown;
 }
 
-std::string RecordNamePart(std::uint32_t record) {
-  char part[16];
-  std::snprintf(part, sizeof part, "#0x%X", record);
-  return part;
-}
+std::string RecordNamePart(std::uint32_t record) { return "#" + Hex(record); }
 
 std::optional<std::uint32_t> RecordOfNamePart(std::string_view part) {
   if (part.size() < 4 || part.size() > 11 || part.substr(0, 3) != "#0x") return std::nullopt;
@@ -242,42 +232,20 @@ std::optional<std::uint32_t> RecordOfNamePart(std::string_view part) {
   return record;
 }
 
-namespace {
-
-// The name rule, once; label appends a label's caption as the name holds it.
-template <class Label>
-bool AppendName(std::string& out, const PagePlan& plan, std::size_t control, std::string_view page,
-                Label label) {
+bool AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
+                       std::string_view shownPage) {
   const PlannedControl& c = plan.controls.at(control);
-  out.append(page).append(kNameSeparator);
+  out.append(shownPage).append(kNameSeparator);
   const std::size_t labelAt = out.size();
   if (c.label) {
-    label(out, plan.controls[*c.label].caption);
+    AppendShownCaption(out, plan.controls[*c.label].caption);
     // A label that reads like a record name would take that record's name away from it.
-    // Escaping leaves such a label as it is and puts a backslash into any label it changes, so
-    // an escaped label reads like one exactly when the label does.
     const std::string_view appended = std::string_view(out).substr(labelAt);
     if (!appended.empty() && !RecordOfNamePart(appended)) return true;
     out.resize(labelAt);
   }
   out += RecordNamePart(c.record);
   return false;
-}
-
-}  // namespace
-
-bool AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
-                       std::string_view shownPage) {
-  return AppendName(out, plan, control, shownPage, [](std::string& to, std::string_view caption) {
-    AppendShownCaption(to, caption);
-  });
-}
-
-bool AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
-                       std::string_view escapedPage, Escape form) {
-  return AppendName(
-      out, plan, control, escapedPage,
-      [form](std::string& to, std::string_view caption) { AppendShownCaption(to, caption, form); });
 }
 
 std::string SettingName(const PagePlan& plan, std::size_t control) {

@@ -51,11 +51,6 @@ struct PlannedPage {
 };
 
 struct PlannedControl {
-  // Every member has its own initializer. A constructor of our own keeps them member by member:
-  // without it, making a control value-initializes it, which GCC does with a "rep stos" over
-  // the whole struct that costs a third of planning a board.
-  PlannedControl() {}
-
   ControlKind kind = ControlKind::kLabel;
   std::uint32_t record = 0;  // offset of its record in the settings data
   std::size_t page = 0;      // index into PagePlan::pages
@@ -130,8 +125,6 @@ ShownCaptionText SplitCaption(std::string_view caption);
 std::string ShownCaption(std::string_view stored);
 // The same appended to out.
 void AppendShownCaption(std::string& out, std::string_view stored);
-// The same escaped for form, appended to out.
-void AppendShownCaption(std::string& out, std::string_view stored, Escape form);
 
 // Between a page's caption and the rest of a setting's name: "Page / Label".
 inline constexpr std::string_view kNameSeparator = " / ";
@@ -154,11 +147,6 @@ std::string SettingName(const PagePlan& plan, std::size_t control);
 // Returns whether the name is made of the control's label (not of its record offset).
 bool AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
                        std::string_view shownPage);
-// The same escaped for form, as a listing writes it, given the page's caption shown and escaped
-// for form (OneLine or a JSON string's text): the page and the rest of a name are whole
-// characters, so escaping them apart gives the escaped name.
-bool AppendSettingName(std::string& out, const PagePlan& plan, std::size_t control,
-                       std::string_view escapedPage, Escape form);
 
 // What a control shows now, in UTF-8: a list's chosen item (empty for none), a text field's
 // text, a label's caption.

@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 #include "image/Fields.h"
+#include "image/Hex.h"
+#include "settings/EditDistance.h"
 #include "settings/SettingSearch.h"
 #include "settings/SettingValue.h"
 #include "settings/Text1252.h"
@@ -197,24 +199,6 @@ void ApplyChoice(const ImageBuffer& image, const SettingsFile& settings, const P
   if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kSet;
 }
 
-// The edit distance of a and b, or limit + 1 when it is more than limit.
-std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
-  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
-  std::vector<std::size_t> row(b.size() + 1), next(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    next[0] = i;
-    std::size_t best = next[0];
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] != b[j - 1])});
-      best = std::min(best, next[j]);
-    }
-    if (best > limit) return limit + 1;
-    std::swap(row, next);
-  }
-  return row[b.size()];
-}
-
 std::string Trimmed(std::string_view s) {
   return std::string(s.substr(0, s.find_last_not_of(' ') + 1));
 }
@@ -230,51 +214,11 @@ bool IsTomlControl(char ch) {
   return c < 0x20 || c == 0x7F;
 }
 
-// Appends TomlQuoted(utf8); the runs of characters that need no escape are copied whole.
+// Appends TomlQuoted(utf8). A TOML basic string takes the escapes of a JSON string, and the
+// controls TOML refuses (C0 and DEL) are among those the JSON form escapes.
 void AppendTomlQuoted(std::string& out, std::string_view utf8) {
   out.push_back('"');
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    std::size_t plain = i;
-    while (plain < utf8.size()) {
-      const auto c = static_cast<std::uint8_t>(utf8[plain]);
-      if (IsTomlControl(utf8[plain]) || c == '"' || c == '\\' || c == 0xC2) break;
-      ++plain;
-    }
-    out.append(utf8.substr(i, plain - i));
-    if (plain == utf8.size()) break;
-    i = plain;
-    auto c = static_cast<std::uint8_t>(utf8[i]);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        continue;
-      case '\\':
-        out += "\\\\";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      case '\t':
-        out += "\\t";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      default:
-        break;
-    }
-    // C0 controls, DEL and the C1 controls U+0080 .. U+009F (C2 80 .. C2 9F in UTF-8).
-    const bool c1 =
-        c == 0xC2 && i + 1 < utf8.size() && static_cast<std::uint8_t>(utf8[i + 1]) < 0xA0;
-    if (c < 0x20 || c == 0x7F || c1) {
-      if (c1) c = static_cast<std::uint8_t>(utf8[++i]);
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04X", c);
-      out += code;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
+  AppendEscaped(out, utf8, Escape::kJson);
   out.push_back('"');
 }
 
@@ -384,11 +328,7 @@ std::string WriteProfile(const Profile& profile,
                     "# Change a value between its quotes: a list takes one of the choices named\n"
                     "# above it, a text field any text that fits. A setting left out is not\n"
                     "# changed; a line starting with # is a comment.\n\n[profile]\n";
-  if (profile.blockId) {
-    char id[32];
-    std::snprintf(id, sizeof id, "block_id = 0x%08X\n", *profile.blockId);
-    out += id;
-  }
+  if (profile.blockId) out += "block_id = " + Hex(*profile.blockId, 8) + "\n";
   out += "title = " + TomlQuoted(profile.title) + "\nsource = " + TomlQuoted(profile.source) +
          "\nversion = " + TomlQuoted(profile.version) + "\n\n[settings]\n";
   out.reserve(out.size() + 64 * profile.entries.size());

@@ -13,45 +13,18 @@ std::size_t HashOf(std::string_view name) { return std::hash<std::string_view>()
 }  // namespace
 
 SettingNames::SettingNames(const PagePlan& plan) : plan_(plan) {
-  KeepPageCaptions();
-  Index(std::vector<bool>(plan.pages.size(), true));
-}
-
-SettingNames::SettingNames(const PagePlan& plan, const std::vector<std::string>& texts)
-    : plan_(plan) {
-  KeepPageCaptions();
-  // Sorted, the texts that begin with a page's "Caption / " follow one another from where that
-  // head would be: one binary search per page tells whether any does.
-  std::vector<std::string_view> sorted(texts.begin(), texts.end());
-  std::sort(sorted.begin(), sorted.end());
-  std::string head;
-  auto begun = [&](std::string_view caption) {
-    head.assign(caption).append(kNameSeparator);
-    auto it = std::lower_bound(sorted.begin(), sorted.end(), std::string_view(head));
-    return it != sorted.end() && it->starts_with(head);
-  };
-  std::vector<bool> wanted(plan.pages.size());
-  for (std::size_t p = 0; p < plan.pages.size(); ++p)
-    wanted[p] = begun(pages_[p]) || begun(listedPages_[p]);
-  Index(wanted);
-}
-
-void SettingNames::KeepPageCaptions() {
   pages_.reserve(plan_.pages.size());
   listedPages_.reserve(plan_.pages.size());
   for (const PlannedPage& p : plan_.pages) {
     pages_.push_back(ShownCaption(p.caption));
     listedPages_.push_back(OneLine(pages_.back()));
   }
-}
-
-void SettingNames::Index(const std::vector<bool>& wanted) {
   std::string name, listed;
   for (std::size_t i = 0; i < plan_.controls.size(); ++i) {
     // A control named by its record offset, "Page / #0x1F4", is found from the name itself
     // (see Find): only names made of labels need the index.
     const PlannedControl& c = plan_.controls[i];
-    if (!c.label || !wanted[c.page]) continue;
+    if (!c.label) continue;
     name.clear();
     if (!AppendSettingName(name, plan_, i, pages_[c.page])) continue;
     listed.clear();

@@ -29,18 +29,10 @@ class SettingNames {
  public:
   // Every control's name.
   explicit SettingNames(const PagePlan& plan);
-  // The names of the controls on the pages that some of texts begin with ("Page / ..."), as a
-  // command that is given its names indexes them: Find answers for each of texts and for what
-  // any of them begins with.
-  SettingNames(const PagePlan& plan, const std::vector<std::string>& texts);
 
   FoundSetting Find(std::string_view name) const;
 
  private:
-  // The pages' captions as shown and as listed, into pages_ and listedPages_.
-  void KeepPageCaptions();
-  // Indexes the names of the controls on the pages marked in wanted, one mark per page.
-  void Index(const std::vector<bool>& wanted);
   // Whether name is the control's name as shown or as listed.
   bool IsNameOf(std::size_t control, std::string_view name) const;
 

@@ -111,35 +111,12 @@ std::string FoldForSearch(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto b0 = static_cast<unsigned char>(utf8[i]);
-    std::size_t len = 0;
-    char32_t c = 0;
-    if (b0 < 0x80) {
-      len = 1;
-      c = b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      len = 2;
-      c = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      len = 3;
-      c = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      len = 4;
-      c = b0 & 0x07;
-    }
-    bool valid = len > 0 && i + len <= utf8.size();
-    for (std::size_t k = 1; valid && k < len; ++k) {
-      const auto b = static_cast<unsigned char>(utf8[i + k]);
-      valid = (b & 0xC0) == 0x80;
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (!valid) {
-      out.push_back(utf8[i]);
+    if (const auto c = NextCodePoint(utf8, i)) {
+      AppendFolded(out, *c);
+    } else {
+      out.push_back(utf8[i]);  // not UTF-8: kept as it is
       ++i;
-      continue;
     }
-    AppendFolded(out, c);
-    i += len;
   }
   return out;
 }

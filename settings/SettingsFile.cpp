@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/FileIo.h"
+#include "image/Hex.h"
 #include "image/Limits.h"
 
 namespace zarn {
@@ -11,12 +12,6 @@ namespace {
 
 // Larger files cannot be settings files: every offset in one is a 32-bit count, and a real
 // one is a few kilobytes.
-
-std::string Hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
 
 // Checks one record's fixed fields and content; the record is known to lie inside the file.
 std::optional<std::string> CheckRecord(ByteView record, std::uint8_t kind) {

@@ -27,18 +27,14 @@ int CodePointToByte(char32_t c) {
   return -1;
 }
 
-// The bytes that an escaped line or JSON string holds as they are. Of UTF-8: not the controls,
-// not 0xC2 (which may begin a C1 control) and, in JSON, not the quote and the backslash. Of
-// stored Windows-1252 text: the ASCII among those, which decodes to itself.
+// The UTF-8 bytes that an escaped line or JSON string holds as they are: not the controls, not
+// 0xC2 (which may begin a C1 control) and, in JSON, not the quote and the backslash.
 struct KeptBytes {
   constexpr explicit KeptBytes(bool json) {
-    for (int c = 0; c < 256; ++c) {
+    for (int c = 0; c < 256; ++c)
       utf8[c] = c >= 0x20 && c != 0x7F && c != 0xC2 && (!json || (c != '"' && c != '\\'));
-      stored[c] = utf8[c] && c < 0x80;
-    }
   }
   bool utf8[256] = {};
-  bool stored[256] = {};
 };
 constexpr KeptBytes kKeptInLine(false), kKeptInJson(true);
 
@@ -146,33 +142,6 @@ void AppendEscaped(std::string& out, std::string_view utf8, Escape form) {
       out.push_back(kDigits[c >> 4]);
       out.push_back(kDigits[c & 0xF]);
     }
-  }
-}
-
-namespace {
-
-// A stored byte that does not stand as it is: decoded, then escaped as its character.
-void AppendDecodedByteEscaped(std::string& out, std::uint8_t byte, Escape form) {
-  std::string one;
-  AppendUtf8(one, ByteToCodePoint(byte));
-  AppendEscaped(out, one, form);
-}
-
-}  // namespace
-
-void AppendDecodedEscaped(std::string& out, std::string_view stored, Escape form) {
-  const bool* kept = (form == Escape::kLine ? kKeptInLine : kKeptInJson).stored;
-  const char* at = stored.data();
-  const char* const end = at + stored.size();
-  while (at != end) {
-    // ASCII that stands as it is, copied a run at a time; each other character is decoded and
-    // escaped whole, so one at a time gives what the whole text would.
-    const char* run = at;
-    while (run != end && kept[static_cast<std::uint8_t>(*run)]) ++run;
-    out.append(at, run);
-    if (run == end) break;
-    AppendDecodedByteEscaped(out, static_cast<std::uint8_t>(*run), form);
-    at = run + 1;
   }
 }
 

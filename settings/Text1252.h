@@ -36,9 +36,6 @@ std::optional<std::string> EncodeText(std::string_view utf8);
 enum class Escape { kLine, kJson };
 // Appends valid UTF-8 escaped for form.
 void AppendEscaped(std::string& out, std::string_view utf8, Escape form);
-// Appends stored Windows-1252 bytes decoded and escaped for form: the same as AppendEscaped of
-// DecodeText(stored), in one pass.
-void AppendDecodedEscaped(std::string& out, std::string_view stored, Escape form);
 // utf8 escaped to stay on one line.
 std::string OneLine(std::string_view utf8);
 // A JSON string literal, quotes included, holding utf8.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "image/Fields.h"
+#include "image/Hex.h"
 #include "image/SetupHeader.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
@@ -30,12 +31,6 @@ int TabWidth(std::string_view storedCaption) {
     return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
   });
   return kTabFrameWidth + static_cast<int>(std::min<std::ptrdiff_t>(chars, 1000)) * kTabCharWidth;
-}
-
-std::string Hex(std::uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-  return text;
 }
 
 class Checker {
@@ -361,24 +356,9 @@ class Checker {
 }  // namespace
 
 std::string_view KindName(std::uint8_t kind) {
-  switch (kind) {
-    case itPage:
-      return "page";
-    case itOrigin:
-      return "origin";
-    case itShift:
-      return "shift";
-    case itLabel:
-      return "label";
-    case itFixedList:
-      return "fixed_list";
-    case itNameList:
-      return "name_list";
-    case itText:
-      return "text";
-    default:
-      return "skipped kind";
-  }
+  for (const KindNameEntry& k : kKindNames)
+    if (k.kind == kind) return k.name;
+  return "skipped kind";
 }
 
 std::vector<Finding> Check(ByteView settings, const ByteView* image, std::string_view fileName) {
@@ -395,9 +375,7 @@ std::vector<Finding> Check(ByteView settings, const ByteView* image, std::string
 }
 
 std::string FormatFinding(const Finding& f) {
-  char at[24];
-  std::snprintf(at, sizeof at, "0x%04X", f.offset);
-  std::string line = at;
+  std::string line = Hex(f.offset, 4);
   if (f.record)
     line += " record " + std::to_string(*f.record + 1) + " (" + std::string(KindName(f.kind)) + ")";
   return line + ": " + f.message;

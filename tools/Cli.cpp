@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "image/FileIo.h"
+#include "image/Hex.h"
 #include "image/Limits.h"
 #include "settings/Text1252.h"
 
@@ -215,10 +216,8 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
   }
   const auto problem = SettingsFile::Validate(ByteView(file.bytes.data(), file.bytes.size()));
   if (problem || out.doc.SettingsToLoad().Load(std::move(file.bytes)) != SettingsResult::kLoaded) {
-    char at[16];
-    std::snprintf(at, sizeof at, "0x%04X", problem ? problem->offset : 0);
-    Fail(out.settingsPath,
-         "Corrupt .dat file (" + std::string(at) + ": " + (problem ? problem->message : "") + ")");
+    Fail(out.settingsPath, "Corrupt .dat file (" + Hex(problem ? problem->offset : 0, 4) + ": " +
+                               (problem ? problem->message : "") + ")");
     return false;
   }
   out.doc.SettingsLoaded(out.settingsPath);

@@ -129,23 +129,15 @@ class Parser {
     // Name the first character that cannot be stored.
     std::size_t i = 0;
     while (i < utf8.size()) {
-      const auto b = static_cast<unsigned char>(utf8[i]);
-      const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      const std::string_view one(utf8.data() + i, std::min(len, utf8.size() - i));
-      if (!EncodeText(one)) {
-        char32_t c = b;
-        if (len > 1) {
-          c = b & (0x7F >> len);
-          for (std::size_t k = 1; k < one.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(one[k]) & 0x3F);
-        }
+      const auto c = NextCodePoint(utf8, i);
+      if (!c) break;
+      if (!CanEncodeChar(*c)) {
         char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
         Error(node, std::string(what) + " holds the character " + code +
                         ", which a single-byte (Windows-1252) text cannot store");
         return std::nullopt;
       }
-      i += len;
     }
     Error(node, std::string(what) + " cannot be stored as a single-byte text");
     return std::nullopt;
@@ -360,11 +352,12 @@ class Parser {
   }
 
   void ReadItem(const toml::table& t, Description& d) {
-    static const std::pair<std::string_view, std::uint8_t> kKinds[] = {
-        {"page", itPage},   {"origin", itOrigin},        {"shift", itShift},
-        {"label", itLabel}, {"fixed_list", itFixedList}, {"name_list", itNameList},
-        {"text", itText},   {"kind", kRawKind},
-    };
+    // Every record kind by its name, and "kind" for a record given as its bytes.
+    static const std::vector<KindNameEntry> kKinds = [] {
+      std::vector<KindNameEntry> kinds(std::begin(kKindNames), std::end(kKindNames));
+      kinds.push_back({"kind", kRawKind});
+      return kinds;
+    }();
     ItemDef item;
     item.line = t.source().begin.line;
     const toml::node* main = nullptr;

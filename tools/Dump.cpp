@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 
+#include "image/Hex.h"
+#include "settings/Profile.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
 #include "tools/SettingsTool.h"
@@ -10,44 +12,9 @@
 namespace zarn::tool {
 namespace {
 
-std::string Hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
-
-// A TOML basic string holding the text's characters; control characters (C0, DEL and C1) are
-// escaped so that every byte of the file survives and stays visible.
-std::string Quote(std::string_view bytes) {
-  const std::string utf8 = DecodeText(bytes);
-  std::string out = "\"";
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    unsigned escape = 0x100;
-    if (c < 0x20 || c == 0x7F) {
-      escape = c;
-    } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
-      escape = static_cast<unsigned char>(utf8[++i]);  // U+0080 .. U+009F
-    }
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (escape == '\n') {
-      out += "\\n";
-    } else if (escape == '\t') {
-      out += "\\t";
-    } else if (escape == '\r') {
-      out += "\\r";
-    } else if (escape < 0x100) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04X", escape);
-      out += code;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+// A TOML basic string holding the stored text's characters; control characters (C0, DEL and
+// C1) are escaped so that every byte of the file survives and stays visible.
+std::string Quote(std::string_view bytes) { return TomlQuoted(DecodeText(bytes)); }
 
 std::string HexBytes(ByteView bytes) {
   std::string out = "\"";

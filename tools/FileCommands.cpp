@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/FileIo.h"
+#include "image/Hex.h"
 #include "image/ImageBuffer.h"
 #include "image/Limits.h"
 #include "settings/SettingsFolders.h"
@@ -114,9 +115,7 @@ int DumpCommand(const Args& args) {
   if (!ReadInput(in, kMaxInput, bytes)) return kFailed;
   const auto result = tool::Dump(ByteView(bytes.data(), bytes.size()));
   if (!result.ok()) {
-    char at[16];
-    std::snprintf(at, sizeof at, "0x%04X", *result.errorOffset);
-    Fail(in, std::string(at) + ": " + result.error + " (the editor refuses this file)");
+    Fail(in, Hex(*result.errorOffset, 4) + ": " + result.error + " (the editor refuses this file)");
     return kFailed;
   }
   return WriteOutput(out, AsBytes(result.text)) ? kDone : kFailed;

@@ -7,6 +7,7 @@
 
 #include "eeprom/Eeprom.h"
 #include "image/FileIo.h"
+#include "image/Hex.h"
 #include "image/Limits.h"
 #include "settings/Changes.h"
 #include "settings/PagePlan.h"
@@ -17,12 +18,6 @@
 
 namespace zarn::cli {
 namespace {
-
-std::string Hex(std::uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-  return text;
-}
 
 bool Print(const std::string& text) {
   std::cout << text;
@@ -133,7 +128,7 @@ int GetCommand(const Args& args) {
   if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
   const PagePlan& plan = loaded->doc.Plan();
   const std::vector<std::string> asked(args.positional.begin() + 1, args.positional.end());
-  const SettingNames names(plan, asked);
+  const SettingNames names(plan);
   std::string out;
   bool ok = true;
   for (const std::string& name : asked) {

@@ -9,10 +9,12 @@
 #include <set>
 
 #include "image/Fields.h"
+#include "image/Hex.h"
 #include "image/SetupHeader.h"
 #include "settings/Profile.h"
 #include "settings/SettingValue.h"
 #include "settings/Text1252.h"
+#include "tools/SettingsTool.h"
 
 namespace zarn::tool {
 namespace {
@@ -84,36 +86,34 @@ std::vector<std::size_t> ListedControls(const PagePlan& plan) {
 std::string_view ControlKindName(ControlKind kind) {
   switch (kind) {
     case ControlKind::kFixedList:
-      return "fixed_list";
+      return KindName(itFixedList);
     case ControlKind::kNameList:
-      return "name_list";
+      return KindName(itNameList);
     case ControlKind::kText:
-      return "text";
+      return KindName(itText);
     case ControlKind::kLabel:
       break;
   }
-  return "label";
+  return KindName(itLabel);
 }
 
 std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffer& image) {
   const std::vector<std::size_t> listed = ListedControls(plan);
-  std::vector<std::string> pages;
-  pages.reserve(plan.pages.size());
-  for (const PlannedPage& p : plan.pages)
-    pages.push_back(OneLine(ShownCaption(p.caption)));  // as listed
-  std::string out;
+  std::string out, name;
   out.reserve(64 * listed.size() + 16 * plan.pages.size());
-  auto putStored = [&out](std::string_view stored) {
-    AppendDecodedEscaped(out, stored, Escape::kLine);
-  };
   std::size_t next = 0;
   for (std::size_t page = 0; page < plan.pages.size(); ++page) {
+    const std::string shownPage = ShownCaption(plan.pages[page].caption);
     if (page > 0) out += '\n';
-    out.append("[").append(pages[page]).append("]\n");
+    out += '[';
+    AppendEscaped(out, shownPage, Escape::kLine);
+    out += "]\n";
     for (; next < listed.size() && plan.controls[listed[next]].page == page; ++next) {
       const std::size_t i = listed[next];
       const PlannedControl& c = plan.controls[i];
-      AppendSettingName(out, plan, i, pages[page], Escape::kLine);
+      name.clear();
+      AppendSettingName(name, plan, i, shownPage);
+      AppendEscaped(out, name, Escape::kLine);
       out += ": ";
       const std::size_t valueAt = out.size();
       AppendListedValue(out, c, Escape::kLine);
@@ -123,7 +123,7 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
       out += "    choices:";
       for (std::size_t k = 0; k < c.items.size(); ++k) {
         out += k ? " | " : " ";
-        putStored(ListedName(c.items[k]));
+        AppendEscaped(out, DecodeText(ListedName(c.items[k])), Escape::kLine);
       }
       if (c.items.empty()) out += " none";
       if (!c.selection) {
@@ -218,7 +218,7 @@ std::vector<std::string> ApplySettings(Document& doc,
                                        const std::vector<std::string>& assignments) {
   std::vector<std::string> problems;
   const PagePlan& plan = doc.Plan();
-  const SettingNames names(plan, assignments);
+  const SettingNames names(plan);
   std::set<std::size_t> done;
   Document::Step step = doc.Begin("set");
   for (const std::string& arg : assignments) {

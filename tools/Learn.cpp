@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "image/Fields.h"
+#include "image/Hex.h"
 #include "settings/PagePlan.h"
 #include "settings/Profile.h"
 #include "settings/Text1252.h"
@@ -321,12 +322,6 @@ constexpr std::int32_t kControlGap = 180;  // from a label's left to its control
 constexpr std::int32_t kLabelDrop = 4;     // a label stands this much lower than its control
 constexpr std::int32_t kRowStep = 32;      // from one row of a page to the next
 
-std::string HexNumber(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
-
 // A bare TOML key made of the label: lower-case letters, digits and underscores.
 std::string FieldNameOf(std::string_view label) {
   std::string name;
@@ -400,7 +395,7 @@ EditResult AddLearnedSetting(std::string_view description, const LearnedSetting&
     return result;
   };
   const std::string place =
-      std::to_string(setting.size) + " bytes at block offset " + HexNumber(setting.offset);
+      std::to_string(setting.size) + " bytes at block offset " + Hex(setting.offset);
   if (setting.kind == LearnedKind::kRaw)
     return fail(0, "the bytes that differ (" + place +
                        ") are neither a list's index nor a text; describe them by hand");
@@ -409,7 +404,7 @@ EditResult AddLearnedSetting(std::string_view description, const LearnedSetting&
                        std::string(HeaderPartName(*part)) +
                        ", which no setting may be written over");
   if (std::uint64_t{setting.offset} + setting.size > blockLength)
-    return fail(0, "the setting (" + place + ") lies outside the " + HexNumber(blockLength) +
+    return fail(0, "the setting (" + place + ") lies outside the " + Hex(blockLength) +
                        " bytes the setup block's checksum covers");
 
   std::vector<Diagnostic> parseErrors;
@@ -422,8 +417,8 @@ EditResult AddLearnedSetting(std::string_view description, const LearnedSetting&
     if (f.hasPlace && std::uint64_t{f.offset} < std::uint64_t{setting.offset} + setting.size &&
         std::uint64_t{setting.offset} < std::uint64_t{f.offset} + f.size)
       return fail(f.line, "the setting (" + place + ") overlaps field \"" + f.name + "\" (" +
-                              std::to_string(f.size) + " bytes at block offset " +
-                              HexNumber(f.offset) + "), which the description already defines");
+                              std::to_string(f.size) + " bytes at block offset " + Hex(f.offset) +
+                              "), which the description already defines");
 
   std::vector<std::string> choices = item.choices;
   if (setting.kind == LearnedKind::kNumber) {
@@ -533,7 +528,7 @@ EditResult AddLearnedSetting(std::string_view description, const LearnedSetting&
 
   // The field: after the last field of [fields], or in a [fields] table of its own before the
   // first item.
-  const std::string fieldLine = name + " = { offset = " + HexNumber(setting.offset) +
+  const std::string fieldLine = name + " = { offset = " + Hex(setting.offset) +
                                 ", size = " + std::to_string(setting.size) + " }\n";
   std::uint32_t fieldAfter = 0;
   std::string fieldLines = fieldLine;

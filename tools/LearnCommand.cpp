@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/FileIo.h"
+#include "image/Hex.h"
 #include "image/Limits.h"
 #include "settings/PagePlan.h"
 #include "settings/Text1252.h"
@@ -24,12 +25,6 @@ using tool::LearnedSetting;
 
 // Bytes shown of a run before "…".
 constexpr std::size_t kShownBytes = 16;
-
-std::string Hex(std::uint64_t value, int digits = 0) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
 
 std::string HexBytes(const Bytes& bytes, std::size_t from, std::size_t count, bool cut) {
   std::string out;

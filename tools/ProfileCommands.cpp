@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/PagePlan.h"
+#include "Version.h"
 #include "document/ProfileApply.h"
+#include "settings/PagePlan.h"
 #include "settings/Profile.h"
 #include "tools/Commands.h"
 #include "tools/ImageSettings.h"

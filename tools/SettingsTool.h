@@ -12,6 +12,7 @@
 
 #include "image/ByteView.h"
 #include "image/ImageBuffer.h"
+#include "settings/SettingsFile.h"
 
 namespace zarn::tool {
 
@@ -71,7 +72,18 @@ std::vector<Finding> Check(ByteView settings, const ByteView* image = nullptr,
 // One finding as a line of text, without a trailing newline.
 std::string FormatFinding(const Finding& finding);
 
-// The name of a record kind, as descriptions use it ("page", "fixed_list" ...).
+// The record kinds by the names descriptions, the checker and listings give them.
+struct KindNameEntry {
+  std::string_view name;
+  std::uint8_t kind;
+};
+inline constexpr KindNameEntry kKindNames[] = {
+    {"page", itPage},   {"origin", itOrigin},        {"shift", itShift},
+    {"label", itLabel}, {"fixed_list", itFixedList}, {"name_list", itNameList},
+    {"text", itText},
+};
+
+// The name of a record kind ("page", "fixed_list" ...), "skipped kind" for any other.
 std::string_view KindName(std::uint8_t kind);
 
 struct ImageResult {

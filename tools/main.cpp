@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "settings/Profile.h"
 #include "tools/Commands.h"
 

@@ -230,38 +230,6 @@ TEST(SettingName, PageAndTheLabelJustBeforeTheControlAsAPersonReadsThem) {
                    }));
 }
 
-// A listing writes each name escaped as it builds it, from the page caption escaped once: that
-// must be the name escaped whole, whatever the page and label hold, a label that reads like a
-// record name included.
-TEST(SettingName, EscapedAsItIsBuiltIsTheNameEscaped) {
-  const std::string labels[] = {"Plain", "Fan\x01&", "A&\x85 b",  "#0x43",     "#0x4\x01",
-                                "&",     "Tab\tx",   "Q\"uote\\", "\xC2\x80", "\x81\x8D\x8F"};
-  for (const std::string page : {"Main", "Tab\there", "&Caf\xE9 \"&&\" \x9D", ""}) {
-    test::SettingsBuilder b;
-    const auto n = b.Field(0x40, 4);
-    b.Page(page);
-    for (const std::string& label : labels) b.Label(0, 0, label).FixedList(0, 0, n, {"a"});
-    b.FixedList(0, 0, n, {"a"});  // after a list: named by its record
-    const SettingsFile s = Loaded(b);
-    TestImage img;
-    const PagePlan plan = PlanPages(s, img.Load());
-    for (Escape form : {Escape::kLine, Escape::kJson}) {
-      std::string escapedPage;
-      AppendEscaped(escapedPage, ShownCaption(plan.pages[0].caption), form);
-      for (std::size_t i = 0; i < plan.controls.size(); ++i) {
-        if (plan.controls[i].kind == ControlKind::kLabel) continue;
-        std::string whole, built = "x";
-        AppendEscaped(whole, SettingName(plan, i), form);
-        const bool byLabel = AppendSettingName(built, plan, i, escapedPage, form);
-        EXPECT_EQ(built, "x" + whole) << whole;
-        std::string shown;
-        EXPECT_EQ(byLabel, AppendSettingName(shown, plan, i, ShownCaption(plan.pages[0].caption)))
-            << whole;
-      }
-    }
-  }
-}
-
 TEST(ShownCaption, HidesMarksAndDecodesTheText) {
   struct Case {
     std::string_view stored, shown;

@@ -39,27 +39,5 @@ TEST(Text1252, RefusesWhatASingleByteTextCannotHold) {
   EXPECT_FALSE(CanEncodeChar(0));
 }
 
-// Decoding and escaping in one pass must list every byte, alone and between others, as the two
-// steps do: the controls, the quote and backslash, 0xC2 and the undefined bytes among them.
-TEST(Text1252, DecodedEscapedIsEscapedDecodedText) {
-  std::string all;
-  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  for (Escape form : {Escape::kLine, Escape::kJson}) {
-    for (int b = 0; b < 256; ++b) {
-      const std::string one(1, static_cast<char>(b)), three = "a" + one + "\xC2";
-      for (const std::string& stored : {one, three}) {
-        std::string twoSteps, onePass = "x";
-        AppendEscaped(twoSteps, DecodeText(stored), form);
-        AppendDecodedEscaped(onePass, stored, form);
-        EXPECT_EQ(onePass, "x" + twoSteps) << b;
-      }
-    }
-    std::string twoSteps, onePass;
-    AppendEscaped(twoSteps, DecodeText(all), form);
-    AppendDecodedEscaped(onePass, all, form);
-    EXPECT_EQ(onePass, twoSteps);
-  }
-}
-
 }  // namespace
 }  // namespace zarn

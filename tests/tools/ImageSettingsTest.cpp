@@ -87,15 +87,9 @@ std::string Record(std::uint32_t offset) {
   return text;
 }
 
-// What a name finds in the index of every page. A command indexes only the pages its texts
-// begin with; given the name's own assignment, that index must find the same.
+// What a name finds in the index of every page.
 FoundSetting FindName(const PagePlan& plan, const std::string& name) {
-  const FoundSetting all = SettingNames(plan).Find(name);
-  const FoundSetting given = SettingNames(plan, {name + "=1"}).Find(name);
-  EXPECT_EQ(given.kind, all.kind) << OneLine(name);
-  EXPECT_EQ(given.control, all.control) << OneLine(name);
-  EXPECT_EQ(given.candidates, all.candidates) << OneLine(name);
-  return all;
+  return SettingNames(plan).Find(name);
 }
 
 TEST(ShowText, ListsEveryPageAndControlWithItsValueAndChoices) {
@@ -364,8 +358,8 @@ TEST(SettingNames, ANameThatFitsSeveralPagesIsFoundOnEach) {
   EXPECT_EQ(FindName(plan, "A / B=C").control, 3u);
   EXPECT_EQ(FindName(plan, "X\\tY / Z / W").control, 9u);
 
-  // One index for texts on different pages, each text also naming what it begins with.
-  const SettingNames names(plan, {"A / B=C=on", "X\\tY / Z=1", "A / B / C=2"});
+  // One index answers for names on different pages.
+  const SettingNames names(plan);
   EXPECT_EQ(names.Find("A / B=C").control, 3u);
   EXPECT_EQ(names.Find("A / B").kind, NameLookup::kUnknown);
   EXPECT_EQ(names.Find("X\\tY / Z").control, 7u);

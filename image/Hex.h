@@ -1,0 +1,15 @@
+// Numbers as messages, listings and files write them in hex.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zarn {
+
+// "0x" and upper-case hex digits, at least digits of them: Hex(0x1F4) is "0x1F4", Hex(0x1F4, 4)
+// is "0x01F4".
+std::string Hex(std::uint64_t value, int digits = 1);
+// "0x" and eight lower-case hex digits, as a block id is written: "0x5eed0001".
+std::string PaddedHex(std::uint32_t value);
+
+}  // namespace zarn
