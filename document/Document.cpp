@@ -251,6 +251,16 @@ Outcome Document::Step::Type(std::size_t control, std::string_view utf8) {
   return {};
 }
 
+void Document::Step::Keep(std::size_t control) {
+  if (!Writable(control)) return;
+  const std::optional<FieldPlace> place = doc_->plan_.controls[control].place;
+  if (!place || place->size == 0) return;
+  Cover(place->imageOffset, place->size);
+  const std::uint8_t* at = doc_->image_.Data() + place->imageOffset;
+  NoteWrite(last_, conflicts_, control, place->imageOffset, place->imageOffset + place->size, at,
+            at);
+}
+
 Outcome Document::Step::Inject(const EepromBytes& eeprom) {
   if (!open_) return Outcome::Refused(Refusal::kNoEeprom, "the step is over");
   const ImageBuffer& image = doc_->image_;
