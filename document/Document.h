@@ -231,6 +231,9 @@ class Document {
   std::int64_t identityTakenAt_ = 0;  // seconds
   std::vector<HistoryStep> steps_;
   std::size_t done_ = 0;
+  // A step wrote bytes before the setup block (the EEPROM place, an edit of raw bytes): they may
+  // hold tagged blocks that the load never saw, so every later step is judged by a whole scan.
+  bool wroteBeforeBlock_ = false;
 };
 
 // "0x0001F000": offsets and ids in messages.
