@@ -110,6 +110,7 @@ const SettingsFile& Settings() {
 }
 
 // A file of this process's own on a memory file system: saves rename over it.
+// Made at the start of each run and removed at its end.
 const std::string& ImagePath() {
   static const std::string path = "/dev/shm/zarn-fuzz-undo-" + std::to_string(getpid()) + ".bin";
   return path;
@@ -400,5 +401,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (doc.Redo() != nullptr) {
   }
   Check(SameButChecksum(Now(doc), states.back()));
+  unlink(ImagePath().c_str());
   return 0;
 }
