@@ -68,6 +68,7 @@ FileStatus Document::ReadImage(const std::string& path) {
   if (!read) return read;
   steps_.clear();
   done_ = 0;
+  wroteBeforeBlock_ = false;
   DropSettings();
   MarkSaved();
   return read;
@@ -77,6 +78,7 @@ void Document::Adopt(ImageBuffer image, SettingsFile settings, std::string setti
   image_ = std::move(image);
   steps_.clear();
   done_ = 0;
+  wroteBeforeBlock_ = false;
   MarkSaved();
   settings_ = std::move(settings);
   SettingsLoaded(std::move(settingsPath));
@@ -91,6 +93,7 @@ ImageBuffer Document::Release() {
 
 bool Document::FindSetupBlock() {
   const bool found = image_.FindSetupBlock();
+  wroteBeforeBlock_ = false;
   if (saved_) saved_->FindSetupBlock();
   return found;
 }
@@ -246,6 +249,16 @@ Outcome Document::Step::Type(std::size_t control, std::string_view utf8) {
   return {};
 }
 
+void Document::Step::Keep(std::size_t control) {
+  if (!Writable(control)) return;
+  const std::optional<FieldPlace> place = doc_->plan_.controls[control].place;
+  if (!place || place->size == 0) return;
+  Cover(place->imageOffset, place->size);
+  const std::uint8_t* at = doc_->image_.Data() + place->imageOffset;
+  NoteWrite(last_, conflicts_, control, place->imageOffset, place->imageOffset + place->size, at,
+            at);
+}
+
 Outcome Document::Step::Inject(const EepromBytes& eeprom) {
   if (!open_) return Outcome::Refused(Refusal::kNoEeprom, "the step is over");
   const ImageBuffer& image = doc_->image_;
@@ -360,8 +373,9 @@ std::optional<std::string> Document::WhyNotLoading(bool anywhere) {
   std::uint8_t& checksum = image_.Bytes()[offset + kSetupChecksumOffset];
   const std::uint8_t kept = checksum;
   image_.FixSetupChecksum();
-  const std::optional<SetupBlockPlace> first =
-      anywhere ? image_.FirstGoodBlock() : image_.FirstGoodBlockAfterFieldEdits();
+  const std::optional<SetupBlockPlace> first = anywhere || wroteBeforeBlock_
+                                                   ? image_.FirstGoodBlock()
+                                                   : image_.FirstGoodBlockAfterFieldEdits();
   checksum = kept;
   // A load takes the first good block: the header must still pass, and no block before it may
   // pass now over changed bytes.
@@ -404,6 +418,8 @@ Outcome Document::RevertSettings(const std::vector<std::size_t>& controls, std::
 
 void Document::Push(std::string name, BytePatch patch) {
   if (patch.Empty()) return;
+  const std::int32_t block = image_.SetupBlockOffset();
+  if (block > 0 && patch.Touches(0, static_cast<std::uint64_t>(block))) wroteBeforeBlock_ = true;
   steps_.resize(done_);
   steps_.push_back({std::move(name), std::move(patch)});
   done_ = steps_.size();

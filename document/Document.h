@@ -113,6 +113,10 @@ class Document {
     Outcome Type(std::size_t control, std::string_view utf8);
     // Writes the EEPROM place: the marker, then the 256 bytes.
     Outcome Inject(const EepromBytes& eeprom);
+    // Writes nothing, but takes the control's bytes into the step as they are, as if it had
+    // been given the value it holds: a later write of another control that changes them is a
+    // conflict. For a value that is already so.
+    void Keep(std::size_t control);
     // Puts the controls' settings back as loaded or last saved.
     Outcome Revert(const std::vector<std::size_t>& controls);
     // Runs edit, which may write any byte of the image but the header's (for tools and tests
@@ -227,6 +231,9 @@ class Document {
   std::int64_t identityTakenAt_ = 0;  // seconds
   std::vector<HistoryStep> steps_;
   std::size_t done_ = 0;
+  // A step wrote bytes before the setup block (the EEPROM place, an edit of raw bytes): they may
+  // hold tagged blocks that the load never saw, so every later step is judged by a whole scan.
+  bool wroteBeforeBlock_ = false;
 };
 
 }  // namespace zarn

@@ -18,6 +18,7 @@ class StepWriter : public SettingWriter {
     Outcome done = step_.Type(control, utf8);
     return done ? std::nullopt : std::optional<std::string>(std::move(done.why));
   }
+  void Keep(std::size_t control) override { step_.Keep(control); }
 
  private:
   Document::Step& step_;

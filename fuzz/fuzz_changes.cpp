@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzBoard.h"
+#include "LentImage.h"
 #include "image/Fields.h"
 #include "settings/Changes.h"
 #include "settings/PagePlan.h"
@@ -66,8 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SetField(*before, settings.Data(), b.field, *number);
       }
     }
-    const PagePlan planNow = PlanPages(settings, *before);
-    if (!tool::ApplySettings(*before, settings, planNow, assignments).empty()) std::abort();
+    std::vector<std::string> problems;
+    {
+      fuzz::LentImage lent(*before, settings);
+      problems = tool::ApplySettings(lent.Doc(), assignments);
+    }
+    if (!problems.empty()) std::abort();
+    before->FixSetupChecksum();
     const PagePlan planSet = PlanPages(settings, *before);
     left = CompareImages(settings, {planSet, *before, before->Loaded()},
                          {planB, *after, after->Loaded()});

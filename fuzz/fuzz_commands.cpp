@@ -1,15 +1,21 @@
 // Arbitrary bytes as a settings file against a valid image, through what zarn-settings does
 // with an image: show (text and JSON), finding every listed setting by its name, setting every
-// control with good and bad values, and comparing the result with the image before.
+// control with good and bad values, and comparing the result with the image before. Each set
+// is refused as a whole (no byte written) or leaves an image whose load, its checksum fixed,
+// takes the same block: a tagged block before it that fails its checksum covers the first
+// bytes of the setup block, so that some values would make a load take it instead.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Builders.h"
+#include "LentImage.h"
+#include "image/SetupHeader.h"
 #include "settings/Changes.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
@@ -21,12 +27,16 @@ namespace {
 using namespace zarn;
 
 constexpr std::uint32_t kImageSize = 0x10000;
+constexpr std::uint32_t kBlockAt = 0x100;
+constexpr std::uint32_t kBlockId = 0x12345678;
 // Enough controls to reach every kind of record the inputs hold, few enough to stay fast.
 constexpr std::size_t kMaxSet = 64;
 
 const std::string& ImagePath() {
   static const std::string path = [] {
-    const auto bytes = test::MakeImage(kImageSize, 0, 0x12345678, 0x1000);
+    auto bytes = test::MakeImage(kImageSize, kBlockAt, kBlockId, 0x1000);
+    // Covers the setup block's header and its first 0x80 bytes; its sum is off by one.
+    test::PutSetupBlock(bytes, 0, 0x0dec0de5, kBlockAt + 0x80, false);
     int fd = memfd_create("zarn-fuzz-commands-image", 0);
     if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
       std::abort();
@@ -52,6 +62,30 @@ void CheckOutput(const std::string& text) {
   if (!ValidUtf8(text)) std::abort();
   for (char c : text)
     if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) std::abort();
+}
+
+// One set of the arguments, as zarn-settings set writes an image: with any problem no byte
+// changes; without, the header is as it was and a load takes the same block.
+void Set(ImageBuffer& image, const SettingsFile& settings,
+         const std::vector<std::string>& assignments) {
+  const std::vector<std::uint8_t> was(image.Data(), image.Data() + kImageSize);
+  std::vector<std::string> problems;
+  {
+    fuzz::LentImage lent(image, settings);
+    problems = tool::ApplySettings(lent.Doc(), assignments);
+  }
+  if (!problems.empty()) {
+    if (std::memcmp(was.data(), image.Data(), kImageSize) != 0) std::abort();
+    return;
+  }
+  image.FixSetupChecksum();
+  const std::uint8_t* header = image.Data() + kBlockAt;
+  if (std::memcmp(was.data() + kBlockAt, header, kSetupChecksumOffset) != 0 ||
+      std::memcmp(was.data() + kBlockAt + kSetupBlockIdOffset, header + kSetupBlockIdOffset,
+                  kSetupHeaderSize - kSetupBlockIdOffset) != 0)
+    std::abort();
+  const auto block = LocateSetupBlock(image.Loaded());
+  if (!block || block->offset != kBlockAt || block->blockId != kBlockId) std::abort();
 }
 
 }  // namespace
@@ -99,10 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   assignments.push_back("=");
   assignments.push_back("no such / name=1");
-  tool::ApplySettings(*image, settings, plan, assignments);
+  Set(*image, settings, assignments);
   // A few values one at a time, so that good ones are stored and the image differs.
   for (std::size_t i = 0; i < assignments.size() && i < 8; ++i)
-    tool::ApplySettings(*image, settings, plan, {assignments[i]});
+    Set(*image, settings, {assignments[i]});
 
   const PagePlan after = PlanPages(settings, *image);
   const ByteView a(before->Data(), kImageSize), b(image->Data(), kImageSize);

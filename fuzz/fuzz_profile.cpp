@@ -1,7 +1,9 @@
 // Arbitrary bytes as a settings profile, read and applied to a fixed board in memory. What
 // must hold: a refused text is not applied; a profile written back and read again gives the
-// same settings; a report has one line per setting; and applying writes nothing outside the
-// fields of the settings it reports as set or moved (the setup block's checksum aside).
+// same settings; a report has one line per setting; applying writes nothing outside the
+// fields of the settings it reports as set or moved (the setup block's checksum aside), and
+// nothing at all when it refuses the profile; and what it reports as set or already so is so
+// afterwards, as the same profile applied again tells.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,8 +16,9 @@
 #include <vector>
 
 #include "Builders.h"
-#include "settings/PagePlan.h"
+#include "LentImage.h"
 #include "document/ProfileApply.h"
+#include "settings/PagePlan.h"
 #include "settings/Profile.h"
 #include "settings/SettingsFile.h"
 
@@ -68,6 +71,18 @@ Board& TheBoard() {
   return *board;
 }
 
+// Apply Settings of the profile on the board's image, as one step of the document; the
+// checksum fixed as a save fixes it.
+ProfileReport Apply(Board& b, const Profile& profile) {
+  ProfileReport report;
+  {
+    fuzz::LentImage lent(b.image, b.settings);
+    report = ApplyProfile(lent.Doc(), profile, "Apply Settings", true);
+  }
+  b.image.FixSetupChecksum();
+  return report;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -87,7 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again.profile->entries[i].value != profile.entries[i].value)
       std::abort();
 
-  const ProfileReport report = ApplyProfile(b.image, b.settings, profile);
+  // The profile's first setting alone first, so that the whole profile finds some of its
+  // values already so.
+  if (profile.entries.size() > 1) {
+    Profile primer = profile;
+    primer.entries.resize(1);
+    Apply(b, primer);
+  }
+  const std::vector<std::uint8_t> start(b.image.Data(), b.image.Data() + kImageSize);
+  const ProfileReport report = Apply(b, profile);
   if (report.results.size() != profile.entries.size()) std::abort();
   std::vector<bool> mayChange(kImageSize, false);
   mayChange[kBlockAt + kSetupChecksumOffset] = true;
@@ -100,13 +123,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::uint8_t* now = b.image.Data();
   for (std::uint32_t i = 0; i < kImageSize; ++i)
-    if (now[i] != b.pristine[i] && !mayChange[i]) std::abort();
+    if (now[i] != start[i] && (report.refused || !mayChange[i])) std::abort();
   // The header still names the block.
   const auto first = b.image.FirstGoodBlock();
   if (!first || first->offset != kBlockAt || first->blockId != 0x5eed00f0) std::abort();
   const std::string text = ReportText(report);
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   if (lines != report.results.size() + 1 + (report.note ? 1 : 0)) std::abort();
+
+  // What the report calls applied holds: the same profile again writes nothing and finds
+  // every setting it set, or found so, already so.
+  if (!report.refused) {
+    const std::vector<std::uint8_t> applied(now, now + kImageSize);
+    const ProfileReport repeat = Apply(b, profile);
+    if (std::memcmp(applied.data(), b.image.Data(), kImageSize) != 0) std::abort();
+    for (std::size_t i = 0; i < report.results.size(); ++i) {
+      const ProfileOutcome was = report.results[i].outcome;
+      if ((was == ProfileOutcome::kSet || was == ProfileOutcome::kAlreadySo) &&
+          repeat.results[i].outcome != ProfileOutcome::kAlreadySo)
+        std::abort();
+    }
+  }
   std::memcpy(b.image.Bytes().data(), b.pristine.data(), kImageSize);
   return 0;
 }

@@ -1,99 +1,406 @@
-// Arbitrary bytes as a sequence of edits, undos and redos on an image, made through the calls
-// the window's undo steps make: each edit recorded as a byte patch of the field it writes (or
-// of the whole image), kept on a history that a new edit cuts after the current step. Undoing
-// everything gives the bytes as loaded; redoing everything gives the bytes of the last edit.
+// Arbitrary bytes as a session in the editor's window: an image loaded from a file, then edits,
+// undos, redos, saves and writes by another program, in any order, each made through the call
+// the window makes on the document (a list's choice, a text, the EEPROM, Apply Settings, revert,
+// an edit of raw bytes, undo, redo, save). The board puts a tagged block before the setup block
+// that fails its checksum and covers the setup block's first bytes, and an EEPROM place over
+// that block's header, so that some edits would make a load take it; and controls over the
+// setup block's header, and controls whose fields overlap.
+//
+// What must hold after every call:
+//   - a refused call, or one that changed nothing, leaves the bytes and the history as they were;
+//   - a done call that changed bytes is one new step, and no redo is left;
+//   - undo and redo give exactly the bytes after the step before and after;
+//   - the header's bytes are never written (a save writes the checksum byte);
+//   - the bytes, their checksum fixed as a save fixes it, load as the same block;
+//   - IsModified says whether the bytes differ from the file as loaded or last saved, the
+//     checksum byte aside;
+//   - reverting every setting when only setting bytes differ leaves nothing modified;
+//   - a save writes the bytes with the checksum fixed, and refuses when another program changed
+//     the file, leaving that program's bytes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "FuzzBoard.h"
-#include "image/BytePatch.h"
-#include "image/Fields.h"
+#include "Builders.h"
+#include "document/Document.h"
+#include "document/ProfileApply.h"
+#include "eeprom/Eeprom.h"
+#include "image/ImageBuffer.h"
+#include "image/SetupHeader.h"
 #include "settings/PagePlan.h"
+#include "settings/Profile.h"
+#include "settings/SettingsFile.h"
 
 using namespace zarn;
 
 namespace {
 
-// The image's bytes: every edit here writes inside them, so the rest of the buffer stays zero.
-std::vector<std::uint8_t> Bytes(const ImageBuffer& image) {
-  const ByteView loaded = image.Loaded();
-  return std::vector<std::uint8_t>(loaded.data(), loaded.data() + loaded.size());
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kImageSize = 0x1000;
+constexpr std::uint32_t kBlockAt = 0x200;
+constexpr std::uint32_t kBlockLength = 0x200;
+constexpr std::uint32_t kBlockId = 0x5eed0042;
+// The block that fails: it covers its own header, the setup block's header and the first
+// kCovered bytes of the setup block.
+constexpr std::uint32_t kOtherAt = 0x100;
+constexpr std::uint32_t kCovered = 0x80;
+// The EEPROM place: its marker and 256 bytes run over the other block's header.
+constexpr std::uint32_t kEepromAt = 0x40;
+// The settings lie past the header, from here on; the input's first bytes fill them.
+constexpr std::uint32_t kBody = 0x20;
+constexpr std::size_t kBodyBytes = 64;
+constexpr std::uint32_t kChecksumAt = kBlockAt + kSetupChecksumOffset;
+// Calls of one run: a longer session finds nothing that a few shorter ones do not.
+constexpr int kMaxCalls = 256;
+
+const SettingsFile& Settings() {
+  static const SettingsFile settings = [] {
+    test::SettingsBuilder b;
+    const auto n0 = b.Field(0xA0, 12), n1 = b.Field(0xAC, 12), n2 = b.Field(0xB8, 1);
+    b.Eeprom(kImageSize, kEepromAt, {0xEE, 0x11});
+    b.Page("Main")
+        .Label(0, 0, "Mode")
+        .FixedList(0, 0, b.Field(0x20, 4), {"Off", "On", "Auto"})
+        .Label(0, 0, "Mode copy")
+        .FixedList(0, 0, b.Field(0x20, 4), {"Zero", "One"})
+        .Label(0, 0, "Narrow")
+        .FixedList(0, 0, b.Field(0x24, 2), {"a", "b"})
+        .Label(0, 0, "Owner")
+        .Text(0, 0, b.Field(0x30, 20))
+        .Label(0, 0, "Owner tail")
+        .Text(0, 0, b.Field(0x3C, 8))
+        .Label(0, 0, "Number")
+        .Text(0, 0, b.Field(0x44, 4));
+    b.Page("Boot")
+        .Label(0, 0, "Name 0")
+        .Text(0, 0, n0)
+        .Label(0, 0, "Name 1")
+        .Text(0, 0, n1)
+        .Label(0, 0, "Name 2")
+        .Text(0, 0, n2)
+        .Label(0, 0, "First")
+        .NameList(0, 0, b.Field(0x48, 4), {n0, n1, n2})
+        .Label(0, 0, "Second")
+        .NameList(0, 0, b.Field(0x4C, 4), {n1, n0})
+        .Label(0, 0, "Far")
+        .Text(0, 0, b.Field(0x180, 0x60));
+    b.Page("Header")
+        .Label(0, 0, "Length")
+        .Text(0, 0, b.Field(12, 8))
+        .Label(0, 0, "Checksum")
+        .Text(0, 0, b.Field(16, 8))
+        .Label(0, 0, "Id top")
+        .FixedList(0, 0, b.Field(20, 4), {"x", "y"})
+        .Label(0, 0, "Past the end")
+        .Text(0, 0, b.Field(kBlockLength - 8, 16));
+    SettingsFile s;
+    if (s.Load(b.Build()) != SettingsResult::kLoaded) std::abort();
+    return s;
+  }();
+  return settings;
+}
+
+// A file of this process's own on a memory file system: saves rename over it.
+// Made at the start of each run and removed at its end.
+const std::string& ImagePath() {
+  static const std::string path = "/dev/shm/zarn-fuzz-undo-" + std::to_string(getpid()) + ".bin";
+  return path;
+}
+
+void WriteWhole(const std::string& path, const Bytes& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    std::abort();
+  close(fd);
+}
+
+Bytes ReadWhole(const std::string& path) {
+  Bytes bytes(kImageSize + 1);
+  const int fd = open(path.c_str(), O_RDONLY);
+  const ssize_t got = fd < 0 ? -1 : read(fd, bytes.data(), bytes.size());
+  if (got < 0) std::abort();
+  close(fd);
+  bytes.resize(static_cast<std::size_t>(got));
+  return bytes;
+}
+
+// The board's image with body in its settings, both blocks as described above.
+Bytes BoardImage(const std::uint8_t* body, std::size_t size) {
+  Bytes bytes = test::MakeImage(kImageSize, kBlockAt, kBlockId, kBlockLength);
+  std::copy_n(body, std::min(size, kBodyBytes), bytes.begin() + kBlockAt + kBody);
+  bytes[kEepromAt] = 0xEE;
+  bytes[kEepromAt + 1] = 0x11;
+  test::FixChecksum(bytes, kBlockAt);
+  test::PutSetupBlock(bytes, kOtherAt, 0x0dec0de5, kBlockAt + kCovered - kOtherAt, false);
+  return bytes;
+}
+
+using Span = std::span<const std::uint8_t>;
+
+// The image's bytes as the document holds them now.
+Span Now(const Document& doc) { return Span(doc.Image().Data(), kImageSize); }
+
+bool Same(Span a, Span b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// Equal but for the setup block's checksum byte.
+bool SameButChecksum(Span a, Span b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), kChecksumAt) == 0 &&
+         std::memcmp(a.data() + kChecksumAt + 1, b.data() + kChecksumAt + 1,
+                     a.size() - kChecksumAt - 1) == 0;
+}
+
+// Whether a load of bytes, their checksum fixed, takes the setup block.
+bool LoadsTheBlock(Span bytes) {
+  static Bytes fixed;
+  fixed.assign(bytes.begin(), bytes.end());
+  test::FixChecksum(fixed, kBlockAt);
+  const auto block = LocateSetupBlock(ByteView(fixed.data(), fixed.size()));
+  return block && block->offset == kBlockAt && block->blockId == kBlockId;
+}
+
+void Check(bool holds) {
+  if (!holds) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const SettingsFile& settings = fuzz::BoardSettings();
-  static auto image = std::make_unique<ImageBuffer>();
-  // The first bytes are the image's block body, the rest the sequence.
-  const std::size_t body = std::min<std::size_t>(size, 64);
-  fuzz::LoadBoardImage(*image, data, body, 0);
-  const std::vector<std::uint8_t> loaded = Bytes(*image);
-  const PagePlan plan = PlanPages(settings, *image);
-  if (plan.controls.empty()) std::abort();
+  const SettingsFile& settings = Settings();
+  static auto* docp = new Document;
+  Document& doc = *docp;
+  const std::size_t body = std::min(size, kBodyBytes);
+  WriteWhole(ImagePath(), BoardImage(data, body));
+  if (!doc.ReadImage(ImagePath()) || !doc.FindSetupBlock()) std::abort();
+  doc.SettingsToLoad() = settings;
+  doc.SettingsLoaded("/dev/shm/zarn-fuzz-undo-settings.dat");
+  Check(doc.Image().SetupBlockOffset() == static_cast<std::int32_t>(kBlockAt));
+  const PagePlan& plan = doc.Plan();
+  const std::size_t controls = plan.controls.size();
+  // The names Apply Settings finds the settings by, one per control (empty for a label).
+  static const std::vector<std::string> names = [&] {
+    std::vector<std::string> out(plan.controls.size());
+    const ExportedProfile all = ExportProfile(plan, settings, doc.Image(), "", "");
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < plan.controls.size(); ++i)
+      if (plan.controls[i].kind != ControlKind::kLabel) out[i] = all.profile.entries[k++].name;
+    return out;
+  }();
+  // Every byte that a setting's field holds, but the header's: what a revert puts back.
+  std::vector<bool> fieldByte(kImageSize, false);
+  std::vector<std::size_t> every;
+  for (std::size_t i = 0; i < controls; ++i) {
+    every.push_back(i);
+    const PlannedControl& c = plan.controls[i];
+    if (c.kind == ControlKind::kLabel || !c.place || doc.WhyReadOnly(i)) continue;
+    for (std::uint32_t k = 0; k < c.place->size; ++k) fieldByte[c.place->imageOffset + k] = true;
+  }
 
-  std::vector<BytePatch> history;
-  std::size_t done = 0;  // steps of history in effect
-  std::vector<std::uint8_t> tip = loaded;
-  int wholeEdits = 0;
-  auto push = [&](BytePatch patch) {
-    if (patch.Empty()) return;
-    history.resize(done);
-    history.push_back(std::move(patch));
-    done = history.size();
-    tip = Bytes(*image);
+  // The bytes after each step in effect or undone: states[done] is what the image holds.
+  const Span loaded = Now(doc);
+  std::vector<Bytes> states{Bytes(loaded.begin(), loaded.end())};
+  std::size_t done = 0;
+  Bytes saved = states[0];
+  Bytes header(states[0].begin() + kBlockAt, states[0].begin() + kBlockAt + kSetupHeaderSize);
+  bool otherWrote = false;  // another program changed the file since the last save
+  int raws = 0, injects = 0, saves = 0, others = 0;
+
+  // What a step call must leave: refused or unchanged, everything as it was; else one step.
+  auto stepped = [&](const Outcome& outcome, const Bytes& before) {
+    const Span now = Now(doc);
+    if (!outcome || SameButChecksum(now, before)) {
+      Check(Same(now, before) && doc.StepsDone() == done);
+      return;
+    }
+    Check(doc.StepsDone() == done + 1 && !doc.CanRedo());
+    Check(LoadsTheBlock(now));
+    states.resize(++done);
+    states.emplace_back(now.begin(), now.end());
   };
+
   std::size_t i = body;
   auto next = [&]() -> std::uint8_t { return i < size ? data[i++] : 0; };
-  while (i < size) {
+  for (int calls = 0; i < size && calls < kMaxCalls; ++calls) {
     const std::uint8_t op = next();
-    const PlannedControl& c = plan.controls[next() % plan.controls.size()];
-    switch (op % 5) {
-      case 0: {  // a list choice
-        const std::uint32_t index = next() % 5 == 4 ? 0xFFFFFFFF : next() % 4;
-        if (c.place)
-          push(BytePatch::Record(*image, c.place->imageOffset, c.place->size, [&](ImageBuffer& im) {
-            SetField(im, settings.Data(), c.field, index);
-          }));
+    const std::size_t control = next() % controls;
+    static Bytes before;
+    before.assign(Now(doc).begin(), Now(doc).end());
+    switch (op % 10) {
+      case 0: {  // a list's choice
+        const std::uint8_t pick = next();
+        const std::uint32_t index = pick % 8 == 7 ? 0xFFFFFFFF : pick % 8;
+        const Outcome stored = doc.StoreChoice(control, index, "choice");
+        if (doc.WhyReadOnly(control)) Check(stored.refusal == Refusal::kHeader);
+        stepped(stored, before);
         break;
       }
-      case 1: {  // a stored text
+      case 1: {  // a text, in any bytes
         std::string text;
         for (std::uint8_t n = next() % 24; n > 0 && i < size; --n)
           text.push_back(static_cast<char>(next()));
-        if (c.place)
-          push(BytePatch::Record(*image, c.place->imageOffset, c.place->size, [&](ImageBuffer& im) {
-            StoreText(im, settings.Data(), c.field, text);
-          }));
+        const Outcome stored = doc.StoreText(control, text, "text");
+        if (doc.WhyReadOnly(control)) Check(stored.refusal == Refusal::kHeader);
+        stepped(stored, before);
         break;
       }
       case 2:
-        if (done > 0) history[--done].Undo(*image);
+        if (done > 0) {
+          Check(doc.NextUndo() != nullptr && doc.Undo() != nullptr);
+          --done;
+        } else {
+          Check(doc.Undo() == nullptr);
+        }
+        Check(doc.StepsDone() == done && SameButChecksum(Now(doc), states[done]));
         break;
       case 3:
-        if (done < history.size()) history[done++].Redo(*image);
+        if (done + 1 < states.size()) {
+          Check(doc.NextRedo() != nullptr && doc.Redo() != nullptr);
+          ++done;
+        } else {
+          Check(doc.Redo() == nullptr);
+        }
+        Check(doc.StepsDone() == done && SameButChecksum(Now(doc), states[done]));
         break;
-      default: {  // an edit anywhere, as a profile or an EEPROM injection makes
-        if (wholeEdits++ >= 2) break;
-        const std::uint32_t high = next();
-        const std::uint32_t at = (high << 8 | next()) % (fuzz::kBoardImageSize - 8);
+      case 4: {  // Inject EEProm: the copy in the image, some of its bytes changed
+        if (injects++ >= 3) break;
+        EepromBytes eeprom{};
+        if (auto held = ExtractEeprom(doc.Image(), settings)) eeprom = *held;
+        const std::uint8_t at = next();
+        for (std::uint8_t n = next() % 28, k = 0; k < n && i < size; ++k)
+          eeprom[static_cast<std::uint8_t>(at + k)] = next();
+        stepped(doc.InjectEeprom(eeprom, "Inject EEProm"), before);
+        break;
+      }
+      case 5: {  // revert some settings, or every one
+        const std::uint8_t mask = next();
+        std::vector<std::size_t> some;
+        for (std::size_t k = 0; k < controls; ++k)
+          if (mask == 0 || (mask >> (k % 8)) & 1) some.push_back(k);
+        const bool onlySettings = [&] {
+          for (std::uint32_t k = 0; k < kImageSize; ++k)
+            if (k != kChecksumAt && before[k] != saved[k] && !fieldByte[k]) return false;
+          return true;
+        }();
+        const Outcome reverted = doc.RevertSettings(mask == 0 ? every : some, "revert");
+        stepped(reverted, before);
+        if (mask == 0 && onlySettings) Check(reverted && !doc.IsModified());
+        if (reverted && mask == 0)
+          for (std::uint32_t k = 0; k < kImageSize; ++k)
+            if (k != kChecksumAt) Check(Now(doc)[k] == (fieldByte[k] ? saved[k] : before[k]));
+        break;
+      }
+      case 6: {  // Apply Settings of a profile of a few settings
+        Profile profile;
+        for (std::uint8_t n = next() % 4 + 1; n > 0; --n) {
+          const std::size_t c = next() % controls;
+          if (names[c].empty()) continue;
+          const std::uint8_t kind = next();
+          std::string value;
+          const PlannedControl& pc = plan.controls[c];
+          if (kind % 3 == 0 && !pc.items.empty()) {
+            value = std::string(pc.items[next() % pc.items.size()]);
+          } else if (kind % 3 == 1) {
+            value = "#" + std::to_string(next() % 5);
+          } else {
+            for (std::uint8_t m = next() % 16; m > 0 && i < size; --m)
+              value.push_back(static_cast<char>(next()));
+          }
+          profile.entries.push_back({names[c], value, 0});
+        }
+        bool changed = false;
+        const ProfileReport report = ApplyProfile(doc, profile, "Apply Settings", true, &changed);
+        Check(report.results.size() == profile.entries.size());
+        if (report.refused) Check(Same(Now(doc), before) && doc.StepsDone() == done);
+        stepped(Outcome{}, before);
+        Check(changed == !SameButChecksum(Now(doc), before));
+        break;
+      }
+      case 7: {  // an edit of raw bytes anywhere, header included, as a tool makes
+        if (raws++ >= 1) break;
+        const std::uint32_t at = (std::uint32_t{next()} << 8 | next()) % (kImageSize - 8);
         const std::uint8_t value = next();
-        // Recorded as RecordAnywhere records the whole buffer, over the board's image alone:
-        // nothing here writes past it, and a copy of 4 MiB a run would slow the fuzzer tenfold.
-        push(BytePatch::Record(*image, 0, fuzz::kBoardImageSize, [&](ImageBuffer& im) {
-          std::memset(im.Bytes().data() + at, value, 8);
-        }));
+        bool overHeader = false;
+        for (std::uint32_t k = std::max(at, kBlockAt);
+             k < std::min(at + 8, kBlockAt + kSetupHeaderSize); ++k)
+          overHeader |= before[k] != value;
+        Document::Step step = doc.Begin("raw");
+        Outcome edited =
+            step.Raw([&](ImageBuffer& im) { std::memset(im.Bytes().data() + at, value, 8); });
+        Check(edited.refusal == (overHeader ? Refusal::kHeader : Refusal::kNone));
+        if (edited) edited = step.Commit();
+        stepped(edited, before);
+        break;
+      }
+      case 8: {  // Save BIOS, or Save BIOS over the other program's change when asked
+        if (saves++ >= 2) break;
+        const bool overwrite = control % 4 == 0;
+        const Bytes onDisk = ReadWhole(ImagePath());
+        if (control % 4 == 1) {  // Save BIOS As onto the settings file in use
+          Check(doc.SaveAs(doc.SettingsPath()).refusal == Refusal::kOutputIsInput);
+          Check(access(doc.SettingsPath().c_str(), F_OK) != 0 && Same(Now(doc), before));
+          break;
+        }
+        const Outcome written = doc.Save(overwrite);
+        Check(SameButChecksum(Now(doc), before));
+        if (otherWrote && !overwrite) {
+          Check(written.refusal == Refusal::kChangedOnDisk && ReadWhole(ImagePath()) == onDisk);
+          break;
+        }
+        Check(bool(written));
+        Bytes fixed = before;
+        test::FixChecksum(fixed, kBlockAt);
+        Check(ReadWhole(ImagePath()) == fixed && Same(Now(doc), fixed) && LoadsTheBlock(fixed));
+        saved = fixed;
+        header.assign(fixed.begin() + kBlockAt, fixed.begin() + kBlockAt + kSetupHeaderSize);
+        otherWrote = false;
+        break;
+      }
+      default: {  // another program writes the file: in place, or a new file renamed over it
+        if (others++ >= 2) break;
+        Bytes other = ReadWhole(ImagePath());
+        other[(std::uint32_t{next()} << 4 | control) % kImageSize] ^=
+            static_cast<std::uint8_t>(next() | 1);
+        if (op & 0x10) {
+          const int fd = open(ImagePath().c_str(), O_WRONLY);
+          if (fd < 0 ||
+              pwrite(fd, other.data(), other.size(), 0) != static_cast<ssize_t>(other.size()))
+            std::abort();
+          close(fd);
+        } else {
+          const std::string fresh = ImagePath() + ".new";
+          WriteWhole(fresh, other);
+          if (rename(fresh.c_str(), ImagePath().c_str()) != 0) std::abort();
+        }
+        // Flipped back by a second write, the file holds what was saved again.
+        otherWrote = other != saved;
+        Check(doc.ChangedOnDisk() == otherWrote && Same(Now(doc), before));
         break;
       }
     }
+    // After every call.
+    const Span now = Now(doc);
+    Check(std::equal(header.begin(), header.end(), now.begin() + kBlockAt));
+    Check(doc.IsModified() == !SameButChecksum(now, saved));
+    Check(doc.StepsDone() == done && doc.CanUndo() == (done > 0) &&
+          doc.CanRedo() == (done + 1 < states.size()));
   }
-  while (done > 0) history[--done].Undo(*image);
-  if (Bytes(*image) != loaded) std::abort();
-  while (done < history.size()) history[done++].Redo(*image);
-  if (Bytes(*image) != tip) std::abort();
+  // Undo of everything gives the bytes as loaded; redo of everything, those after the last step.
+  while (doc.Undo() != nullptr) {
+  }
+  Check(SameButChecksum(Now(doc), states.front()));
+  while (doc.Redo() != nullptr) {
+  }
+  Check(SameButChecksum(Now(doc), states.back()));
+  unlink(ImagePath().c_str());
   return 0;
 }

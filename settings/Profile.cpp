@@ -154,6 +154,7 @@ void ApplyText(const ImageBuffer& image, const SettingsFile& settings, const Pla
   const auto now = GetText(image, settings.Data(), c.field);
   if (now && DecodeText(now->substr(0, kMaxEditLength)) == r.value) {
     if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kAlreadySo;
+    writer.Keep(control);
     return;
   }
   auto refuse = [&](std::string why) {
@@ -189,6 +190,7 @@ void ApplyChoice(const ImageBuffer& image, const SettingsFile& settings, const P
   }
   if (same || selection == match.index) {
     if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kAlreadySo;
+    writer.Keep(control);
     return;
   }
   if (auto why = writer.Choose(control, match.index)) {

@@ -121,6 +121,9 @@ class SettingWriter {
  public:
   virtual std::optional<std::string> Choose(std::size_t control, std::uint32_t index) = 0;
   virtual std::optional<std::string> Type(std::size_t control, std::string_view utf8) = 0;
+  // The control holds the profile's value already: nothing is written, but its bytes count as
+  // given that value, so that another setting that would change them is a conflict.
+  virtual void Keep(std::size_t control) = 0;
 
  protected:
   ~SettingWriter() = default;

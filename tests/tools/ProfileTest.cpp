@@ -389,6 +389,74 @@ TEST(Profile, ASettingOverTheSetupBlocksHeaderIsNotWritten) {
   EXPECT_EQ(image.FirstGoodBlock()->blockId, 0x77u);
 }
 
+// Two lists on one field and two texts that share bytes, with the image already holding one
+// value of each pair: a value that is already so still owns its bytes, so another setting that
+// the profile gives a different value over them is a conflict, whichever comes first, as set
+// tells. Before, the setting already so was passed over and the other written: the report said
+// "already so" for a value the image no longer held.
+TEST(Profile, ASettingAlreadySoStillConflictsWithAnotherThatWouldChangeItsBytes) {
+  test::SettingsBuilder b;
+  const auto fan = b.Field(0x20, 4), owner = b.Field(0x40, 12), tail = b.Field(0x48, 8);
+  b.Page("P").Label(0, 0, "Fan").FixedList(0, 0, fan, {"Low", "High"});
+  b.Label(0, 0, "Fan copy").FixedList(0, 0, fan, {"Low", "High"});
+  b.Label(0, 0, "Owner").Text(0, 0, owner).Label(0, 0, "Owner tail").Text(0, 0, tail);
+  SettingsFile settings;
+  ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
+  Bytes bytes = test::MakeImage(0x1000, 0x100, 0x77, 0x100);
+  test::Put32(bytes, 0x120, 1);  // High
+  const std::string held = "abcdefghijk";
+  std::copy(held.begin(), held.end() + 1, bytes.begin() + 0x140);
+  test::FixChecksum(bytes, 0x100);
+  test::TempDir dir;
+  WriteFile(dir.File("i.bin"), bytes);
+
+  using O = ProfileOutcome;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<O> outcomes;
+  };
+  const Case cases[] = {
+      {"the list already so first", {{"P / Fan", "High"}, {"P / Fan copy", "Low"}},
+       {O::kConflict, O::kConflict}},
+      {"the list already so last", {{"P / Fan copy", "Low"}, {"P / Fan", "High"}},
+       {O::kConflict, O::kConflict}},
+      {"both lists already so", {{"P / Fan", "High"}, {"P / Fan copy", "High"}},
+       {O::kAlreadySo, O::kAlreadySo}},
+      {"the text already so", {{"P / Owner", held}, {"P / Owner tail", "zz"}},
+       {O::kConflict, O::kConflict}},
+      {"only the other text", {{"P / Owner tail", "zz"}}, {O::kSet}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageBuffer image;
+    ASSERT_TRUE(image.ReadImage(dir.File("i.bin")));
+    ASSERT_TRUE(image.FindSetupBlock());
+    std::string text = "[settings]\n";
+    std::vector<std::string> assignments;
+    for (const auto& [name, value] : c.entries) {
+      text += "\"" + name + "\" = \"" + value + "\"\n";
+      assignments.push_back(name + "=" + value);
+    }
+    const ProfileReport report = ApplyProfile(image, settings, Parsed(text));
+    ASSERT_EQ(report.results.size(), c.outcomes.size());
+    for (std::size_t i = 0; i < c.outcomes.size(); ++i)
+      EXPECT_EQ(report.results[i].outcome, c.outcomes[i]) << report.results[i].name;
+    const bool conflict = c.outcomes[0] == O::kConflict;
+    if (conflict) {
+      const ByteView now = image.Loaded();
+      EXPECT_TRUE(std::equal(now.data(), now.data() + now.size(), bytes.begin()));
+    }
+    // set of the same values gives the same answer.
+    ImageBuffer again;
+    ASSERT_TRUE(again.ReadImage(dir.File("i.bin")));
+    ASSERT_TRUE(again.FindSetupBlock());
+    const auto problems =
+        tool::ApplySettings(again, settings, PlanPages(settings, again), assignments);
+    EXPECT_EQ(!problems.empty(), conflict);
+  }
+}
+
 TEST(Profile, MalformedProfilesAreRefusedWithTheirPlace) {
   struct Case {
     const char* what;

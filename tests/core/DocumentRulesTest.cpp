@@ -1,0 +1,153 @@
+// The document's write rule over a session of steps, and its check of the file on disk before a
+// save: cases where what an earlier step or another program did changes the answer.
+#include "document/Document.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Builders.h"
+#include "TempDir.h"
+
+namespace zarn {
+namespace {
+
+using test::Bytes;
+
+constexpr std::uint32_t kImageSize = 0x1000;
+constexpr std::uint32_t kBlockAt = 0x200;
+constexpr std::uint32_t kBlockId = 0x5eed0077;
+// The EEPROM place: the marker, then 256 bytes from kEepromAt + 2.
+constexpr std::uint32_t kEepromAt = 0x40;
+// Owner lies in the setup block past every byte that a tagged block at kTagAt covers.
+constexpr std::uint32_t kOwnerAt = 0x100;
+constexpr std::uint32_t kTagAt = 0x50;
+constexpr std::uint32_t kTagLength = kBlockAt + 0x40 - kTagAt;
+
+// An image whose Owner field is all zeros, loaded as the window loads one.
+struct Session {
+  Session() {
+    test::SettingsBuilder b;
+    b.Eeprom(kImageSize, kEepromAt, {0xEE, 0x11});
+    b.Page("Main").Label(0, 0, "Owner").Text(0, 0, b.Field(kOwnerAt, 16));
+    EXPECT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
+    bytes = test::MakeImage(kImageSize, kBlockAt, kBlockId, 0x200);
+    std::fill_n(bytes.begin() + kBlockAt + kOwnerAt, 16, 0);
+    bytes[kEepromAt] = 0xEE;
+    bytes[kEepromAt + 1] = 0x11;
+    test::FixChecksum(bytes, kBlockAt);
+    path = dir.File("image.bin");
+    test::WriteFile(path, bytes);
+    EXPECT_TRUE(doc.ReadImage(path));
+    EXPECT_TRUE(doc.FindSetupBlock());
+    doc.SettingsToLoad() = settings;
+    doc.SettingsLoaded(dir.File("settings.dat"));
+  }
+  std::size_t Owner() const { return 1; }  // the label is control 0
+
+  test::TempDir dir;
+  std::string path;
+  Bytes bytes;
+  SettingsFile settings;
+  Document doc;
+};
+
+// The block a load takes, from the bytes as a save writes them.
+std::optional<SetupBlockPlace> LoadOf(const Document& doc) {
+  Bytes now(doc.Image().Data(), doc.Image().Data() + kImageSize);
+  test::FixChecksum(now, kBlockAt);
+  return LocateSetupBlock(ByteView(now.data(), now.size()));
+}
+
+// An EEPROM copy that puts a tagged block before the setup block, covering its header and first
+// bytes but not Owner, whose sum (the setup block's checksum fixed) is first: once Owner's first
+// byte holds first, the tagged block passes and a load takes it.
+EepromBytes TagBefore(const Bytes& image, std::uint8_t first) {
+  EepromBytes eeprom{};
+  const std::uint32_t at = kTagAt - (kEepromAt + 2);
+  static const char kTag[] = "$S$e$t$u$p$*";
+  std::copy(kTag, kTag + 12, eeprom.begin() + at);
+  for (int k = 0; k < 4; ++k)
+    eeprom[at + 12 + k] = static_cast<std::uint8_t>(kTagLength >> (8 * k));
+  Bytes after = image;
+  std::copy(eeprom.begin(), eeprom.end(), after.begin() + kEepromAt + 2);
+  test::FixChecksum(after, kBlockAt);
+  std::uint8_t sum = 0;
+  for (std::uint32_t k = kTagAt; k < kTagAt + kTagLength; ++k) sum += after[k];
+  eeprom[at + 16] = static_cast<std::uint8_t>(first - sum);
+  return eeprom;
+}
+
+// A tagged block that an EEPROM step wrote before the setup block is looked at by every later
+// step, also by a field edit, which writes only inside the setup block: before, a field edit
+// tested only the tagged blocks that the load had seen, so this one passed unnoticed and the
+// saved image loaded as the other block.
+TEST(DocumentRules, ATaggedBlockThatAnEarlierStepWroteBeforeTheSetupBlockIsJudgedByLaterEdits) {
+  struct Case {
+    const char* what;
+    bool undoTheInjection;
+    std::string text;
+    Refusal refusal;
+  };
+  const Case cases[] = {
+      {"the text that makes it pass", false, "A", Refusal::kOtherBlock},
+      {"another text", false, "B", Refusal::kNone},
+      {"the injection undone first", true, "A", Refusal::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    ASSERT_TRUE(s.doc.InjectEeprom(TagBefore(s.bytes, 'A'), "Inject EEProm"));
+    ASSERT_EQ(LoadOf(s.doc)->offset, kBlockAt);
+    if (c.undoTheInjection) {
+      ASSERT_TRUE(s.doc.Undo());
+    }
+    const Bytes before(s.doc.Image().Data(), s.doc.Image().Data() + kImageSize);
+    const Outcome typed = s.doc.StoreText(s.Owner(), c.text, "Owner");
+    EXPECT_EQ(typed.refusal, c.refusal) << typed.why;
+    if (!typed) {
+      EXPECT_TRUE(std::equal(before.begin(), before.end(), s.doc.Image().Data()));
+    }
+    ASSERT_TRUE(LoadOf(s.doc));
+    EXPECT_EQ(LoadOf(s.doc)->offset, kBlockAt);
+    EXPECT_EQ(LoadOf(s.doc)->blockId, kBlockId);
+  }
+}
+
+// Another program writes the file in place so soon after it was read that its modification
+// time stays the same (one tick of the file system's clock): the file's identity cannot tell,
+// its bytes do. The test sets the time back to be sure of the same tick.
+TEST(DocumentRules, AWriteInPlaceThatKeepsTheFilesTimeIsStillAChangeOnDisk) {
+  for (const bool sameBytes : {false, true}) {
+    SCOPED_TRACE(sameBytes ? "the same bytes written again" : "one byte changed");
+    Session s;
+    ASSERT_TRUE(s.doc.StoreText(s.Owner(), "mine", "Owner"));
+    struct stat was;
+    ASSERT_EQ(stat(s.path.c_str(), &was), 0);
+    Bytes other = s.bytes;
+    if (!sameBytes) other[0x300] ^= 0x5A;
+    const int fd = open(s.path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+    const timespec times[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(futimens(fd, times), 0);
+    close(fd);
+
+    EXPECT_EQ(s.doc.ChangedOnDisk(), !sameBytes);
+    const Outcome saved = s.doc.Save();
+    if (sameBytes) {
+      EXPECT_TRUE(saved) << saved.why;
+      continue;
+    }
+    EXPECT_EQ(saved.refusal, Refusal::kChangedOnDisk);
+    EXPECT_EQ(test::ReadFile(s.path), other);
+    EXPECT_TRUE(s.doc.IsModified());
+    // Asked, the person may still write over it.
+    EXPECT_TRUE(s.doc.Save(true));
+    EXPECT_FALSE(s.doc.ChangedOnDisk());
+  }
+}
+
+}  // namespace
+}  // namespace zarn
