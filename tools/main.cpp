@@ -9,6 +9,7 @@
 
 #include "settings/Profile.h"
 #include "tools/Commands.h"
+#include "tools/Console.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ int Printed() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> raw(argv + 1, argv + argc);
+  const std::vector<std::string> raw = StartArguments(argc, argv);
   if (raw.empty()) {
     Usage(std::cerr);
     return kUsageError;
