@@ -27,11 +27,14 @@ InstallDirRegKey HKLM "${KEY}" "InstallLocation"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+; For every user of the machine: the Start-menu folder too.
 Function .onInit
   SetRegView 64
+  SetShellVarContext all
 FunctionEnd
 Function un.onInit
   SetRegView 64
+  SetShellVarContext all
 FunctionEnd
 
 !macro FileType EXT
@@ -94,4 +97,9 @@ Section "Uninstall"
   !include "${UNINSTALL_LIST}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  ; The editor's own settings of the user who uninstalls it (the recent files).
+  SetShellVarContext current
+  Delete "$APPDATA\zarn-setup\zarn-setup.ini"
+  RMDir "$APPDATA\zarn-setup"
+  SetShellVarContext all
 SectionEnd
