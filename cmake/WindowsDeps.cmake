@@ -16,6 +16,7 @@ if(ZARN_WINE64)
     string(APPEND zarn_wine_path "${dir};")
   endforeach()
   set(zarn_wine ${ZARN_WINE64})
+  set(ZARN_WINEPREFIX "" CACHE PATH "The wine prefix the build's programs run in (empty: wine's own)")
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE)
