@@ -45,7 +45,7 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${zarn_host_headers})
 set(nlohmann_json_FOUND TRUE)
 
-if(ZARN_BUILD_TESTS)
+if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)  # CTest's switch, read before include(CTest)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   # GoogleTest's own code is not held to this project's warning flags. It names its targets
