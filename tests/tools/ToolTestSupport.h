@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ostream>
@@ -116,8 +117,20 @@ inline Outcome RunTool(const std::string& args, const TempDir& io,
                        const std::string& environment = "") {
   const std::string out = io.File("stdout"), err = io.File("stderr");
 #ifdef _WIN32
-  // No shell to set variables with: the tests that need an environment of their own say so.
-  (void)environment;
+  // No shell to set variables with: they are set here and the program inherits them. Its own
+  // settings folder is a scratch one, never the user's.
+  ::SetEnvironmentVariableW(L"APPDATA", zarn::Widen(io.File("no-settings")).c_str());
+  for (std::size_t at = 0; at < environment.size();) {
+    std::size_t end = environment.find(' ', at);
+    if (end == std::string::npos) end = environment.size();
+    std::string word = environment.substr(at, end - at);
+    at = end + 1;
+    word.erase(std::remove(word.begin(), word.end(), '\''), word.end());
+    const std::size_t equals = word.find('=');
+    if (equals == std::string::npos) continue;
+    ::SetEnvironmentVariableW(zarn::Widen(word.substr(0, equals)).c_str(),
+                              zarn::Widen(word.substr(equals + 1)).c_str());
+  }
   const int status = RunCommand(std::string(ZARN_TOOL) + " " + args + " >" + out + " 2>" + err);
 #else
   const std::string none = Quote(io.File("no-settings"));
