@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/ChangesPanel.h"
+#include "app/CorePath.h"
 #include "app/EditHistory.h"
 #include "app/Editing.h"
 #include "app/FindBox.h"
@@ -138,7 +139,7 @@ void TForm1::Refused(const zarn::Outcome& outcome, const zarn::PlannedControl* c
 }
 
 bool TForm1::MayWrite(const QString& path, const QString& caption, const QString& failure) {
-  const zarn::Outcome ok = doc_.CheckOutput(QFile::encodeName(path).toStdString());
+  const zarn::Outcome ok = doc_.CheckOutput(CorePath(path));
   if (ok) return true;
   ShowMessage(failure, caption, QMessageBox::Critical,
               QStringLiteral("%1 was not written: %2.")

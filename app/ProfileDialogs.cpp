@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/CorePath.h"
 #include "app/StatusBar.h"
 #include "app/Unit1.h"
 #include "image/FileIo.h"
@@ -29,7 +30,7 @@
 namespace zarn {
 namespace {
 
-std::string LocalName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string LocalName(const QString& path) { return CorePath(path); }
 
 }  // namespace
 
@@ -118,7 +119,7 @@ ProfileCommands::ProfileCommands(TForm1& form) : QObject(&form), form_(form) {
 }
 
 void ProfileCommands::ExportSettings1Click() {
-  const QFileInfo image(QFile::decodeName(form_.Image().ImagePath().c_str()));
+  const QFileInfo image(QtPath(form_.Image().ImagePath()));
   SaveDialogProfile->selectFile(image.completeBaseName() + QStringLiteral(".toml"));
   QString fileName;
   if (!form_.RunDialog(*SaveDialogProfile, fileName)) return;

@@ -9,9 +9,11 @@ namespace {
 
 constexpr char kKey[] = "recentFiles";
 
-// The editor's own settings: ~/.config/zarn-setup/zarn-setup.conf on Linux.
+// The editor's own settings: ~/.config/zarn-setup/zarn-setup.conf on Linux,
+// %APPDATA%\zarn-setup\zarn-setup.ini on Windows (a file there too, not the registry, so that
+// the tests can point it elsewhere as they do on Linux).
 QSettings Kept() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zarn-setup"),
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("zarn-setup"),
                    QStringLiteral("zarn-setup"));
 }
 

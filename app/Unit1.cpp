@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <cstring>
 
+#include "app/CorePath.h"
 #include "app/EditHistory.h"
 #include "app/Editing.h"
 #include "app/FindBox.h"
@@ -39,14 +40,14 @@ namespace {
 constexpr int kClientWidth = 620;
 constexpr int kClientHeight = 320;
 
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string LocalPath(const QString& path) { return CorePath(path); }
 
 // What the file layer said about a save that failed, as a message's details.
 QString SaveFailureDetails(const zarn::FileStatus& status) {
   return QStringLiteral("The file was left as it was: %1.")
       .arg(QString::fromStdString(status.Message()));
 }
-QString DisplayPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
+QString DisplayPath(const std::string& path) { return QtPath(path); }
 
 // Where "compile --install" puts a settings file, for the message that asks for one.
 QString OwnFolder() {
@@ -387,7 +388,7 @@ bool TForm1::SaveToImagePath() {
 bool TForm1::SaveChangesFirst(const QString& caption) {
   StoreFocusedText();
   if (!ImageChanged()) return true;
-  QString name = QFileInfo(QFile::decodeName(doc_.Image().ImagePath().c_str())).fileName();
+  QString name = QFileInfo(QtPath(doc_.Image().ImagePath())).fileName();
   // A preview's image has no file of its own.
   if (name.isEmpty()) name = QStringLiteral("the image");
   const QMessageBox::StandardButton answer =

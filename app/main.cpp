@@ -1,4 +1,11 @@
 // The editor's entry: one application, one main window, the event loop until it closes.
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h:
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -10,6 +17,16 @@
 namespace {
 
 int Answer(const StartRequest& request) {
+#ifdef _WIN32
+  // A window program has no console of its own: the answer goes to the one it was started from,
+  // or to the pipe it was given, as the same bytes as on Linux.
+  if (::GetStdHandle(STD_OUTPUT_HANDLE) == nullptr && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+    (void)!std::freopen("CONOUT$", "w", stdout);
+    (void)!std::freopen("CONOUT$", "w", stderr);
+  }
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   std::fputs(request.output.toLocal8Bit().constData(), stdout);
   if (!request.error.isEmpty())
     std::fprintf(stderr, "%s\n", request.error.toLocal8Bit().constData());

@@ -56,16 +56,6 @@ bool OnKernelFileSystem(int fd) {
   return false;
 }
 
-std::string SizeText(std::uint64_t bytes) {
-  constexpr struct {
-    std::uint64_t unit;
-    const char* name;
-  } kUnits[] = {{1ull << 30, " GiB"}, {1ull << 20, " MiB"}, {1ull << 10, " KiB"}};
-  for (const auto& u : kUnits)
-    if (bytes >= u.unit && bytes % u.unit == 0) return std::to_string(bytes / u.unit) + u.name;
-  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-}
-
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -289,30 +279,7 @@ FileStatus WriteNewFile(const std::string& folder, const Target& target, mode_t 
 
 }  // namespace
 
-std::string FileStatus::Message() const {
-  switch (kind) {
-    case kOk:
-      return "done";
-    case kMissing:
-      return std::strerror(error ? error : ENOENT);
-    case kNotRegular:
-      return "not a regular file";
-    case kKernelFile:
-      return "a file of the kernel's own, not a stored file";
-    case kTooLarge:
-      return size ? "too large (over " + SizeText(size) + ")" : "too large";
-    case kWrongSize:
-      return "wrong size (not " + SizeText(size) + ")";
-    case kCannotOpen:
-    case kReadFailed:
-    case kWriteFailed:
-      if (error != 0) return std::strerror(error);
-      return kind == kCannotOpen   ? "cannot be opened"
-             : kind == kReadFailed ? "cannot be read"
-                                   : "cannot be written";
-  }
-  return "failed";
-}
+std::string SystemErrorText(int error) { return std::strerror(error); }
 
 RegularFile::RegularFile(const std::string& path, std::uint64_t limit)
     : limit_(std::min<std::uint64_t>(limit, UINT64_MAX / 2)) {

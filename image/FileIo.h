@@ -19,12 +19,17 @@ struct FileBytes {
   FileStatus status;
 };
 
+// Paths are the system's bytes on Linux and UTF-8 on Windows, where they are opened with the
+// wide calls (long paths included).
+//
 // A regular file open for reading, with a cap on how many bytes may be read from it in all.
 // Opening never blocks: a FIFO or device is opened without waiting and refused by fstat before
 // anything is read, and so is a file of the kernel's own file systems (proc, sysfs, debugfs ...),
-// whose files are made up as they are read, may report size 0 and never end. The size fstat
-// reports is only a hint (a file may grow while it is read), so the cap is also checked while
-// reading.
+// whose files are made up as they are read, may report size 0 and never end. On Windows a device
+// name (CON, NUL, COM1 ... with any extension, in any folder), a \\.\ path and a pipe are
+// refused before anything is opened, and anything the system does not call a disk file after.
+// The size fstat reports is only a hint (a file may grow while it is read), so the cap is also
+// checked while reading.
 class RegularFile {
  public:
   // Opens path and refuses anything but a regular file that holds data, and a file that
@@ -51,7 +56,11 @@ class RegularFile {
   std::uint64_t Allowance() const;
   FileStatus TooLarge() const;
 
+#ifdef _WIN32
+  void* handle_ = nullptr;  // a HANDLE
+#else
   int fd_ = -1;
+#endif
   FileStatus status_;
   std::uint64_t limit_ = 0;
   std::uint64_t reportedSize_ = 0;
@@ -76,6 +85,11 @@ FileBytes ReadRegularFile(const std::string& path, std::uint64_t limit);
 //   the old content. The file is never written in place.
 // - A write past the file-size limit (ulimit -f) is a failure like any other: the process
 //   ignores SIGXFSZ from the first save on, unless it has set a handler of its own.
+// On Windows the new file is named (.zarn-XXXXXX) from the start, is flushed, and replaces an
+// existing target with ReplaceFileW, which keeps the target's attributes, access list and
+// streams; a new target is put in place with MoveFileExW (write-through). A read-only target and
+// one another program holds open without sharing are refused with the system's reason; links
+// are not followed by the save itself.
 FileStatus WriteFileAtomically(const std::string& path,
                                std::initializer_list<std::span<const std::uint8_t>> parts);
 

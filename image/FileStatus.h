@@ -7,8 +7,9 @@
 
 namespace zarn {
 
-// The outcome of a file operation. error is the errno value behind kMissing, kCannotOpen,
-// kReadFailed and kWriteFailed (0 when there is none to give).
+// The outcome of a file operation. error is the system's error behind kMissing, kCannotOpen,
+// kReadFailed and kWriteFailed (0 when there is none to give): an errno value, on Windows a
+// Win32 error code.
 struct FileStatus {
   enum Kind {
     kOk,
@@ -32,5 +33,9 @@ struct FileStatus {
   // (over 1 GiB)" ...).
   std::string Message() const;
 };
+
+// The system's own words for error (errno, or a Win32 error code on Windows), without a
+// closing full stop.
+std::string SystemErrorText(int error);
 
 }  // namespace zarn

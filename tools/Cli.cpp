@@ -1,10 +1,5 @@
 #include "tools/Cli.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +12,7 @@
 #include "image/Hex.h"
 #include "image/Limits.h"
 #include "settings/Text1252.h"
+#include "tools/Console.h"
 
 namespace zarn::cli {
 namespace {
@@ -31,24 +27,12 @@ std::string HexId(std::uint32_t id) {
   return text;
 }
 
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool WriteStandardOutput(std::initializer_list<std::span<const std::uint8_t>> parts) {
   std::cout.flush();
   for (const auto& part : parts) {
-    if (WriteAll(STDOUT_FILENO, part)) continue;
-    Say(std::string("standard output: cannot be written: ") + std::strerror(errno));
+    std::string why;
+    if (WriteStandardOutputBytes(part, why)) continue;
+    Say("standard output: cannot be written: " + why);
     return false;
   }
   return true;
@@ -79,37 +63,10 @@ std::optional<std::string> InputPath(const std::string& arg) {
     return std::nullopt;
   }
   read = true;
-  // A copy in memory that the core can open by path like any regular file: a pipe could not
-  // be, and an image is read whole anyway.
-  const int fd = ::memfd_create("zarn-settings-stdin", MFD_CLOEXEC);
-  if (fd < 0) {
-    Fail("-", std::string("cannot be copied: ") + std::strerror(errno));
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> chunk(1 << 16);
-  std::uint64_t total = 0;
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      Fail("-", std::string("cannot be read: ") + std::strerror(errno));
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    total += static_cast<std::uint64_t>(n);
-    if (total > kMaxImageFile) {
-      Fail("-", "larger than 1 GiB");
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (!WriteAll(fd, std::span(chunk.data(), static_cast<std::size_t>(n)))) {
-      Fail("-", std::string("cannot be copied: ") + std::strerror(errno));
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
-  return "/proc/self/fd/" + std::to_string(fd);
+  std::string why;
+  auto path = StandardInputFile(kMaxImageFile, why);
+  if (!path) Fail("-", why);
+  return path;
 }
 
 bool ReadInput(const std::string& arg, std::uint64_t limit, Bytes& out) {
@@ -146,15 +103,11 @@ bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& 
   return false;
 }
 
-std::string ProgramFolder() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return ".";
-  return exe.parent_path().string();
-}
-
 std::vector<SettingsFolder> SettingsFoldersOf(const Args& args) {
-  return SettingsFolders(args.settingsDir, ProgramFolder(), CurrentSettingsEnvironment());
+  // The program's folder comes from tools/Console (links resolved, wide on Windows).
+  const std::string program = ProgramFolder();
+  return SettingsFolders(args.settingsDir, program.empty() ? "." : program,
+                         CurrentSettingsEnvironment());
 }
 
 std::string ShownPath(const std::string& path) {

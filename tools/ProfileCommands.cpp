@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Version.h"
+#include "image/PathText.h"
+#include "settings/PagePlan.h"
 #include "document/ProfileApply.h"
 #include "settings/PagePlan.h"
 #include "settings/Profile.h"
@@ -22,8 +24,7 @@ std::string_view AsText(const Bytes& b) {
 }
 
 std::string FileName(const std::string& arg) {
-  return arg == "-" ? std::string("standard input")
-                    : std::filesystem::path(arg).filename().string();
+  return arg == "-" ? std::string("standard input") : TextFromPath(PathFromText(arg).filename());
 }
 
 // Reads and parses a profile; reports why not, at its line and column where TOML gives one.

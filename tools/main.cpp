@@ -10,6 +10,7 @@
 #include "Version.h"
 #include "settings/Profile.h"
 #include "tools/Commands.h"
+#include "tools/Console.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ int Printed() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> raw(argv + 1, argv + argc);
+  const std::vector<std::string> raw = StartArguments(argc, argv);
   if (raw.empty()) {
     Usage(std::cerr);
     return kUsageError;

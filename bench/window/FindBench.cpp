@@ -46,7 +46,7 @@ struct LoadedBoard {
   LoadedBoard() {
     const QString image = WriteBoard(dir.path(), board);
     // The window's recent files go to the board's folder, not to the user's settings.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
     form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
     form->show();
     form->LoadBios(image);

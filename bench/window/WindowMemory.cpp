@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   const QString image = zarn::bench::WriteBoard(dir.path(), zarn::bench::MakeLargeBoard());
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
   TForm1 form(dir.path() + QLatin1Char('/'));
   form.show();
   QCoreApplication::processEvents();

@@ -1,7 +1,9 @@
 #include "eeprom/Eeprom.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 
@@ -126,18 +128,25 @@ TEST(EepromFile, MustBeExactly256Bytes) {
     }
   }
   // Files that cannot be read keep their reason.
+#ifndef _WIN32
   ASSERT_EQ(mkfifo(dir.File("fifo.bin").c_str(), 0600), 0);
+#endif
   struct Refused {
     std::string path;
     FileStatus::Kind kind;
   } refused[] = {
       {dir.File("missing.bin"), FileStatus::kMissing},
       {dir.path().string(), FileStatus::kNotRegular},
+#ifdef _WIN32
+      {dir.File("COM1.bin"), FileStatus::kNotRegular},
+      {"\\\\.\\PhysicalDrive0", FileStatus::kNotRegular},
+#else
       // Neither a FIFO nor a device is waited on or read from.
       {dir.File("fifo.bin"), FileStatus::kNotRegular},
       {"/dev/zero", FileStatus::kNotRegular},
       // Reports size 0 and holds more: refused before it is read.
       {"/proc/self/pagemap", FileStatus::kKernelFile},
+#endif
   };
   for (const Refused& r : refused) {
     SCOPED_TRACE(r.path);
@@ -152,7 +161,11 @@ TEST(EepromFile, MustBeExactly256Bytes) {
   EXPECT_EQ(test::ReadFile(dir.File("old.bin")), Bytes(256, 0x3C));
   const FileStatus written = WriteEepromFile(dir.File("no-folder/e.bin"), eeprom);
   EXPECT_EQ(written.kind, FileStatus::kWriteFailed);
+#ifdef _WIN32
+  EXPECT_EQ(written.error, 3);  // ERROR_PATH_NOT_FOUND
+#else
   EXPECT_EQ(written.error, ENOENT);
+#endif
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include "image/FileIo.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -20,6 +22,7 @@ using test::Bytes;
 using test::TempDir;
 using test::WriteFile;
 
+#ifndef _WIN32  // Windows: FileIoWindowsTest.cpp
 TEST(ReadRegularFile, ReadsRegularFilesUpToTheCapAndRefusesTheRest) {
   TempDir dir;
   WriteFile(dir.File("ten.bin"), Bytes(10, 7));
@@ -66,6 +69,7 @@ TEST(ReadRegularFile, ReadsRegularFilesUpToTheCapAndRefusesTheRest) {
   ASSERT_TRUE(memory.status) << memory.status.Message();
   EXPECT_EQ(memory.bytes.size(), 10u);
 }
+#endif
 
 TEST(FileStatus, SaysWhyInAFewWords) {
   struct Case {
@@ -78,9 +82,12 @@ TEST(FileStatus, SaysWhyInAFewWords) {
       {{FileStatus::kWrongSize, 0, 256}, "wrong size (not 256 bytes)"},
       {{FileStatus::kNotRegular}, "not a regular file"},
       {{FileStatus::kKernelFile}, "a file of the kernel's own, not a stored file"},
+#ifndef _WIN32  // Windows: FileIoWindowsTest.cpp
       {{FileStatus::kCannotOpen, EACCES}, "Permission denied"},
       {{FileStatus::kMissing, ENOENT}, "No such file or directory"},
       {{FileStatus::kWriteFailed, ENOSPC}, "No space left on device"},
+#endif
+      {{FileStatus::kMissing}, "No such file or directory"},
       {{FileStatus::kReadFailed}, "cannot be read"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.status.Message(), c.message);

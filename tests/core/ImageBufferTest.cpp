@@ -1,8 +1,10 @@
 #include "image/ImageBuffer.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -398,6 +400,22 @@ TEST(ReadImage, AFailedLoadKeepsTheImageAndOnlyANewNameBecomesTheSaveTarget) {
   WriteFile(dir.File("huge.bin"), {});
   // A sparse file past 1 GiB takes no disk space.
   std::filesystem::resize_file(dir.File("huge.bin"), (std::uintmax_t{1} << 30) + 1);
+#ifdef _WIN32
+  struct Case {
+    std::string path;
+    bool newTarget;
+    FileStatus::Kind kind;  // why the load failed
+    int error = 0;
+  };
+  std::vector<Case> cases = {
+      {dir.File("no-such-file.bin"), true, FileStatus::kMissing, 2},  // ERROR_FILE_NOT_FOUND
+      {dir.path().string(), false, FileStatus::kNotRegular},
+      // Device names are devices in every folder, with any extension.
+      {"NUL", false, FileStatus::kNotRegular},
+      {dir.File("con.bin"), false, FileStatus::kNotRegular},
+      {dir.File("huge.bin"), false, FileStatus::kTooLarge},
+  };
+#else
   ASSERT_EQ(mkfifo(dir.File("fifo.bin").c_str(), 0600), 0);
   WriteFile(dir.File("unreadable.bin"), Bytes(64, 0x11));
   chmod(dir.File("unreadable.bin").c_str(), 0200);
@@ -426,6 +444,7 @@ TEST(ReadImage, AFailedLoadKeepsTheImageAndOnlyANewNameBecomesTheSaveTarget) {
   };
   if (geteuid() != 0)  // root reads it
     cases.push_back({dir.File("unreadable.bin"), false, FileStatus::kCannotOpen, EACCES});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     auto l = Load(dir, bytes);
@@ -449,7 +468,9 @@ TEST(ReadImage, AFailedLoadKeepsTheImageAndOnlyANewNameBecomesTheSaveTarget) {
     std::filesystem::remove(dir.path() / "nowhere.bin");
   }
   EXPECT_EQ(std::filesystem::file_size(dir.File("huge.bin")), (std::uintmax_t{1} << 30) + 1);
+#ifndef _WIN32
   EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "fifo.bin"));
+#endif
 }
 
 TEST(SaveBios, WithoutASetupBlockWritesTheImageAsLoaded) {

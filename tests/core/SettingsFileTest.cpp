@@ -1,7 +1,9 @@
 #include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <functional>
 
@@ -239,7 +241,9 @@ TEST(ReadSettings, FindsTheFileByItsLowerCaseHexNameAndReportsEachOutcome) {
   corrupt[0] = 'z';
   test::WriteFile(dir.path() / "Settings" / "00000bad.dat", corrupt);
   std::filesystem::create_directory(dir.path() / "Settings" / "0000d1d1.dat");
+#ifndef _WIN32
   ASSERT_EQ(mkfifo((dir.path() / "Settings" / "0000f1f0.dat").c_str(), 0600), 0);
+#endif
 
   EXPECT_EQ(SettingsFile::SettingsPath(folder, 0xABCDEF01), folder + "Settings/abcdef01.dat");
   EXPECT_EQ(SettingsFile::SettingsPath(dir.path().string(), 7), folder + "Settings/00000007.dat");
@@ -251,10 +255,15 @@ TEST(ReadSettings, FindsTheFileByItsLowerCaseHexNameAndReportsEachOutcome) {
     std::uint32_t id;
     SettingsResult result;
   } cases[] = {
+// Windows does not tell names apart by case.
+#ifndef _WIN32
       {0xABCDEF01, SettingsResult::kMissing},  // only an upper-case name exists
+#endif
       {0x12345678, SettingsResult::kMissing}, {0x00000BAD, SettingsResult::kCorrupt},
       {0x0000D1D1, SettingsResult::kMissing},  // a folder, not a file
+#ifndef _WIN32
       {0x0000F1F0, SettingsResult::kMissing},  // a FIFO: refused without waiting for a writer
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

@@ -1,7 +1,9 @@
 #include "settings/SettingsFolders.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -186,8 +188,10 @@ TEST(FindSettingsFile, AFileThatCannotBeReadIsTakenAndItsReadSaysWhy) {
   const fs::path path = own / name;
   const Case cases[] = {
       {"a folder", [&] { fs::create_directory(path); }, FileStatus::kNotRegular},
+#ifndef _WIN32  // no FIFOs on Windows, and links need a privilege there
       {"a link to nothing", [&] { fs::create_symlink(own / "gone", path); }, FileStatus::kMissing},
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, FileStatus::kNotRegular},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,6 +1,5 @@
 // The program itself: exit statuses, messages on stderr, and files that are written whole or
 // not at all.
-#include <sys/wait.h>
 
 #include <cstdlib>
 
@@ -22,13 +21,13 @@ class CommandLine : public testing::Test {
  protected:
   Outcome Tool(const std::string& args) {
     const std::string out = dir_.File("stdout"), err = dir_.File("stderr");
-    const int raw =
-        std::system((std::string(ZARN_TOOL) + " " + args + " >" + out + " 2>" + err).c_str());
+    const int status =
+        test::RunCommand(std::string(ZARN_TOOL) + " " + args + " >" + out + " 2>" + err);
     auto text = [](const std::string& path) {
       const Bytes b = ReadFile(path);
       return std::string(b.begin(), b.end());
     };
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text(out), text(err)};
+    return {status, text(out), text(err)};
   }
   std::string File(const std::string& name, const std::string& content) {
     WriteFile(dir_.File(name), Bytes(content.begin(), content.end()));
@@ -118,7 +117,7 @@ TEST_F(CommandLine, UsageAndUnreadableInputs) {
   EXPECT_EQ(Tool("--help").status, 0);
   const Outcome missing = Tool("dump " + Path("nope.dat"));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("No such file"), std::string::npos);
+  EXPECT_NE(missing.err.find(test::MissingFileText()), std::string::npos);
   EXPECT_EQ(Tool("check " + dir_.path().string()).status, 1);  // a folder
   const std::string desc = File("good.toml", kGood);
   const Outcome noFolder = Tool("compile " + desc + " " + Path("no/such/folder.dat"));
@@ -131,10 +130,11 @@ TEST_F(CommandLine, HelpAndVersionFailWhenTheirOutputIsLost) {
   for (const char* args : {"--help", "-h", "--version", "help", "help show", "show --help"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Tool(args).status, 0);
-    const int raw = std::system((std::string(ZARN_TOOL) + " " + args + " >/dev/full 2>" +
-                                 Path("stderr")).c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
+#ifndef _WIN32  // no full device to write to
+    EXPECT_EQ(test::RunCommand(std::string(ZARN_TOOL) + " " + args + " >/dev/full 2>" +
+                               Path("stderr")),
+              1);
+#endif
   }
 }
 

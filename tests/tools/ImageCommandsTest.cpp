@@ -1,8 +1,9 @@
 // The program on images: show, get, set, diff and the EEPROM commands through the command line,
 // their messages and exit statuses, files written whole or not at all, and the conventions
 // every command keeps (standard input and output, --help, --version, no output over an input).
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -142,8 +143,12 @@ TEST_F(ImageCommands, SetWritesInPlaceOrNothingAtAll) {
   EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
   EXPECT_EQ(FilesInFolder(), files);
 
-  // A write-protected image is left alone, with a message.
+  // A write-protected image is left alone, with a message (root writes anything on Linux).
+#ifdef _WIN32
+  if (true) {
+#else
   if (::geteuid() != 0) {
+#endif
     std::filesystem::permissions(image, std::filesystem::perms::owner_read);
     const Outcome locked = Tool("set " + image + " 'Boot / Boot mode=Legacy'");
     EXPECT_EQ(locked.status, 1);
@@ -200,7 +205,7 @@ TEST_F(ImageCommands, BadInputGetsOneLineNamingTheFileAndWritesNothing) {
   struct Case {
     std::string args, file, problem;
   } cases[] = {
-      {"show " + Path("nope.bin"), Path("nope.bin"), "No such file or directory"},
+      {"show " + Path("nope.bin"), Path("nope.bin"), test::MissingFileText()},
       {"show " + dir_.path().string(), dir_.path().string(), "not a regular file"},
       {"get " + Path("blank.bin") + " x", Path("blank.bin"), "Unsupported BIOS file"},
       {"set " + Path("kind.bin") + " a=b -o " + Path("out.bin"), Path(otherDat),

@@ -1,8 +1,9 @@
 // Settings profiles: a board's settings exported from one firmware version and applied to the
 // next, whose settings file moved fields, pages and labels; round trips; hostile profiles; the
 // export and apply commands with their files and exit statuses.
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -663,7 +664,9 @@ TEST_F(ProfileCommands, HostileProfileFilesGetAClearMessageAndNothingIsWritten) 
   WriteFile(Path("many.toml"), Bytes(many.begin(), many.end()));
   const std::string bad = "[settings]\n\"Boot / Boot mode\" = \"UEFI\n";
   WriteFile(Path("bad.toml"), Bytes(bad.begin(), bad.end()));
+#ifndef _WIN32
   ASSERT_EQ(mkfifo(Path("fifo.toml").c_str(), 0600), 0);
+#endif
   std::filesystem::create_directory(Path("folder.toml"));
   struct Case {
     const char* file;
@@ -671,7 +674,11 @@ TEST_F(ProfileCommands, HostileProfileFilesGetAClearMessageAndNothingIsWritten) 
   };
   const Case cases[] = {
       {"bad.toml", "bad.toml:2:"},
+#ifdef _WIN32
+      {"con.toml", "con.toml: "},  // the console, in any folder
+#else
       {"fifo.toml", "fifo.toml: "},
+#endif
       {"folder.toml", "folder.toml: "},
       {"none.toml", "none.toml: "},
   };
@@ -712,8 +719,7 @@ TEST_F(ProfileCommands, MistypedNamesAndCommandsGetTheClosestOnes) {
       << o.err;
   o = Tool("set", Quote(Path("old.bin")) + " 'Boot / Bot mode=UEFI'");
   EXPECT_NE(o.err.find("did you mean \"Boot / Boot mode\"?"), std::string::npos) << o.err;
-  const int raw = std::system((std::string(ZARN_TOOL) + " aply x y 2>" + io_.File("e")).c_str());
-  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(test::RunCommand(std::string(ZARN_TOOL) + " aply x y 2>" + io_.File("e")), 2);
   const Bytes err = ReadFile(io_.File("e"));
   EXPECT_NE(std::string(err.begin(), err.end()).find("did you mean 'apply'?"), std::string::npos);
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ostream>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Builders.h"
+#include "RunCommand.h"
 #include "TempDir.h"
 #include "image/Fields.h"
 #include "image/ImageBuffer.h"
@@ -93,6 +94,10 @@ inline std::vector<std::string> EditorView(const Bytes& bytes) {
 }
 
 // What a run of zarn-settings gave: its exit status (-1 when it did not exit) and its output.
+// What the system says of a file that is not there ("No such file or directory" on Linux, the
+// Win32 words on Windows), as the program reports it.
+inline std::string MissingFileText() { return FileStatus{FileStatus::kMissing, 2}.Message(); }
+
 struct Outcome {
   int status;
   std::string out, err;
@@ -111,16 +116,33 @@ inline std::string Quote(const std::string& s) {
 inline Outcome RunTool(const std::string& args, const TempDir& io,
                        const std::string& environment = "") {
   const std::string out = io.File("stdout"), err = io.File("stderr");
+#ifdef _WIN32
+  // No shell to set variables with: they are set here and the program inherits them. Its own
+  // settings folder is a scratch one, never the user's.
+  ::SetEnvironmentVariableW(L"APPDATA", zarn::Widen(io.File("no-settings")).c_str());
+  for (std::size_t at = 0; at < environment.size();) {
+    std::size_t end = environment.find(' ', at);
+    if (end == std::string::npos) end = environment.size();
+    std::string word = environment.substr(at, end - at);
+    at = end + 1;
+    word.erase(std::remove(word.begin(), word.end(), '\''), word.end());
+    const std::size_t equals = word.find('=');
+    if (equals == std::string::npos) continue;
+    ::SetEnvironmentVariableW(zarn::Widen(word.substr(0, equals)).c_str(),
+                              zarn::Widen(word.substr(equals + 1)).c_str());
+  }
+  const int status = RunCommand(std::string(ZARN_TOOL) + " " + args + " >" + out + " 2>" + err);
+#else
   const std::string none = Quote(io.File("no-settings"));
-  const int raw =
-      std::system((std::string("env XDG_DATA_HOME=") + none + " XDG_DATA_DIRS=" + none + " " +
-                   environment + " " + ZARN_TOOL + " " + args + " >" + out + " 2>" + err)
-                      .c_str());
+  const int status = RunCommand(std::string("env XDG_DATA_HOME=") + none + " XDG_DATA_DIRS=" +
+                                none + " " + environment + " " + ZARN_TOOL + " " + args + " >" +
+                                out + " 2>" + err);
+#endif
   auto text = [](const std::string& path) {
     const Bytes b = ReadFile(path);
     return std::string(b.begin(), b.end());
   };
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text(out), text(err)};
+  return {status, text(out), text(err)};
 }
 
 }  // namespace zarn::test

@@ -70,7 +70,7 @@ QString WithoutMarks(const QString& caption) {
 // A main window of the program folder whose recent files go to a scratch folder.
 std::unique_ptr<TForm1> NewWindow() {
   static QTemporaryDir config;
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
   return std::make_unique<TForm1>(ProgramFolder());
 }
 

@@ -1,7 +1,9 @@
 // A file the window refuses to load is never the target of "Save BIOS": the image on the
 // screen goes on being saved to the file it came from, and the refused file stays as it was.
 // The user is told which file and why.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QtTest>
 #include <filesystem>
@@ -20,7 +22,11 @@ class RefusedFileTest : public QObject {
 
 void RefusedFileTest::saveAfterARefusedLoad_data() {
   QTest::addColumn<QString>("kind");
+#ifdef _WIN32
+  QTest::newRow("device name") << "device";  // the console, whatever the folder
+#else
   QTest::newRow("FIFO") << "fifo";  // refused without waiting for a writer
+#endif
   QTest::newRow("folder") << "folder";
   QTest::newRow("larger than 1 GiB") << "huge";
   QTest::newRow("missing (a new name)") << "missing";
@@ -42,11 +48,12 @@ void RefusedFileTest::saveAfterARefusedLoad() {
   edit->setText(QStringLiteral("edited"));
   w.EditExit(edit);
 
-  const QString other = f.Path("other.bin");
+  const QString other = f.Path(kind == "device" ? "con.bin" : "other.bin");
   const std::string path = other.toStdString();
-  if (kind == "fifo") {
-    QCOMPARE(mkfifo(path.c_str(), 0600), 0);
-  } else if (kind == "folder") {
+#ifndef _WIN32
+  if (kind == "fifo") QCOMPARE(mkfifo(path.c_str(), 0600), 0);
+#endif
+  if (kind == "folder") {
     QVERIFY(std::filesystem::create_directory(path));
   } else if (kind == "huge") {
     WriteFile(path, {});
@@ -64,9 +71,11 @@ void RefusedFileTest::saveAfterARefusedLoad() {
     QVERIFY(f.messages.empty());
   } else {
     QCOMPARE(f.messages.size(), 1u);
-    QCOMPARE(f.messages[0].text, QStringLiteral("Could not read other.bin"));
+    QCOMPARE(f.messages[0].text,
+             QStringLiteral("Could not read %1").arg(QFileInfo(other).fileName()));
     QCOMPARE(f.messages[0].caption, QStringLiteral("Load BIOS"));
-    QVERIFY2(f.messages[0].details.startsWith(other), qPrintable(f.messages[0].details));
+    QVERIFY2(f.messages[0].details.startsWith(QDir::toNativeSeparators(other)),
+             qPrintable(f.messages[0].details));
     f.messages.clear();
   }
   QCOMPARE(w.PageControl->count(), 1);
@@ -85,7 +94,9 @@ void RefusedFileTest::saveAfterARefusedLoad() {
     QCOMPARE(f.Read(loaded), image);
   } else {
     QCOMPARE(f.Read(loaded), edited);
+#ifndef _WIN32
     if (kind == "fifo") QVERIFY(std::filesystem::is_fifo(path));
+#endif
     if (kind == "folder") QVERIFY(std::filesystem::is_directory(path));
     if (kind == "huge") QCOMPARE(std::filesystem::file_size(path), (std::uintmax_t{1} << 30) + 1);
   }

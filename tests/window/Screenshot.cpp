@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
   }
 
   // The window's recent files go to a scratch folder, not to the user's settings.
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp.path());
   TForm1 form(folder);
   form.DialogSeam().showMessage = [](const QString& text, const QString& caption, QMessageBox::Icon,
                                      const QString&) {

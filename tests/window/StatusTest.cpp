@@ -89,22 +89,23 @@ void StatusTest::statusFollowsLoadEditAndSave() {
 
   const QString a = f.PutImage("a.bin", BlockImage());
   w.LoadBios(a);
-  QCOMPARE(w.Status().TargetText(), a);
+  QCOMPARE(w.Status().TargetText(), QDir::toNativeSeparators(a));
   QVERIFY(!w.Status().ModifiedShown());
 
   Type(w, QStringLiteral("edited"));
   QVERIFY(w.Status().ModifiedShown());
   w.SaveBIOS1->trigger();
   QVERIFY(!w.Status().ModifiedShown());
-  QCOMPARE(w.Status().NoteText(), QStringLiteral("Saved to %1").arg(a));
+  QCOMPARE(w.Status().NoteText(), QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(a)));
 
   // Save BIOS As to another name: the loaded file still lacks the next edit's changes, and
   // Save BIOS still writes to it.
   Type(w, QStringLiteral("again"));
   f.answers.push_back({true, f.Path("copy.bin")});
   w.SaveBIOSAs1->trigger();
-  QCOMPARE(w.Status().NoteText(), QStringLiteral("Saved to %1").arg(f.Path("copy.bin")));
-  QCOMPARE(w.Status().TargetText(), a);
+  QCOMPARE(w.Status().NoteText(),
+           QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(f.Path("copy.bin"))));
+  QCOMPARE(w.Status().TargetText(), QDir::toNativeSeparators(a));
   QVERIFY(w.Status().ModifiedShown());
 
   // The EEPROM commands and an unchanged load say nothing in the status bar.
@@ -123,11 +124,11 @@ void StatusTest::newNameSaysSaveWillCreateIt() {
   f.answers.push_back({true, fresh});
   w.LoadBIOS1->trigger();
   QVERIFY(f.messages.empty());
-  QCOMPARE(w.Status().TargetText(),
-           QStringLiteral("New file: %1: Save BIOS will create it").arg(fresh));
+  QCOMPARE(w.Status().TargetText(), QStringLiteral("New file: %1: Save BIOS will create it")
+                                        .arg(QDir::toNativeSeparators(fresh)));
   w.SaveBIOS1->trigger();
   QCOMPARE(f.Read(fresh), BlockImage());
-  QCOMPARE(w.Status().TargetText(), fresh);
+  QCOMPARE(w.Status().TargetText(), QDir::toNativeSeparators(fresh));
 }
 
 void StatusTest::refusedCharacterIsNamed_data() {
@@ -204,7 +205,7 @@ void StatusTest::messagesSayWhy() {
   QCOMPARE(f.messages.size(), 1u);
   QCOMPARE(f.messages[0].text, text);
   QCOMPARE(f.messages[0].caption, caption);
-  QCOMPARE(f.messages[0].details, details.arg(f.SettingsPath(kBlockId)));
+  QCOMPARE(f.messages[0].details, details.arg(QDir::toNativeSeparators(f.SettingsPath(kBlockId))));
 }
 
 void StatusTest::recentFilesAcrossTwoWindows() {
@@ -323,7 +324,7 @@ void StatusTest::helpMenuTellsVersionFolderAndKeys() {
   QCOMPARE(f.messages.size(), 1u);
   QCOMPARE(f.messages[0].caption, QStringLiteral("About Zarn Setup"));
   QCOMPARE(f.messages[0].text, QStringLiteral("Zarn Setup 0.03"));
-  QVERIFY(f.messages[0].details.contains(f.Path(QStringLiteral("Settings"))));
+  QVERIFY(f.messages[0].details.contains(QDir::toNativeSeparators(f.Path(QStringLiteral("Settings")))));
 
   // As after a change of Quiet boot on the page Main.
   w.Undo1->setText(QStringLiteral("Undo Main / Quiet boot"));

@@ -56,7 +56,7 @@ class WindowFixture {
   // are found.
   WindowFixture() {
     QDir(dir_.path()).mkpath(QStringLiteral("Settings"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
     qputenv("XDG_DATA_HOME", QFile::encodeName(xdg_.path() + QStringLiteral("/home")));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(xdg_.path() + QStringLiteral("/system")));
   }

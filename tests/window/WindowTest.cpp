@@ -178,8 +178,10 @@ void WindowTest::loadOutcomes_data() {
       "settings missing",
       [](WindowFixture& f, std::uint32_t id) {
         f.PutImage("second.bin", BlockImage(id));
+#ifndef _WIN32  // Windows does not tell names apart by case
         // Looked up with lower-case hex digits only.
         WriteFile(f.Path("Settings/ABCDEF01.dat").toStdString(), Board().s.Build());
+#endif
       },
       "No .dat for this bios", "Settings File", warning, plain, false, false, 0, nothingMore);
   row(

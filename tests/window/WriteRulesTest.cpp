@@ -2,7 +2,6 @@
 // another block, a command whose output is one of its inputs, a save over a file that another
 // program changed, and a control over the setup block's header.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -12,6 +11,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -182,16 +182,14 @@ void WriteBehindTheWindow(const QString& path, const Bytes& bytes, Writer how) {
   const std::string file = path.toStdString();
   if (how == Writer::kReplace) {
     WriteFile(file + ".new", bytes);
-    QVERIFY(std::rename((file + ".new").c_str(), file.c_str()) == 0);
+    std::error_code ec;
+    std::filesystem::rename(file + ".new", file, ec);  // over the old file, on Windows too
+    QVERIFY(!ec);
     return;
   }
-  struct stat before {};
-  QVERIFY(::stat(file.c_str(), &before) == 0);
+  const auto before = std::filesystem::last_write_time(file);
   WriteFile(file, bytes);
-  if (how == Writer::kInPlaceSameTime) {
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    QVERIFY(::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0);
-  }
+  if (how == Writer::kInPlaceSameTime) std::filesystem::last_write_time(file, before);
 }
 
 }  // namespace

@@ -1,0 +1,360 @@
+// The file layer on Windows: wide paths, devices and pipes refused before they are opened, and
+// the save put in place with ReplaceFileW or MoveFileExW.
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <new>
+#include <random>
+
+#include "image/FileIo.h"
+#include "image/SaveSink.h"
+#include "image/WidePath.h"
+
+namespace zarn {
+namespace {
+
+FileStatus Failed(FileStatus::Kind kind, DWORD error = ::GetLastError()) {
+  return FileStatus{kind, static_cast<int>(error)};
+}
+
+SaveSink saveSink = nullptr;
+void* saveSinkContext = nullptr;
+
+bool NotFound(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+struct Handle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  ~Handle() { Close(); }
+  void Close() {
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    h = INVALID_HANDLE_VALUE;
+  }
+};
+
+bool WriteAll(HANDLE h, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD wrote = 0;
+    if (!::WriteFile(h, data, want, &wrote, nullptr)) return false;
+    if (wrote == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    data += wrote;
+    size -= wrote;
+  }
+  return true;
+}
+
+// A short name of its own in folder (which ends with a separator, or is empty for the current
+// folder).
+std::wstring TemporaryName(const std::wstring& folder) {
+  static constexpr wchar_t kLetters[] =
+      L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::minstd_rand random(std::random_device{}());
+  std::wstring name = folder + L".zarn-";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters / sizeof *kLetters - 1)];
+  return name;
+}
+
+bool Exists(const std::wstring& path) {
+  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Creates a new file of ours in folder, fills it with the parts and flushes it to disk. Returns
+// 0 or the error; tempPath names the file once it was created.
+DWORD WriteNewFile(const std::wstring& folder,
+                   std::initializer_list<std::span<const std::uint8_t>> parts,
+                   std::wstring& tempPath) {
+  Handle file;
+  for (int tries = 0; tries < 100 && file.h == INVALID_HANDLE_VALUE; ++tries) {
+    tempPath = TemporaryName(folder);
+    file.h = ::CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file.h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
+        ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      const DWORD error = ::GetLastError();
+      tempPath.clear();
+      return error;
+    }
+  }
+  if (file.h == INVALID_HANDLE_VALUE) {
+    tempPath.clear();
+    return ERROR_FILE_EXISTS;
+  }
+  for (const auto& part : parts)
+    if (!WriteAll(file.h, part.data(), part.size())) return ::GetLastError();
+  if (!::FlushFileBuffers(file.h)) return ::GetLastError();
+  file.Close();
+  return 0;
+}
+
+// Puts the new file in place of an existing target. The old file is kept under a name of its
+// own until the new one is in place, so that whatever step fails, the target holds either its
+// old bytes or the new ones. Returns 0 or the error.
+DWORD ReplaceTarget(const std::wstring& target, const std::wstring& folder,
+                    const std::wstring& temp, DWORD attributes) {
+  // ReplaceFileW gives the new file the old one's attributes on Windows; said once more here
+  // for the systems that copy only the access list (wine).
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (attributes & kKept) ::SetFileAttributesW(temp.c_str(), attributes & kKept);
+  std::wstring backup;
+  do backup = TemporaryName(folder);
+  while (Exists(backup));
+  if (::ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), REPLACEFILE_WRITE_THROUGH,
+                     nullptr, nullptr)) {
+    ::DeleteFileW(backup.c_str());
+    return 0;
+  }
+  const DWORD error = ::GetLastError();
+  // The old file went to the backup name and the new one did not follow: the old one goes back.
+  if (!Exists(target) && Exists(backup))
+    ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+  return error;
+}
+
+}  // namespace
+
+std::string SystemErrorText(int error) {
+  wchar_t* text = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring words = n && text ? std::wstring(text, n) : std::wstring();
+  if (text) ::LocalFree(text);
+  while (!words.empty() && (std::iswspace(words.back()) || words.back() == L'.')) words.pop_back();
+  if (words.empty()) return "system error " + std::to_string(static_cast<unsigned>(error));
+  return Narrow(words);
+}
+
+RegularFile::RegularFile(const std::string& path, std::uint64_t limit)
+    : limit_(std::min<std::uint64_t>(limit, UINT64_MAX / 2)) {
+  // A device is never opened: opening a serial port or a console has effects of its own.
+  if (NamesDevice(path)) {
+    status_ = FileStatus{FileStatus::kNotRegular, 0};
+    return;
+  }
+  // Others may go on reading, writing and renaming the file while it is read, as on Linux.
+  // Backup semantics let a folder open, so that it is refused as a folder.
+  HANDLE h =
+      ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    status_ = Failed(NotFound(error) ? FileStatus::kMissing : FileStatus::kCannotOpen, error);
+    return;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(h) != FILE_TYPE_DISK) {
+    status_ = FileStatus{FileStatus::kNotRegular, 0};
+  } else if (!::GetFileInformationByHandle(h, &info)) {
+    status_ = Failed(FileStatus::kCannotOpen);
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    status_ = FileStatus{FileStatus::kNotRegular, 0};
+  } else {
+    const std::uint64_t size =
+        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > limit_) {
+      status_ = TooLarge();
+    } else {
+      reportedSize_ = size;
+      handle_ = h;
+      return;
+    }
+  }
+  ::CloseHandle(h);
+}
+
+RegularFile::~RegularFile() {
+  if (handle_ != nullptr) ::CloseHandle(handle_);
+}
+
+FileStatus RegularFile::TooLarge() const {
+  FileStatus status{FileStatus::kTooLarge, 0};
+  status.size = limit_;
+  return status;
+}
+
+FileStatus RegularFile::Read(std::uint8_t* data, std::size_t size, std::size_t& got) {
+  got = 0;
+  if (!status_) return status_;
+  if (consumed_ > limit_) return TooLarge();
+  while (got < size) {
+    // A little past the limit is enough to tell that the file is too large.
+    const DWORD want = static_cast<DWORD>(
+        std::min<std::uint64_t>({size - got, Allowance(), std::uint64_t{1} << 30}));
+    DWORD n = 0;
+    if (!::ReadFile(handle_, data + got, want, &n, nullptr)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return Failed(FileStatus::kReadFailed);
+    }
+    if (n == 0) break;
+    got += n;
+    consumed_ += n;
+    if (consumed_ > limit_) return TooLarge();
+  }
+  return FileStatus{};
+}
+
+std::uint64_t RegularFile::Allowance() const {
+  return (limit_ - consumed_ + kPage) / kPage * kPage;
+}
+
+FileStatus RegularFile::ReadRest(std::vector<std::uint8_t>& out) {
+  if (!status_) return status_;
+  if (consumed_ > limit_) return TooLarge();
+  const std::uint64_t hinted = reportedSize_ > consumed_ ? reportedSize_ - consumed_ : 0;
+  try {
+    std::size_t have = out.size();
+    out.resize(have +
+               static_cast<std::size_t>(std::min(Allowance(), (hinted + kPage) / kPage * kPage)));
+    for (;;) {
+      std::size_t got;
+      const FileStatus status = Read(out.data() + have, out.size() - have, got);
+      have += got;
+      if (!status) {
+        out.resize(have);
+        return status;
+      }
+      if (have < out.size()) break;  // the end of the file
+      const std::uint64_t more = std::max<std::uint64_t>(have, 65536) / kPage * kPage;
+      out.resize(have + static_cast<std::size_t>(std::min(Allowance(), more)));
+    }
+    out.resize(have);
+  } catch (const std::bad_alloc&) {
+    return FileStatus{FileStatus::kTooLarge, ERROR_NOT_ENOUGH_MEMORY};
+  }
+  return FileStatus{};
+}
+
+FileBytes ReadRegularFile(const std::string& path, std::uint64_t limit) {
+  FileBytes out;
+  RegularFile file(path, limit);
+  out.status = file.ReadRest(out.bytes);
+  if (!out.status) {
+    out.bytes.clear();
+    out.bytes.shrink_to_fit();
+  }
+  return out;
+}
+
+void SetSaveSink(SaveSink sink, void* context) {
+  saveSink = sink;
+  saveSinkContext = context;
+}
+
+FileStatus WriteFileAtomically(const std::string& path,
+                               std::initializer_list<std::span<const std::uint8_t>> parts) {
+  if (path.empty()) return Failed(FileStatus::kWriteFailed, ERROR_PATH_NOT_FOUND);
+  if (NamesDevice(path)) return FileStatus{FileStatus::kNotRegular, 0};
+  const std::wstring target = SystemPath(path);
+  const std::size_t slash = target.find_last_of(L"\\:");
+  if (slash + 1 == target.size()) return Failed(FileStatus::kWriteFailed, ERROR_INVALID_NAME);
+  const std::wstring folder =
+      slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
+
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND) return Failed(FileStatus::kWriteFailed, error);
+    if (error != ERROR_FILE_NOT_FOUND) return Failed(FileStatus::kCannotOpen, error);
+  } else {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileStatus{FileStatus::kNotRegular, 0};
+    // Replacing a file would get past its read-only mark and past a program that holds it open
+    // without sharing; opening it for writing would not, and says why.
+    HANDLE h = ::CreateFileW(target.c_str(), GENERIC_WRITE | DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (!NotFound(error)) return Failed(FileStatus::kWriteFailed, error);
+      exists = false;  // gone meanwhile
+    } else {
+      if (::GetFileType(h) != FILE_TYPE_DISK) {
+        ::CloseHandle(h);
+        return FileStatus{FileStatus::kNotRegular, 0};
+      }
+      ::CloseHandle(h);
+    }
+  }
+
+  if (saveSink != nullptr)
+    return saveSink(Narrow(target), std::span(parts.begin(), parts.size()), saveSinkContext);
+
+  std::wstring temp;
+  DWORD error = WriteNewFile(folder, parts, temp);
+  if (error == 0) {
+    if (exists)
+      error = ReplaceTarget(target, folder, temp, attributes);
+    else if (!::MoveFileExW(temp.c_str(), target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      error = ::GetLastError();
+  }
+  if (error != 0) {
+    if (!temp.empty()) ::DeleteFileW(temp.c_str());
+    return Failed(FileStatus::kWriteFailed, error);
+  }
+  return FileStatus{};
+}
+
+namespace {
+
+// The file a path names, opened for asking only (no access to its data, everyone's sharing).
+bool Information(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  if (NamesDevice(path)) return false;
+  const HANDLE h = ::CreateFileW(SystemPath(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool got = ::GetFileInformationByHandle(h, &info);
+  ::CloseHandle(h);
+  return got;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!Information(path, info)) return std::nullopt;
+  FileIdentity id;
+  id.device = info.dwVolumeSerialNumber;
+  id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  // 100-nanosecond steps since 1601.
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime;
+  id.modifiedSeconds = static_cast<std::int64_t>(ticks / 10000000);
+  id.modifiedNanoseconds = static_cast<std::int64_t>(ticks % 10000000 * 100);
+  return id;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == "-" || b == "-") return false;
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  if (Information(a, ia) && Information(b, ib))
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+  // Not both there: the same full path, letters of any case (names are not told apart by it).
+  auto full = [](const std::string& path) {
+    std::wstring wide = SystemPath(path);
+    const DWORD need = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (need > 0) {
+      std::wstring out(need, L'\0');
+      const DWORD got = ::GetFullPathNameW(wide.c_str(), need, out.data(), nullptr);
+      if (got > 0 && got < need) wide = out.substr(0, got);
+    }
+    return wide;
+  };
+  const std::wstring fa = full(a), fb = full(b);
+  return ::CompareStringOrdinal(fa.data(), static_cast<int>(fa.size()), fb.data(),
+                                static_cast<int>(fb.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace zarn
