@@ -12,6 +12,7 @@
 #include "settings/SettingSearch.h"
 #include "settings/SettingValue.h"
 #include "settings/Text1252.h"
+#include "settings/TomlShape.h"
 
 namespace zarn {
 namespace {
@@ -294,6 +295,16 @@ ProfileParse ParseProfile(std::string_view text) {
     out.column = at.begin.column;
     return out;
   };
+  // [profile] holds at most four keys; the rest are settings.
+  if (auto shape = FindTomlShapeProblem(text, kMaxTomlNesting, kMaxProfileSettings + 4)) {
+    out.line = shape->line;
+    out.column = shape->column;
+    out.error = shape->kind == TomlShapeProblem::Kind::kTooDeep
+                    ? TooDeepText()
+                    : "the profile holds more than " + std::to_string(kMaxProfileSettings) +
+                          " settings, more than any board has";
+    return out;
+  }
   toml::table root;
   try {
     root = toml::parse(text);

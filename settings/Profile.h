@@ -32,6 +32,9 @@
 
 namespace zarn {
 
+// A profile of more settings than this is refused before it is parsed: the parser holds a few
+// hundred bytes per setting, whose line in the text may be six bytes long.
+inline constexpr std::size_t kMaxProfileSettings = 200000;
 
 struct ProfileEntry {
   std::string name;        // "Page / Label", UTF-8
@@ -51,8 +54,9 @@ struct ProfileParse {
   std::uint32_t line = 0, column = 0;  // where (1-based), 0 when unknown
 };
 
-// Reads a profile text. Refuses malformed TOML, a [settings] table that is missing or holds
-// anything but texts, and unknown keys of [profile], with the first problem's place.
+// Reads a profile text. Refuses malformed TOML, a text nested too deeply or holding more than
+// kMaxProfileSettings settings, a [settings] table that is missing or holds anything but
+// texts, and unknown keys of [profile], with the first problem's place.
 ProfileParse ParseProfile(std::string_view text);
 
 // The profile as TOML text, with a comment before each list naming its choices.

@@ -9,6 +9,7 @@
 #include "image/Limits.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
+#include "settings/TomlShape.h"
 
 namespace zarn::tool {
 namespace {
@@ -41,6 +42,10 @@ class Parser {
   explicit Parser(std::vector<Diagnostic>& errors) : errors_(errors) {}
 
   std::optional<Description> Run(std::string_view text) {
+    if (auto shape = FindTomlShapeProblem(text)) {
+      Error(shape->line, shape->column, TooDeepText());
+      return std::nullopt;
+    }
     toml::table root;
     try {
       root = toml::parse(text);

@@ -423,6 +423,47 @@ TEST(Profile, MalformedProfilesAreRefusedWithTheirPlace) {
   }
 }
 
+TEST(Profile, ProfilesAndDescriptionsNestedDeeperThanTheParserCanBearAreRefusedWithTheirPlace) {
+  // 40,000 levels of any kind overflowed the parser's stack; each is refused where it crosses
+  // the limit, by the profile reader and the description compiler alike.
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string texts[] = {
+      "[a" + repeat(".a", 39999) + "]\n",
+      "title = \"t\"\nx" + repeat(".a", 40000) + " = 1\n",
+      "[settings]\nx = " + repeat("{a = ", 40000) + "1" + repeat("}", 40000) + "\n",
+      "[settings]\nx = " + repeat("[", 40000) + repeat("]", 40000) + "\n",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 30));
+    const ProfileParse p = ParseProfile(text);
+    EXPECT_FALSE(p.profile);
+    EXPECT_EQ(p.error.rfind("too deeply nested", 0), 0u) << p.error;
+    EXPECT_GT(p.line, 0u);
+    EXPECT_GT(p.column, 60u);
+    const tool::CompileResult compiled = tool::Compile(text);
+    ASSERT_EQ(compiled.errors.size(), 1u);
+    EXPECT_EQ(compiled.errors[0].message.rfind("too deeply nested", 0), 0u);
+    EXPECT_EQ(compiled.errors[0].line, p.line);
+    EXPECT_EQ(compiled.errors[0].column, p.column);
+  }
+}
+
+TEST(Profile, AProfileOfMoreSettingsThanAnyBoardHasIsRefusedBeforeItIsParsed) {
+  std::string text = "[profile]\ntitle = \"t\"\nsource = \"s\"\nversion = \"v\"\n"
+                     "block_id = 1\n[settings]\n";
+  for (std::size_t i = 0; i < kMaxProfileSettings; ++i) text += "a" + std::to_string(i) + "=\"\"\n";
+  EXPECT_TRUE(ParseProfile(text).profile);
+  text += "ab=\"\"\n";
+  const ProfileParse p = ParseProfile(text);
+  EXPECT_FALSE(p.profile);
+  EXPECT_EQ(p.line, 7 + kMaxProfileSettings);
+  EXPECT_NE(p.error.find("more than 200000 settings"), std::string::npos) << p.error;
+}
+
 TEST(Profile, AHeaderWithLineBreaksAndControlCharactersIsWrittenBackAsItWasRead) {
   // The header's texts also go into the first comment: a raw line break there would end the
   // comment and the rest would be read as keys of the profile.
