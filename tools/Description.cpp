@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 
 #include "image/Fields.h"
 #include "image/Limits.h"
@@ -342,20 +343,22 @@ class Parser {
     f.defaultValue = *bytes;
   }
 
-  std::optional<std::size_t> FieldIndex(const toml::node& node, const Description& d,
+  std::optional<std::size_t> FieldIndex(const toml::node& node, const Description&,
                                         std::string_view what) {
     const auto* v = node.as_string();
     if (!v) {
       Error(node, std::string(what) + " must name a field of [fields]");
       return std::nullopt;
     }
-    for (std::size_t i = 0; i < d.fields.size(); ++i)
-      if (d.fields[i].name == v->get()) return i;
+    if (auto it = fieldIndex_.find(v->get()); it != fieldIndex_.end()) return it->second;
     Error(node, "field \"" + v->get() + "\" is not defined in [fields]");
     return std::nullopt;
   }
 
   void ReadItems(const toml::node& node, Description& d) {
+    // The fields are all read (and in their final order) before any item names one.
+    fieldIndex_.reserve(d.fields.size());
+    for (std::size_t i = 0; i < d.fields.size(); ++i) fieldIndex_.emplace(d.fields[i].name, i);
     const toml::array* items = node.as_array();
     if (!items || !items->is_array_of_tables()) {
       Error(node, "the items must be written as [[item]] tables");
@@ -528,6 +531,7 @@ class Parser {
   }
 
   std::vector<Diagnostic>& errors_;
+  std::unordered_map<std::string, std::size_t> fieldIndex_;  // a field's name -> its index
 };
 
 void Put32(Bytes& b, std::size_t at, std::uint32_t v) { PutU32(b.data() + at, v); }
