@@ -253,11 +253,16 @@ bool AppendName(std::string& out, const PagePlan& plan, std::size_t control, std
   const std::size_t labelAt = out.size();
   if (c.label) {
     label(out, plan.controls[*c.label].caption);
-    // A label that reads like a record name would take that record's name away from it.
-    // Escaping leaves such a label as it is and puts a backslash into any label it changes, so
-    // an escaped label reads like one exactly when the label does.
+    // A label that reads like a record name would take that record's name away from it; so
+    // would one whose last " / " part does ("B / #0x55" on page "A" against the record 0x55 on
+    // page "A / B"). Escaping leaves such a part as it is and puts a backslash into any part it
+    // changes, so an escaped label reads like one exactly when the label does.
     const std::string_view appended = std::string_view(out).substr(labelAt);
-    if (!appended.empty() && !RecordOfNamePart(appended)) return true;
+    const std::size_t lastPart = appended.rfind(kNameSeparator);
+    const std::string_view last = lastPart == std::string_view::npos
+                                      ? appended
+                                      : appended.substr(lastPart + kNameSeparator.size());
+    if (!appended.empty() && !RecordOfNamePart(last)) return true;
     out.resize(labelAt);
   }
   out += RecordNamePart(c.record);
