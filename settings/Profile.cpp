@@ -279,6 +279,12 @@ bool IsTomlControl(char ch) {
 
 // Appends TomlQuoted(utf8); the runs of characters that need no escape are copied whole.
 void AppendTomlQuoted(std::string& out, std::string_view utf8) {
+  // A TOML text is UTF-8 throughout: bytes that are not (a file name's, say) are made so.
+  std::string valid;
+  if (!IsValidUtf8(utf8)) {
+    valid = ValidUtf8(utf8);
+    utf8 = valid;
+  }
   out.push_back('"');
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     std::size_t plain = i;
@@ -433,7 +439,8 @@ std::string WriteProfile(const Profile& profile,
   // A version read from a profile may hold a line break or another control character, which
   // would end the comment and let the rest be read as keys: such a version is quoted.
   const bool plainVersion =
-      std::none_of(profile.version.begin(), profile.version.end(), IsTomlControl);
+      std::none_of(profile.version.begin(), profile.version.end(), IsTomlControl) &&
+      IsValidUtf8(profile.version);
   std::string out = "# Settings profile of " + TomlQuoted(profile.title) +
                     ", written by Zarn Setup " +
                     (plainVersion ? profile.version : TomlQuoted(profile.version)) +

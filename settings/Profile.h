@@ -144,7 +144,8 @@ ProfileReport ApplyProfile(const ImageBuffer& image, const SettingsFile& setting
 std::string ReportText(const ProfileReport& report);
 
 // A text as a TOML basic string, quotes included: control characters, quotes and backslashes
-// escaped, so that it stays on one line.
+// escaped, so that it stays on one line; bytes that are not UTF-8 read as Windows-1252, so
+// that what is written can be read back.
 std::string TomlQuoted(std::string_view utf8);
 
 // The names closest to wanted, best first, at most max of them: those equal to it as the find
