@@ -14,6 +14,7 @@
 
 #include "Builders.h"
 #include "TempDir.h"
+#include "document/ProfileApply.h"
 #include "image/ImageBuffer.h"
 #include "settings/PagePlan.h"
 #include "settings/Profile.h"

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ToolTestSupport.h"
+#include "document/ProfileApply.h"
 #include "settings/Changes.h"
 #include "settings/PagePlan.h"
 #include "settings/Profile.h"
