@@ -361,7 +361,7 @@ ProfileParse ParseProfile(std::string_view text) {
   try {
     root = toml::parse(text);
   } catch (const toml::parse_error& e) {
-    return fail(std::string(e.description()), e.source());
+    return fail(TomlErrorText(e.description(), text, e.source().begin.line), e.source());
   } catch (const std::exception& e) {
     out.error = e.what();
     return out;

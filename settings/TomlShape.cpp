@@ -219,6 +219,63 @@ std::optional<TomlShapeProblem> FindTomlShapeProblem(std::string_view text, std:
   return ShapeScan(text, maxNesting, maxKeys).Run();
 }
 
+namespace {
+
+// The key that the line at start begins with, as written: a table header's name, or what
+// stands before the first "=" outside quotes; empty when the line holds neither.
+std::string_view KeyOfLine(std::string_view text, std::size_t start) {
+  std::size_t end = text.find('\n', start);
+  if (end == std::string_view::npos) end = text.size();
+  std::string_view line = text.substr(start, end - start);
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  line.remove_prefix(first);
+  const bool header = line[0] == '[';
+  std::size_t from = 0;
+  while (from < line.size() && line[from] == '[') ++from;
+  char quote = 0;
+  for (std::size_t i = from; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quote) {
+      if (c == '\\' && quote == '"')
+        ++i;
+      else if (c == quote)
+        quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if ((header && c == ']') || (!header && c == '=')) {
+      std::string_view key = line.substr(from, i - from);
+      while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+      while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.remove_prefix(1);
+      return key;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string TomlErrorText(std::string_view description, std::string_view text, std::uint32_t line) {
+  constexpr std::string_view kRedefined = "cannot redefine existing ";
+  const std::size_t at = description.find(kRedefined);
+  if (at == std::string_view::npos || line == 0) return std::string(description);
+  std::size_t start = 0;
+  for (std::uint32_t n = 1; n < line && start != std::string_view::npos; ++n) {
+    start = text.find('\n', start);
+    if (start != std::string_view::npos) ++start;
+  }
+  if (start == std::string_view::npos) return std::string(description);
+  const std::string_view key = KeyOfLine(text, start);
+  if (key.empty()) return std::string(description);
+  // "... cannot redefine existing string 'garbled'": the kind stays, the key is the text's.
+  const std::size_t kindEnd = description.find(' ', at + kRedefined.size());
+  const std::string_view kind = description.substr(
+      at + kRedefined.size(), kindEnd == std::string_view::npos ? std::string_view::npos
+                                                                : kindEnd - at - kRedefined.size());
+  return std::string(key) + " is given twice (the " + std::string(kind) +
+         " of that name is defined already)";
+}
+
 std::string TooDeepText() {
   return "too deeply nested (more than " + std::to_string(kMaxTomlNesting) +
          " levels of tables, dotted keys, inline tables and arrays)";

@@ -34,4 +34,8 @@ std::optional<TomlShapeProblem> FindTomlShapeProblem(std::string_view text,
 // "too deeply nested (more than 64 levels ...)", for a message that gives the place before it.
 std::string TooDeepText();
 
+// The parser's description of an error at line of text, as a message says it: a key given
+// twice is named as the text writes it (the parser's own message garbles a quoted key).
+std::string TomlErrorText(std::string_view description, std::string_view text, std::uint32_t line);
+
 }  // namespace zarn

@@ -51,7 +51,8 @@ class Parser {
     try {
       root = toml::parse(text);
     } catch (const toml::parse_error& e) {
-      Error(e.source().begin.line, e.source().begin.column, std::string(e.description()));
+      Error(e.source().begin.line, e.source().begin.column,
+            TomlErrorText(e.description(), text, e.source().begin.line));
       return std::nullopt;
     }
     Description d;

@@ -134,5 +134,32 @@ TEST(TomlShape, KeysPastTheLimitAreRefusedAtTheFirstOneTooMany) {
   EXPECT_EQ(p->column, 7u);
 }
 
+TEST(TomlShape, AKeyGivenTwiceIsNamedAsTheTextWritesIt) {
+  const std::string text =
+      "[settings]\n  \"Ma\\\"in / x\" = \"a\" # c\n[ 'q.r' . s ]\nb.c = {d = 1}\n\nplain\n";
+  struct Case {
+    std::uint32_t line;
+    const char* description;
+    const char* says;
+  };
+  const Case cases[] = {
+      {2, "Error while parsing key-value pair: cannot redefine existing string 'Mgarbled' ",
+       "\"Ma\\\"in / x\" is given twice (the string of that name is defined already)"},
+      {3, "cannot redefine existing table 'x'",
+       "'q.r' . s is given twice (the table of that name is defined already)"},
+      {4, "cannot redefine existing table 'b.c'",
+       "b.c is given twice (the table of that name is defined already)"},
+      // Where no key can be read, or the error is another, the parser's words stay.
+      {5, "cannot redefine existing string 'x'", "cannot redefine existing string 'x'"},
+      {6, "cannot redefine existing string 'x'", "cannot redefine existing string 'x'"},
+      {40, "cannot redefine existing string 'x'", "cannot redefine existing string 'x'"},
+      {2, "expected a value", "expected a value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(TomlErrorText(c.description, text, c.line), c.says);
+  }
+}
+
 }  // namespace
 }  // namespace zarn

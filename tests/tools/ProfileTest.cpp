@@ -410,7 +410,8 @@ TEST(Profile, MalformedProfilesAreRefusedWithTheirPlace) {
       {"a block id written as a huge float", "[profile]\nblock_id = 4294967E296\n[settings]\n", 2,
        "block_id"},
       {"a block id written as a float", "[profile]\nblock_id = 1.0\n[settings]\n", 2, "block_id"},
-      {"a duplicate name", "[settings]\n\"A / B\" = \"x\"\n\"A / B\" = \"y\"\n", 3, ""},
+      {"a duplicate name", "[settings]\n\"A / B\" = \"x\"\n\"A / B\" = \"y\"\n", 3,
+       "\"A / B\" is given twice"},
       {"no settings table", "[profile]\ntitle = \"t\"\n", 0, "no [settings]"},
       {"not UTF-8", "[settings]\n\"A / B\" = \"\xff\"\n", 2, ""},
   };
