@@ -105,8 +105,8 @@ struct ProfileResult {
   // kAmbiguous: the names that fit; kNotOffered: the choices that are offered; kNotInImage: the
   // closest names, if any.
   std::vector<std::string> names;
-  std::size_t moreNames = 0;  // kAmbiguous: how many more settings fit than names gives
-  std::string why;  // kDoesNotFit, kAmbiguous, kConflict: in a few words
+  std::size_t moreNames = 0;           // kAmbiguous: how many more settings fit than names gives
+  std::string why;                     // kDoesNotFit, kAmbiguous, kConflict: in a few words
   std::optional<std::size_t> control;  // the control it was found as (index into the plan)
 };
 
