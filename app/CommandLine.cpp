@@ -39,7 +39,8 @@ QString HelpText() {
       "      --preview DESC.toml  show and follow a settings description (zarn-settings(1))\n"
       "      --help               display this help and exit\n"
       "      --version            output version information and exit\n"
-      "  The standard Qt options (-platform, -display ...) are taken as well.\n"
+      "  The standard Qt options (-platform, -display ...) are taken as well; after --,\n"
+      "  every argument is a file name.\n"
       "\n"
       "Settings files are looked for in these folders, and the first one that holds the file\n"
       "is used (Help > About lists them):\n"
@@ -55,7 +56,8 @@ QString HelpText() {
       "Files:\n"
       "  ~/.config/zarn-setup/zarn-setup.conf  the recently opened images\n"
       "\n"
-      "Exit status: 0 when the window was closed, 2 on wrong usage.\n"
+      "Exit status: 0 when the window was closed, 1 when there is no display to open it on,\n"
+      "2 on wrong usage.\n"
       "Settings files are written and checked with zarn-settings(1).\n");
 }
 

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace zarn {
 
@@ -26,6 +27,22 @@ void ImageEditCommand::redo() {
 }
 
 bool FieldUndoKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    // The typing before the field last lost the focus was stored then, as a step of the
+    // window's history: the field keeps only what is typed from now on. A return from a menu,
+    // a popup or another window ends no typing (nothing was stored), so it keeps it.
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+        reason != Qt::MenuBarFocusReason && (edit->isUndoAvailable() || edit->isRedoAvailable())) {
+      // Setting the text clears a line edit's history; the text is the same, so nothing else
+      // happens (no change signal). Seen before the field's own focus handling, which then
+      // selects or places the cursor as usual.
+      const QSignalBlocker quiet(edit);
+      edit->setText(edit->text());
+    }
+    return false;
+  }
   if (event->type() != QEvent::ShortcutOverride) return false;
   auto* edit = qobject_cast<QLineEdit*>(watched);
   auto* key = static_cast<QKeyEvent*>(event);

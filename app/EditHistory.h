@@ -28,7 +28,8 @@ class ImageEditCommand : public QUndoCommand {
 };
 
 // In a text field, Ctrl+Z and the redo keys are the field's own while the field can take back
-// typing of its own; otherwise they reach the window's history.
+// typing of its own; otherwise they reach the window's history. The field's own typing is what
+// was typed since it last took the focus: what came before is in the window's history.
 class FieldUndoKeys : public QObject {
  public:
   using QObject::QObject;

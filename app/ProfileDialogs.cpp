@@ -119,8 +119,11 @@ ProfileCommands::ProfileCommands(TForm1& form) : QObject(&form), form_(form) {
 }
 
 void ProfileCommands::ExportSettings1Click() {
+  // Beside the image, named after it.
   const QFileInfo image(QtPath(form_.Image().ImagePath()));
-  SaveDialogProfile->selectFile(image.completeBaseName() + QStringLiteral(".toml"));
+  SaveDialogProfile->setDirectory(image.absolutePath());
+  SaveDialogProfile->selectFile(
+      image.absoluteDir().filePath(image.completeBaseName() + QStringLiteral(".toml")));
   QString fileName;
   if (!form_.RunDialog(*SaveDialogProfile, fileName)) return;
   form_.StoreFocusedText();
@@ -144,6 +147,8 @@ void ProfileCommands::ExportSettings1Click() {
 }
 
 void ProfileCommands::ApplySettings1Click() {
+  OpenDialogProfile->setDirectory(
+      QFileInfo(QFile::decodeName(form_.Image().ImagePath().c_str())).absolutePath());
   QString fileName;
   if (!form_.RunDialog(*OpenDialogProfile, fileName)) return;
   form_.StoreFocusedText();

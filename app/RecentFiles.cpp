@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "settings/Text1252.h"
+
 namespace zarn {
 namespace {
 
@@ -75,7 +77,10 @@ void RecentFiles::Fill() {
     const bool used = i < files.size();
     entry->setVisible(used);
     if (!used) continue;
-    QString shown = QDir::toNativeSeparators(files[i]);
+    // A tab would end the entry's text (what follows is taken for its shortcut), a line break
+    // would split it: control characters are shown escaped, as the command line lists them.
+    QString shown =
+        QString::fromStdString(OneLine(QDir::toNativeSeparators(files[i]).toStdString()));
     shown.replace(QLatin1Char('&'), QLatin1String("&&"));
     entry->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
     entry->setData(files[i]);

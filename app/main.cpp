@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/Unit1.h"
@@ -33,6 +36,26 @@ int Answer(const StartRequest& request) {
   return request.exitStatus;
 }
 
+// Until the application stands, a fatal message from Qt means it found no display to open a
+// window on (no DISPLAY, one that cannot be reached, no platform plugin that starts): said in
+// one line, with exit status 1, not with Qt's abort and a core dump.
+bool starting = true;
+QtMessageHandler qtHandler = nullptr;
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (!(starting && type == QtFatalMsg)) {
+    if (qtHandler) qtHandler(type, context, message);
+    return;
+  }
+  const char* display = std::getenv("DISPLAY");
+  std::fprintf(stderr,
+               "zarn-setup: no display to open the window on (%s); the editor needs a desktop "
+               "session\n",
+               display && *display ? "the display cannot be reached" : "DISPLAY is not set");
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -43,9 +66,25 @@ int main(int argc, char* argv[]) {
     const StartRequest early = ParseArguments(raw);
     if (early.exitStatus == 0) return Answer(early);
   }
-  QApplication app(argc, argv);
+  // Qt takes its own options (-reverse, -display ...) wherever they stand; what follows "--" is
+  // the program's alone, so Qt is not shown it.
+  int qtArgc = 0;
+  std::vector<char*> qtArgv;
+  QStringList afterEnd;
+  for (int i = 0; i < argc; ++i) {
+    if (!afterEnd.isEmpty() || (i > 0 && std::strcmp(argv[i], "--") == 0)) {
+      afterEnd.push_back(QString::fromLocal8Bit(argv[i]));
+      continue;
+    }
+    qtArgv.push_back(argv[i]);
+    ++qtArgc;
+  }
+  qtArgv.push_back(nullptr);
+  qtHandler = qInstallMessageHandler(OnQtMessage);
+  QApplication app(qtArgc, qtArgv.data());
+  starting = false;
   QApplication::setApplicationName(QStringLiteral("zarn-setup"));
-  const StartRequest request = ParseArguments(QCoreApplication::arguments().mid(1));
+  const StartRequest request = ParseArguments(QCoreApplication::arguments().mid(1) + afterEnd);
   if (request.exitStatus >= 0) return Answer(request);
   try {
     TForm1 form;

@@ -239,9 +239,15 @@ bool AppendSettingName(std::string& out, const PagePlan& plan, std::size_t contr
   const std::size_t labelAt = out.size();
   if (c.label) {
     AppendShownCaption(out, plan.controls[*c.label].caption);
-    // A label that reads like a record name would take that record's name away from it.
+    // A label that reads like a record name would take that record's name away from it; so
+    // would one whose last " / " part does ("B / #0x55" on page "A" against the record 0x55 on
+    // page "A / B").
     const std::string_view appended = std::string_view(out).substr(labelAt);
-    if (!appended.empty() && !RecordOfNamePart(appended)) return true;
+    const std::size_t lastPart = appended.rfind(kNameSeparator);
+    const std::string_view last = lastPart == std::string_view::npos
+                                      ? appended
+                                      : appended.substr(lastPart + kNameSeparator.size());
+    if (!appended.empty() && !RecordOfNamePart(last)) return true;
     out.resize(labelAt);
   }
   out += RecordNamePart(c.record);

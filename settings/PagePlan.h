@@ -138,7 +138,8 @@ std::optional<std::uint32_t> RecordOfNamePart(std::string_view part);
 
 // The name a person knows a control by, in UTF-8: "Page / Label" from its page's caption and the
 // label placed just before it, both as shown. A control without a label, with an empty one, or
-// with one that reads like a record name ("#0x43") is named by its own record offset instead,
+// with one that reads like a record name ("#0x43", or ending in " / #0x43") is named by its own
+// record offset instead,
 // "Page / #0x1F4": that form always means the record.
 std::string SettingName(const PagePlan& plan, std::size_t control);
 

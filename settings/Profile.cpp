@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <unordered_map>
 
 #include "image/Fields.h"
@@ -14,6 +15,7 @@
 #include "settings/SettingSearch.h"
 #include "settings/SettingValue.h"
 #include "settings/Text1252.h"
+#include "settings/TomlShape.h"
 
 namespace zarn {
 namespace {
@@ -23,10 +25,22 @@ constexpr std::size_t kShownValueBytes = 200;
 // Past this many unknown names a report suggests no more: each suggestion compares the name
 // with every setting of the image.
 constexpr std::size_t kMaxSuggested = 20;
+// A report names at most this many of the settings that one ambiguous name fits, and counts
+// the rest.
+constexpr std::size_t kMaxCandidates = 20;
+
+// Hashing for maps keyed by std::string that are searched with a std::string_view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+using ByText = std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>;
 
 // The names of an image's settings, for finding a profile's names in it. The exact names are
 // indexed at once; the looser ways of finding a name (by label, folded) only when a name is
-// not found exactly, as a profile of the image's own settings never needs them.
+// not found exactly, as a profile of the image's own settings never needs them. Every lookup
+// costs about the length of the name, however many settings share it or how many " / " it
+// holds; of the settings it fits, it keeps the first kMaxCandidates.
 class NameIndex {
  public:
   explicit NameIndex(const PagePlan& plan) : plan_(plan), names_(plan.controls.size()) {
@@ -40,14 +54,20 @@ class NameIndex {
     }
     // The keys point into names_, which no longer changes.
     exact_.reserve(settings_.size());
+    std::vector<std::size_t> shared;
     for (std::size_t i : settings_) {
       auto [it, fresh] = exact_.try_emplace(names_[i], i);
       if (fresh) continue;
-      shared_.push_back(i);
-      shared_.push_back(it->second);
+      std::vector<std::size_t>& all = sharing_[it->first];
+      if (all.empty()) {
+        all.push_back(it->second);
+        shared.push_back(it->second);
+      }
+      all.push_back(i);
+      shared.push_back(i);
     }
-    std::sort(shared_.begin(), shared_.end());
-    shared_.erase(std::unique(shared_.begin(), shared_.end()), shared_.end());
+    std::sort(shared.begin(), shared.end());
+    shared_ = std::move(shared);
   }
 
   // The name a setting is known by: "Page / Label", or "Page / #0x1F4" when another setting
@@ -68,39 +88,57 @@ class NameIndex {
   const std::vector<std::size_t>& Settings() const { return settings_; }
 
   struct Resolved {
-    std::vector<std::size_t> hits;
+    std::vector<std::size_t> hits;  // the first kMaxCandidates of them, in record order
+    std::size_t count = 0;          // all of them
     bool moved = false;
   };
   // The exact name (or "Page / #0x1F4"); else the same label on another page; else the same
   // name as the find box compares names. More than one hit is for the caller to report, never
   // to choose from.
-  Resolved Resolve(const std::string& name) {
+  Resolved Resolve(std::string_view name) {
     if (auto it = exact_.find(name); it != exact_.end()) {
-      if (!std::binary_search(shared_.begin(), shared_.end(), it->second)) return {{it->second}};
-      Resolved all;
-      for (std::size_t i : shared_)
-        if (names_[i] == name) all.hits.push_back(i);
-      return all;
+      auto all = sharing_.find(name);
+      if (all == sharing_.end()) return {{it->second}, 1};
+      return Capped(all->second);
     }
-    if (auto byRecord = ByRecord(name)) return {{*byRecord}};
+    if (auto byRecord = ByRecord(name)) return {{*byRecord}, 1};
     if (!loose_) IndexLoosely();
-    std::vector<std::size_t> hits;
-    for (std::size_t at = name.find(kNameSeparator); at != std::string::npos;
+    // Each " / " may end the page: the rest is a label. No setting of that label is on that
+    // page (its name would be this one, found exactly above), so every one of them is on
+    // another. Only a rest as long as some label is looked up, which keeps the cost linear in
+    // the name: each length of label is hashed at one split at most.
+    Resolved moved;
+    moved.moved = true;
+    for (std::size_t at = name.find(kNameSeparator); at != std::string_view::npos;
          at = name.find(kNameSeparator, at + 1)) {
-      auto it = byLabel_.find(name.substr(at + kNameSeparator.size()));
+      const std::string_view label = name.substr(at + kNameSeparator.size());
+      if (!std::binary_search(labelLengths_.begin(), labelLengths_.end(), label.size())) continue;
+      auto it = byLabel_.find(label);
       if (it == byLabel_.end()) continue;
-      const std::string_view page = std::string_view(name).substr(0, at);
-      for (std::size_t i : it->second)
-        if (shownPages_[plan_.controls[i].page] != page) hits.push_back(i);
+      moved.count += it->second.size();
+      // The first hits of each label, merged: the labels are apart, so no setting comes twice.
+      const std::size_t kept = moved.hits.size();
+      moved.hits.insert(moved.hits.end(), it->second.begin(),
+                        it->second.begin() + static_cast<std::ptrdiff_t>(
+                                                 std::min(it->second.size(), kMaxCandidates)));
+      std::inplace_merge(moved.hits.begin(), moved.hits.begin() + static_cast<std::ptrdiff_t>(kept),
+                         moved.hits.end());
+      if (moved.hits.size() > kMaxCandidates) moved.hits.resize(kMaxCandidates);
     }
-    std::sort(hits.begin(), hits.end());
-    hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-    if (!hits.empty()) return {hits, true};
-    if (auto it = folded_.find(FoldForSearch(name)); it != folded_.end()) return {it->second};
+    if (moved.count) return moved;
+    if (auto it = folded_.find(FoldForSearch(name)); it != folded_.end()) return Capped(it->second);
     return {};
   }
 
  private:
+  static Resolved Capped(const std::vector<std::size_t>& all) {
+    Resolved r;
+    r.count = all.size();
+    r.hits.assign(all.begin(),
+                  all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), kMaxCandidates)));
+    return r;
+  }
+
   // "Page / #0x1F4": the setting of that record, when it sits on that page.
   std::optional<std::size_t> ByRecord(std::string_view name) const {
     const std::size_t at = name.rfind(kNameSeparator);
@@ -119,9 +157,15 @@ class NameIndex {
     for (std::size_t i : settings_) {
       const PlannedControl& c = plan_.controls[i];
       folded_[FoldForSearch(names_[i])].push_back(i);
-      if (c.label && !plan_.controls[*c.label].caption.empty())
-        byLabel_[names_[i].substr(shownPages_[c.page].size() + kNameSeparator.size())].push_back(i);
+      if (c.label && !plan_.controls[*c.label].caption.empty()) {
+        std::string label = names_[i].substr(shownPages_[c.page].size() + kNameSeparator.size());
+        labelLengths_.push_back(label.size());
+        byLabel_[std::move(label)].push_back(i);
+      }
     }
+    std::sort(labelLengths_.begin(), labelLengths_.end());
+    labelLengths_.erase(std::unique(labelLengths_.begin(), labelLengths_.end()),
+                        labelLengths_.end());
   }
 
   const PagePlan& plan_;
@@ -129,9 +173,12 @@ class NameIndex {
   std::vector<std::string> shownPages_;
   std::vector<std::size_t> settings_;
   std::unordered_map<std::string_view, std::size_t> exact_;  // the first setting of a name
-  std::vector<std::size_t> shared_;  // the settings whose name another one has too, in order
+  // The settings of each name that more than one has, and all of them in order.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> sharing_;
+  std::vector<std::size_t> shared_;
   bool loose_ = false;
-  std::unordered_map<std::string, std::vector<std::size_t>> folded_, byLabel_;
+  ByText folded_, byLabel_;
+  std::vector<std::size_t> labelLengths_;  // of byLabel_'s keys, sorted
 };
 
 // A value as a report shows it: quoted, and cut when it is long.
@@ -219,6 +266,12 @@ bool IsTomlControl(char ch) {
 // Appends TomlQuoted(utf8). A TOML basic string takes the escapes of a JSON string, and the
 // controls TOML refuses (C0 and DEL) are among those the JSON form escapes.
 void AppendTomlQuoted(std::string& out, std::string_view utf8) {
+  // A TOML text is UTF-8 throughout: bytes that are not (a file name's, say) are made so.
+  std::string valid;
+  if (!IsValidUtf8(utf8)) {
+    valid = ValidUtf8(utf8);
+    utf8 = valid;
+  }
   out.push_back('"');
   AppendEscaped(out, utf8, Escape::kJson);
   out.push_back('"');
@@ -240,11 +293,21 @@ ProfileParse ParseProfile(std::string_view text) {
     out.column = at.begin.column;
     return out;
   };
+  // [profile] holds at most four keys; the rest are settings.
+  if (auto shape = FindTomlShapeProblem(text, kMaxTomlNesting, kMaxProfileSettings + 4)) {
+    out.line = shape->line;
+    out.column = shape->column;
+    out.error = shape->kind == TomlShapeProblem::Kind::kTooDeep
+                    ? TooDeepText()
+                    : "the profile holds more than " + std::to_string(kMaxProfileSettings) +
+                          " settings, more than any board has";
+    return out;
+  }
   toml::table root;
   try {
     root = toml::parse(text);
   } catch (const toml::parse_error& e) {
-    return fail(std::string(e.description()), e.source());
+    return fail(TomlErrorText(e.description(), text, e.source().begin.line), e.source());
   } catch (const std::exception& e) {
     out.error = e.what();
     return out;
@@ -322,7 +385,8 @@ std::string WriteProfile(const Profile& profile,
   // A version read from a profile may hold a line break or another control character, which
   // would end the comment and let the rest be read as keys: such a version is quoted.
   const bool plainVersion =
-      std::none_of(profile.version.begin(), profile.version.end(), IsTomlControl);
+      std::none_of(profile.version.begin(), profile.version.end(), IsTomlControl) &&
+      IsValidUtf8(profile.version);
   std::string out = "# Settings profile of " + TomlQuoted(profile.title) +
                     ", written by Zarn Setup " +
                     (plainVersion ? profile.version : TomlQuoted(profile.version)) +
@@ -443,9 +507,10 @@ ProfileReport ApplyProfile(const ImageBuffer& image, const SettingsFile& setting
       }
       continue;
     }
-    if (found.hits.size() > 1) {
+    if (found.count > 1) {
       r.outcome = ProfileOutcome::kAmbiguous;
       for (std::size_t i : found.hits) r.names.push_back(names.UniqueName(i));
+      r.moreNames = found.count - found.hits.size();
       continue;
     }
     const std::size_t control = found.hits[0];
@@ -500,6 +565,7 @@ std::string ReportText(const ProfileReport& report) {
         break;
       case ProfileOutcome::kAmbiguous:
         out += r.why.empty() ? " fits " + QuotedList(r.names, " and ") : ": " + r.why;
+        if (r.moreNames) out += " and " + std::to_string(r.moreNames) + " more";
         out += "; nothing is written for it";
         break;
       case ProfileOutcome::kNotOffered:

@@ -32,6 +32,9 @@
 
 namespace zarn {
 
+// A profile of more settings than this is refused before it is parsed: the parser holds a few
+// hundred bytes per setting, whose line in the text may be six bytes long.
+inline constexpr std::size_t kMaxProfileSettings = 200000;
 
 struct ProfileEntry {
   std::string name;        // "Page / Label", UTF-8
@@ -51,8 +54,9 @@ struct ProfileParse {
   std::uint32_t line = 0, column = 0;  // where (1-based), 0 when unknown
 };
 
-// Reads a profile text. Refuses malformed TOML, a [settings] table that is missing or holds
-// anything but texts, and unknown keys of [profile], with the first problem's place.
+// Reads a profile text. Refuses malformed TOML, a text nested too deeply or holding more than
+// kMaxProfileSettings settings, a [settings] table that is missing or holds anything but
+// texts, and unknown keys of [profile], with the first problem's place.
 ProfileParse ParseProfile(std::string_view text);
 
 // The profile as TOML text, with a comment before each list naming its choices.
@@ -101,7 +105,8 @@ struct ProfileResult {
   // kAmbiguous: the names that fit; kNotOffered: the choices that are offered; kNotInImage: the
   // closest names, if any.
   std::vector<std::string> names;
-  std::string why;  // kDoesNotFit, kAmbiguous, kConflict: in a few words
+  std::size_t moreNames = 0;           // kAmbiguous: how many more settings fit than names gives
+  std::string why;                     // kDoesNotFit, kAmbiguous, kConflict: in a few words
   std::optional<std::size_t> control;  // the control it was found as (index into the plan)
 };
 
@@ -142,7 +147,8 @@ ProfileReport ApplyProfile(const ImageBuffer& image, const SettingsFile& setting
 std::string ReportText(const ProfileReport& report);
 
 // A text as a TOML basic string, quotes included: control characters, quotes and backslashes
-// escaped, so that it stays on one line.
+// escaped, so that it stays on one line; bytes that are not UTF-8 read as Windows-1252, so
+// that what is written can be read back.
 std::string TomlQuoted(std::string_view utf8);
 
 // The names closest to wanted, best first, at most max of them: those equal to it as the find

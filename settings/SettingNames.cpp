@@ -30,9 +30,20 @@ SettingNames::SettingNames(const PagePlan& plan) : plan_(plan) {
     listed.clear();
     AppendEscaped(listed, name, Escape::kLine);
     byHash_.emplace_back(HashOf(name), i);
-    if (listed != name) byHash_.emplace_back(HashOf(listed), i);
+    lengths_.push_back(name.size());
+    if (listed != name) {
+      byHash_.emplace_back(HashOf(listed), i);
+      lengths_.push_back(listed.size());
+    }
   }
   std::sort(byHash_.begin(), byHash_.end());
+  // "Page / #0x1F4": from "#0x0" to "#0xFFFFFFFF" after any page's caption.
+  for (std::size_t p = 0; p < pages_.size(); ++p)
+    for (const std::string* caption : {&pages_[p], &listedPages_[p]})
+      for (std::size_t digits = 1; digits <= 8; ++digits)
+        lengths_.push_back(caption->size() + kNameSeparator.size() + 3 + digits);
+  std::sort(lengths_.begin(), lengths_.end());
+  lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
 }
 
 bool SettingNames::IsNameOf(std::size_t control, std::string_view name) const {

@@ -2,6 +2,7 @@
 // profiles alike.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ class SettingNames {
   explicit SettingNames(const PagePlan& plan);
 
   FoundSetting Find(std::string_view name) const;
+  // Whether a text of this many bytes could name anything Find finds: a way to skip texts
+  // without hashing them.
+  bool MayName(std::size_t bytes) const {
+    return std::binary_search(lengths_.begin(), lengths_.end(), bytes);
+  }
 
  private:
   // Whether name is the control's name as shown or as listed.
@@ -41,6 +47,7 @@ class SettingNames {
   // the control: sorted, so that a lookup is one binary search and a check of what it finds.
   std::vector<std::pair<std::size_t, std::size_t>> byHash_;
   std::vector<std::string> pages_, listedPages_;  // captions as shown and escaped
+  std::vector<std::size_t> lengths_;  // of the indexed names and the record names, sorted
 };
 
 }  // namespace zarn

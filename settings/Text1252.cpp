@@ -101,6 +101,31 @@ std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
   return c;
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+    } else if (!NextCodePoint(bytes, i)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string ValidUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t at = i;
+    if (NextCodePoint(bytes, i)) {
+      out.append(bytes.substr(at, i - at));
+    } else {
+      AppendDecoded(out, bytes.substr(i++, 1));
+    }
+  }
+  return out;
+}
+
 std::optional<std::string> EncodeText(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

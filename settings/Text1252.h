@@ -26,6 +26,12 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // surrogates. The one UTF-8 reader of the program.
 std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& i);
 
+// bytes as valid UTF-8: what is valid UTF-8 already stays, and each other byte is read as
+// Windows-1252, as a file name in a single-byte encoding ("caf\xE9.bin") would be meant.
+std::string ValidUtf8(std::string_view bytes);
+// Whether bytes are valid UTF-8 already.
+bool IsValidUtf8(std::string_view bytes);
+
 // Encodes UTF-8 into Windows-1252 bytes; nothing when the input is not valid UTF-8 or holds a
 // character that cannot be stored (NUL included).
 std::optional<std::string> EncodeText(std::string_view utf8);

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 
 #include "image/Fields.h"
 #include "image/Limits.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
+#include "settings/TomlShape.h"
 
 namespace zarn::tool {
 namespace {
@@ -41,11 +43,16 @@ class Parser {
   explicit Parser(std::vector<Diagnostic>& errors) : errors_(errors) {}
 
   std::optional<Description> Run(std::string_view text) {
+    if (auto shape = FindTomlShapeProblem(text)) {
+      Error(shape->line, shape->column, TooDeepText());
+      return std::nullopt;
+    }
     toml::table root;
     try {
       root = toml::parse(text);
     } catch (const toml::parse_error& e) {
-      Error(e.source().begin.line, e.source().begin.column, std::string(e.description()));
+      Error(e.source().begin.line, e.source().begin.column,
+            TomlErrorText(e.description(), text, e.source().begin.line));
       return std::nullopt;
     }
     Description d;
@@ -329,20 +336,22 @@ class Parser {
     f.defaultValue = *bytes;
   }
 
-  std::optional<std::size_t> FieldIndex(const toml::node& node, const Description& d,
+  std::optional<std::size_t> FieldIndex(const toml::node& node, const Description&,
                                         std::string_view what) {
     const auto* v = node.as_string();
     if (!v) {
       Error(node, std::string(what) + " must name a field of [fields]");
       return std::nullopt;
     }
-    for (std::size_t i = 0; i < d.fields.size(); ++i)
-      if (d.fields[i].name == v->get()) return i;
+    if (auto it = fieldIndex_.find(v->get()); it != fieldIndex_.end()) return it->second;
     Error(node, "field \"" + v->get() + "\" is not defined in [fields]");
     return std::nullopt;
   }
 
   void ReadItems(const toml::node& node, Description& d) {
+    // The fields are all read (and in their final order) before any item names one.
+    fieldIndex_.reserve(d.fields.size());
+    for (std::size_t i = 0; i < d.fields.size(); ++i) fieldIndex_.emplace(d.fields[i].name, i);
     const toml::array* items = node.as_array();
     if (!items || !items->is_array_of_tables()) {
       Error(node, "the items must be written as [[item]] tables");
@@ -516,6 +525,7 @@ class Parser {
   }
 
   std::vector<Diagnostic>& errors_;
+  std::unordered_map<std::string, std::size_t> fieldIndex_;  // a field's name -> its index
 };
 
 void Put32(Bytes& b, std::size_t at, std::uint32_t v) { PutU32(b.data() + at, v); }

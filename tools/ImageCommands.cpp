@@ -129,6 +129,7 @@ int GetCommand(const Args& args) {
   const PagePlan& plan = loaded->doc.Plan();
   const std::vector<std::string> asked(args.positional.begin() + 1, args.positional.end());
   const SettingNames names(plan);
+  tool::NameSuggestions suggestions(plan);
   std::string out;
   bool ok = true;
   for (const std::string& name : asked) {
@@ -136,7 +137,7 @@ int GetCommand(const Args& args) {
     if (found.kind != NameLookup::kFound) {
       Fail(args.positional[0],
            "\"" + OneLine(name) + "\": " + tool::LookupProblem(plan, found) +
-               (found.kind == NameLookup::kUnknown ? tool::DidYouMean(plan, name) : ""));
+               (found.kind == NameLookup::kUnknown ? suggestions.For(name) : ""));
       ok = false;
       continue;
     }

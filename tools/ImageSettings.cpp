@@ -203,11 +203,12 @@ std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const I
   return out;
 }
 
-std::string DidYouMean(const PagePlan& plan, std::string_view name) {
-  std::vector<std::string> names;
-  for (std::size_t i : ListedControls(plan))
-    if (plan.controls[i].kind != ControlKind::kLabel) names.push_back(SettingName(plan, i));
-  const std::vector<std::string> close = ClosestNames(name, names);
+std::string NameSuggestions::For(std::string_view name) {
+  if (asked_++ >= kMaxSuggested) return {};
+  if (names_.empty())
+    for (std::size_t i : ListedControls(plan_))
+      if (plan_.controls[i].kind != ControlKind::kLabel) names_.push_back(SettingName(plan_, i));
+  const std::vector<std::string> close = ClosestNames(name, names_);
   std::string out;
   for (std::size_t k = 0; k < close.size(); ++k)
     out += (k ? " or " : "; did you mean ") + Quoted(close[k]);
@@ -219,6 +220,7 @@ std::vector<std::string> ApplySettings(Document& doc,
   std::vector<std::string> problems;
   const PagePlan& plan = doc.Plan();
   const SettingNames names(plan);
+  NameSuggestions suggestions(plan);
   std::set<std::size_t> done;
   Document::Step step = doc.Begin("set");
   for (const std::string& arg : assignments) {
@@ -229,9 +231,12 @@ std::vector<std::string> ApplySettings(Document& doc,
       continue;
     }
     // A name may hold "=" itself: the first split whose left side names something counts.
+    // Only a left side as long as some name is looked up, so that an argument of many "="
+    // costs its length.
     FoundSetting found;
     std::string value;
     for (std::size_t eq = firstEq; eq != std::string::npos; eq = arg.find('=', eq + 1)) {
+      if (!names.MayName(eq)) continue;
       found = names.Find(std::string_view(arg).substr(0, eq));
       if (found.kind != NameLookup::kUnknown) {
         value = arg.substr(eq + 1);
@@ -240,7 +245,7 @@ std::vector<std::string> ApplySettings(Document& doc,
     }
     if (found.kind == NameLookup::kUnknown) {
       const std::string name = arg.substr(0, firstEq);
-      problems.push_back(Quoted(name) + ": " + LookupProblem(plan, found) + DidYouMean(plan, name));
+      problems.push_back(Quoted(name) + ": " + LookupProblem(plan, found) + suggestions.For(name));
       continue;
     }
     if (found.kind == NameLookup::kAmbiguous) {

@@ -75,7 +75,18 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
                                        const std::vector<std::string>& assignments);
 
 // "; did you mean \"Boot / Boot mode\"?" after an unknown setting name: the closest names of
-// the plan's settings, or nothing when none is close.
-std::string DidYouMean(const PagePlan& plan, std::string_view name);
+// the plan's settings, or nothing when none is close. Each answer compares the name with every
+// setting, so past the first kMaxSuggested names asked about, nothing more is suggested.
+class NameSuggestions {
+ public:
+  static constexpr std::size_t kMaxSuggested = 20;
+  explicit NameSuggestions(const PagePlan& plan) : plan_(plan) {}
+  std::string For(std::string_view name);
+
+ private:
+  const PagePlan& plan_;
+  std::vector<std::string> names_;  // made at the first question
+  std::size_t asked_ = 0;
+};
 
 }  // namespace zarn::tool

@@ -1,9 +1,11 @@
 // export and apply: a board's settings written to a profile by name, and a profile set into one
 // image or many.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,49 @@ std::optional<Profile> LoadProfile(const std::string& arg) {
   return std::nullopt;
 }
 
+// Where apply's report goes: standard output, unless an image goes there; then standard error,
+// so that the image a pipe takes is the image and nothing else.
+struct Report {
+  std::ostream& out;
+  std::string json;  // the objects of --json, one per image, joined as they come
+};
+
+// A message as JSON reports it: the lines said on standard error without the program's name.
+std::string ErrorText(const std::string& said) {
+  std::string out;
+  const std::string prefix = std::string(kProgram) + ": ";
+  for (std::size_t at = 0; at < said.size();) {
+    std::size_t end = said.find('\n', at);
+    if (end == std::string::npos) end = said.size();
+    std::string_view line = std::string_view(said).substr(at, end - at);
+    if (line.substr(0, prefix.size()) == prefix) line.remove_prefix(prefix.size());
+    if (!line.empty()) out += (out.empty() ? "" : "; ") + std::string(line);
+    at = end + 1;
+  }
+  return out;
+}
+
+// While alive, what is said on standard error is also kept, for the JSON report.
+class KeptErrors {
+ public:
+  KeptErrors() : old_(std::cerr.rdbuf(kept_.rdbuf())) {}
+  ~KeptErrors() { Release(); }
+  // Stops keeping; passes on what was said and returns it.
+  std::string Release() {
+    if (!old_) return said_;
+    std::cerr.rdbuf(old_);
+    old_ = nullptr;
+    said_ = kept_.str();
+    std::cerr << said_;
+    return said_;
+  }
+
+ private:
+  std::ostringstream kept_;
+  std::streambuf* old_;
+  std::string said_;
+};
+
 std::string ReportJson(const ProfileReport& report, const std::string& image, bool written) {
   std::string out = "{\"image\": " + tool::JsonString(image) +
                     ", \"written\": " + (written ? "true" : "false") +
@@ -53,13 +98,14 @@ std::string ReportJson(const ProfileReport& report, const std::string& image, bo
            ", \"value\": " + tool::JsonString(r.value) + ", \"line\": " + std::to_string(r.line) +
            ", \"outcome\": \"" + std::string(OutcomeText(r.outcome)) + "\"";
     if (!r.foundAs.empty()) out += ", \"found_as\": " + tool::JsonString(r.foundAs);
-    if (!r.names.empty()) {
+    if (!r.names.empty() || r.moreNames) {
       out += r.outcome == ProfileOutcome::kNotOffered   ? ", \"choices\": ["
              : r.outcome == ProfileOutcome::kNotInImage ? ", \"did_you_mean\": ["
                                                         : ", \"candidates\": [";
       for (std::size_t k = 0; k < r.names.size(); ++k)
         out += (k ? ", " : "") + tool::JsonString(r.names[k]);
       out += "]";
+      if (r.moreNames) out += ", \"more_candidates\": " + std::to_string(r.moreNames);
     }
     if (!r.why.empty()) out += ", \"why\": " + tool::JsonString(r.why);
     out += "}";
@@ -68,58 +114,92 @@ std::string ReportJson(const ProfileReport& report, const std::string& image, bo
   return out;
 }
 
+// The JSON object of an image that was not applied or not written, with the reason.
+std::string FailedJson(const std::string& image, const std::string& said) {
+  return "{\"image\": " + tool::JsonString(image) +
+         ", \"written\": false, \"all_applied\": false, \"error\": " +
+         tool::JsonString(ErrorText(said)) + ", \"settings\": []}";
+}
+
+void AddJson(Report& report, const std::string& object) {
+  report.json += (report.json.empty() ? "" : ",\n") + object;
+}
+
+// The report's lines for one image, indented under its name with --each.
+void PutText(const Args& args, Report& report, const std::string& imageArg, std::string lines) {
+  std::string text = args.each ? Shown(imageArg) + ":\n" : std::string();
+  if (args.each) {
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = lines.find('\n', at);
+      text += "  " + lines.substr(at, end - at + 1);
+      at = end + 1;
+    }
+  } else {
+    text += lines;
+  }
+  report.out << text;
+  report.out.flush();
+}
+
+// How an output is named in the report.
+std::string ShownOutput(const std::string& path) {
+  return path == "-" ? std::string("standard output") : path;
+}
+
 // Applies the profile to one image and saves it (unless a dry run, or not every setting
 // applied without --partial). Returns the exit status for this image.
 int ApplyToImage(const Args& args, const std::string& imageArg, const std::string& profileArg,
-                 const Profile& profile, std::string& json) {
+                 const Profile& profile, Report& out) {
+  // What goes wrong before the report is made is said on standard error, and with --json is
+  // the image's entry in the report too.
+  KeptErrors kept;
+  auto refused = [&](int status) {
+    const std::string said = kept.Release();
+    if (args.json) AddJson(out, FailedJson(imageArg, said));
+    return status;
+  };
   auto loaded = std::make_unique<LoadedImage>();
-  if (!LoadImage(imageArg, args, *loaded)) return kFailed;
-  const std::string out = args.output ? *args.output : imageArg;
+  if (!LoadImage(imageArg, args, *loaded)) return refused(kFailed);
+  const std::string target = args.output ? *args.output : imageArg;
   // In place is what leaving out -o asks for; -o naming the image is refused like set's.
   std::vector<std::string> inputs = {loaded->settingsPath, profileArg};
   if (args.output) inputs.push_back(imageArg);
-  if (RefuseOverwrite(out, inputs)) return kUsageError;
+  if (RefuseOverwrite(target, inputs)) return refused(kUsageError);
   bool changed = false;
   const ProfileReport report = ApplyProfile(loaded->doc, profile, "apply", true, &changed);
   // As for set: new values that would make a load take another block are not written.
   if (report.refused) {
     Fail(loaded->arg, *report.refused + "; nothing was written");
-    return kFailed;
+    return refused(kFailed);
   }
   const bool applied = report.AllApplied();
   const bool write = !args.dryRun && (applied || args.partial) && (changed || args.output);
-  bool saved = true;
-  if (write) saved = SaveImage(*loaded, out);
+  const bool saved = !write || SaveImage(*loaded, target);
+  const std::string said = kept.Release();
   if (args.json) {
-    json += (json.empty() ? "" : ",\n") + ReportJson(report, imageArg, write && saved);
+    std::string object = ReportJson(report, imageArg, write && saved);
+    if (!saved)
+      object.insert(object.size() - 1, ", \"error\": " + tool::JsonString(ErrorText(said)));
+    AddJson(out, object);
+  } else if (!saved) {
+    // Its settings were not set, whatever the profile did to the copy in memory.
+    PutText(args, out, imageArg, "nothing was written: " + ErrorText(said) + "\n");
   } else {
-    std::string text = args.each ? Shown(imageArg) + ":\n" : std::string();
     std::string lines = ReportText(report);
-    if (args.each) {
-      for (std::size_t at = 0; at < lines.size();) {
-        const std::size_t end = lines.find('\n', at);
-        text += "  " + lines.substr(at, end - at + 1);
-        at = end + 1;
-      }
-    } else {
-      text += lines;
-    }
     const std::size_t missed = report.results.size() - report.Count(ProfileOutcome::kSet) -
                                report.Count(ProfileOutcome::kAlreadySo) -
                                report.Count(ProfileOutcome::kMoved);
-    const std::string indent = args.each ? "  " : "";
     if (args.dryRun)
-      text += indent + "dry run: nothing was written\n";
+      lines += "dry run: nothing was written\n";
     else if (!applied && !args.partial)
-      text += indent + "nothing was written: " + std::to_string(missed) +
-              (missed == 1 ? " setting" : " settings") +
-              " could not be applied (--partial writes the others)\n";
+      lines += "nothing was written: " + std::to_string(missed) +
+               (missed == 1 ? " setting" : " settings") +
+               " could not be applied (--partial writes the others)\n";
     else if (!write)
-      text += indent + "nothing to write: the image holds these values already\n";
-    else if (saved)
-      text += indent + "written to " + Shown(out) + "\n";
-    std::cout << text;
-    std::cout.flush();
+      lines += "nothing to write: the image holds these values already\n";
+    else
+      lines += "written to " + ShownOutput(target) + "\n";
+    PutText(args, out, imageArg, std::move(lines));
   }
   if (!saved) return kFailed;
   return applied ? kDone : kFailed;
@@ -192,16 +272,27 @@ int ApplyCommand(const Args& args) {
   }
   const std::optional<Profile> profile = LoadProfile(profileArg);
   if (!profile) return kFailed;
+  // When an image is written to standard output ("-o -", or an image read from standard
+  // input and saved in place), the report goes to standard error.
+  const bool imageToStdout =
+      !args.dryRun && (args.output ? *args.output == "-"
+                                   : std::find(images.begin(), images.end(), "-") != images.end());
+  Report report{imageToStdout ? std::cerr : std::cout, {}};
   int status = kDone;
-  std::string json;
   for (const std::string& image : images) {
-    const int one = ApplyToImage(args, image, profileArg, *profile, json);
-    if (one == kUsageError && !args.each) return one;
+    const int one = ApplyToImage(args, image, profileArg, *profile, report);
+    if (one == kUsageError && !args.each) {
+      status = one;
+      break;
+    }
     if (one != kDone) status = kFailed;
   }
-  if (args.json) {
-    std::cout << (args.each ? "[\n" + json + "\n]\n" : json + "\n");
-    std::cout.flush();
+  if (args.json) report.out << (args.each ? "[\n" + report.json + "\n]\n" : report.json + "\n");
+  report.out.flush();
+  if (!report.out) {
+    Say(std::string(imageToStdout ? "standard error" : "standard output") +
+        ": cannot be written; the report is incomplete");
+    return kFailed;
   }
   return status;
 }

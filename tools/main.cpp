@@ -102,7 +102,9 @@ const Command kCommands[] = {
      "  saved in place on its own. Each setting is reported: set, already so, moved (found on\n"
      "  another page), not in this image, ambiguous, value not offered or does not fit.\n"
      "  Nothing is written unless every setting is set, already so or moved (--partial\n"
-     "  writes the others); --dry-run writes nothing. Exit status 0 when all applied.\n",
+     "  writes the others); --dry-run writes nothing. Exit status 0 when all applied.\n"
+     "  The report goes to standard output, or to standard error when an image goes to\n"
+     "  standard output (-o -, or an image - saved in place): then the image is all there is.\n",
      kSettings | kOutput | kJson | kDryRun | kPartial | kEach, 2, kMany, ApplyCommand},
 };
 

@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "ToolTestSupport.h"
+#include "document/ProfileApply.h"
 #include "settings/Changes.h"
 #include "settings/PagePlan.h"
+#include "settings/Profile.h"
 #include "settings/Text1252.h"
 #include "tools/ImageSettings.h"
 
@@ -282,6 +284,33 @@ TEST(SettingNames, ALabelThatReadsLikeARecordNameDoesNotTakeThatName) {
     EXPECT_EQ(found.kind, NameLookup::kFound) << k.name;
     EXPECT_EQ(found.control, k.control) << k.name;
   }
+}
+
+// Page "A / B" holds an unlabelled list at record R, named "A / B / #0xR"; page "A" a list
+// labelled "B / #0xR", which would read the same. The record name means the record: the label
+// names nothing, in lookups, in exports and in applying an export back.
+TEST(SettingNames, ALabelEndingInARecordNameLeavesThatNameToTheRecord) {
+  test::SettingsBuilder b;
+  const auto n = b.Field(0x20, 4), m = b.Field(0x24, 4);
+  b.Page("A / B").FixedList(0, 0, n, {"x", "y"});
+  const std::uint32_t target = b.RecordOffsets()[1];
+  b.Page("A").Label(0, 0, "B / " + Record(target)).FixedList(0, 0, m, {"x", "y"});
+  Board board(b);
+  const auto r = b.RecordOffsets();
+  ASSERT_EQ(board.plan().controls.size(), 3u);
+  EXPECT_EQ(SettingName(board.plan(), 0), "A / B / " + Record(target));
+  EXPECT_EQ(SettingName(board.plan(), 2), "A / " + Record(r[r.size() - 1]));
+  const FoundSetting found = FindName(board.plan(), "A / B / " + Record(target));
+  EXPECT_EQ(found.kind, NameLookup::kFound);
+  EXPECT_EQ(found.control, 0u);
+
+  const Profile exported =
+      ExportProfile(board.plan(), board.settings(), board.image(), "", "").profile;
+  ASSERT_EQ(exported.entries.size(), 2u);
+  EXPECT_EQ(exported.entries[0].name, "A / B / " + Record(target));
+  const ProfileReport report = ApplyProfile(board.image(), board.settings(), exported);
+  for (const ProfileResult& result : report.results)
+    EXPECT_EQ(result.outcome, ProfileOutcome::kAlreadySo) << ReportText(report);
 }
 
 // A name is matched whole as SettingName gives it or whole as the listing escapes it: a page

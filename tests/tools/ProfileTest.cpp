@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "ToolTestSupport.h"
 #include "document/ProfileApply.h"
 #include "settings/Profile.h"
+#include "settings/Text1252.h"
 #include "tools/ImageSettings.h"
 
 namespace zarn {
@@ -476,7 +479,8 @@ TEST(Profile, MalformedProfilesAreRefusedWithTheirPlace) {
       {"a block id written as a huge float", "[profile]\nblock_id = 4294967E296\n[settings]\n", 2,
        "block_id"},
       {"a block id written as a float", "[profile]\nblock_id = 1.0\n[settings]\n", 2, "block_id"},
-      {"a duplicate name", "[settings]\n\"A / B\" = \"x\"\n\"A / B\" = \"y\"\n", 3, ""},
+      {"a duplicate name", "[settings]\n\"A / B\" = \"x\"\n\"A / B\" = \"y\"\n", 3,
+       "\"A / B\" is given twice"},
       {"no settings table", "[profile]\ntitle = \"t\"\n", 0, "no [settings]"},
       {"not UTF-8", "[settings]\n\"A / B\" = \"\xff\"\n", 2, ""},
   };
@@ -490,6 +494,48 @@ TEST(Profile, MalformedProfilesAreRefusedWithTheirPlace) {
     }
     EXPECT_NE(p.error.find(c.says), std::string::npos) << p.error;
   }
+}
+
+TEST(Profile, ProfilesAndDescriptionsNestedDeeperThanTheParserCanBearAreRefusedWithTheirPlace) {
+  // 40,000 levels of any kind overflowed the parser's stack; each is refused where it crosses
+  // the limit, by the profile reader and the description compiler alike.
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string texts[] = {
+      "[a" + repeat(".a", 39999) + "]\n",
+      "title = \"t\"\nx" + repeat(".a", 40000) + " = 1\n",
+      "[settings]\nx = " + repeat("{a = ", 40000) + "1" + repeat("}", 40000) + "\n",
+      "[settings]\nx = " + repeat("[", 40000) + repeat("]", 40000) + "\n",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 30));
+    const ProfileParse p = ParseProfile(text);
+    EXPECT_FALSE(p.profile);
+    EXPECT_EQ(p.error.rfind("too deeply nested", 0), 0u) << p.error;
+    EXPECT_GT(p.line, 0u);
+    EXPECT_GT(p.column, 60u);
+    const tool::CompileResult compiled = tool::Compile(text);
+    ASSERT_EQ(compiled.errors.size(), 1u);
+    EXPECT_EQ(compiled.errors[0].message.rfind("too deeply nested", 0), 0u);
+    EXPECT_EQ(compiled.errors[0].line, p.line);
+    EXPECT_EQ(compiled.errors[0].column, p.column);
+  }
+}
+
+TEST(Profile, AProfileOfMoreSettingsThanAnyBoardHasIsRefusedBeforeItIsParsed) {
+  std::string text =
+      "[profile]\ntitle = \"t\"\nsource = \"s\"\nversion = \"v\"\n"
+      "block_id = 1\n[settings]\n";
+  for (std::size_t i = 0; i < kMaxProfileSettings; ++i) text += "a" + std::to_string(i) + "=\"\"\n";
+  EXPECT_TRUE(ParseProfile(text).profile);
+  text += "ab=\"\"\n";
+  const ProfileParse p = ParseProfile(text);
+  EXPECT_FALSE(p.profile);
+  EXPECT_EQ(p.line, 7 + kMaxProfileSettings);
+  EXPECT_NE(p.error.find("more than 200000 settings"), std::string::npos) << p.error;
 }
 
 TEST(Profile, AHeaderWithLineBreaksAndControlCharactersIsWrittenBackAsItWasRead) {
@@ -538,6 +584,84 @@ TEST(Profile, ClosestNamesFoldCaseAccentsAndMarksAndAllowAFewEdits) {
             std::vector<std::string>{"Main / Caf\u00e9 name"});
   EXPECT_TRUE(ClosestNames("Something else", names).empty());
   EXPECT_TRUE(ClosestNames("Boot / Boot mode", names).empty());  // itself is no suggestion
+}
+
+// A board of pages, each with a list labelled "Same"; captions[i] is page i's caption.
+std::string SamePages(const std::vector<std::string>& captions) {
+  std::string d =
+      "title = \"Same\"\n[image]\nsize = 0x8000\nblock_offset = 0x1000\n"
+      "block_id = 0x5eed00b1\nblock_length = 0x400\n[fields]\n";
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    d += "f" + std::to_string(i) + " = { offset = " + std::to_string(0x20 + 4 * i) +
+         ", size = 4 }\n";
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    d += "[[item]]\npage = \"" + captions[i] +
+         "\"\n[[item]]\nlabel = \"Same\"\nat = [0, 0]\n[[item]]\nfixed_list = \"f" +
+         std::to_string(i) + "\"\nat = [0, 0]\ntexts = [\"a\", \"b\"]\n";
+  return d;
+}
+
+TEST(Profile, ANameThatFitsManySettingsNamesTheFirstTwentyAndCountsTheRest) {
+  std::vector<std::string> apart, alike(30, "P");
+  for (int i = 0; i < 30; ++i) apart.push_back("Q" + std::to_string(i));
+  struct Case {
+    const char* what;
+    std::vector<std::string> captions;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"the label on thirty other pages", apart, "Elsewhere / Same"},
+      {"thirty settings of one name", alike, "P / Same"},
+      {"thirty settings of one folded name", alike, "p / SAME"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board(SamePages(c.captions).c_str());
+    const ProfileReport report = ApplyProfile(board.image, board.settings,
+                                              Parsed("[settings]\n\"" + c.name + "\" = \"b\"\n"));
+    ASSERT_EQ(report.results.size(), 1u);
+    const ProfileResult& r = report.results[0];
+    EXPECT_EQ(r.outcome, ProfileOutcome::kAmbiguous);
+    ASSERT_EQ(r.names.size(), 20u);
+    EXPECT_EQ(r.moreNames, 10u);
+    // The first twenty in page order, each by a name that tells it apart.
+    const Profile all = board.Export();
+    for (std::size_t k = 0; k < 20; ++k) EXPECT_EQ(r.names[k], all.entries[k].name);
+    EXPECT_NE(ReportText(report).find("\" and 10 more; nothing is written for it"),
+              std::string::npos)
+        << ReportText(report);
+    EXPECT_EQ(test::Get32(Bytes(board.image.Data(), board.image.Data() + 0x2000), 0x1020), 0u);
+  }
+}
+
+TEST(Profile, ANameOfManySeparatorsIsFoundByTheLabelAfterAnyOfThem) {
+  Board board(kOldBoard);
+  std::string many = "Nowhere";
+  for (int i = 0; i < 100000; ++i) many += " / x";
+  const ProfileReport report =
+      ApplyProfile(board.image, board.settings,
+                   Parsed("[settings]\n\"" + many + " / Boot mode\" = \"Legacy\"\n\"" + many +
+                          "\" = \"x\"\n\"Main / x / Fan speed\" = \"High\"\n"));
+  ASSERT_EQ(report.results.size(), 3u);
+  EXPECT_EQ(report.results[0].outcome, ProfileOutcome::kMoved);
+  EXPECT_EQ(report.results[0].foundAs, "Boot / Boot mode");
+  EXPECT_EQ(report.results[1].outcome, ProfileOutcome::kNotInImage);
+  EXPECT_EQ(report.results[2].outcome, ProfileOutcome::kMoved);
+  EXPECT_EQ(report.results[2].foundAs, "Power / Fan speed");
+}
+
+TEST(Profile, WhatIsWrittenIsReadBackWhateverBytesItsHeaderHeld) {
+  Profile p;
+  p.title = "Board \xff";
+  p.source = "caf\xE9.bin";
+  p.version = "0.\x80";
+  p.entries = {{"Main / Owner name", "Ann", 0}};
+  const Profile again = Parsed(WriteProfile(p));
+  EXPECT_EQ(again.title, "Board \u00ff");
+  EXPECT_EQ(again.source, "caf\u00e9.bin");
+  EXPECT_EQ(again.version, "0.\u20ac");
+  ASSERT_EQ(again.entries.size(), 1u);
+  EXPECT_EQ(ValidUtf8("caf\u00e9 \xE9\xC3"), "caf\u00e9 \u00e9\u00c3");
 }
 
 // The commands, on files.
@@ -696,6 +820,118 @@ TEST_F(ProfileCommands, HostileProfileFilesGetAClearMessageAndNothingIsWritten) 
   EXPECT_EQ(ReadFile(Path("old.bin")), oldBoard_.bytes);
 }
 
+TEST_F(ProfileCommands, AnImageWrittenToStandardOutputIsAllThatGoesThere) {
+  const std::string text = "[settings]\n\"Boot / Boot mode\" = \"Legacy\"\n";
+  WriteFile(Path("p.toml"), Bytes(text.begin(), text.end()));
+  const std::string image = Quote(Path("old.bin")), profile = Quote(Path("p.toml"));
+  ASSERT_EQ(Tool("apply", image + " " + profile + " -o " + Quote(Path("expected.bin"))).status, 0);
+  const Bytes expected = ReadFile(Path("expected.bin"));
+  const std::string out = io_.File("stdout");
+  struct Case {
+    const char* what;
+    std::string args;
+    bool json;
+  };
+  const Case cases[] = {
+      {"-o -", image + " " + profile + " -o -", false},
+      {"an image from standard input, in place", "- " + profile + " < " + image, false},
+      {"--each -", profile + " --each - < " + image, false},
+      {"-o - --json", image + " " + profile + " -o - --json", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Tool("apply", c.args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(ReadFile(out), expected);
+    if (c.json) {
+      const nlohmann::json report = nlohmann::json::parse(o.err, nullptr, false);
+      ASSERT_FALSE(report.is_discarded()) << o.err;
+      EXPECT_EQ(report["written"], true);
+    } else {
+      EXPECT_NE(o.err.find("set: \"Boot / Boot mode\" = \"Legacy\""), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find("written to standard output\n"), std::string::npos) << o.err;
+    }
+  }
+  // Nothing goes to standard output in a dry run: the report does.
+  const Outcome o = Tool("apply", image + " " + profile + " -o - --dry-run");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.rfind("set: \"Boot / Boot mode\"", 0), 0u) << o.out;
+  EXPECT_EQ(ReadFile(Path("old.bin")), oldBoard_.bytes);
+}
+
+TEST_F(ProfileCommands, EveryReportIsCompleteAndTrueOrTheExitStatusSaysNot) {
+  const std::string text = "[settings]\n\"Boot / Boot mode\" = \"Legacy\"\n";
+  WriteFile(Path("p.toml"), Bytes(text.begin(), text.end()));
+  WriteFile(Path("a.bin"), oldBoard_.bytes);
+  const std::string image = Quote(Path("old.bin")), profile = Quote(Path("p.toml"));
+  // A report that cannot be written is a failure.
+  for (const char* options : {" --dry-run", " --dry-run --json"}) {
+    SCOPED_TRACE(options);
+    const int raw =
+        std::system((std::string(ZARN_TOOL) + " apply --settings " + Quote(dir_.path().string()) +
+                     " " + image + " " + profile + options + " >/dev/full 2>" + io_.File("err"))
+                        .c_str());
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const Bytes err = ReadFile(io_.File("err"));
+    EXPECT_NE(std::string(err.begin(), err.end()).find("standard output: cannot be written"),
+              std::string::npos);
+  }
+  // --json names every image, with why it was not applied or not written.
+  struct Case {
+    const char* what;
+    std::string args;
+    int status;
+    std::vector<std::string> errors;  // per image, empty for none
+  };
+  const Case cases[] = {
+      {"an image that does not load", Quote(Path("none.bin")) + " " + profile, 1, {"none.bin"}},
+      {"an output that is an input", image + " " + profile + " -o " + profile, 2, {"p.toml"}},
+      {"an output that cannot be written",
+       image + " " + profile + " -o " + Quote(Path("no/such/folder.bin")),
+       1,
+       {"cannot be written"}},
+      {"--each",
+       profile + " --each " + Quote(Path("a.bin")) + " " + Quote(Path("none.bin")) + " " +
+           Quote(Path("new.bin")),
+       1,
+       {"", "none.bin", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Tool("apply", c.args + " --json");
+    EXPECT_EQ(o.status, c.status) << o.err;
+    nlohmann::json report = nlohmann::json::parse(o.out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << o.out;
+    if (!report.is_array()) report = nlohmann::json::array({report});
+    ASSERT_EQ(report.size(), c.errors.size()) << o.out;
+    for (std::size_t k = 0; k < c.errors.size(); ++k) {
+      EXPECT_EQ(report[k].contains("error"), !c.errors[k].empty()) << o.out;
+      if (c.errors[k].empty()) continue;
+      EXPECT_EQ(report[k]["written"], false);
+      EXPECT_NE(report[k]["error"].get<std::string>().find(c.errors[k]), std::string::npos)
+          << o.out;
+    }
+  }
+  // In text, an image that was not written lists no setting as set.
+  const Outcome o = Tool("apply", image + " " + profile + " -o " + Quote(Path("no/such/x.bin")));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out.find("set:"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.rfind("nothing was written: ", 0), 0u) << o.out;
+  EXPECT_NE(o.err.find("cannot be written"), std::string::npos) << o.err;
+  EXPECT_EQ(ReadFile(Path("old.bin")), oldBoard_.bytes);
+}
+
+TEST_F(ProfileCommands, AnExportOfAnImageWithASingleByteNameIsAppliedBack) {
+  const std::string latin = Path("caf\xE9.bin");
+  WriteFile(latin, oldBoard_.bytes);
+  ASSERT_EQ(Tool("export", Quote(latin) + " -o " + Quote(Path("latin.toml"))).status, 0);
+  const Bytes text = ReadFile(Path("latin.toml"));
+  EXPECT_TRUE(IsValidUtf8(std::string(text.begin(), text.end())));
+  const Outcome o = Tool("apply", Quote(latin) + " " + Quote(Path("latin.toml")));
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("nothing to write"), std::string::npos) << o.out;
+}
+
 TEST_F(ProfileCommands, AnOutputThatIsAnInputIsRefused) {
   WriteFile(Path("p.toml"), Bytes{'[', 's', 'e', 't', 't', 'i', 'n', 'g', 's', ']', '\n'});
   const std::string image = Quote(Path("old.bin"));
@@ -719,6 +955,23 @@ TEST_F(ProfileCommands, MistypedNamesAndCommandsGetTheClosestOnes) {
       << o.err;
   o = Tool("set", Quote(Path("old.bin")) + " 'Boot / Bot mode=UEFI'");
   EXPECT_NE(o.err.find("did you mean \"Boot / Boot mode\"?"), std::string::npos) << o.err;
+  // Each suggestion compares a name with every setting: the first twenty names get one.
+  for (const std::string command : {"get", "set"}) {
+    std::string names;
+    for (int i = 0; i < 25; ++i)
+      names += " 'Boot / Boot mod" + std::to_string(i) + (command == "set" ? "=UEFI'" : "'");
+    o = Tool(command, Quote(Path("old.bin")) + names);
+    EXPECT_EQ(o.status, 1);
+    std::size_t suggested = 0;
+    for (std::size_t at = o.err.find("did you mean"); at != std::string::npos;
+         at = o.err.find("did you mean", at + 1))
+      ++suggested;
+    EXPECT_EQ(suggested, 20u) << o.err;
+  }
+  // A value of many "=" after a name: the name is found, the value is not offered.
+  o = Tool("set", Quote(Path("old.bin")) + " 'Boot / Boot mode" + std::string(5000, '=') + "'");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("is not one of the choices"), std::string::npos) << o.err.substr(0, 300);
   EXPECT_EQ(test::RunCommand(std::string(ZARN_TOOL) + " aply x y 2>" + io_.File("e")), 2);
   const Bytes err = ReadFile(io_.File("e"));
   EXPECT_NE(std::string(err.begin(), err.end()).find("did you mean 'apply'?"), std::string::npos);

@@ -47,6 +47,7 @@ class DesktopTest : public QObject {
   void commandLine_data();
   void commandLine();
   void refusedCommandLineEndsWithStatus2();
+  void withoutADisplayTheProgramSaysSoAndEndsWithStatus1();
   void imageOnTheCommandLineIsLoadedAtStart();
   void droppedImageIsLoaded();
   void fileCommandsHaveTheirKeys();
@@ -130,7 +131,10 @@ void DesktopTest::commandLine() {
 void DesktopTest::refusedCommandLineEndsWithStatus2() {
   WindowFixture f;
   const QString a = f.PutImage("a.bin", Bytes(10, 0));
-  for (const QStringList& arguments : {QStringList{a, a}, QStringList{f.Folder()}}) {
+  // Qt's own options after "--" are file names, and Qt does not take them.
+  for (const QStringList& arguments : {QStringList{a, a}, QStringList{f.Folder()},
+                                       QStringList{QStringLiteral("--"), QStringLiteral("-reverse"),
+                                                   QStringLiteral("-display")}}) {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -144,6 +148,21 @@ void DesktopTest::refusedCommandLineEndsWithStatus2() {
     QVERIFY2(err.startsWith("zarn-setup: ") || err.contains("\nzarn-setup: "), qPrintable(err));
     QVERIFY(program.readAllStandardOutput().isEmpty());
   }
+}
+
+void DesktopTest::withoutADisplayTheProgramSaysSoAndEndsWithStatus1() {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    env.remove(QString::fromLatin1(name));
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(ZARN_PROGRAM), {});
+  QVERIFY(program.waitForFinished(30000));
+  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(program.exitCode(), 1);
+  const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+  QVERIFY2(err.contains("zarn-setup: no display to open the window on (DISPLAY is not set)"),
+           qPrintable(err));
 }
 
 void DesktopTest::imageOnTheCommandLineIsLoadedAtStart() {

@@ -70,7 +70,8 @@ void ProfileWindowTest::exportThenApplyAnEditedProfile() {
   f.answers.push_back({true, profile});
   p.ExportSettings1->trigger();
   QCOMPARE(f.dialogs.back().name, QStringLiteral("SaveDialogProfile"));
-  QCOMPARE(f.dialogs.back().preselected.value(0).section('/', -1), QStringLiteral("a.toml"));
+  QCOMPARE(f.dialogs.back().preselected.value(0), f.Path("a.toml"));
+  QCOMPARE(f.dialogs.back().folder + '/', f.Folder());  // beside the image, wherever we are
   const Bytes written = f.Read(profile);
   std::string text(written.begin(), written.end());
   QVERIFY2(text.find("\"Main / Owner\" = \"Ann\"\n") != std::string::npos, text.c_str());
@@ -95,6 +96,8 @@ void ProfileWindowTest::exportThenApplyAnEditedProfile() {
   };
   f.answers.push_back({true, profile});
   p.ApplySettings1->trigger();
+  QCOMPARE(f.dialogs.back().name, QStringLiteral("OpenDialogProfile"));
+  QCOMPARE(f.dialogs.back().folder + '/', f.Folder());
   QCOMPARE(summaries.size(), 1u);
   QVERIFY(summaries[0].contains("1 of the profile's 3 settings cannot be applied"));
   QVERIFY(reports[0].find("not in this image: \"Power / Fan\"") != std::string::npos);

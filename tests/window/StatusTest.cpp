@@ -278,6 +278,14 @@ void StatusTest::recentFilesKeepEightNewestFirst() {
   w.LoadBios(loaded[5]);
   loaded.move(5, 0);
   QCOMPARE(Shown(w.Recent().Entries()), loaded.mid(0, 8));
+
+  // A tab or a line break in a name would cut its entry short: they are shown escaped.
+  const QString odd = f.PutImage(QStringLiteral("tab\tand\nline & more.bin"), BlockImage());
+  w.LoadBios(odd);
+  emit w.OpenRecent1->aboutToShow();
+  const QString shown = w.Recent().Entries()[0]->text();
+  QCOMPARE(shown, QStringLiteral("&1 %1tab\\tand\\nline && more.bin").arg(f.Folder()));
+  QCOMPARE(w.Recent().Entries()[0]->data().toString(), odd);
 }
 
 void StatusTest::quitAsksAboutUnsavedChanges_data() {

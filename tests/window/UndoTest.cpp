@@ -199,6 +199,34 @@ class UndoTest : public QObject {
     QCOMPARE(device1->text(), QStringLiteral("SATA diskZ"));
   }
 
+  void aFieldsOwnUndoHoldsOnlyTheTypingSinceItTookTheFocus() {
+    WindowFixture f;
+    LoadDemo(f);
+    TForm1& w = f.Window();
+    auto* quiet = qobject_cast<QComboBox*>(Control(w, "Main / Quiet boot"));
+    auto* tag = qobject_cast<QLineEdit*>(Control(w, "Main / Asset tag"));
+    QVERIFY(quiet && tag);
+    Focus(w, quiet);
+    QTest::keyClick(quiet, Qt::Key_Up);
+    const QString quietBefore = QStringLiteral("On"), quietAfter = quiet->currentText();
+    QVERIFY(quietAfter != quietBefore);
+    TypeAndLeave(w, tag, QStringLiteral("A1"));
+    TypeAndLeave(w, tag, QStringLiteral("A2"));
+    Focus(w, tag);
+    // Each Ctrl+Z takes one step back, the field's typing first, then the window's history:
+    // never the typing of an earlier visit, which is in that history already.
+    QTest::keyClicks(tag, QStringLiteral("3"));
+    const QStringList tags = {QStringLiteral("A2"), QStringLiteral("A1"),
+                              QStringLiteral("DB1-0042"), QStringLiteral("DB1-0042")};
+    const QStringList quiets = {quietAfter, quietAfter, quietAfter, quietBefore};
+    for (int k = 0; k < tags.size(); ++k) {
+      PressUndo();
+      QCOMPARE(tag->text(), tags[k]);
+      QCOMPARE(quiet->currentText(), quiets[k]);
+    }
+    QVERIFY(!w.ImageChanged());
+  }
+
   void undoBackToTheSavedStateLeavesNothingToAskAndALoadClearsTheHistory() {
     WindowFixture f;
     const QString path = LoadDemo(f);
