@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "Builders.h"
 #include "TempDir.h"
@@ -118,6 +120,8 @@ TEST(DocumentRules, ATaggedBlockThatAnEarlierStepWroteBeforeTheSetupBlockIsJudge
 // Another program writes the file in place so soon after it was read that its modification
 // time stays the same (one tick of the file system's clock): the file's identity cannot tell,
 // its bytes do. The test sets the time back to be sure of the same tick.
+#ifndef _WIN32
+// A write in place that puts the file's times back, with the POSIX calls that can.
 TEST(DocumentRules, AWriteInPlaceThatKeepsTheFilesTimeIsStillAChangeOnDisk) {
   for (const bool sameBytes : {false, true}) {
     SCOPED_TRACE(sameBytes ? "the same bytes written again" : "one byte changed");
@@ -148,6 +152,8 @@ TEST(DocumentRules, AWriteInPlaceThatKeepsTheFilesTimeIsStillAChangeOnDisk) {
     EXPECT_FALSE(s.doc.ChangedOnDisk());
   }
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace zarn
