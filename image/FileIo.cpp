@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
@@ -280,6 +281,14 @@ FileStatus WriteNewFile(const std::string& folder, const Target& target, mode_t 
 }  // namespace
 
 std::string SystemErrorText(int error) { return std::strerror(error); }
+
+void AdviseLargePages(std::uint8_t* data, std::size_t size) {
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t from = (at + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t to = (at + size) & ~(kLargePage - 1);
+  // Only a hint: a system that gives no large pages leaves the memory as it was.
+  if (from < to) (void)::madvise(data + (from - at), to - from, MADV_HUGEPAGE);
+}
 
 RegularFile::RegularFile(const std::string& path, std::uint64_t limit)
     : limit_(std::min<std::uint64_t>(limit, UINT64_MAX / 2)) {

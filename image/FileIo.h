@@ -67,6 +67,17 @@ class RegularFile {
   std::uint64_t consumed_ = 0;
 };
 
+// The size of a large page, the unit AdviseLargePages works in: 2 MiB on x86-64 and on ARM
+// systems of 4 KiB pages.
+inline constexpr std::size_t kLargePage = 0x200000;
+
+// A hint for fresh memory that a read is about to fill: the whole large pages inside
+// [data, data + size) may be given by the system as large pages, each one page fault instead of
+// 512 (a 4 MiB image read into fresh memory spends most of its time in those faults otherwise).
+// Nothing else changes: the memory reads as before, and is zero where nothing was written.
+// Nothing on systems without such a hint (Windows: large pages need a privilege).
+void AdviseLargePages(std::uint8_t* data, std::size_t size);
+
 // Reads the whole regular file at path, if it holds at most limit bytes. Never blocks on a
 // FIFO or device: those are refused before anything is read.
 FileBytes ReadRegularFile(const std::string& path, std::uint64_t limit);

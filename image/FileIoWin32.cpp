@@ -174,6 +174,9 @@ RegularFile::~RegularFile() {
   if (handle_ != nullptr) ::CloseHandle(handle_);
 }
 
+// Large pages on Windows need a privilege that a user is not given by default.
+void AdviseLargePages(std::uint8_t*, std::size_t) {}
+
 FileStatus RegularFile::TooLarge() const {
   FileStatus status{FileStatus::kTooLarge, 0};
   status.size = limit_;

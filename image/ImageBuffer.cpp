@@ -167,6 +167,9 @@ FileStatus ImageBuffer::ReadImage(const std::string& path) {
   // A spare buffer that nothing was read into yet is zero from its allocation.
   const bool zeroed = spareZeroed_;
   spareZeroed_ = false;
+  // The stretches of 2 MiB the file fills are read into large pages where the system has them.
+  AdviseLargePages(spare_.data(), static_cast<std::size_t>(
+                                      std::min<std::uint64_t>(file.ReportedSize(), spare_.size())));
   std::size_t got = 0;
   if (FileStatus read = file.Read(spare_.data(), spare_.size(), got); !read) return read;
   std::vector<std::uint8_t> tail;

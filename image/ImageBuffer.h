@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <span>
@@ -54,7 +55,10 @@ std::optional<SetupBlockPlace> LocateSetupBlock(ByteView image);
 std::vector<std::uint32_t> TaggedOffsets(ByteView image);
 
 // Memory for the image buffers that comes zeroed from the system (calloc) and is not written
-// again when the vector is made: a window that only starts never touches its 4 MiB buffers.
+// again when the vector is made: a window that only starts never touches its 4 MiB buffers. The
+// buffer starts on a large-page boundary, so that a read that fills it may be backed by whole
+// large pages (AdviseLargePages); the memory from calloc's block below it holds only the block's
+// address, for the free.
 template <typename T>
 struct ZeroedAllocator {
   using value_type = T;
@@ -62,11 +66,22 @@ struct ZeroedAllocator {
   template <typename U>
   ZeroedAllocator(const ZeroedAllocator<U>&) {}
   T* allocate(std::size_t n) {
-    void* p = std::calloc(n, sizeof(T));
-    if (p == nullptr) throw std::bad_alloc();
-    return static_cast<T*>(p);
+    // Room for the alignment and for the block's address below the buffer.
+    constexpr std::size_t kExtra = kLargePage + sizeof(void*);
+    if (n > (SIZE_MAX - kExtra) / sizeof(T)) throw std::bad_alloc();
+    void* block = std::calloc(n * sizeof(T) + kExtra, 1);
+    if (block == nullptr) throw std::bad_alloc();
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t aligned = (at + sizeof(void*) + kLargePage - 1) & ~(kLargePage - 1);
+    std::uint8_t* data = static_cast<std::uint8_t*>(block) + (aligned - at);
+    std::memcpy(data - sizeof(void*), &block, sizeof(void*));
+    return reinterpret_cast<T*>(data);
   }
-  void deallocate(T* p, std::size_t) { std::free(p); }
+  void deallocate(T* p, std::size_t) {
+    void* block;
+    std::memcpy(&block, reinterpret_cast<std::uint8_t*>(p) - sizeof(void*), sizeof(void*));
+    std::free(block);
+  }
   // A new element is the zero the memory holds already; a value given is written.
   template <typename U>
   void construct(U*) {}

@@ -372,7 +372,9 @@ TEST(ReadImage, AShortFileReadsAsZerosBeyondItsEndAndSavesAtItsOwnSize) {
   TempDir dir;
   ImageBuffer image;
   std::memset(image.Bytes().data(), 0xAB, kImageBufferSize);
-  const std::size_t sizes[] = {0, 1, 20, 4097, 0x30000, 20, 1, 0, kImageBufferSize, 5, 0x30000, 7};
+  // 0x300001 holds one whole 2 MiB stretch, read into a large page where the system has them.
+  const std::size_t sizes[] = {0, 1,        20, 4097,    0x30000, 20, 1, 0, kImageBufferSize,
+                               5, 0x300001, 20, 0x30000, 7};
   for (std::size_t n = 0; n < std::size(sizes); ++n) {
     const std::size_t size = sizes[n];
     SCOPED_TRACE(size);
