@@ -1,14 +1,20 @@
 // A temporary program folder with a Settings folder, image files in it, and a main window whose
-// dialogs and message boxes are answered by a script instead of a user.
+// dialogs and message boxes are answered by a script instead of a user; and a way to act on a
+// real modal window once it is up.
 #pragma once
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -141,6 +147,33 @@ class WindowFixture {
   QTemporaryDir xdg_;     // the same
   std::unique_ptr<TForm1> form_;
 };
+
+// Runs act on the next modal window once it is up: exec() blocks the test until the window
+// closes. A window still open 10 s after act is closed, so that a fault fails the test rather
+// than hanging it.
+inline void OnNextModal(std::function<void(QWidget*)> act) {
+  auto* poll = new QTimer;
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  QObject::connect(poll, &QTimer::timeout, [poll, act, started] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) {
+      if (started->elapsed() > 10000) poll->deleteLater();
+      return;
+    }
+    poll->stop();
+    poll->deleteLater();
+    QPointer<QWidget> guard(modal);
+    act(modal);
+    QTimer::singleShot(10000, [guard] {
+      if (guard && guard->isVisible()) {
+        qWarning("a modal window was left open");
+        guard->close();
+      }
+    });
+  });
+  poll->start(10);
+}
 
 // An image of kImageSize bytes with a good setup block for blockId at kBlockAt; bytes puts
 // values into the block (offsets from the block's first byte) before the checksum is set.

@@ -11,9 +11,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
-#include <filesystem>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -144,33 +144,6 @@ void Retype(QLineEdit* edit, const QString& text) {
   QTRY_COMPARE(QApplication::focusWidget(), edit);
   edit->selectAll();
   QTest::keyClicks(edit, text);
-}
-
-// Runs act on the next modal window once it is up: exec() blocks the test until the window
-// closes. A window still open 10 s after act is closed, so that a fault fails the test rather
-// than hanging it.
-void OnNextModal(std::function<void(QWidget*)> act) {
-  auto* poll = new QTimer;
-  auto started = std::make_shared<QElapsedTimer>();
-  started->start();
-  QObject::connect(poll, &QTimer::timeout, [poll, act, started] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible()) {
-      if (started->elapsed() > 10000) poll->deleteLater();
-      return;
-    }
-    poll->stop();
-    poll->deleteLater();
-    QPointer<QWidget> guard(modal);
-    act(modal);
-    QTimer::singleShot(10000, [guard] {
-      if (guard && guard->isVisible()) {
-        qWarning("a modal window was left open");
-        guard->close();
-      }
-    });
-  });
-  poll->start(10);
 }
 
 // How another program writes the file: replacing it (a new file under the name, as an editor
