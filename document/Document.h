@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/WriteLedger.h"
 #include "eeprom/Eeprom.h"
 #include "image/BytePatch.h"
 #include "image/FileIo.h"
@@ -123,7 +123,9 @@ class Document {
     // that write bytes by hand); a changed header byte refuses the whole step.
     Outcome Raw(const std::function<void(ImageBuffer&)>& edit);
     // The controls of overlapping writes that disagreed so far, in the order found.
-    const std::vector<std::pair<std::size_t, std::size_t>>& Conflicts() const { return conflicts_; }
+    const std::vector<std::pair<std::size_t, std::size_t>>& Conflicts() const {
+      return ledger_.Conflicts();
+    }
     // Whether a write of this step changed a byte.
     bool Changed() const;
     // Whether the step may be kept: refused for its first conflict, else for a load that would
@@ -149,9 +151,7 @@ class Document {
     bool anywhere_ = false;  // wrote outside the fields (the EEPROM place)
     std::uint32_t from_ = 0;
     std::vector<std::uint8_t> before_;  // the image's bytes from from_ as the step found them
-    // Who wrote each stretch of bytes last: its first byte, its end and the control.
-    std::map<std::uint32_t, std::pair<std::uint32_t, std::size_t>> last_;
-    std::vector<std::pair<std::size_t, std::size_t>> conflicts_;
+    WriteLedger ledger_;                // the controls' writes, for the conflict rule
   };
   Step Begin(std::string name);
 
