@@ -20,6 +20,7 @@ namespace {
 using test::Bytes;
 namespace requests = test::requests;
 
+// The board of the tests after the table.
 constexpr std::uint32_t kBlockAt = 0x100;
 constexpr std::uint32_t kBlockLength = 0x200;
 constexpr std::size_t kImageSize = 0x1000;
@@ -28,7 +29,7 @@ constexpr std::size_t kImageSize = 0x1000;
 std::unique_ptr<Document> Open(const requests::Case& c) {
   const Bytes bytes = requests::ImageOf(c);
   ImageBuffer image;
-  // The image is read as a file of kImageSize bytes would be.
+  // The image is read as a file of its size would be.
   test::TempDir dir;
   test::WriteFile(dir.File("a.bin"), bytes);
   EXPECT_TRUE(image.ReadImage(dir.File("a.bin")));
@@ -147,8 +148,8 @@ Answer ByImage(const requests::Case& c, Bytes& after) {
 Bytes Fields(const requests::Case& c, const Bytes& image) {
   Bytes out;
   for (const requests::Setting& s : c.settings)
-    out.insert(out.end(), image.begin() + kBlockAt + s.offset,
-               image.begin() + kBlockAt + s.offset + s.size);
+    out.insert(out.end(), image.begin() + requests::kBlockAt + s.offset,
+               image.begin() + requests::kBlockAt + s.offset + s.size);
   return out;
 }
 
@@ -179,7 +180,7 @@ TEST(WriteRule, EveryWriterGivesTheSameAnswer) {
     }
     // The commands: the same bytes as their calls, their checksum fixed as a save fixes it.
     Bytes saved = bySet;
-    test::FixChecksum(saved, kBlockAt);
+    test::FixChecksum(saved, requests::kBlockAt);
     answers.push_back({"set command", BySetCommand(k, after)});
     EXPECT_EQ(after, k.refused ? before : saved) << "set command";
     answers.push_back({"apply command", ByApplyCommand(k, after)});
