@@ -1,12 +1,13 @@
 // A temporary program folder with a Settings folder, image files in it, and a main window whose
-// dialogs and message boxes are answered by a script instead of a user; and a way to act on a
-// real modal window once it is up.
+// dialogs and message boxes are answered by a script instead of a user; typing any text, and
+// acting on a real modal window once it is up.
 #pragma once
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -173,6 +174,19 @@ inline void OnNextModal(std::function<void(QWidget*)> act) {
     });
   });
   poll->start(10);
+}
+
+// Types any text, one key event per character, as a keyboard with those keys would.
+inline void Type(QWidget* widget, const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
+    const QString key = text.mid(i, n);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, key);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+    i += n - 1;
+  }
 }
 
 // An image of kImageSize bytes with a good setup block for blockId at kBlockAt; bytes puts
