@@ -386,12 +386,14 @@ void Document::Push(std::string name, BytePatch patch) {
   steps_.resize(done_);
   steps_.push_back({std::move(name), std::move(patch)});
   done_ = steps_.size();
+  FollowBytes(steps_.back().patch);
 }
 
 const BytePatch* Document::Undo() {
   if (!CanUndo()) return nullptr;
   const BytePatch& patch = steps_[--done_].patch;
   patch.Undo(image_);
+  FollowBytes(patch);
   return &patch;
 }
 
@@ -399,7 +401,21 @@ const BytePatch* Document::Redo() {
   if (!CanRedo()) return nullptr;
   const BytePatch& patch = steps_[done_++].patch;
   patch.Redo(image_);
+  FollowBytes(patch);
   return &patch;
+}
+
+void Document::FollowBytes(const BytePatch& changed) {
+  for (PlannedControl& c : plan_.controls) {
+    if (c.kind == ControlKind::kLabel) continue;
+    bool touched = c.place && changed.Touches(c.place->imageOffset, c.place->size);
+    for (std::size_t k = 0; !touched && c.kind == ControlKind::kNameList && k < c.nameFields.size();
+         ++k) {
+      const auto place = ResolveField(image_, settings_.Data(), c.nameFields[k]);
+      touched = place && changed.Touches(place->imageOffset, place->size);
+    }
+    if (touched) PlanValues(c, settings_, image_);
+  }
 }
 
 // --- Saved state ------------------------------------------------------------------------------

@@ -90,8 +90,9 @@ class Document {
   const SettingsFile& Settings() const { return settings_; }
   const std::string& SettingsPath() const { return settingsPath_; }
   bool HasSettings() const { return settings_.IsLoaded() && image_.HasSetupBlock(); }
-  // The plan of the pages as the settings were loaded. Its records, places and fields hold; the
-  // values it shows are those of that moment (plan again for today's).
+  // The plan of the pages. Its records, places and fields are those of the load; the values it
+  // shows (selections, name lists' names, texts and whether they take edits) follow every step,
+  // undo and redo. Within a step, before it is committed, they are those before the step.
   const PagePlan& Plan() const { return plan_; }
 
   // Why the control cannot be edited whatever the value (its field lies over the header), or
@@ -212,6 +213,9 @@ class Document {
   // The image as it is becomes the saved state, with the identity of its file.
   void MarkSaved();
   void Push(std::string name, BytePatch patch);
+  // The plan's values follow the image: every control whose bytes changed (a name list's also
+  // when the bytes of its names did) is planned again.
+  void FollowBytes(const BytePatch& changed);
   // Why the image would not load as the block loaded now, its checksum fixed (nothing when it
   // would); anywhere: bytes before the block may have changed.
   std::optional<std::string> WhyNotLoading(bool anywhere);
