@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,7 @@ class WriteRulesTest : public QObject {
  private slots:
   void everyRequestOfTheTable_data();
   void everyRequestOfTheTable();
+  void aTextCutShortByAnEditTakesEdits();
   void anEditThatMakesTheDecoyPassIsRefused_data();
   void anEditThatMakesTheDecoyPassIsRefused();
   void aProfileThatMakesTheDecoyPassIsNotApplied();
@@ -180,6 +182,19 @@ void WriteBehindTheWindow(const QString& path, const Bytes& bytes, Writer how) {
 // request.
 namespace requests = zarn::test::requests;
 
+// The control of the setting named name, or null.
+QWidget* ControlNamed(const TForm1& w, const std::string& name) {
+  const zarn::FoundSetting found = zarn::SettingNames(w.Plan()).Find(name);
+  if (found.kind != zarn::NameLookup::kFound) return nullptr;
+  return w.ControlOf(w.Plan().controls[*found.control].record);
+}
+
+// The main window with the board of the table's case what loaded.
+void LoadCase(WindowFixture& f, const requests::Case& c) {
+  f.PutSettings(requests::kBlockId, requests::SettingsOf(c));
+  f.Window().LoadBios(f.PutImage("requests.bin", requests::ImageOf(c)));
+}
+
 void WriteRulesTest::everyRequestOfTheTable_data() {
   QTest::addColumn<int>("index");
   QTest::addColumn<QString>("writer");
@@ -196,11 +211,9 @@ void WriteRulesTest::everyRequestOfTheTable() {
   QFETCH(QString, writer);
   const requests::Case& c = requests::Cases()[static_cast<std::size_t>(index)];
   WindowFixture f;
-  f.PutSettings(requests::kBlockId, requests::SettingsOf(c));
+  LoadCase(f, c);
   const Bytes before = requests::ImageOf(c);
-  const QString path = f.PutImage("requests.bin", before);
   TForm1& w = f.Window();
-  w.LoadBios(path);
   QCOMPARE(w.PageControl->count(), 1);
   auto inMemory = [&] { return Bytes(w.Image().Data(), w.Image().Data() + before.size()); };
   // Whether every value asked for is in the image as set would write it.
@@ -220,11 +233,8 @@ void WriteRulesTest::everyRequestOfTheTable() {
   QString said;  // what the window told
   bool written = false;
   if (writer == "edit") {
-    const zarn::SettingNames names(w.Plan());
     for (const auto& [label, value] : c.values) {
-      const zarn::FoundSetting found = names.Find("P / " + label);
-      QVERIFY(found.kind == zarn::NameLookup::kFound);
-      QWidget* control = w.ControlOf(w.Plan().controls[*found.control].record);
+      QWidget* control = ControlNamed(w, "P / " + label);
       QVERIFY(control);
       if (!control->isEnabled()) {
         said += control->toolTip() + '\n';
@@ -280,6 +290,42 @@ void WriteRulesTest::everyRequestOfTheTable() {
   QVERIFY2(written == (c.refused == nullptr), qPrintable(said));
   if (c.refused) QVERIFY2(said.contains(QString::fromUtf8(c.refused)), qPrintable(said));
   if (writer != "edit") QCOMPARE(w.ImageChanged(), written);
+}
+
+// A text too long to edit is shown and takes no edit; once an edit of a field inside it cuts it
+// short, it takes edits, as it would after a load of the image as it is, and undo makes it too
+// long again.
+void WriteRulesTest::aTextCutShortByAnEditTakesEdits() {
+  const auto& cases = requests::Cases();
+  const auto c = std::find_if(cases.begin(), cases.end(), [](const requests::Case& k) {
+    return std::string(k.what) == "a text made editable by another given another value";
+  });
+  QVERIFY(c != cases.end());
+  WindowFixture f;
+  LoadCase(f, *c);
+  TForm1& w = f.Window();
+  auto* cut = qobject_cast<QLineEdit*>(ControlNamed(w, "P / Cut"));
+  auto* whole = qobject_cast<QLineEdit*>(ControlNamed(w, "P / Long"));
+  QVERIFY(cut && whole);
+  QVERIFY(!whole->isEnabled());
+  QCOMPARE(whole->text().size(), qsizetype{zarn::kMaxEditLength});
+
+  Retype(cut, "x");
+  QTest::keyClick(cut, Qt::Key_Tab);
+  QVERIFY(whole->isEnabled());
+  QCOMPARE(whole->text(), QString(16, 'L') + 'x');
+  // Its field holds more than an edit takes.
+  QCOMPARE(whole->maxLength(), int(zarn::kMaxEditLength));
+  Retype(whole, "y");
+  QTest::keyClick(whole, Qt::Key_Tab);
+  QVERIFY2(w.Status().NoteText().isEmpty(), qPrintable(w.Status().NoteText()));
+  QCOMPARE(w.Image().Data()[requests::kBlockAt + 0x40], std::uint8_t{'y'});
+  QCOMPARE(w.Image().Data()[requests::kBlockAt + 0x41], std::uint8_t{0});
+
+  w.Undo1->trigger();
+  w.Undo1->trigger();
+  QVERIFY(!whole->isEnabled());
+  QCOMPARE(whole->text().size(), qsizetype{zarn::kMaxEditLength});
 }
 
 // Typing EVIL and leaving the field, or saving while still in it, is refused on the spot: the
