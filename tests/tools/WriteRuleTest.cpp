@@ -207,6 +207,38 @@ TEST(WriteRule, EveryWriterGivesTheSameAnswer) {
   }
 }
 
+// No writer of the command line writes over one of its inputs, whichever: the image (named by
+// -o as well), its settings file, the profile, the EEPROM file, the description. Each is refused
+// before anything is written, and every file keeps its bytes.
+TEST(WriteRule, NoCommandWritesOverOneOfItsInputs) {
+  const requests::Case& c = requests::Cases().front();
+  const Files f(c);
+  const std::string profile = requests::ProfileOf(c), description = requests::DescriptionOf(c);
+  test::WriteFile(f.dir.File("p.toml"), Bytes(profile.begin(), profile.end()));
+  test::WriteFile(f.dir.File("e.eep"), Bytes(256, 0x5A));
+  test::WriteFile(f.dir.File("d.toml"), Bytes(description.begin(), description.end()));
+  const std::vector<std::string> files = {"a.bin", "00001234.dat", "p.toml", "e.eep", "d.toml"};
+  std::vector<Bytes> before;
+  for (const std::string& name : files) before.push_back(test::ReadFile(f.dir.File(name)));
+  const std::string image = f.Path("a.bin") + f.Settings();
+  for (const std::string& args : {
+           "set " + image + " 'P / Name=x' -o " + f.Path("a.bin"),
+           "set " + image + " 'P / Name=x' -o " + f.Path("00001234.dat"),
+           "apply " + image + " " + f.Path("p.toml") + " -o " + f.Path("p.toml"),
+           "apply " + image + " " + f.Path("p.toml") + " -o " + f.Path("00001234.dat"),
+           "eeprom-inject " + image + " " + f.Path("e.eep") + " -o " + f.Path("e.eep"),
+           "eeprom-inject " + image + " " + f.Path("e.eep") + " -o " + f.Path("00001234.dat"),
+           "image " + f.Path("d.toml") + " " + f.Path("d.toml"),
+       }) {
+    SCOPED_TRACE(args);
+    const auto run = test::RunTool(args, f.dir);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("input"), std::string::npos) << run.err;
+    for (std::size_t k = 0; k < files.size(); ++k)
+      EXPECT_EQ(test::ReadFile(f.dir.File(files[k])), before[k]) << files[k];
+  }
+}
+
 // The EEPROM place is written by inject alone; over the header it is refused like a setting.
 TEST(WriteRule, AnEepromPlaceOverTheHeaderIsNeverWritten) {
   for (const std::uint32_t at : {kBlockAt - 4, kBlockAt + 16, kBlockAt + 0x40}) {
