@@ -50,8 +50,7 @@ std::string StorableText(const QString& text) {
   return EncodeText(kept.toStdString()).value_or(std::string());
 }
 
-void RefillNameLists(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image,
-                     const ControlMap& controls) {
+void RefillNameLists(const PagePlan& plan, const ControlMap& controls) {
   for (std::size_t i : plan.NameLists()) {
     const PlannedControl& planned = plan.controls[i];
     auto it = controls.find(planned.record);
@@ -60,9 +59,8 @@ void RefillNameLists(const PagePlan& plan, const SettingsFile& settings, const I
     if (list == nullptr) continue;
     // Only the items whose name changed are rewritten; the list ends up exactly as a clear
     // and refill would leave it.
-    const auto names = NameListItems(planned, settings, image);
-    list->ShowNames(names);
-    ShowSelection(*list, ListSelection(planned, names.size(), settings, image));
+    list->ShowNames(planned.items);
+    ShowSelection(*list, planned.selection);
   }
 }
 

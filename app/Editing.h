@@ -18,10 +18,9 @@ namespace zarn {
 // The single-byte form of text, without the characters it cannot hold.
 std::string StorableText(const QString& text);
 
-// Refills every name list from the names in the image and selects what its selection field
-// names; nothing is written back.
-void RefillNameLists(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image,
-                     const ControlMap& controls);
+// Refills every name list with the names its plan offers and selects its plan's choice (the
+// document's plan follows the image); nothing is written back.
+void RefillNameLists(const PagePlan& plan, const ControlMap& controls);
 
 // Lets only characters that a single-byte text can store into an edit; typed characters that
 // cannot be stored are refused and such characters are dropped from pasted text. onRefused

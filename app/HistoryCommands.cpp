@@ -180,8 +180,16 @@ void TForm1::ShowImageBytes(const zarn::BytePatch& changed) {
         break;
       case zarn::ControlKind::kText:
         if (auto* edit = qobject_cast<QLineEdit*>(control); edit && !c.place->IsNumber()) {
-          const std::string_view text = *zarn::TextAt(image, *c.place);
-          const QString shown = zarn::ShownText(text.substr(0, zarn::kMaxEditLength));
+          // Whether it takes edits follows its bytes too (a field inside a text too long to
+          // edit may have cut it short); a field over the header never does. The limit first,
+          // so that it never cuts the text shown.
+          const auto index = static_cast<std::size_t>(&c - plan.controls.data());
+          if (!doc_.WhyReadOnly(index)) {
+            edit->setMaxLength(c.maxLength > 0 ? static_cast<int>(c.maxLength)
+                                               : static_cast<int>(zarn::kMaxEditLength));
+            edit->setEnabled(c.editable);
+          }
+          const QString shown = zarn::ShownText(c.text);
           // The field just stored keeps its cursor.
           if (edit->text() != shown) edit->setText(shown);
         }

@@ -626,7 +626,7 @@ bool TForm1::StoreEdit(QLineEdit* edit) {
 }
 
 void TForm1::RefreshNameLists() {
-  zarn::RefillNameLists(doc_.Plan(), doc_.Settings(), doc_.Image(), controls_);
+  zarn::RefillNameLists(doc_.Plan(), controls_);
 }
 
 void TForm1::BuildPages() {

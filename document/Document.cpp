@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <map>
 
 #include "image/Fields.h"
 #include "image/Hex.h"
@@ -50,10 +49,10 @@ std::optional<std::string> HeaderRefusal(const ImageBuffer& image, std::uint64_t
   }
   auto part = HeaderPartOverlapped(from - block, count);
   if (!part) return std::nullopt;
-  return std::string(what) + " (block offset " + std::to_string(imageOffset - std::min(imageOffset, block)) +
-         ", " + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
-         ") lies over the setup block's " + std::string(HeaderPartName(*part)) +
-         "; the header is never written";
+  return std::string(what) + " (block offset " +
+         std::to_string(imageOffset - std::min(imageOffset, block)) + ", " + std::to_string(size) +
+         (size == 1 ? " byte" : " bytes") + ") lies over the setup block's " +
+         std::string(HeaderPartName(*part)) + "; the header is never written";
 }
 
 }  // namespace
@@ -129,8 +128,7 @@ Document::Step::Step(Step&& other) noexcept
       anywhere_(other.anywhere_),
       from_(other.from_),
       before_(std::move(other.before_)),
-      last_(std::move(other.last_)),
-      conflicts_(std::move(other.conflicts_)) {
+      ledger_(std::move(other.ledger_)) {
   other.open_ = false;
 }
 
@@ -171,40 +169,6 @@ Outcome Document::Step::Writable(std::size_t control) const {
   return {};
 }
 
-namespace {
-
-// The conflict rule: a write over bytes that another control of the step wrote must leave them
-// as that control wrote them. prior holds the bytes of [offset, end) before the write, now
-// after it; a stretch of another writer whose bytes changed is a conflict.
-using Stretches = std::map<std::uint32_t, std::pair<std::uint32_t, std::size_t>>;
-
-void NoteWrite(Stretches& last, std::vector<std::pair<std::size_t, std::size_t>>& conflicts,
-               std::size_t control, std::uint32_t offset, std::uint32_t end,
-               const std::uint8_t* prior, const std::uint8_t* now) {
-  auto it = last.upper_bound(offset);
-  if (it != last.begin()) {
-    auto before = std::prev(it);
-    if (before->second.first > offset) it = before;
-  }
-  std::vector<std::pair<std::uint32_t, std::pair<std::uint32_t, std::size_t>>> kept;
-  while (it != last.end() && it->first < end) {
-    const std::uint32_t from = it->first, to = it->second.first;
-    const std::size_t writer = it->second.second;
-    const std::uint32_t a = std::max(from, offset), b = std::min(to, end);
-    if (writer != control && std::memcmp(prior + (a - offset), now + (a - offset), b - a) != 0 &&
-        (conflicts.empty() || conflicts.back() != std::make_pair(writer, control)))
-      conflicts.emplace_back(writer, control);
-    // What lies outside the new write stays that writer's.
-    if (from < offset) kept.push_back({from, {offset, writer}});
-    if (to > end) kept.push_back({end, {to, writer}});
-    it = last.erase(it);
-  }
-  for (auto& k : kept) last.insert(k);
-  last.insert({offset, {end, control}});
-}
-
-}  // namespace
-
 Outcome Document::Step::Choose(std::size_t control, std::uint32_t index) {
   if (Outcome ok = Writable(control); !ok) return ok;
   const PlannedControl& c = doc_->plan_.controls[control];
@@ -219,8 +183,8 @@ Outcome Document::Step::Choose(std::size_t control, std::uint32_t index) {
   std::uint8_t prior[kNumberFieldSize];
   std::memcpy(prior, doc_->image_.Data() + place.imageOffset, place.size);
   SetField(doc_->image_, doc_->settings_.Data(), c.field, index);
-  NoteWrite(last_, conflicts_, control, place.imageOffset, place.imageOffset + place.size, prior,
-            doc_->image_.Data() + place.imageOffset);
+  ledger_.Note(control, place.imageOffset, place.imageOffset + place.size, prior,
+               doc_->image_.Data() + place.imageOffset);
   return {};
 }
 
@@ -232,7 +196,8 @@ Outcome Document::Step::Type(std::size_t control, std::string_view utf8) {
   if (!TakesText(c, doc_->image_))
     return Outcome::Refused(Refusal::kNotEditable,
                             "the text cannot be set: " + WhyNotEditable(c, doc_->image_));
-  if (auto why = WhyUnstorable(utf8)) return Outcome::Refused(Refusal::kUnstorable, "the text " + *why);
+  if (auto why = WhyUnstorable(utf8))
+    return Outcome::Refused(Refusal::kUnstorable, "the text " + *why);
   const std::string stored = *EncodeText(utf8);
   const FieldPlace place = *c.place;
   const std::uint32_t room = place.size - 1;
@@ -244,8 +209,7 @@ Outcome Document::Step::Type(std::size_t control, std::string_view utf8) {
   const std::uint8_t* at = doc_->image_.Data() + place.imageOffset;
   const std::vector<std::uint8_t> prior(at, at + place.size);
   zarn::StoreText(doc_->image_, doc_->settings_.Data(), c.field, stored);
-  NoteWrite(last_, conflicts_, control, place.imageOffset, place.imageOffset + place.size,
-            prior.data(), at);
+  ledger_.Note(control, place.imageOffset, place.imageOffset + place.size, prior.data(), at);
   return {};
 }
 
@@ -255,16 +219,16 @@ void Document::Step::Keep(std::size_t control) {
   if (!place || place->size == 0) return;
   Cover(place->imageOffset, place->size);
   const std::uint8_t* at = doc_->image_.Data() + place->imageOffset;
-  NoteWrite(last_, conflicts_, control, place->imageOffset, place->imageOffset + place->size, at,
-            at);
+  ledger_.Note(control, place->imageOffset, place->imageOffset + place->size, at, at);
 }
 
 Outcome Document::Step::Inject(const EepromBytes& eeprom) {
   if (!open_) return Outcome::Refused(Refusal::kNoEeprom, "the step is over");
   const ImageBuffer& image = doc_->image_;
   if (!EepromState(doc_->settings_, image).inject)
-    return Outcome::Refused(Refusal::kNoEeprom, "this BIOS file holds no EEPROM place that the "
-                                                "settings file names");
+    return Outcome::Refused(Refusal::kNoEeprom,
+                            "this BIOS file holds no EEPROM place that the "
+                            "settings file names");
   const EepromDescriptor d = doc_->settings_.Eeprom();
   const std::uint64_t size = std::uint64_t{d.marker.size()} + kEepromSize;
   if (auto why = HeaderRefusal(image, d.offset, size, "the EEPROM place"))
@@ -276,8 +240,7 @@ Outcome Document::Step::Inject(const EepromBytes& eeprom) {
 }
 
 Outcome Document::Step::Revert(const std::vector<std::size_t>& controls) {
-  if (!open_ || !doc_->saved_ || !doc_->saved_->HasSetupBlock() || !doc_->HasSettings())
-    return {};
+  if (!open_ || !doc_->saved_ || !doc_->saved_->HasSetupBlock() || !doc_->HasSettings()) return {};
   const PagePlan& saved = doc_->SavedPlan();
   const PagePlan& now = doc_->plan_;
   const ImageBuffer& was = *doc_->saved_;
@@ -289,8 +252,7 @@ Outcome Document::Step::Revert(const std::vector<std::size_t>& controls) {
     std::uint8_t* at = doc_->image_.Bytes().data() + to->imageOffset;
     const std::vector<std::uint8_t> prior(at, at + to->size);
     std::memcpy(at, was.Data() + from->imageOffset, to->size);
-    NoteWrite(last_, conflicts_, control, to->imageOffset, to->imageOffset + to->size,
-              prior.data(), at);
+    ledger_.Note(control, to->imageOffset, to->imageOffset + to->size, prior.data(), at);
   };
   for (std::size_t i : controls) {
     if (i >= saved.controls.size() || i >= now.controls.size() || !Writable(i)) continue;
@@ -338,15 +300,16 @@ void Document::Step::Cancel() {
 Outcome Document::Step::Judge() {
   if (!open_) return {};
   const PagePlan& plan = doc_->plan_;
-  if (!conflicts_.empty()) {
-    const auto [a, b] = conflicts_.front();
+  if (!ledger_.Conflicts().empty()) {
+    const auto [a, b] = ledger_.Conflicts().front();
     return Outcome::Refused(Refusal::kConflict,
                             "\"" + OneLine(SettingName(plan, a)) + "\" and \"" +
                                 OneLine(SettingName(plan, b)) +
                                 "\" share bytes of the image and were given different values");
   }
   if (!Changed()) return {};
-  if (auto why = doc_->WhyNotLoading(anywhere_)) return Outcome::Refused(Refusal::kOtherBlock, *why);
+  if (auto why = doc_->WhyNotLoading(anywhere_))
+    return Outcome::Refused(Refusal::kOtherBlock, *why);
   return {};
 }
 
@@ -423,12 +386,14 @@ void Document::Push(std::string name, BytePatch patch) {
   steps_.resize(done_);
   steps_.push_back({std::move(name), std::move(patch)});
   done_ = steps_.size();
+  FollowBytes(steps_.back().patch);
 }
 
 const BytePatch* Document::Undo() {
   if (!CanUndo()) return nullptr;
   const BytePatch& patch = steps_[--done_].patch;
   patch.Undo(image_);
+  FollowBytes(patch);
   return &patch;
 }
 
@@ -436,7 +401,21 @@ const BytePatch* Document::Redo() {
   if (!CanRedo()) return nullptr;
   const BytePatch& patch = steps_[done_++].patch;
   patch.Redo(image_);
+  FollowBytes(patch);
   return &patch;
+}
+
+void Document::FollowBytes(const BytePatch& changed) {
+  for (PlannedControl& c : plan_.controls) {
+    if (c.kind == ControlKind::kLabel) continue;
+    bool touched = c.place && changed.Touches(c.place->imageOffset, c.place->size);
+    for (std::size_t k = 0; !touched && c.kind == ControlKind::kNameList && k < c.nameFields.size();
+         ++k) {
+      const auto place = ResolveField(image_, settings_.Data(), c.nameFields[k]);
+      touched = place && changed.Touches(place->imageOffset, place->size);
+    }
+    if (touched) PlanValues(c, settings_, image_);
+  }
 }
 
 // --- Saved state ------------------------------------------------------------------------------

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/WriteLedger.h"
 #include "eeprom/Eeprom.h"
 #include "image/BytePatch.h"
 #include "image/FileIo.h"
@@ -90,8 +90,9 @@ class Document {
   const SettingsFile& Settings() const { return settings_; }
   const std::string& SettingsPath() const { return settingsPath_; }
   bool HasSettings() const { return settings_.IsLoaded() && image_.HasSetupBlock(); }
-  // The plan of the pages as the settings were loaded. Its records, places and fields hold; the
-  // values it shows are those of that moment (plan again for today's).
+  // The plan of the pages. Its records, places and fields are those of the load; the values it
+  // shows (selections, name lists' names, texts and whether they take edits) follow every step,
+  // undo and redo. Within a step, before it is committed, they are those before the step.
   const PagePlan& Plan() const { return plan_; }
 
   // Why the control cannot be edited whatever the value (its field lies over the header), or
@@ -123,7 +124,9 @@ class Document {
     // that write bytes by hand); a changed header byte refuses the whole step.
     Outcome Raw(const std::function<void(ImageBuffer&)>& edit);
     // The controls of overlapping writes that disagreed so far, in the order found.
-    const std::vector<std::pair<std::size_t, std::size_t>>& Conflicts() const { return conflicts_; }
+    const std::vector<std::pair<std::size_t, std::size_t>>& Conflicts() const {
+      return ledger_.Conflicts();
+    }
     // Whether a write of this step changed a byte.
     bool Changed() const;
     // Whether the step may be kept: refused for its first conflict, else for a load that would
@@ -149,9 +152,7 @@ class Document {
     bool anywhere_ = false;  // wrote outside the fields (the EEPROM place)
     std::uint32_t from_ = 0;
     std::vector<std::uint8_t> before_;  // the image's bytes from from_ as the step found them
-    // Who wrote each stretch of bytes last: its first byte, its end and the control.
-    std::map<std::uint32_t, std::pair<std::uint32_t, std::size_t>> last_;
-    std::vector<std::pair<std::size_t, std::size_t>> conflicts_;
+    WriteLedger ledger_;                // the controls' writes, for the conflict rule
   };
   Step Begin(std::string name);
 
@@ -212,6 +213,9 @@ class Document {
   // The image as it is becomes the saved state, with the identity of its file.
   void MarkSaved();
   void Push(std::string name, BytePatch patch);
+  // The plan's values follow the image: every control whose bytes changed (a name list's also
+  // when the bytes of its names did) is planned again.
+  void FollowBytes(const BytePatch& changed);
   // Why the image would not load as the block loaded now, its checksum fixed (nothing when it
   // would); anywhere: bytes before the block may have changed.
   std::optional<std::string> WhyNotLoading(bool anywhere);

@@ -20,34 +20,47 @@ inline constexpr std::uint32_t kBoardBlockLength = 0x200;
 // The settings lie past the header, from here to the block's end.
 inline constexpr std::uint32_t kBoardBody = 0x20;
 
+// The board's two pages, added to b: on Main a list, a narrow list, an owner's text and a
+// number; on Boot three names in fields from namesAt on (12, 12 and 1 bytes) and two name lists
+// over them. With overlaps, Main also has a second control on two of those fields: "Mode copy"
+// on Mode's and "Owner tail" on the owner's last 8 bytes.
+inline void AddBoardPages(test::SettingsBuilder& b, std::uint32_t namesAt, bool overlaps) {
+  const auto n0 = b.Field(namesAt, 12), n1 = b.Field(namesAt + 12, 12),
+             n2 = b.Field(namesAt + 24, 1);
+  b.Page("Main").Label(0, 0, "Mode").FixedList(0, 0, b.Field(0x20, 4), {"Off", "On", "Auto"});
+  if (overlaps) b.Label(0, 0, "Mode copy").FixedList(0, 0, b.Field(0x20, 4), {"Zero", "One"});
+  b.Label(0, 0, "Narrow").FixedList(0, 0, b.Field(0x24, 2), {"a", "b"});
+  b.Label(0, 0, "Owner").Text(0, 0, b.Field(0x30, 20));
+  if (overlaps) b.Label(0, 0, "Owner tail").Text(0, 0, b.Field(0x3C, 8));
+  b.Label(0, 0, "Number").Text(0, 0, b.Field(0x44, 4));
+  b.Page("Boot")
+      .Label(0, 0, "Name 0")
+      .Text(0, 0, n0)
+      .Label(0, 0, "Name 1")
+      .Text(0, 0, n1)
+      .Label(0, 0, "Name 2")
+      .Text(0, 0, n2)
+      .Label(0, 0, "First")
+      .NameList(0, 0, b.Field(0x48, 4), {n0, n1, n2})
+      .Label(0, 0, "Second")
+      .NameList(0, 0, b.Field(0x4C, 4), {n1, n0});
+}
+
+// Loads the settings file b builds; aborts when it does not load.
+inline SettingsFile LoadedSettings(const test::SettingsBuilder& b) {
+  SettingsFile s;
+  if (s.Load(b.Build()) != SettingsResult::kLoaded) std::abort();
+  return s;
+}
+
+// The board of the targets that compare images: its pages, names at 0x60, and the EEPROM place
+// past the block.
 inline const SettingsFile& BoardSettings() {
   static const SettingsFile settings = [] {
     test::SettingsBuilder b;
-    const auto n0 = b.Field(0x60, 12), n1 = b.Field(0x6C, 12), n2 = b.Field(0x78, 1);
     b.Eeprom(kBoardImageSize, 0x800, {0xEE, 0x11});
-    b.Page("Main")
-        .Label(0, 0, "Mode")
-        .FixedList(0, 0, b.Field(0x20, 4), {"Off", "On", "Auto"})
-        .Label(0, 0, "Narrow")
-        .FixedList(0, 0, b.Field(0x24, 2), {"a", "b"})
-        .Label(0, 0, "Owner")
-        .Text(0, 0, b.Field(0x30, 20))
-        .Label(0, 0, "Number")
-        .Text(0, 0, b.Field(0x44, 4));
-    b.Page("Boot")
-        .Label(0, 0, "Name 0")
-        .Text(0, 0, n0)
-        .Label(0, 0, "Name 1")
-        .Text(0, 0, n1)
-        .Label(0, 0, "Name 2")
-        .Text(0, 0, n2)
-        .Label(0, 0, "First")
-        .NameList(0, 0, b.Field(0x48, 4), {n0, n1, n2})
-        .Label(0, 0, "Second")
-        .NameList(0, 0, b.Field(0x4C, 4), {n1, n0});
-    SettingsFile s;
-    if (s.Load(b.Build()) != SettingsResult::kLoaded) std::abort();
-    return s;
+    AddBoardPages(b, 0x60, false);
+    return LoadedSettings(b);
   }();
   return settings;
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "Builders.h"
+#include "FuzzBoard.h"
 #include "document/Document.h"
 #include "document/ProfileApply.h"
 #include "eeprom/Eeprom.h"
@@ -62,37 +63,14 @@ constexpr std::uint32_t kChecksumAt = kBlockAt + kSetupChecksumOffset;
 // Calls of one run: a longer session finds nothing that a few shorter ones do not.
 constexpr int kMaxCalls = 256;
 
+// The board's pages with their overlapping controls and the names at 0xA0, past the covered
+// bytes; on Boot also a long text far along the block, and a page of controls over the header.
 const SettingsFile& Settings() {
   static const SettingsFile settings = [] {
     test::SettingsBuilder b;
-    const auto n0 = b.Field(0xA0, 12), n1 = b.Field(0xAC, 12), n2 = b.Field(0xB8, 1);
     b.Eeprom(kImageSize, kEepromAt, {0xEE, 0x11});
-    b.Page("Main")
-        .Label(0, 0, "Mode")
-        .FixedList(0, 0, b.Field(0x20, 4), {"Off", "On", "Auto"})
-        .Label(0, 0, "Mode copy")
-        .FixedList(0, 0, b.Field(0x20, 4), {"Zero", "One"})
-        .Label(0, 0, "Narrow")
-        .FixedList(0, 0, b.Field(0x24, 2), {"a", "b"})
-        .Label(0, 0, "Owner")
-        .Text(0, 0, b.Field(0x30, 20))
-        .Label(0, 0, "Owner tail")
-        .Text(0, 0, b.Field(0x3C, 8))
-        .Label(0, 0, "Number")
-        .Text(0, 0, b.Field(0x44, 4));
-    b.Page("Boot")
-        .Label(0, 0, "Name 0")
-        .Text(0, 0, n0)
-        .Label(0, 0, "Name 1")
-        .Text(0, 0, n1)
-        .Label(0, 0, "Name 2")
-        .Text(0, 0, n2)
-        .Label(0, 0, "First")
-        .NameList(0, 0, b.Field(0x48, 4), {n0, n1, n2})
-        .Label(0, 0, "Second")
-        .NameList(0, 0, b.Field(0x4C, 4), {n1, n0})
-        .Label(0, 0, "Far")
-        .Text(0, 0, b.Field(0x180, 0x60));
+    fuzz::AddBoardPages(b, 0xA0, true);
+    b.Label(0, 0, "Far").Text(0, 0, b.Field(0x180, 0x60));
     b.Page("Header")
         .Label(0, 0, "Length")
         .Text(0, 0, b.Field(12, 8))
@@ -102,9 +80,7 @@ const SettingsFile& Settings() {
         .FixedList(0, 0, b.Field(20, 4), {"x", "y"})
         .Label(0, 0, "Past the end")
         .Text(0, 0, b.Field(kBlockLength - 8, 16));
-    SettingsFile s;
-    if (s.Load(b.Build()) != SettingsResult::kLoaded) std::abort();
-    return s;
+    return fuzz::LoadedSettings(b);
   }();
   return settings;
 }

@@ -52,9 +52,15 @@ class RegularFile {
 
  private:
   static constexpr std::uint64_t kPage = 4096;
+  // The system's error for memory that ran out (ENOMEM, ERROR_NOT_ENOUGH_MEMORY).
+  static const int kOutOfMemory;
   // How many more bytes a read may ask for: what the limit leaves, rounded up to whole pages.
   std::uint64_t Allowance() const;
   FileStatus TooLarge() const;
+  // One read call of the system's, of at most size bytes (1 GiB at the most): got says how
+  // many came, 0 at the end of the file. Each side of the file layer has its own; the capped
+  // loops over it are shared.
+  FileStatus ReadSome(std::uint8_t* data, std::size_t size, std::size_t& got);
 
 #ifdef _WIN32
   void* handle_ = nullptr;  // a HANDLE

@@ -177,73 +177,15 @@ RegularFile::~RegularFile() {
 // Large pages on Windows need a privilege that a user is not given by default.
 void AdviseLargePages(std::uint8_t*, std::size_t) {}
 
-FileStatus RegularFile::TooLarge() const {
-  FileStatus status{FileStatus::kTooLarge, 0};
-  status.size = limit_;
-  return status;
-}
+const int RegularFile::kOutOfMemory = ERROR_NOT_ENOUGH_MEMORY;
 
-FileStatus RegularFile::Read(std::uint8_t* data, std::size_t size, std::size_t& got) {
+FileStatus RegularFile::ReadSome(std::uint8_t* data, std::size_t size, std::size_t& got) {
+  DWORD n = 0;
   got = 0;
-  if (!status_) return status_;
-  if (consumed_ > limit_) return TooLarge();
-  while (got < size) {
-    // A little past the limit is enough to tell that the file is too large.
-    const DWORD want = static_cast<DWORD>(
-        std::min<std::uint64_t>({size - got, Allowance(), std::uint64_t{1} << 30}));
-    DWORD n = 0;
-    if (!::ReadFile(handle_, data + got, want, &n, nullptr)) {
-      if (::GetLastError() == ERROR_HANDLE_EOF) break;
-      return Failed(FileStatus::kReadFailed);
-    }
-    if (n == 0) break;
-    got += n;
-    consumed_ += n;
-    if (consumed_ > limit_) return TooLarge();
-  }
+  if (!::ReadFile(handle_, data, static_cast<DWORD>(size), &n, nullptr))
+    return ::GetLastError() == ERROR_HANDLE_EOF ? FileStatus{} : Failed(FileStatus::kReadFailed);
+  got = n;
   return FileStatus{};
-}
-
-std::uint64_t RegularFile::Allowance() const {
-  return (limit_ - consumed_ + kPage) / kPage * kPage;
-}
-
-FileStatus RegularFile::ReadRest(std::vector<std::uint8_t>& out) {
-  if (!status_) return status_;
-  if (consumed_ > limit_) return TooLarge();
-  const std::uint64_t hinted = reportedSize_ > consumed_ ? reportedSize_ - consumed_ : 0;
-  try {
-    std::size_t have = out.size();
-    out.resize(have +
-               static_cast<std::size_t>(std::min(Allowance(), (hinted + kPage) / kPage * kPage)));
-    for (;;) {
-      std::size_t got;
-      const FileStatus status = Read(out.data() + have, out.size() - have, got);
-      have += got;
-      if (!status) {
-        out.resize(have);
-        return status;
-      }
-      if (have < out.size()) break;  // the end of the file
-      const std::uint64_t more = std::max<std::uint64_t>(have, 65536) / kPage * kPage;
-      out.resize(have + static_cast<std::size_t>(std::min(Allowance(), more)));
-    }
-    out.resize(have);
-  } catch (const std::bad_alloc&) {
-    return FileStatus{FileStatus::kTooLarge, ERROR_NOT_ENOUGH_MEMORY};
-  }
-  return FileStatus{};
-}
-
-FileBytes ReadRegularFile(const std::string& path, std::uint64_t limit) {
-  FileBytes out;
-  RegularFile file(path, limit);
-  out.status = file.ReadRest(out.bytes);
-  if (!out.status) {
-    out.bytes.clear();
-    out.bytes.shrink_to_fit();
-  }
-  return out;
 }
 
 void SetSaveSink(SaveSink sink, void* context) {

@@ -131,30 +131,39 @@ PagePlan Plan(const SettingsFile& settings, const ImageBuffer* image) {
     lastLabel.reset();
     c.field = settings.U32(r, kControlField);
     if (image) c.place = ResolveField(*image, data, c.field);
-    switch (c.kind) {
-      case ControlKind::kFixedList:
-        settings.FixedListTexts(r, texts);
-        c.items.assign(texts.begin(), texts.end());
-        if (image) c.selection = SelectionAt(*image, c.place, c.items.size());
-        break;
-      case ControlKind::kNameList:
-        settings.NameListReferences(r, refs);
-        c.nameFields.assign(refs.begin(), refs.end());
-        if (!image) break;
-        c.items = NameListItems(c, settings, *image);
-        c.selection = SelectionAt(*image, c.place, c.items.size());
-        break;
-      case ControlKind::kText:
-        if (image) PlanText(c, *image);
-        break;
-      case ControlKind::kLabel:
-        break;
+    if (c.kind == ControlKind::kFixedList) {
+      settings.FixedListTexts(r, texts);
+      c.items.assign(texts.begin(), texts.end());
+    } else if (c.kind == ControlKind::kNameList) {
+      settings.NameListReferences(r, refs);
+      c.nameFields.assign(refs.begin(), refs.end());
     }
+    if (image) PlanValues(c, settings, *image);
   }
   return plan;
 }
 
 }  // namespace
+
+void PlanValues(PlannedControl& c, const SettingsFile& settings, const ImageBuffer& image) {
+  switch (c.kind) {
+    case ControlKind::kFixedList:
+      c.selection = SelectionAt(image, c.place, c.items.size());
+      break;
+    case ControlKind::kNameList:
+      c.items = NameListItems(c, settings, image);
+      c.selection = SelectionAt(image, c.place, c.items.size());
+      break;
+    case ControlKind::kText:
+      c.text = {};
+      c.maxLength = 0;
+      c.editable = false;
+      PlanText(c, image);
+      break;
+    case ControlKind::kLabel:
+      break;
+  }
+}
 
 PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image) {
   return Plan(settings, &image);

@@ -99,6 +99,11 @@ PagePlan PlanPages(const SettingsFile& settings, const ImageBuffer& image);
 // same pages and controls, with no field resolved, no name read and no selection.
 PagePlan PlanPages(const SettingsFile& settings);
 
+// Plans what a planned control shows again, against image as it is now: a list's selection, a
+// name list's names, a text's text, length limit and whether it takes edits. Its record, place
+// and fields stay as planned.
+void PlanValues(PlannedControl& control, const SettingsFile& settings, const ImageBuffer& image);
+
 // The names a planned name list offers now, read afresh from the image.
 std::vector<std::string_view> NameListItems(const PlannedControl& list,
                                             const SettingsFile& settings, const ImageBuffer& image);

@@ -208,16 +208,19 @@ void ApplyText(const ImageBuffer& image, const SettingsFile& settings, const Pla
     r.outcome = ProfileOutcome::kDoesNotFit;
     r.why = std::move(why);
   };
-  if (!c.editable) return refuse("the text field takes no text in this image");
+  // Whether the field takes a text is the writer's to judge, on the bytes as they are now: a
+  // setting written before may have changed it since the plan was made.
   if (auto why = writer.Type(control, r.value)) return refuse(std::move(*why));
   if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kSet;
 }
 
 void ApplyChoice(const ImageBuffer& image, const SettingsFile& settings, const PlannedControl& c,
                  std::size_t control, SettingWriter& writer, ProfileResult& r) {
+  // A list whose choice cannot be stored at all is told before its value is looked for, in the
+  // writer's words.
   if (!c.place || !c.place->IsNumber()) {
     r.outcome = ProfileOutcome::kDoesNotFit;
-    r.why = "the list's selection field is not a 4-byte number in this image";
+    r.why = writer.Choose(control, 0).value_or(std::string());
     return;
   }
   std::vector<std::string> shown;

@@ -1,6 +1,8 @@
 // Description text to settings file bytes; a made image to try them with.
 #include <cstring>
+#include <vector>
 
+#include "document/WriteLedger.h"
 #include "image/Fields.h"
 #include "image/SetupHeader.h"
 #include "settings/SettingsFile.h"
@@ -73,7 +75,11 @@ ImageResult MakeImage(std::string_view description) {
   PutU32(block + kSetupLengthOffset, static_cast<std::uint32_t>(length));
   PutU32(block + kSetupBlockIdOffset, im.blockId);
 
-  for (const FieldDef& f : d->fields) {
+  // Fields that share bytes must not give them different defaults: only one could reach the
+  // image. The same rule as for one set or one profile.
+  WriteLedger defaults;
+  for (std::size_t k = 0; k < d->fields.size(); ++k) {
+    const FieldDef& f = d->fields[k];
     if (std::holds_alternative<std::monostate>(f.defaultValue)) continue;
     if (auto part = HeaderPartOverlapped(f.offset, f.size)) {
       error(f.line, "field \"" + f.name + "\" (block offset " + std::to_string(f.offset) + ", " +
@@ -88,6 +94,7 @@ ImageResult MakeImage(std::string_view description) {
                         "its default");
       continue;
     }
+    const std::vector<std::uint8_t> prior(image.begin() + at, image.begin() + at + f.size);
     if (auto* n = std::get_if<std::uint32_t>(&f.defaultValue)) {
       PutU32(image.data() + at, *n);
     } else {
@@ -95,7 +102,13 @@ ImageResult MakeImage(std::string_view description) {
       std::memset(image.data() + at, 0, f.size);
       std::memcpy(image.data() + at, text.data(), text.size());
     }
+    defaults.Note(k, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + f.size),
+                  prior.data(), image.data() + at);
   }
+  for (const auto& [a, b] : defaults.Conflicts())
+    error(d->fields[b].line, "fields \"" + d->fields[a].name + "\" and \"" + d->fields[b].name +
+                                 "\" share bytes of the image and their defaults differ, so "
+                                 "neither can be written");
 
   // The marker, so that both EEPROM commands apply to this image.
   if (d->eepromImageSize == im.size) {

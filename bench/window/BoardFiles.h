@@ -1,12 +1,18 @@
-// Large boards for the window benchmarks, written into a temporary program folder.
+// Large boards for the window benchmarks, written into a temporary program folder, and the
+// main window with one loaded.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Builders.h"
+#include "app/Unit1.h"
 
 namespace zarn::bench {
 
@@ -183,5 +189,23 @@ inline QString WriteBoard(const QString& folder, const Board& b) {
   test::WriteFile(image.toStdString(), b.image);
   return image;
 }
+
+// The main window on a temporary program folder that holds the board, shown, with the board's
+// image loaded and what the load posted delivered. The window's recent files go to the board's
+// folder, not to the user's settings.
+struct LoadedBoard {
+  QTemporaryDir dir;
+  Board board;
+  QString image;
+  std::unique_ptr<TForm1> form;
+  explicit LoadedBoard(Board b = MakeLargeBoard()) : board(std::move(b)) {
+    image = WriteBoard(dir.path(), board);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
+    form->show();
+    form->LoadBios(image);
+    QCoreApplication::processEvents();
+  }
+};
 
 }  // namespace zarn::bench

@@ -32,9 +32,7 @@ struct CrowdedWindow {
     form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
     // A message would wait for a click: it is printed instead, and the run stops.
     form->DialogSeam().showMessage = [](const QString& text, const QString&, QMessageBox::Icon,
-                                        const QString&) {
-      qFatal("%s", qPrintable(text));
-    };
+                                        const QString&) { qFatal("%s", qPrintable(text)); };
     form->show();
     QCoreApplication::processEvents();
   }
@@ -101,11 +99,3 @@ void BM_FindKeyOnCrowdedPage(benchmark::State& state) {
 BENCHMARK(BM_FindKeyOnCrowdedPage)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -39,27 +39,13 @@ class PaintCounter : public QObject {
 // value that only the lists hold.
 const char* const kQueries[] = {"s", "setting", "page 3 set", "option 12.4"};
 
-struct LoadedBoard {
-  QTemporaryDir dir;
-  Board board = MakeLargeBoard();
-  std::unique_ptr<TForm1> form;
-  LoadedBoard() {
-    const QString image = WriteBoard(dir.path(), board);
-    // The window's recent files go to the board's folder, not to the user's settings.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-    form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
-    form->show();
-    form->LoadBios(image);
-    QCoreApplication::processEvents();
-  }
-  // The names the find box searches, as a plain list.
-  QStringList Names() const {
-    QStringList names;
-    for (const zarn::SearchEntry& e : zarn::SearchEntries(form->Plan()))
-      names << QString::fromStdString(e.name);
-    return names;
-  }
-};
+// The names the find box searches, as a plain list.
+QStringList Names(const TForm1& form) {
+  QStringList names;
+  for (const zarn::SearchEntry& e : zarn::SearchEntries(form.Plan()))
+    names << QString::fromStdString(e.name);
+  return names;
+}
 
 void Press(QWidget* target, int key, const QString& text) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -100,7 +86,7 @@ BENCHMARK(BM_FindKeystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Mi
 
 void BM_FindKeystrokeBareFilter(benchmark::State& state) {
   LoadedBoard w;
-  const QStringList names = w.Names();
+  const QStringList names = Names(*w.form);
   w.form.reset();
   const QString query = QString::fromLatin1(kQueries[state.range(0)]);
   const QString shorter = query.left(query.size() - 1);
@@ -158,7 +144,7 @@ BENCHMARK(BM_FindMatch)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->MinTim
 
 void BM_BareFilter(benchmark::State& state) {
   LoadedBoard w;
-  const QStringList names = w.Names();
+  const QStringList names = Names(*w.form);
   const QString query = QString::fromLatin1(kQueries[state.range(0)]);
   qsizetype found = 0;
   const QStringList words = query.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -186,12 +172,3 @@ void BM_FindOpen(benchmark::State& state) {
 BENCHMARK(BM_FindOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -22,29 +22,16 @@ namespace {
 using namespace zarn;
 using namespace zarn::bench;
 
-struct LoadedBoard {
-  QTemporaryDir dir;
-  Board board = MakeLargeBoard();
-  QString image;
-  std::unique_ptr<TForm1> form;
-  LoadedBoard() {
-    image = WriteBoard(dir.path(), board);
-    form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
-    form->show();
-    form->LoadBios(image);
-    QCoreApplication::processEvents();
-  }
-  // The first list of the first page, with the focus.
-  QComboBox* FirstList() const {
-    for (const PlannedControl& c : form->Plan().controls)
-      if (c.kind == ControlKind::kFixedList) {
-        auto* list = qobject_cast<QComboBox*>(form->ControlOf(c.record));
-        list->setFocus();
-        return list;
-      }
-    return nullptr;
-  }
-};
+// The first list of the first page, with the focus.
+QComboBox* FirstList(const TForm1& form) {
+  for (const PlannedControl& c : form.Plan().controls)
+    if (c.kind == ControlKind::kFixedList) {
+      auto* list = qobject_cast<QComboBox*>(form.ControlOf(c.record));
+      list->setFocus();
+      return list;
+    }
+  return nullptr;
+}
 
 // Down then Up, and so on: every key press is a choice.
 void Choose(QWidget* list, std::int64_t round) {
@@ -76,7 +63,7 @@ void StartAwayFromLoaded(const benchmark::State& state, QWidget* list) {
 
 void BM_ListEdit(benchmark::State& state) {
   LoadedBoard w;
-  QComboBox* list = w.FirstList();
+  QComboBox* list = FirstList(*w.form);
   StartAwayFromLoaded(state, list);
   std::int64_t round = 0;
   for (auto _ : state) {
@@ -91,7 +78,7 @@ BENCHMARK(BM_ListEdit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->M
 // list, whose choice is stored into the image.
 void BM_ListEditWithoutHistory(benchmark::State& state) {
   LoadedBoard w;
-  QComboBox* shown = w.FirstList();
+  QComboBox* shown = FirstList(*w.form);
   ImageBuffer image;
   image.ReadImage(w.image.toStdString());
   image.FindSetupBlock();
@@ -103,11 +90,9 @@ void BM_ListEditWithoutHistory(benchmark::State& state) {
   for (int i = 0; i < shown->count(); ++i) list->addItem(shown->itemText(i));
   list->setCurrentIndex(shown->currentIndex());
   list->setGeometry(shown->geometry());
-  QObject::connect(list, &QComboBox::activated, list,
-                   [&](int index) {
-                     SetField(image, w.form->Settings().Data(), planned.field,
-                              static_cast<std::uint32_t>(index));
-                   });
+  QObject::connect(list, &QComboBox::activated, list, [&](int index) {
+    SetField(image, w.form->Settings().Data(), planned.field, static_cast<std::uint32_t>(index));
+  });
   list->show();
   list->setFocus();
   QCoreApplication::processEvents();
@@ -118,12 +103,17 @@ void BM_ListEditWithoutHistory(benchmark::State& state) {
     Painted(state);
   }
 }
-BENCHMARK(BM_ListEditWithoutHistory)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ListEditWithoutHistory)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
 // Ctrl+Z and the redo key in turn, after one list choice.
 void BM_ListUndoRedo(benchmark::State& state) {
   LoadedBoard w;
-  QComboBox* list = w.FirstList();
+  QComboBox* list = FirstList(*w.form);
   StartAwayFromLoaded(state, list);
   Choose(list, 0);
   QCoreApplication::processEvents();
@@ -157,12 +147,3 @@ void BM_ChangesList200(benchmark::State& state) {
 BENCHMARK(BM_ChangesList200)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -74,23 +74,8 @@ void BuildBare(QTabWidget& tabs, const Board& board) {
   tabs.setVisible(true);
 }
 
-struct LoadedWindow {
-  QTemporaryDir dir;
-  Board board;
-  std::unique_ptr<TForm1> form;
-  explicit LoadedWindow(Board b) : board(std::move(b)) {
-    const QString image = WriteBoard(dir.path(), board);
-    // The window's recent files go to the board's folder, not to the user's settings.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-    form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
-    form->show();
-    form->LoadBios(image);
-    QCoreApplication::processEvents();
-  }
-};
-
 void BM_BuildPages(benchmark::State& state) {
-  LoadedWindow w(MakeLargeBoard());
+  LoadedBoard w;
   if (w.form->PageControl->count() != 40) state.SkipWithError("the board did not load");
   for (auto _ : state) {
     w.form->BuildPages();
@@ -103,7 +88,7 @@ BENCHMARK(BM_BuildPages)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // What the user waits for on opening the board: LoadBios of its image (the read, the scan for
 // the setup block, the settings file) and the pages built from it.
 void BM_LoadBios(benchmark::State& state) {
-  LoadedWindow w(MakeLargeBoard());
+  LoadedBoard w;
   const QString image = QFile::decodeName(w.form->Image().ImagePath().c_str());
   for (auto _ : state) {
     w.form->LoadBios(image);
@@ -116,7 +101,7 @@ BENCHMARK(BM_LoadBios)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The page plan alone: the walk of the records and everything it reads from the image.
 void BM_PlanPages(benchmark::State& state) {
-  LoadedWindow w(MakeLargeBoard());
+  LoadedBoard w;
   for (auto _ : state) {
     zarn::PagePlan plan = zarn::PlanPages(w.form->Settings(), w.form->Image());
     benchmark::DoNotOptimize(plan.controls.data());
@@ -146,7 +131,7 @@ BENCHMARK(BM_BuildPagesBareWidgets)->Unit(benchmark::kMillisecond)->MinTime(3.0)
 // the bare tab widget next to it.
 void BM_BuildManyPages(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
-  LoadedWindow w(MakeManyPagesBoard(pages));
+  LoadedBoard w(MakeManyPagesBoard(pages));
   if (w.form->PageControl->count() != pages) state.SkipWithError("the board did not load");
   for (auto _ : state) {
     w.form->PageControl->setVisible(false);
@@ -187,7 +172,7 @@ BENCHMARK(BM_BuildManyPagesBareWidgets)
 // renaming it (every list changes one item), 2 emptying and restoring it in turn (every list
 // loses all its items, then gets all 32 back).
 void BM_EditExit(benchmark::State& state) {
-  LoadedWindow w(MakeNameListBoard());
+  LoadedBoard w(MakeNameListBoard());
   auto* edit = qobject_cast<QLineEdit*>(w.form->ControlOf(w.board.offsets.back()));
   if (edit == nullptr) {
     state.SkipWithError("the board did not load");
@@ -231,12 +216,3 @@ void BM_EditExitBareRefill(benchmark::State& state) {
 BENCHMARK(BM_EditExitBareRefill)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

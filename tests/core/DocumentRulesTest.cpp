@@ -155,5 +155,74 @@ TEST(DocumentRules, AWriteInPlaceThatKeepsTheFilesTimeIsStillAChangeOnDisk) {
 
 #endif  // _WIN32
 
+// What the plan shows follows the bytes: after every step, undo and redo it is the plan a load
+// of the image as it is would make, a name list's names, a list's choice, a text and whether a
+// text takes edits included.
+TEST(DocumentRules, ThePlanShowsWhatTheImageHoldsAfterEveryStepUndoAndRedo) {
+  test::SettingsBuilder b;
+  const auto first = b.Field(0x40, 12), second = b.Field(0x4C, 12);
+  b.Page("P")
+      .Label(0, 0, "First")
+      .Text(0, 0, first)
+      .Label(0, 0, "Second")
+      .Text(0, 0, second)
+      .Label(0, 0, "Boot")
+      .NameList(0, 0, b.Field(0x60, 4), {first, second})
+      .Label(0, 0, "Mode")
+      .FixedList(0, 0, b.Field(0x64, 4), {"Off", "On"})
+      // A text too long to edit with a short one inside it.
+      .Label(0, 0, "Long")
+      .Text(0, 0, b.Field(0x100, 0x8100))
+      .Label(0, 0, "Cut")
+      .Text(0, 0, b.Field(0x110, 8));
+  SettingsFile settings;
+  ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
+  Bytes bytes = test::MakeImage(0x10000, 0x100, kBlockId, 0x8300);
+  std::fill_n(bytes.begin() + 0x100 + 0x40, 0x28, 0);
+  std::copy_n("Disk", 4, bytes.begin() + 0x100 + 0x40);
+  std::copy_n("Net", 3, bytes.begin() + 0x100 + 0x4C);
+  std::fill_n(bytes.begin() + 0x100 + 0x100, 0x8080, 'L');
+  bytes[0x100 + 0x100 + 0x8080] = 0;
+  test::FixChecksum(bytes, 0x100);
+  test::TempDir dir;
+  test::WriteFile(dir.File("image.bin"), bytes);
+  Document doc;
+  ASSERT_TRUE(doc.ReadImage(dir.File("image.bin")));
+  ASSERT_TRUE(doc.FindSetupBlock());
+  doc.SettingsToLoad() = settings;
+  doc.SettingsLoaded("");
+  auto planAsLoaded = [&] {
+    const PagePlan fresh = PlanPages(doc.Settings(), doc.Image());
+    const PagePlan& plan = doc.Plan();
+    EXPECT_EQ(plan.controls.size(), fresh.controls.size());
+    for (std::size_t i = 0; i < fresh.controls.size(); ++i) {
+      SCOPED_TRACE(i);
+      const PlannedControl &a = plan.controls[i], &f = fresh.controls[i];
+      EXPECT_EQ(a.items, f.items);
+      EXPECT_EQ(a.selection, f.selection);
+      EXPECT_EQ(a.text, f.text);
+      EXPECT_EQ(a.editable, f.editable);
+      EXPECT_EQ(a.maxLength, f.maxLength);
+    }
+  };
+  const std::size_t firstText = 1, boot = 5, mode = 7, longText = 9, cut = 11;
+  ASSERT_FALSE(doc.Plan().controls[longText].editable);
+  ASSERT_TRUE(doc.StoreText(firstText, "SSD", "First"));
+  planAsLoaded();
+  EXPECT_EQ(doc.Plan().controls[boot].items, (std::vector<std::string_view>{"SSD", "Net"}));
+  ASSERT_TRUE(doc.StoreChoice(boot, 1, "Boot"));
+  ASSERT_TRUE(doc.StoreChoice(mode, 1, "Mode"));
+  planAsLoaded();
+  ASSERT_TRUE(doc.StoreText(cut, "x", "Cut"));
+  planAsLoaded();
+  EXPECT_TRUE(doc.Plan().controls[longText].editable);
+  EXPECT_EQ(doc.Plan().controls[longText].text, std::string(16, 'L') + "x");
+  while (doc.Undo() != nullptr) planAsLoaded();
+  EXPECT_FALSE(doc.Plan().controls[longText].editable);
+  EXPECT_EQ(doc.Plan().controls[boot].items, (std::vector<std::string_view>{"Disk", "Net"}));
+  while (doc.Redo() != nullptr) planAsLoaded();
+  EXPECT_EQ(doc.Plan().controls[mode].selection, 1u);
+}
+
 }  // namespace
 }  // namespace zarn

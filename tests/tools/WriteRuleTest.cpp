@@ -1,11 +1,14 @@
-// The one write rule, through every writer: a window edit (the document's single-write steps),
-// set, a profile applied, the EEPROM injected. The same request gets the same answer from each,
-// and a refused request leaves every byte as it was.
+// The one write rule, through every writer of the command line and the document: set and apply
+// as the commands run and as their calls on the document, the document's single-write steps (as a
+// window edit makes them), eeprom-inject and image. The same request gets the same answer from
+// each, and a refused request leaves every byte as it was. The window runs the same table
+// (tests/window/WriteRulesTest.cpp).
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ToolTestSupport.h"
+#include "WriteRequests.h"
 #include "document/Document.h"
 #include "document/ProfileApply.h"
 #include "settings/SettingNames.h"
@@ -15,36 +18,24 @@ namespace zarn {
 namespace {
 
 using test::Bytes;
+namespace requests = test::requests;
 
+// The board of the tests after the table.
 constexpr std::uint32_t kBlockAt = 0x100;
 constexpr std::uint32_t kBlockLength = 0x200;
 constexpr std::size_t kImageSize = 0x1000;
 
-// The board of every case: one page "P" whose controls a case adds, an image with the block at
-// kBlockAt, and whatever the case does to the image's bytes before the checksum is set.
-struct Board {
-  std::function<void(test::SettingsBuilder&)> controls;
-  std::function<void(Bytes&)> image = {};
-};
-
-// Opens the board in a document as a load would.
-std::unique_ptr<Document> Open(const Board& board) {
-  test::SettingsBuilder b;
-  b.Eeprom(kImageSize, 0x800, {0xEE, 0x01});
-  b.Page("P");
-  board.controls(b);
-  Bytes bytes = test::MakeImage(kImageSize, kBlockAt, 0x1234, kBlockLength);
-  if (board.image) board.image(bytes);
-  test::FixChecksum(bytes, kBlockAt);
+// Opens the case's board in a document as a load would.
+std::unique_ptr<Document> Open(const requests::Case& c) {
+  const Bytes bytes = requests::ImageOf(c);
   ImageBuffer image;
-  std::copy(bytes.begin(), bytes.end(), image.Bytes().begin());
-  // The image is read as a file of kImageSize bytes would be.
+  // The image is read as a file of its size would be.
   test::TempDir dir;
   test::WriteFile(dir.File("a.bin"), bytes);
   EXPECT_TRUE(image.ReadImage(dir.File("a.bin")));
   EXPECT_TRUE(image.FindSetupBlock());
   SettingsFile settings;
-  EXPECT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
+  EXPECT_EQ(settings.Load(requests::SettingsOf(c)), SettingsResult::kLoaded);
   auto doc = std::make_unique<Document>();
   doc->Adopt(std::move(image), std::move(settings));
   return doc;
@@ -54,33 +45,25 @@ Bytes Now(const Document& doc) {
   return Bytes(doc.Image().Data(), doc.Image().Data() + doc.Image().ImageSize());
 }
 
-// "P / Name=value" split at its first "=" (no name here holds one).
-std::pair<std::string, std::string> Split(const std::string& assignment) {
-  const std::size_t eq = assignment.find('=');
-  return {assignment.substr(0, eq), assignment.substr(eq + 1)};
-}
-
 // What each writer said: whether it wrote, and why not.
 struct Answer {
   bool written = false;
   std::string why;
 };
 
-Answer BySet(const Board& board, const std::vector<std::string>& assignments, Bytes& after) {
-  auto doc = Open(board);
-  const auto problems = tool::ApplySettings(*doc, assignments);
+Answer BySet(const requests::Case& c, Bytes& after) {
+  auto doc = Open(c);
+  const auto problems = tool::ApplySettings(*doc, requests::Assignments(c));
   after = Now(*doc);
   return {problems.empty(), problems.empty() ? "" : problems.front()};
 }
 
-Answer ByProfile(const Board& board, const std::vector<std::string>& assignments, Bytes& after) {
-  auto doc = Open(board);
-  Profile profile;
-  for (const std::string& a : assignments) {
-    auto [name, value] = Split(a);
-    profile.entries.push_back({name, value, 0});
-  }
-  const ProfileReport report = ApplyProfile(*doc, profile, "apply", true);
+Answer ByProfile(const requests::Case& c, Bytes& after) {
+  auto doc = Open(c);
+  const ProfileParse parsed = ParseProfile(requests::ProfileOf(c));
+  EXPECT_TRUE(parsed.profile) << parsed.error;
+  if (!parsed.profile) return {false, parsed.error};
+  const ProfileReport report = ApplyProfile(*doc, *parsed.profile, "apply", true);
   after = Now(*doc);
   if (report.refused) return {false, *report.refused};
   for (const ProfileResult& r : report.results)
@@ -88,17 +71,19 @@ Answer ByProfile(const Board& board, const std::vector<std::string>& assignments
   return {true, ""};
 }
 
-// A window edit: one step for each value, as a list's choice or a field left.
-Answer ByWindow(const Board& board, const std::vector<std::string>& assignments, Bytes& after) {
-  auto doc = Open(board);
+// The document's steps as a window edit makes them: one for each value, as a list's choice or
+// a field left.
+Answer ByDocumentSteps(const requests::Case& c, Bytes& after) {
+  auto doc = Open(c);
   Answer answer{true, ""};
-  for (const std::string& a : assignments) {
-    auto [name, value] = Split(a);
+  for (const std::string& a : requests::Assignments(c)) {
+    const std::size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq), value = a.substr(eq + 1);
     const FoundSetting found = SettingNames(doc->Plan()).Find(name);
     EXPECT_EQ(found.kind, NameLookup::kFound) << name;
     if (found.kind != NameLookup::kFound) return {false, "not found"};
-    const PlannedControl& c = doc->Plan().controls[*found.control];
-    Outcome done = c.kind == ControlKind::kText
+    const PlannedControl& pc = doc->Plan().controls[*found.control];
+    Outcome done = pc.kind == ControlKind::kText
                        ? doc->StoreText(*found.control, value, name)
                        : doc->StoreChoice(*found.control, std::stoul(value.substr(1)), name);
     if (!done) answer = {false, done.why};
@@ -107,89 +92,110 @@ Answer ByWindow(const Board& board, const std::vector<std::string>& assignments,
   return answer;
 }
 
+// The commands, as a person runs them, on the case's files in a folder of their own: the image
+// (a.bin), its settings file, and what the command takes besides. after is the image the command
+// left (out.bin), or the image as it was when it wrote none.
+struct Files {
+  test::TempDir dir;
+  explicit Files(const requests::Case& c) {
+    test::WriteFile(dir.File("a.bin"), requests::ImageOf(c));
+    test::WriteFile(dir.File("00001234.dat"), requests::SettingsOf(c));
+  }
+  std::string Path(const std::string& name) const { return test::Quote(dir.File(name)); }
+  std::string Settings() const { return " --settings " + test::Quote(dir.path().string()); }
+  Answer Run(const std::string& args, Bytes& after) const {
+    const auto run = test::RunTool(args, dir);
+    const bool wrote = std::filesystem::exists(dir.File("out.bin"));
+    EXPECT_EQ(wrote, run.status == 0) << args << "\n" << run.err;
+    after = test::ReadFile(dir.File(wrote ? "out.bin" : "a.bin"));
+    // A command says why on standard error; apply's report, on standard output, says it too.
+    return {run.status == 0, run.err + run.out};
+  }
+};
+
+Answer BySetCommand(const requests::Case& c, Bytes& after) {
+  const Files f(c);
+  std::string args = "set " + f.Path("a.bin") + f.Settings() + " -o " + f.Path("out.bin");
+  for (const std::string& a : requests::Assignments(c)) args += " " + test::Quote(a);
+  return f.Run(args, after);
+}
+
+Answer ByApplyCommand(const requests::Case& c, Bytes& after) {
+  const Files f(c);
+  const std::string profile = requests::ProfileOf(c);
+  test::WriteFile(f.dir.File("p.toml"), Bytes(profile.begin(), profile.end()));
+  return f.Run("apply " + f.Path("a.bin") + " " + f.Path("p.toml") + f.Settings() + " -o " +
+                   f.Path("out.bin"),
+               after);
+}
+
+Answer ByEepromInject(const requests::Case& c, Bytes& after) {
+  const Files f(c);
+  test::WriteFile(f.dir.File("e.eep"), requests::EepromOf(c, requests::ImageOf(c)));
+  return f.Run("eeprom-inject " + f.Path("a.bin") + " " + f.Path("e.eep") + f.Settings() + " -o " +
+                   f.Path("out.bin"),
+               after);
+}
+
+Answer ByImage(const requests::Case& c, Bytes& after) {
+  const Files f(c);
+  const std::string description = requests::DescriptionOf(c);
+  test::WriteFile(f.dir.File("d.toml"), Bytes(description.begin(), description.end()));
+  return f.Run("image " + f.Path("d.toml") + " " + f.Path("out.bin"), after);
+}
+
+// The bytes of the case's fields.
+Bytes Fields(const requests::Case& c, const Bytes& image) {
+  Bytes out;
+  for (const requests::Setting& s : c.settings)
+    out.insert(out.end(), image.begin() + requests::kBlockAt + s.offset,
+               image.begin() + requests::kBlockAt + s.offset + s.size);
+  return out;
+}
+
 TEST(WriteRule, EveryWriterGivesTheSameAnswer) {
-  // The field of a text at block offset off, size bytes, labelled Name.
-  auto text = [](std::uint32_t off, std::uint32_t size) {
-    return [=](test::SettingsBuilder& b) { b.Label(0, 0, "Name").Text(0, 0, b.Field(off, size)); };
-  };
-  auto list = [](std::uint32_t off) {
-    return [=](test::SettingsBuilder& b) {
-      b.Label(0, 0, "Mode").FixedList(0, 0, b.Field(off, 4), {"a", "b"});
-    };
-  };
-  // Two texts on one field, and a list overlapping its last bytes.
-  auto shared = [](test::SettingsBuilder& b) {
-    const auto field = b.Field(0x40, 8);
-    b.Label(0, 0, "Name").Text(0, 0, field).Label(0, 0, "Name copy").Text(0, 0, field);
-    b.Label(0, 0, "Mode").FixedList(0, 0, b.Field(0x44, 4), {"a", "b"});
-  };
-  // A failing tagged block at 0 whose 0x200 bytes reach into the setup block: a text at 0x180
-  // counts in the setup block's sum and not in its own, so "A" there makes it pass.
-  auto earlier = [](Bytes& image) {
-    std::fill(image.begin() + kBlockAt + 0x180, image.begin() + kBlockAt + 0x182, 0);
-    test::PutSetupBlock(image, 0, 0x99, 0x200, false);
-    std::uint8_t sum = 0;
-    for (std::size_t i = 0; i < 0x100; ++i) sum += image[i];
-    for (std::size_t i = 0x200; i < 0x300; ++i) sum -= image[i];
-    image[0x50] = static_cast<std::uint8_t>(image[0x50] + 'A' - sum);
-  };
-  struct Case {
-    const char* what;
-    Board board;
-    std::vector<std::string> assignments;
-    const char* refused;  // a part of every writer's reason; nullptr: written
-    bool window = true;   // a window edit can make this request (one value at a time)
-  } cases[] = {
-      {"a text over the tag", {text(8, 8)}, {"P / Name=x"}, "tag (bytes 0..11)"},
-      {"a list over the length", {list(12)}, {"P / Mode=#1"}, "length (bytes 12..15)"},
-      {"a text over the checksum byte", {text(16, 8)}, {"P / Name=abc"}, "checksum byte"},
-      {"a list over the block id's top byte", {list(20)}, {"P / Mode=#0"}, "block id"},
-      {"a list just past the header", {list(21)}, {"P / Mode=#1"}, nullptr},
-      {"a text too long", {text(0x40, 5)}, {"P / Name=abcde"}, "holds at most 4"},
-      {"a character that cannot be stored", {text(0x40, 8)}, {"P / Name=a\xC5\x82"},
-       "cannot store"},
-      {"a load that would take another block",
-       {text(0x180, 2), earlier},
-       {"P / Name=A"},
-       "pass its checksum test"},
-      {"the same, with a harmless value", {text(0x180, 2), earlier}, {"P / Name=B"}, nullptr},
-      {"overlapping controls, one value",
-       {shared},
-       {"P / Name=Disk", "P / Name copy=Disk"},
-       nullptr,
-       false},
-      {"overlapping controls, two values",
-       {shared},
-       {"P / Name=Disk", "P / Name copy=Net"},
-       "Name copy",
-       false},
-      {"a list over a text given another value",
-       {shared},
-       {"P / Name=Disk", "P / Mode=#1"},
-       "Mode",
-       false},
-  };
-  for (const Case& k : cases) {
+  for (const requests::Case& k : requests::Cases()) {
     SCOPED_TRACE(k.what);
-    const Bytes before = Now(*Open(k.board));
+    const Bytes before = requests::ImageOf(k);
+    ASSERT_EQ(Now(*Open(k)), before);
     Bytes after;
     std::vector<std::pair<const char*, Answer>> answers;
-    answers.push_back({"set", BySet(k.board, k.assignments, after)});
+    answers.push_back({"set", BySet(k, after)});
     if (k.refused) {
       EXPECT_EQ(after, before) << "set";
     }
     const Bytes bySet = after;
-    answers.push_back({"apply", ByProfile(k.board, k.assignments, after)});
+    answers.push_back({"apply", ByProfile(k, after)});
     if (k.refused) {
       EXPECT_EQ(after, before) << "apply";
     }
     if (!k.refused) {
       EXPECT_EQ(after, bySet) << "apply";
     }
-    if (k.window) {
-      answers.push_back({"window", ByWindow(k.board, k.assignments, after)});
+    if (k.oneAtATime) {
+      answers.push_back({"document steps", ByDocumentSteps(k, after)});
       if (k.refused) {
-        EXPECT_EQ(after, before) << "window";
+        EXPECT_EQ(after, before) << "document steps";
+      }
+    }
+    // The commands: the same bytes as their calls, their checksum fixed as a save fixes it.
+    Bytes saved = bySet;
+    test::FixChecksum(saved, requests::kBlockAt);
+    answers.push_back({"set command", BySetCommand(k, after)});
+    EXPECT_EQ(after, k.refused ? before : saved) << "set command";
+    answers.push_back({"apply command", ByApplyCommand(k, after)});
+    EXPECT_EQ(after, k.refused ? before : saved) << "apply command";
+    if (k.eeprom) {
+      answers.push_back({"eeprom-inject", ByEepromInject(k, after)});
+      if (k.refused) {
+        EXPECT_EQ(after, before) << "eeprom-inject";
+      }
+    }
+    if (k.image) {
+      // A whole image of its own: the fields hold what set writes into them.
+      answers.push_back({"image", ByImage(k, after)});
+      if (!k.refused) {
+        EXPECT_EQ(Fields(k, after), Fields(k, bySet)) << "image";
       }
     }
     for (const auto& [writer, answer] : answers) {
@@ -198,6 +204,38 @@ TEST(WriteRule, EveryWriterGivesTheSameAnswer) {
         EXPECT_NE(answer.why.find(k.refused), std::string::npos) << writer << ": " << answer.why;
       }
     }
+  }
+}
+
+// No writer of the command line writes over one of its inputs, whichever: the image (named by
+// -o as well), its settings file, the profile, the EEPROM file, the description. Each is refused
+// before anything is written, and every file keeps its bytes.
+TEST(WriteRule, NoCommandWritesOverOneOfItsInputs) {
+  const requests::Case& c = requests::Cases().front();
+  const Files f(c);
+  const std::string profile = requests::ProfileOf(c), description = requests::DescriptionOf(c);
+  test::WriteFile(f.dir.File("p.toml"), Bytes(profile.begin(), profile.end()));
+  test::WriteFile(f.dir.File("e.eep"), Bytes(256, 0x5A));
+  test::WriteFile(f.dir.File("d.toml"), Bytes(description.begin(), description.end()));
+  const std::vector<std::string> files = {"a.bin", "00001234.dat", "p.toml", "e.eep", "d.toml"};
+  std::vector<Bytes> before;
+  for (const std::string& name : files) before.push_back(test::ReadFile(f.dir.File(name)));
+  const std::string image = f.Path("a.bin") + f.Settings();
+  for (const std::string& args : {
+           "set " + image + " 'P / Name=x' -o " + f.Path("a.bin"),
+           "set " + image + " 'P / Name=x' -o " + f.Path("00001234.dat"),
+           "apply " + image + " " + f.Path("p.toml") + " -o " + f.Path("p.toml"),
+           "apply " + image + " " + f.Path("p.toml") + " -o " + f.Path("00001234.dat"),
+           "eeprom-inject " + image + " " + f.Path("e.eep") + " -o " + f.Path("e.eep"),
+           "eeprom-inject " + image + " " + f.Path("e.eep") + " -o " + f.Path("00001234.dat"),
+           "image " + f.Path("d.toml") + " " + f.Path("d.toml"),
+       }) {
+    SCOPED_TRACE(args);
+    const auto run = test::RunTool(args, f.dir);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("input"), std::string::npos) << run.err;
+    for (std::size_t k = 0; k < files.size(); ++k)
+      EXPECT_EQ(test::ReadFile(f.dir.File(files[k])), before[k]) << files[k];
   }
 }
 

@@ -36,33 +36,6 @@ Bytes BoardImage() {
   return image;
 }
 
-// Runs act on the next modal window once it is up: exec() blocks the test until the window
-// closes. A window still open 10 s after act is closed, so that a fault fails the test rather
-// than hanging it.
-void OnNextModal(std::function<void(QWidget*)> act) {
-  auto* poll = new QTimer;
-  auto started = std::make_shared<QElapsedTimer>();
-  started->start();
-  QObject::connect(poll, &QTimer::timeout, [poll, act, started] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible()) {
-      if (started->elapsed() > 10000) poll->deleteLater();
-      return;
-    }
-    poll->stop();
-    poll->deleteLater();
-    QPointer<QWidget> guard(modal);
-    act(modal);
-    QTimer::singleShot(10000, [guard] {
-      if (guard && guard->isVisible()) {
-        qWarning("a modal window was left open");
-        guard->close();
-      }
-    });
-  });
-  poll->start(10);
-}
-
 QLineEdit* FileNameEdit(QWidget* modal) {
   auto* dialog = qobject_cast<QFileDialog*>(modal);
   return dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;

@@ -116,19 +116,6 @@ struct Loaded {
   }
 };
 
-// Types any text, one key event per character, as a keyboard with those keys would.
-void Type(QWidget* widget, const QString& text) {
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
-    const QString key = text.mid(i, n);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, key);
-    QApplication::sendEvent(widget, &press);
-    QApplication::sendEvent(widget, &release);
-    i += n - 1;
-  }
-}
-
 void Wheel(QWidget* widget, int steps) {
   const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
   QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,

@@ -1,14 +1,21 @@
 // A temporary program folder with a Settings folder, image files in it, and a main window whose
-// dialogs and message boxes are answered by a script instead of a user.
+// dialogs and message boxes are answered by a script instead of a user; typing any text, and
+// acting on a real modal window once it is up.
 #pragma once
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -141,6 +148,46 @@ class WindowFixture {
   QTemporaryDir xdg_;     // the same
   std::unique_ptr<TForm1> form_;
 };
+
+// Runs act on the next modal window once it is up: exec() blocks the test until the window
+// closes. A window still open 10 s after act is closed, so that a fault fails the test rather
+// than hanging it.
+inline void OnNextModal(std::function<void(QWidget*)> act) {
+  auto* poll = new QTimer;
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  QObject::connect(poll, &QTimer::timeout, [poll, act, started] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) {
+      if (started->elapsed() > 10000) poll->deleteLater();
+      return;
+    }
+    poll->stop();
+    poll->deleteLater();
+    QPointer<QWidget> guard(modal);
+    act(modal);
+    QTimer::singleShot(10000, [guard] {
+      if (guard && guard->isVisible()) {
+        qWarning("a modal window was left open");
+        guard->close();
+      }
+    });
+  });
+  poll->start(10);
+}
+
+// Types any text, one key event per character, as a keyboard with those keys would.
+inline void Type(QWidget* widget, const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
+    const QString key = text.mid(i, n);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, key);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+    i += n - 1;
+  }
+}
 
 // An image of kImageSize bytes with a good setup block for blockId at kBlockAt; bytes puts
 // values into the block (offsets from the block's first byte) before the checksum is set.

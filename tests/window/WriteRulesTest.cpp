@@ -11,16 +11,19 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
-#include <filesystem>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "WindowFixture.h"
+#include "WriteRequests.h"
 #include "app/ProfileDialogs.h"
 #include "app/StatusBar.h"
 #include "image/ImageBuffer.h"
+#include "settings/SettingNames.h"
 
 using namespace zarn::test;
 
@@ -28,6 +31,9 @@ class WriteRulesTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void everyRequestOfTheTable_data();
+  void everyRequestOfTheTable();
+  void aTextCutShortByAnEditTakesEdits();
   void anEditThatMakesTheDecoyPassIsRefused_data();
   void anEditThatMakesTheDecoyPassIsRefused();
   void aProfileThatMakesTheDecoyPassIsNotApplied();
@@ -146,33 +152,6 @@ void Retype(QLineEdit* edit, const QString& text) {
   QTest::keyClicks(edit, text);
 }
 
-// Runs act on the next modal window once it is up: exec() blocks the test until the window
-// closes. A window still open 10 s after act is closed, so that a fault fails the test rather
-// than hanging it.
-void OnNextModal(std::function<void(QWidget*)> act) {
-  auto* poll = new QTimer;
-  auto started = std::make_shared<QElapsedTimer>();
-  started->start();
-  QObject::connect(poll, &QTimer::timeout, [poll, act, started] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible()) {
-      if (started->elapsed() > 10000) poll->deleteLater();
-      return;
-    }
-    poll->stop();
-    poll->deleteLater();
-    QPointer<QWidget> guard(modal);
-    act(modal);
-    QTimer::singleShot(10000, [guard] {
-      if (guard && guard->isVisible()) {
-        qWarning("a modal window was left open");
-        guard->close();
-      }
-    });
-  });
-  poll->start(10);
-}
-
 // How another program writes the file: replacing it (a new file under the name, as an editor
 // or zarn-settings saves), or over its bytes in place, keeping even its modification time (a
 // write within the clock's tick, or a tool that restores it).
@@ -193,6 +172,161 @@ void WriteBehindTheWindow(const QString& path, const Bytes& bytes, Writer how) {
 }
 
 }  // namespace
+
+// The table of write requests that set, apply, eeprom-inject and image are put to
+// (tests/tools/WriteRuleTest.cpp), through the window's writers: an edit of each value in its
+// control, Apply Settings of the values as a profile, and Inject EEProm at the case's EEPROM
+// place. Each gives the same answer. A refused edit is told where the user looks: the status
+// bar, or the tooltip of a control that takes no edit; a text field takes no character it
+// cannot store and no more than it holds, and says so, so that what is stored is never the
+// request.
+namespace requests = zarn::test::requests;
+
+// The control of the setting named name, or null.
+QWidget* ControlNamed(const TForm1& w, const std::string& name) {
+  const zarn::FoundSetting found = zarn::SettingNames(w.Plan()).Find(name);
+  if (found.kind != zarn::NameLookup::kFound) return nullptr;
+  return w.ControlOf(w.Plan().controls[*found.control].record);
+}
+
+// The main window with the board of the table's case what loaded.
+void LoadCase(WindowFixture& f, const requests::Case& c) {
+  f.PutSettings(requests::kBlockId, requests::SettingsOf(c));
+  f.Window().LoadBios(f.PutImage("requests.bin", requests::ImageOf(c)));
+}
+
+void WriteRulesTest::everyRequestOfTheTable_data() {
+  QTest::addColumn<int>("index");
+  QTest::addColumn<QString>("writer");
+  for (std::size_t i = 0; i < requests::Cases().size(); ++i) {
+    const requests::Case& c = requests::Cases()[i];
+    if (c.oneAtATime) QTest::addRow("%s, edit", c.what) << int(i) << "edit";
+    QTest::addRow("%s, Apply Settings", c.what) << int(i) << "apply";
+    if (c.eeprom) QTest::addRow("%s, Inject EEProm", c.what) << int(i) << "inject";
+  }
+}
+
+void WriteRulesTest::everyRequestOfTheTable() {
+  QFETCH(int, index);
+  QFETCH(QString, writer);
+  const requests::Case& c = requests::Cases()[static_cast<std::size_t>(index)];
+  WindowFixture f;
+  LoadCase(f, c);
+  const Bytes before = requests::ImageOf(c);
+  TForm1& w = f.Window();
+  QCOMPARE(w.PageControl->count(), 1);
+  auto inMemory = [&] { return Bytes(w.Image().Data(), w.Image().Data() + before.size()); };
+  // Whether every value asked for is in the image as set would write it.
+  auto holdsRequest = [&] {
+    const Bytes now = inMemory();
+    for (const auto& [label, value] : c.values)
+      for (const requests::Setting& s : c.settings) {
+        if (s.label != label) continue;
+        const Bytes wanted = s.list
+                                 ? Number(static_cast<std::uint32_t>(std::stoul(value.substr(1))))
+                                 : TextBytes(value, s.size);
+        if (!std::equal(wanted.begin(), wanted.end(), now.begin() + requests::kBlockAt + s.offset))
+          return false;
+      }
+    return true;
+  };
+  QString said;  // what the window told
+  bool written = false;
+  if (writer == "edit") {
+    for (const auto& [label, value] : c.values) {
+      QWidget* control = ControlNamed(w, "P / " + label);
+      QVERIFY(control);
+      if (!control->isEnabled()) {
+        said += control->toolTip() + '\n';
+        continue;
+      }
+      if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        edit->selectAll();
+        Type(edit, QString::fromStdString(value));
+        // What typing was refused is told as it happens; what leaving the field was refused,
+        // after.
+        said += w.Status().NoteText() + '\n';
+        QTest::keyClick(edit, Qt::Key_Tab);
+      } else {
+        auto* list = qobject_cast<QComboBox*>(control);
+        QVERIFY(list);
+        list->setFocus();
+        const int to = std::stoi(value.substr(1));
+        for (int k = list->currentIndex(); k < to; ++k) QTest::keyClick(list, Qt::Key_Down);
+        for (int k = list->currentIndex(); k > to; --k) QTest::keyClick(list, Qt::Key_Up);
+      }
+      said += w.Status().NoteText() + '\n';
+    }
+    written = holdsRequest();
+  } else if (writer == "apply") {
+    const std::string profile = requests::ProfileOf(c);
+    WriteFile(f.Path("p.toml").toStdString(), Bytes(profile.begin(), profile.end()));
+    w.Profiles()->confirmApply = [&](const zarn::ProfileReport& report, const QString& summary,
+                                     bool) {
+      said = summary + '\n' + zarn::ReportLines(report);
+      return true;
+    };
+    f.answers.push_back({true, f.Path("p.toml")});
+    w.Profiles()->ApplySettings1->trigger();
+    written = holdsRequest();
+    if (c.refused) {
+      QCOMPARE(inMemory(), before);
+    }
+  } else {
+    const Bytes chip = requests::EepromOf(c, before);
+    WriteFile(f.Path("e.eep").toStdString(), chip);
+    f.answers.push_back({true, f.Path("e.eep")});
+    w.InjectEEProm1->trigger();
+    for (const MessageSeen& m : f.messages) said += m.text + ": " + m.details + '\n';
+    const Bytes now = inMemory();
+    const std::size_t at = requests::kBlockAt + static_cast<std::size_t>(*c.eeprom);
+    written = std::equal(chip.begin(), chip.end(), now.begin() + at) && now != before;
+    if (c.refused) {
+      QCOMPARE(now, before);
+    }
+  }
+  QVERIFY2(written == (c.refused == nullptr), qPrintable(said));
+  if (c.refused) QVERIFY2(said.contains(QString::fromUtf8(c.refused)), qPrintable(said));
+  if (writer != "edit") QCOMPARE(w.ImageChanged(), written);
+}
+
+// A text too long to edit is shown and takes no edit; once an edit of a field inside it cuts it
+// short, it takes edits, as it would after a load of the image as it is, and undo makes it too
+// long again.
+void WriteRulesTest::aTextCutShortByAnEditTakesEdits() {
+  const auto& cases = requests::Cases();
+  const auto c = std::find_if(cases.begin(), cases.end(), [](const requests::Case& k) {
+    return std::string(k.what) == "a text made editable by another given another value";
+  });
+  QVERIFY(c != cases.end());
+  WindowFixture f;
+  LoadCase(f, *c);
+  TForm1& w = f.Window();
+  auto* cut = qobject_cast<QLineEdit*>(ControlNamed(w, "P / Cut"));
+  auto* whole = qobject_cast<QLineEdit*>(ControlNamed(w, "P / Long"));
+  QVERIFY(cut && whole);
+  QVERIFY(!whole->isEnabled());
+  QCOMPARE(whole->text().size(), qsizetype{zarn::kMaxEditLength});
+
+  Retype(cut, "x");
+  QTest::keyClick(cut, Qt::Key_Tab);
+  QVERIFY(whole->isEnabled());
+  QCOMPARE(whole->text(), QString(16, 'L') + 'x');
+  // Its field holds more than an edit takes.
+  QCOMPARE(whole->maxLength(), int(zarn::kMaxEditLength));
+  Retype(whole, "y");
+  QTest::keyClick(whole, Qt::Key_Tab);
+  QVERIFY2(w.Status().NoteText().isEmpty(), qPrintable(w.Status().NoteText()));
+  QCOMPARE(w.Image().Data()[requests::kBlockAt + 0x40], std::uint8_t{'y'});
+  QCOMPARE(w.Image().Data()[requests::kBlockAt + 0x41], std::uint8_t{0});
+
+  w.Undo1->trigger();
+  w.Undo1->trigger();
+  QVERIFY(!whole->isEnabled());
+  QCOMPARE(whole->text().size(), qsizetype{zarn::kMaxEditLength});
+}
 
 // Typing EVIL and leaving the field, or saving while still in it, is refused on the spot: the
 // field shows the old text, the status bar says why, the image stays as loaded, and the save
