@@ -445,6 +445,11 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
   std::vector<QWidget*> pageWidgets;
   pageWidgets.reserve(plan.pages.size());
   auto link = [&controls](QWidget* control, std::uint32_t record) {
+    control->setProperty(kRecordProperty, record);
+    controls[record] = control;
+  };
+  // A page or control kept: its record moves when the description above it changes.
+  auto relink = [&controls](QWidget* control, std::uint32_t record) {
     if (LinkedRecord(control) != record) control->setProperty(kRecordProperty, record);
     controls[record] = control;
   };
@@ -465,7 +470,11 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
       page->setAutoFillBackground(true);
     }
     if (page->objectName() != name) page->setObjectName(name);
-    link(page, plan.pages[i].record);
+    if (keptPage[i] != nullptr) {
+      relink(page, plan.pages[i].record);
+    } else {
+      link(page, plan.pages[i].record);
+    }
     pageWidgets.push_back(page);
     // On its page control before anything is placed on it, so that the controls size
     // themselves in the window's font.
@@ -476,7 +485,8 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
   for (const PlannedControl& c : plan.controls) ++perPage[c.page];
 
   // Widgets are made in record order, so each page's tab order is the order of placing. A
-  // page's controls follow each other in the plan.
+  // page's controls follow each other in the plan. What a widget is made from, apart from the
+  // value it shows and its record, is its page's shape: PageShapes says all of it.
   std::optional<PageFiller> filler;
   std::size_t fillerPage = plan.pages.size();
   std::vector<std::size_t> onKeptPage(kept.empty() ? 0 : plan.pages.size(), 0);
@@ -485,7 +495,7 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
       // The same shape: as many controls, of the same kinds, in the same order.
       if (onKeptPage[c.page] < keptOnPage->size()) {
         QWidget* control = (*keptOnPage)[onKeptPage[c.page]++];
-        link(control, c.record);
+        relink(control, c.record);
         ShowPlannedValue(control, c);
       }
       continue;
