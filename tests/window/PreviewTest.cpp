@@ -200,7 +200,8 @@ void PreviewTest::aClickOnAWarningShowsItsControl() {
 void PreviewTest::keepsThePagesDrawnAsBefore() {
   WindowFixture f;
   const QString desc = f.Path(QStringLiteral("board.toml"));
-  const std::string pages = std::string(kPages) + kExtraPage;
+  std::string pages = std::string(kPages) + kExtraPage;
+  pages.replace(pages.find("label = \"Owner\""), 15, "label = \"&Owner\"");
   Save(desc, kHead + pages, false);
   // The values come from the image: the fan's choice is not the description's default.
   const QString imagePath =
@@ -289,6 +290,13 @@ void PreviewTest::keepsThePagesDrawnAsBefore() {
   QCOMPARE(preview.Builds(), 5);
   QCOMPARE(w.PageControl->widget(2), extraPage.data());
   QCOMPARE(QApplication::focusWidget(), fan);
+
+  // The marked letter of a label on a page kept through all of it still leads to its control.
+  w.PageControl->setCurrentIndex(1);
+  w.PageControl->tabBar()->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), w.PageControl->tabBar());
+  QTest::keyClick(w.PageControl->tabBar(), Qt::Key_O, Qt::AltModifier);
+  QCOMPARE(QApplication::focusWidget(), mainPage->findChild<QLineEdit*>());
 }
 
 void PreviewTest::writesNothingAndSavesOnlyWhereTold() {
