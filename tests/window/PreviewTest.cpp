@@ -351,26 +351,41 @@ void PreviewTest::writesNothingAndSavesOnlyWhereTold() {
 void PreviewTest::keepsEditsUntilTheMadeImageChanges() {
   WindowFixture f;
   const QString desc = f.Path(QStringLiteral("board.toml"));
-  std::string text = std::string(kHead) + kPages;
+  // A page whose list offers the owner's text as its one name.
+  std::string text = std::string(kHead) + kPages +
+                     "[[item]]\npage = \"Names\"\n"
+                     "[[item]]\nname_list = \"fan\"\nat = [180, 8]\nnames = [\"owner\"]\n";
   Save(desc, text, false);
   TForm1& w = f.Window();
   Preview preview(w, desc, QString());
   preview.Rebuild();
-  auto* owner = w.PageControl->widget(0)->findChild<QLineEdit*>();
+  const QPointer<QWidget> mainPage = w.PageControl->widget(0), namesPage = w.PageControl->widget(2);
+  auto* owner = mainPage->findChild<QLineEdit*>();
+  auto* names = namesPage->findChild<QComboBox*>();
   QCOMPARE(owner->text(), QStringLiteral("Bench 3"));
+  QCOMPARE(names->itemText(0), QStringLiteral("Bench 3"));
   owner->setText(QStringLiteral("Typed"));
   w.EditExit(owner);
+  QCOMPARE(names->itemText(0), QStringLiteral("Typed"));
+  auto* mode = w.PageControl->widget(1)->findChild<QComboBox*>();
+  mode->setCurrentIndex(0);
+  w.FixedListChange(mode);
 
   // Pages changed, the [image] table not: the image in memory, edits and all, stays.
   Save(desc, text + "[[item]]\npage = \"More\"\n", false);
   QTRY_COMPARE(preview.Builds(), 2);
   QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(), QStringLiteral("Typed"));
   QVERIFY(w.ImageChanged());
-  // A new default makes another image: the pages show it.
+  // A new default makes another image: the pages show it, those kept as well as any other.
   text.replace(text.find("\"Bench 3\""), 9, "\"Bench 4\"");
   Save(desc, text, false);
   QTRY_COMPARE(preview.Builds(), 3);
-  QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(), QStringLiteral("Bench 4"));
+  QCOMPARE(w.PageControl->widget(0), mainPage.data());
+  QCOMPARE(w.PageControl->widget(2), namesPage.data());
+  QCOMPARE(owner->text(), QStringLiteral("Bench 4"));
+  QCOMPARE(names->itemText(0), QStringLiteral("Bench 4"));
+  QCOMPARE(w.PageControl->widget(1)->findChild<QComboBox*>(), mode);
+  QCOMPARE(mode->currentText(), QStringLiteral("UEFI"));
   QVERIFY(!w.ImageChanged());
   QCOMPARE(w.History().count(), 0);
 }
