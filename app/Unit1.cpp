@@ -716,14 +716,16 @@ void TForm1::LoadBios(const QString& path) {
                       zarn::MissingSettingsDetails(blockId, lookup_, readStatus, OwnFolder()));
           break;
         }
-        case zarn::SettingsResult::kCorrupt: {
+        case zarn::SettingsResult::kCorrupt:
+        {
           const auto problem = doc_.Settings().Problem();
           doc_.DropSettings();
           DropPages();
           ShowMessage(QStringLiteral("Corrupt .dat file"), QStringLiteral("Settings File"),
                       QMessageBox::Critical, zarn::CorruptSettingsDetails(settingsPath, problem));
           break;
-        } break;
+        }
+          break;
         case zarn::SettingsResult::kLoaded: {
           doc_.SettingsLoaded(settingsFile);
           SetTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kPlainTitle),
@@ -768,8 +770,8 @@ bool TForm1::ShowSettingsData(std::vector<std::uint8_t> settings, const zarn::By
     problem = QStringLiteral("Corrupt .dat file");
     return false;
   }
-  // The pages built stay while nothing refers to the settings data released now: those the new
-  // data draws alike are kept.
+  // The pages built for the old data are taken while its plan still holds: the build keeps those
+  // the new data draws alike and deletes the others.
   zarn::BuiltPages built = zarn::TakeBuiltPages(*PageControl, doc_.Plan(), controls_, PageShapes());
   controls_.clear();
   if (image != nullptr) {
