@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <algorithm>
+#include <unordered_map>
 
 #include "settings/Text1252.h"
 
@@ -318,18 +319,138 @@ bool FocusMarkedControl(PageTabWidget& pages, const QKeySequence& key) {
   return true;
 }
 
-ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const PageWiring& wiring) {
+namespace {
+
+void AppendNumber(std::string& out, std::uint32_t n) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+}
+
+void AppendText(std::string& out, std::string_view text) {
+  AppendNumber(out, static_cast<std::uint32_t>(text.size()));
+  out.append(text);
+}
+
+// A control kept on its page shows the value the new plan gives it.
+void ShowPlannedValue(QWidget* widget, const PlannedControl& c) {
+  switch (c.kind) {
+    case ControlKind::kLabel:
+      break;
+    case ControlKind::kFixedList:
+    case ControlKind::kNameList:
+      if (auto* list = dynamic_cast<ListControl*>(widget)) {
+        if (c.kind == ControlKind::kNameList) list->ShowNames(c.items);
+        ShowSelection(*list, c.selection);
+      }
+      break;
+    case ControlKind::kText:
+      if (auto* edit = dynamic_cast<TextControl*>(widget)) {
+        const QString text = ShownText(c.text);
+        if (edit->text() != text) edit->setText(text);
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> PageShapes(const PagePlan& plan) {
+  std::vector<std::string> shapes(plan.pages.size());
+  std::vector<std::size_t> firstOnPage(plan.pages.size(), plan.controls.size());
+  for (std::size_t i = 0; i < plan.pages.size(); ++i) AppendText(shapes[i], plan.pages[i].caption);
+  for (std::size_t i = 0; i < plan.controls.size(); ++i) {
+    const PlannedControl& c = plan.controls[i];
+    if (c.page >= shapes.size()) continue;
+    firstOnPage[c.page] = std::min(firstOnPage[c.page], i);
+    std::string& out = shapes[c.page];
+    out.push_back(static_cast<char>(c.kind));
+    const QPoint at = ScreenPlace(c);
+    AppendNumber(out, static_cast<std::uint32_t>(at.x()));
+    AppendNumber(out, static_cast<std::uint32_t>(at.y()));
+    switch (c.kind) {
+      case ControlKind::kLabel:
+        AppendText(out, c.caption);
+        break;
+      case ControlKind::kFixedList:
+        AppendNumber(out, static_cast<std::uint32_t>(c.items.size()));
+        for (std::string_view item : c.items) AppendText(out, item);
+        break;
+      case ControlKind::kNameList:
+        break;
+      case ControlKind::kText:
+        AppendNumber(out, c.maxLength);
+        out.push_back(c.editable ? 'e' : '-');
+        break;
+    }
+    // The label a control is reached by with its marked letter, by its place on the page.
+    const bool labelOnPage = c.label && *c.label >= firstOnPage[c.page] && *c.label < i;
+    AppendNumber(out, labelOnPage ? static_cast<std::uint32_t>(*c.label - firstOnPage[c.page])
+                                  : 0xFFFFFFFFu);
+  }
+  return shapes;
+}
+
+BuiltPages TakeBuiltPages(const PageTabWidget& pages, const PagePlan& plan,
+                          const ControlMap& controls, std::vector<std::string> shapes) {
+  BuiltPages built;
+  if (static_cast<std::size_t>(pages.count()) != plan.pages.size() ||
+      shapes.size() != plan.pages.size())
+    return built;
+  built.shapes = std::move(shapes);
+  built.controls.resize(plan.pages.size());
+  for (std::size_t i = 0; i < plan.pages.size(); ++i)
+    built.pages.push_back(pages.widget(static_cast<int>(i)));
+  for (const PlannedControl& c : plan.controls) {
+    const auto it = controls.find(c.record);
+    if (c.page >= built.pages.size()) continue;
+    if (it == controls.end() || PageOf(it->second) != built.pages[c.page]) {
+      // Not what was built from this plan: the page is built afresh. No shape is empty.
+      built.shapes[c.page].clear();
+      continue;
+    }
+    built.controls[c.page].push_back(it->second);
+  }
+  return built;
+}
+
+ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const PageWiring& wiring,
+                             BuiltPages* built, const std::vector<std::string>* shapes) {
   // Controls are made on a hidden page control, so nothing is laid out or drawn until the
   // whole build is done.
   const bool wasVisible = pages.isVisible();
   if (wasVisible) pages.setVisible(false);
-  pages.Clear();
+
+  // The built page each page of the plan keeps, if any: the first of the same shape not taken.
+  std::vector<QWidget*> keptPage(plan.pages.size(), nullptr);
+  std::vector<const std::vector<QWidget*>*> keptControls(plan.pages.size(), nullptr);
+  std::vector<QWidget*> kept;
+  if (built != nullptr && shapes != nullptr && shapes->size() == plan.pages.size() &&
+      built->shapes.size() == built->pages.size() &&
+      built->controls.size() == built->pages.size()) {
+    std::unordered_map<std::string_view, std::vector<std::size_t>> byShape;
+    for (std::size_t j = built->pages.size(); j-- > 0;)
+      if (!built->shapes[j].empty()) byShape[built->shapes[j]].push_back(j);
+    for (std::size_t i = 0; i < plan.pages.size(); ++i) {
+      const auto it = byShape.find((*shapes)[i]);
+      if (it == byShape.end() || it->second.empty()) continue;
+      const std::size_t j = it->second.back();
+      it->second.pop_back();
+      keptPage[i] = built->pages[j];
+      keptControls[i] = &built->controls[j];
+      kept.push_back(built->pages[j]);
+    }
+  }
+  pages.Clear(kept);
 
   ControlMap controls;
   std::vector<QWidget*> pageWidgets;
   pageWidgets.reserve(plan.pages.size());
   auto link = [&controls](QWidget* control, std::uint32_t record) {
     control->setProperty(kRecordProperty, record);
+    controls[record] = control;
+  };
+  // A page or control kept: its record moves when the description above it changes.
+  auto relink = [&controls](QWidget* control, std::uint32_t record) {
+    if (LinkedRecord(control) != record) control->setProperty(kRecordProperty, record);
     controls[record] = control;
   };
   // Qt queues a polish request for every new widget, and polishing one later (when it is
@@ -341,11 +462,19 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     return widget;
   };
   for (std::size_t i = 0; i < plan.pages.size(); ++i) {
-    auto* page = new QWidget();
-    page->setObjectName(QString::fromStdString(PageObjectName(i)));
-    // Pages have the window's colour, like the opaque labels on them.
-    page->setAutoFillBackground(true);
-    link(page, plan.pages[i].record);
+    QWidget* page = keptPage[i];
+    const QString name = QString::fromStdString(PageObjectName(i));
+    if (page == nullptr) {
+      page = new QWidget();
+      // Pages have the window's colour, like the opaque labels on them.
+      page->setAutoFillBackground(true);
+    }
+    if (page->objectName() != name) page->setObjectName(name);
+    if (keptPage[i] != nullptr) {
+      relink(page, plan.pages[i].record);
+    } else {
+      link(page, plan.pages[i].record);
+    }
     pageWidgets.push_back(page);
     // On its page control before anything is placed on it, so that the controls size
     // themselves in the window's font.
@@ -356,10 +485,21 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
   for (const PlannedControl& c : plan.controls) ++perPage[c.page];
 
   // Widgets are made in record order, so each page's tab order is the order of placing. A
-  // page's controls follow each other in the plan.
+  // page's controls follow each other in the plan. What a widget is made from, apart from the
+  // value it shows and its record, is its page's shape: PageShapes says all of it.
   std::optional<PageFiller> filler;
   std::size_t fillerPage = plan.pages.size();
+  std::vector<std::size_t> onKeptPage(kept.empty() ? 0 : plan.pages.size(), 0);
   for (const PlannedControl& c : plan.controls) {
+    if (const auto* keptOnPage = keptControls[c.page]) {
+      // The same shape: as many controls, of the same kinds, in the same order.
+      if (onKeptPage[c.page] < keptOnPage->size()) {
+        QWidget* control = (*keptOnPage)[onKeptPage[c.page]++];
+        relink(control, c.record);
+        ShowPlannedValue(control, c);
+      }
+      continue;
+    }
     if (c.page != fillerPage) {
       filler.reset();
       filler.emplace(pageWidgets[c.page], perPage[c.page]);

@@ -136,8 +136,33 @@ class ControlGroup : public QWidget {
 // The page a control stands on, through any control groups; null for none.
 QWidget* PageOf(QWidget* control);
 
+// What the widgets of each page of plan are made from, one text a page: its caption and, for
+// each control in order, its kind, place, caption or fixed items, length limit and whether it
+// takes typing. Not the values shown nor the records: two pages of the same shape are built
+// alike and differ only in what they show and link with.
+std::vector<std::string> PageShapes(const PagePlan& plan);
+
+// The pages now on the page control with their shapes (PageShapes, with whatever the caller
+// adds to them) and each page's controls in the order of the plan they were built from, taken
+// while that plan is still valid: for a build of a new plan to keep the widgets of the pages it
+// has again, unchanged.
+struct BuiltPages {
+  std::vector<std::string> shapes;
+  std::vector<QWidget*> pages;
+  std::vector<std::vector<QWidget*>> controls;
+};
+BuiltPages TakeBuiltPages(const PageTabWidget& pages, const PagePlan& plan,
+                          const ControlMap& controls, std::vector<std::string> shapes);
+
 // Removes the old pages and builds the plan's pages and controls; the first page is current
 // afterwards. Returns record offset to page or control.
-ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const PageWiring& wiring);
+//
+// With built, a page whose shape (shapes, one per page of plan) is that of a built page keeps
+// that page's widgets, linked with the new records and showing the values of the new plan; the
+// built pages not kept are deleted. Pages are matched by shape in order, so a page moved keeps
+// its widgets too.
+ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const PageWiring& wiring,
+                             BuiltPages* built = nullptr,
+                             const std::vector<std::string>* shapes = nullptr);
 
 }  // namespace zarn

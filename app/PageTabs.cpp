@@ -15,6 +15,7 @@
 #include <QStylePainter>
 #include <QTabBar>
 #include <algorithm>
+#include <unordered_set>
 
 #include "settings/PagePlan.h"
 
@@ -443,7 +444,7 @@ PageTabWidget::~PageTabWidget() {
 }
 
 int PageTabWidget::addTab(QWidget* page, const QString& caption) {
-  page->setParent(panel_);
+  if (page->parentWidget() != panel_) page->setParent(panel_);
   page->hide();
   pages_.push_back(page);
   bar_->AddTab(caption);
@@ -462,6 +463,21 @@ void PageTabWidget::Clear() {
   bar_->raise();
   bar_->Clear();
   delete old;
+}
+
+void PageTabWidget::Clear(const std::vector<QWidget*>& keep) {
+  if (keep.empty()) {
+    Clear();
+    return;
+  }
+  const std::unordered_set<const QWidget*> kept(keep.begin(), keep.end());
+  std::vector<QWidget*> dropped;
+  for (QWidget* page : pages_)
+    if (kept.count(page) == 0) dropped.push_back(page);
+  shown_ = nullptr;
+  pages_.clear();
+  bar_->Clear();
+  for (QWidget* page : dropped) delete page;
 }
 
 QWidget* PageTabWidget::widget(int index) const {

@@ -104,6 +104,9 @@ class PageTabWidget : public QWidget {
   int addTab(QWidget* page, const QString& caption);
   // Removes and deletes every page.
   void Clear();
+  // Removes every page and deletes those not in keep: the pages kept stay on the control, to be
+  // added again with addTab.
+  void Clear(const std::vector<QWidget*>& keep);
 
   int count() const { return static_cast<int>(pages_.size()); }
   QWidget* widget(int index) const;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QToolBar>
 #include <algorithm>
 
@@ -32,9 +33,12 @@ QString Located(const QString& file, const tool::Diagnostic& d, const char* what
 }
 
 // Where the person was: the page, and the focused control by its setting's name (its record
-// moves when the description above it changes) and by its place among its page's controls.
+// moves when the description above it changes) and by its place among its page's controls. A
+// page drawn as before keeps its widgets through the rebuild: then the same widgets are shown
+// and focused, wherever the page went.
 struct Place {
   int page = -1;
+  QPointer<QWidget> pageWidget, focused;
   std::string name;
   std::optional<std::size_t> indexOnPage;
 };
@@ -42,7 +46,9 @@ struct Place {
 Place Where(const TForm1& form) {
   Place p;
   p.page = form.PageControl->currentIndex();
+  p.pageWidget = form.PageControl->currentWidget();
   const auto record = LinkedRecord(form.focusWidget());
+  if (record) p.focused = form.focusWidget();
   const PagePlan& plan = form.Plan();
   const auto control = record ? plan.ControlAt(*record) : std::nullopt;
   if (!control) return p;
@@ -57,7 +63,13 @@ Place Where(const TForm1& form) {
 void GoBack(TForm1& form, const Place& p) {
   const int pages = form.PageControl->count();
   if (pages == 0) return;
-  form.PageControl->setCurrentIndex(std::clamp(p.page, 0, pages - 1));
+  const int kept = form.PageControl->indexOf(p.pageWidget);
+  form.PageControl->setCurrentIndex(kept >= 0 ? kept : std::clamp(p.page, 0, pages - 1));
+  if (p.focused && PageOf(p.focused) == form.PageControl->currentWidget() &&
+      p.focused->isEnabled()) {
+    p.focused->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   if (!p.indexOnPage) return;
   const PagePlan& plan = form.Plan();
   const auto page = static_cast<std::size_t>(form.PageControl->currentIndex());

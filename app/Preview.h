@@ -1,7 +1,8 @@
 // The live preview of a settings description (zarn-setup --preview DESC.toml [IMAGE]): the
 // description compiled in memory and shown in the main window on IMAGE, or on the image its
 // [image] table makes, and built again each time the file is saved, on the same page and with
-// the focus where it was. A bar above the pages lists the description's mistakes and the
+// the focus where it was. Only the pages the save changed are built anew: the others keep their
+// widgets, showing the new values (see BuildPageControls). A bar above the pages lists the description's mistakes and the
 // warnings of the check as FILE:LINE:COLUMN: lines; a click on one shows its control framed.
 // The preview writes nothing: not the description, not the Settings folder, not the image (the
 // image in memory has no file behind it; Save BIOS As writes it where the person names).

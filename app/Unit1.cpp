@@ -629,7 +629,16 @@ void TForm1::RefreshNameLists() {
   zarn::RefillNameLists(doc_.Plan(), controls_);
 }
 
-void TForm1::BuildPages() {
+std::vector<std::string> TForm1::PageShapes() const {
+  std::vector<std::string> shapes = zarn::PageShapes(doc_.Plan());
+  const zarn::PagePlan& plan = doc_.Plan();
+  for (std::size_t i = 0; i < plan.controls.size(); ++i)
+    if (const auto why = doc_.WhyReadOnly(i); why && plan.controls[i].page < shapes.size())
+      shapes[plan.controls[i].page].append("\0read-only: ", 12).append(*why);
+  return shapes;
+}
+
+void TForm1::BuildPages(zarn::BuiltPages* built) {
   controls_.clear();
   zarn::PageWiring wiring;
   wiring.fixedList = [this](QComboBox* list) {
@@ -648,8 +657,12 @@ void TForm1::BuildPages() {
     const zarn::PlannedControl* planned = PlannedOf(edit);
     status_->Note(zarn::FullFieldText(planned ? SettingNameOf(*planned) : QString(), maxLength));
   };
-  controls_ = zarn::BuildPageControls(*PageControl, doc_.Plan(), wiring);
-  // A control over the setup block's header shows its value but takes no edit.
+  std::vector<std::string> shapes;
+  if (built != nullptr) shapes = PageShapes();
+  controls_ = zarn::BuildPageControls(*PageControl, doc_.Plan(), wiring, built,
+                                      built != nullptr ? &shapes : nullptr);
+  // A control over the setup block's header shows its value but takes no edit (the pages kept
+  // are those that showed the same).
   for (std::size_t i = 0; i < doc_.Plan().controls.size(); ++i) {
     const auto why = doc_.WhyReadOnly(i);
     if (!why) continue;
@@ -757,9 +770,10 @@ bool TForm1::ShowSettingsData(std::vector<std::uint8_t> settings, const zarn::By
     problem = QStringLiteral("Corrupt .dat file");
     return false;
   }
-  // The old pages refer to the settings data released now.
+  // The pages built for the old data are taken while its plan still holds: the build keeps those
+  // the new data draws alike and deletes the others.
+  zarn::BuiltPages built = zarn::TakeBuiltPages(*PageControl, doc_.Plan(), controls_, PageShapes());
   controls_.clear();
-  PageControl->Clear();
   if (image != nullptr) {
     // A new image: as a load of it, with no file behind it.
     history_->clear();
@@ -778,7 +792,7 @@ bool TForm1::ShowSettingsData(std::vector<std::uint8_t> settings, const zarn::By
   const zarn::EepromFlags flags = zarn::EepromState(doc_.Settings(), doc_.Image());
   InjectEEProm1->setEnabled(flags.inject);
   ExtractEEprom1->setEnabled(flags.extract);
-  BuildPages();
+  BuildPages(&built);
   HistoryMoved();
   return true;
 }

@@ -136,7 +136,9 @@ class TForm1 : public QMainWindow {
   // Whether the image in memory differs from the file as it was loaded or last saved to
   // ImagePath.
   bool ImageChanged() const;
-  void BuildPages();
+  // Builds the pages of the plan; with built, the pages of the same shape keep their widgets
+  // (see zarn::BuildPageControls).
+  void BuildPages(zarn::BuiltPages* built = nullptr);
   void RefreshNameLists();
   // File > Export Settings... and File > Apply Settings...
   zarn::ProfileCommands* Profiles() const { return profiles_; }
@@ -223,6 +225,8 @@ class TForm1 : public QMainWindow {
   void MarkSaved();
   // The folder of the image, or of the last image opened, for the open dialog to start in.
   QString LastFolder() const;
+  // The shapes of the plan's pages as built here: with what makes a control read-only.
+  std::vector<std::string> PageShapes() const;
   // The image has no pages now: nothing built for an earlier one may act on it.
   void DropPages();
   void ListChange(QObject* Sender);

@@ -1,7 +1,11 @@
 // The preview's rebuild after a save, on the board of 2,000 controls described as a person
 // would write it (its dump): from the file saved to the pages built again, next to the bare
 // work inside it (compiling the description) and to loading the same board from its image and
-// settings file, which builds the same pages.
+// settings file, which builds every page.
+//
+// Three edits: the title (every page drawn as before: all keep their widgets), one label moved
+// on one page (that page is built again), and an origin set at the first page, which moves
+// every control of every page (all of them are built again: the most a save can cost).
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +22,8 @@ namespace {
 
 using namespace zarn;
 using namespace zarn::bench;
+
+enum class Edit { kTitle, kOnePage, kEveryPage };
 
 struct PreviewedBoard {
   QTemporaryDir dir;
@@ -40,11 +46,25 @@ struct PreviewedBoard {
     preview->Rebuild();
     QCoreApplication::processEvents();
   }
-  // Saves the description with its title changed, as a person's edit of one line.
-  void Save() {
+  // Saves the description with one line changed, as a person's edit; each save differs from
+  // the one before.
+  void Save(Edit edit = Edit::kTitle) {
     std::string edited = text;
-    const std::size_t at = edited.find("title = \"");
-    edited.insert(at + 9, std::to_string(version++) + " ");
+    const int n = version++;
+    switch (edit) {
+      case Edit::kTitle:
+        edited.insert(edited.find("title = \"") + 9, std::to_string(n) + " ");
+        break;
+      case Edit::kOnePage: {
+        const std::size_t at = edited.find("at = [", edited.find("page = \"Page 20\"")) + 6;
+        edited.insert(at, std::to_string(n % 2 + 1));
+        break;
+      }
+      case Edit::kEveryPage:
+        edited.insert(edited.find("[[item]]", edited.find("page = \"Page 0\"")),
+                      "[[item]]\norigin = [0, " + std::to_string(n % 2 + 1) + "]\n");
+        break;
+    }
     test::WriteFile(description.toStdString(), test::Bytes(edited.begin(), edited.end()));
   }
 };
@@ -54,10 +74,11 @@ struct PreviewedBoard {
 // build, the page and focus put back.
 void BM_PreviewSaveToPages(benchmark::State& state) {
   PreviewedBoard w;
+  const auto edit = static_cast<Edit>(state.range(0));
   if (w.form->PageControl->count() != 40) state.SkipWithError("the board was not shown");
   for (auto _ : state) {
     const int before = w.preview->Builds();
-    w.Save();
+    w.Save(edit);
     QElapsedTimer waited;
     waited.start();
     while (w.preview->Builds() == before && waited.elapsed() < 5000)
@@ -67,19 +88,41 @@ void BM_PreviewSaveToPages(benchmark::State& state) {
   state.counters["controls"] = 2000;
   state.counters["bar_lines"] = w.preview->BarLines().size();
 }
-BENCHMARK(BM_PreviewSaveToPages)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_PreviewSaveToPages)
+    ->ArgName("edit")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
-// The rebuild itself, without the watcher and the pause.
+// The rebuild itself, without the watcher and the pause; the save is not timed.
 void BM_PreviewRebuild(benchmark::State& state) {
   PreviewedBoard w;
+  const auto edit = static_cast<Edit>(state.range(0));
+  const QWidget* kept = w.form->PageControl->widget(39);
+  bool keptAll = true;
   for (auto _ : state) {
-    w.Save();
+    state.PauseTiming();
+    w.Save(edit);
+    state.ResumeTiming();
     w.preview->Rebuild();
     QCoreApplication::processEvents();
+    keptAll = keptAll && w.form->PageControl->widget(39) == kept;
   }
+  if (w.form->PageControl->count() != 40) state.SkipWithError("the board was not shown");
   state.counters["controls"] = 2000;
+  // Whether the last page kept its widgets through every save.
+  state.counters["kept_last_page"] = keptAll;
 }
-BENCHMARK(BM_PreviewRebuild)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PreviewRebuild)
+    ->ArgName("edit")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 // The bare work inside it: the description compiled in memory.
 void BM_CompileAlone(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QUndoStack>
 #include <QtTest>
 #include <filesystem>
@@ -40,6 +41,12 @@ const char kPages[] =
     "[[item]]\nlabel = \"Boot mode\"\nat = [8, 12]\n"
     "[[item]]\nfixed_list = \"mode\"\nat = [180, 8]\ntexts = [\"Legacy\", \"UEFI\"]\n";
 
+// A third page, for changes that leave the others alone.
+const char kExtraPage[] =
+    "[[item]]\npage = \"Extra\"\n"
+    "[[item]]\nlabel = \"Fan\"\nat = [8, 12]\n"
+    "[[item]]\nfixed_list = \"fan\"\nat = [180, 8]\ntexts = [\"Quiet\", \"Normal\", \"Full\"]\n";
+
 // Writes text as an editor does: in place, or as a new file renamed over the old one.
 void Save(const QString& path, const std::string& text, bool rename) {
   const std::string target = path.toStdString();
@@ -72,6 +79,7 @@ class PreviewTest : public QObject {
  private slots:
   void followsTheFileOnDisk();
   void aClickOnAWarningShowsItsControl();
+  void keepsThePagesDrawnAsBefore();
   void writesNothingAndSavesOnlyWhereTold();
   void keepsEditsUntilTheMadeImageChanges();
   void saysWhatIsMissing();
@@ -189,6 +197,108 @@ void PreviewTest::aClickOnAWarningShowsItsControl() {
   QTRY_COMPARE(QApplication::focusWidget(), list);
 }
 
+void PreviewTest::keepsThePagesDrawnAsBefore() {
+  WindowFixture f;
+  const QString desc = f.Path(QStringLiteral("board.toml"));
+  std::string pages = std::string(kPages) + kExtraPage;
+  pages.replace(pages.find("label = \"Owner\""), 15, "label = \"&Owner\"");
+  Save(desc, kHead + pages, false);
+  // The values come from the image: the fan's choice is not the description's default.
+  const QString imagePath =
+      f.PutImage(QStringLiteral("board.bin"), BlockImage(0x5eed0042, {{0x24, {1, 0, 0, 0}}}));
+  TForm1& w = f.Window();
+  Preview preview(w, desc, imagePath);
+  preview.Rebuild();
+  QCOMPARE(w.PageControl->count(), 3);
+  const QPointer<QWidget> mainPage = w.PageControl->widget(0), extraPage = w.PageControl->widget(2);
+  QPointer<QWidget> bootPage = w.PageControl->widget(1);
+  auto* fan = extraPage->findChild<QComboBox*>();
+  QCOMPARE(fan->currentText(), QStringLiteral("Normal"));
+  w.PageControl->setCurrentIndex(2);
+  fan->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), fan);
+
+  // One page changed: it alone is built again, showing the change; the others are the same
+  // widgets, and the person stays on the same page in the same control.
+  std::string text = kHead + pages;
+  text.replace(text.find("label = \"Boot mode\"\nat = [8, 12]"), 32,
+               "label = \"Boot mode\"\nat = [8, 52]");
+  Save(desc, text, false);
+  QTRY_COMPARE(preview.Builds(), 2);
+  QVERIFY(bootPage.isNull());
+  bootPage = w.PageControl->widget(1);
+  QCOMPARE(LabelOf(bootPage, QStringLiteral("Boot mode"))->y(), 52);
+  QCOMPARE(w.PageControl->widget(0), mainPage.data());
+  QCOMPARE(w.PageControl->widget(2), extraPage.data());
+  QCOMPARE(w.PageControl->currentIndex(), 2);
+  QCOMPARE(QApplication::focusWidget(), fan);
+
+  // A page added in front: every record after it moves. The pages keep their widgets, named
+  // and linked as the new plan has them, so that an edit reaches its own setting; the page and
+  // control shown are the same, at their new place.
+  text.insert(text.find("[[item]]\npage = \"Main\""), "[[item]]\npage = \"First\"\n");
+  Save(desc, text, true);
+  QTRY_COMPARE(preview.Builds(), 3);
+  QCOMPARE(w.PageControl->count(), 4);
+  QCOMPARE(w.PageControl->widget(1), mainPage.data());
+  QCOMPARE(w.PageControl->widget(2), bootPage.data());
+  QCOMPARE(w.PageControl->widget(3), extraPage.data());
+  QCOMPARE(extraPage->objectName(), QStringLiteral("Page_3"));
+  QCOMPARE(w.PageControl->currentIndex(), 3);
+  QCOMPARE(QApplication::focusWidget(), fan);
+  const auto fanRecord = LinkedRecord(fan);
+  QVERIFY(fanRecord);
+  QCOMPARE(w.ControlOf(*fanRecord), fan);
+  const auto fanControl = w.Plan().ControlAt(*fanRecord);
+  QVERIFY(fanControl);
+  QCOMPARE(SettingName(w.Plan(), *fanControl), std::string("Extra / Fan"));
+  fan->setCurrentIndex(2);
+  w.FixedListChange(fan);
+  QCOMPARE(w.ChangeLines(), QStringList{QStringLiteral("Extra / Fan: Normal \u2192 Full")});
+
+  // A field moved over the block's header: its page, drawn alike, is built again with the
+  // list read-only.
+  text.replace(text.find("mode = { offset = 0x20"), 22, "mode = { offset = 0x0c");
+  Save(desc, text, false);
+  QTRY_COMPARE(preview.Builds(), 4);
+  QVERIFY(bootPage.isNull());
+  auto* mode = w.PageControl->widget(2)->findChild<QComboBox*>();
+  QVERIFY(!mode->isEnabled());
+  QVERIFY2(mode->toolTip().startsWith(QStringLiteral("Not editable: ")),
+           qPrintable(mode->toolTip()));
+  QCOMPARE(w.PageControl->widget(3), extraPage.data());
+
+  // A page taken away: its widgets go, the others stay with the edit.
+  bootPage = w.PageControl->widget(2);
+  const std::size_t bootAt = text.find("[[item]]\npage = \"Boot\"");
+  text.erase(bootAt, text.find("[[item]]\npage = \"Extra\"") - bootAt);
+  Save(desc, text, true);
+  QTRY_COMPARE(preview.Builds(), 5);
+  QCOMPARE(w.PageControl->count(), 3);
+  QVERIFY(bootPage.isNull());
+  QCOMPARE(w.PageControl->widget(1), mainPage.data());
+  QCOMPARE(w.PageControl->widget(2), extraPage.data());
+  QCOMPARE(w.PageControl->currentIndex(), 2);
+  QCOMPARE(QApplication::focusWidget(), fan);
+  QCOMPARE(fan->currentText(), QStringLiteral("Full"));
+
+  // A mistake builds nothing: the same pages stay, the bar says why.
+  Save(desc, text + "[[item]]\nlabel = 5\n", false);
+  QTRY_VERIFY(preview.BarLines().constFirst().contains(QStringLiteral(": error: ")));
+  QCOMPARE(preview.BarLines().constLast(),
+           desc + QStringLiteral(": the pages are those of the last version without mistakes"));
+  QCOMPARE(preview.Builds(), 5);
+  QCOMPARE(w.PageControl->widget(2), extraPage.data());
+  QCOMPARE(QApplication::focusWidget(), fan);
+
+  // The marked letter of a label on a page kept through all of it still leads to its control.
+  w.PageControl->setCurrentIndex(1);
+  w.PageControl->tabBar()->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), w.PageControl->tabBar());
+  QTest::keyClick(w.PageControl->tabBar(), Qt::Key_O, Qt::AltModifier);
+  QCOMPARE(QApplication::focusWidget(), mainPage->findChild<QLineEdit*>());
+}
+
 void PreviewTest::writesNothingAndSavesOnlyWhereTold() {
   WindowFixture f;
   const QString desc = f.Path(QStringLiteral("board.toml"));
@@ -241,26 +351,41 @@ void PreviewTest::writesNothingAndSavesOnlyWhereTold() {
 void PreviewTest::keepsEditsUntilTheMadeImageChanges() {
   WindowFixture f;
   const QString desc = f.Path(QStringLiteral("board.toml"));
-  std::string text = std::string(kHead) + kPages;
+  // A page whose list offers the owner's text as its one name.
+  std::string text = std::string(kHead) + kPages +
+                     "[[item]]\npage = \"Names\"\n"
+                     "[[item]]\nname_list = \"fan\"\nat = [180, 8]\nnames = [\"owner\"]\n";
   Save(desc, text, false);
   TForm1& w = f.Window();
   Preview preview(w, desc, QString());
   preview.Rebuild();
-  auto* owner = w.PageControl->widget(0)->findChild<QLineEdit*>();
+  const QPointer<QWidget> mainPage = w.PageControl->widget(0), namesPage = w.PageControl->widget(2);
+  auto* owner = mainPage->findChild<QLineEdit*>();
+  auto* names = namesPage->findChild<QComboBox*>();
   QCOMPARE(owner->text(), QStringLiteral("Bench 3"));
+  QCOMPARE(names->itemText(0), QStringLiteral("Bench 3"));
   owner->setText(QStringLiteral("Typed"));
   w.EditExit(owner);
+  QCOMPARE(names->itemText(0), QStringLiteral("Typed"));
+  auto* mode = w.PageControl->widget(1)->findChild<QComboBox*>();
+  mode->setCurrentIndex(0);
+  w.FixedListChange(mode);
 
   // Pages changed, the [image] table not: the image in memory, edits and all, stays.
   Save(desc, text + "[[item]]\npage = \"More\"\n", false);
   QTRY_COMPARE(preview.Builds(), 2);
   QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(), QStringLiteral("Typed"));
   QVERIFY(w.ImageChanged());
-  // A new default makes another image: the pages show it.
+  // A new default makes another image: the pages show it, those kept as well as any other.
   text.replace(text.find("\"Bench 3\""), 9, "\"Bench 4\"");
   Save(desc, text, false);
   QTRY_COMPARE(preview.Builds(), 3);
-  QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(), QStringLiteral("Bench 4"));
+  QCOMPARE(w.PageControl->widget(0), mainPage.data());
+  QCOMPARE(w.PageControl->widget(2), namesPage.data());
+  QCOMPARE(owner->text(), QStringLiteral("Bench 4"));
+  QCOMPARE(names->itemText(0), QStringLiteral("Bench 4"));
+  QCOMPARE(w.PageControl->widget(1)->findChild<QComboBox*>(), mode);
+  QCOMPARE(mode->currentText(), QStringLiteral("UEFI"));
   QVERIFY(!w.ImageChanged());
   QCOMPARE(w.History().count(), 0);
 }
