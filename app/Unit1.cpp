@@ -361,6 +361,8 @@ bool TForm1::SaveOverImage(const QString& caption) {
     if (!overwrite) return false;
     saved = doc_.Save(true);
   }
+  // The save wrote the checksum byte in memory too: a control over it shows the byte saved.
+  ShowImageBytes(doc_.ChecksumFixed());
   if (!saved) {
     ShowMessage(QStringLiteral("Could not save BIOS file"), caption, QMessageBox::Critical,
                 saved.refusal == zarn::Refusal::kFileError
@@ -480,14 +482,20 @@ bool TForm1::SaveAs() {
   // Saved onto itself, it is a save, with its question when another program changed the file.
   if (!doc_.Image().ImagePath().empty() && zarn::SameFile(target, doc_.Image().ImagePath())) {
     if (!SaveOverImage(QStringLiteral("Save BIOS As"))) return false;
-  } else if (const zarn::Outcome saved = doc_.SaveAs(target); !saved) {
-    ShowMessage(QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS As"),
-                QMessageBox::Critical,
-                saved.refusal == zarn::Refusal::kFileError
-                    ? SaveFailureDetails(saved.status)
-                    : QStringLiteral("%1 was left as it was: %2.")
-                          .arg(QFileInfo(fileName).fileName(), QString::fromStdString(saved.why)));
-    return false;
+  } else {
+    const zarn::Outcome saved = doc_.SaveAs(target);
+    // The save wrote the checksum byte in memory too: a control over it shows the byte saved.
+    ShowImageBytes(doc_.ChecksumFixed());
+    if (!saved) {
+      ShowMessage(
+          QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS As"),
+          QMessageBox::Critical,
+          saved.refusal == zarn::Refusal::kFileError
+              ? SaveFailureDetails(saved.status)
+              : QStringLiteral("%1 was left as it was: %2.")
+                    .arg(QFileInfo(fileName).fileName(), QString::fromStdString(saved.why)));
+      return false;
+    }
   }
   recent_->Add(fileName);
   ShowImageState();

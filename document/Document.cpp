@@ -418,6 +418,15 @@ void Document::FollowBytes(const BytePatch& changed) {
   }
 }
 
+void Document::FixChecksum() {
+  checksumFixed_ = BytePatch();
+  if (!image_.HasSetupBlock()) return;
+  const auto at = static_cast<std::uint32_t>(image_.SetupBlockOffset()) + kSetupChecksumOffset;
+  checksumFixed_ =
+      BytePatch::Record(image_, at, 1, [](ImageBuffer& image) { image.FixSetupChecksum(); });
+  FollowBytes(checksumFixed_);
+}
+
 // --- Saved state ------------------------------------------------------------------------------
 
 void Document::MarkSaved() {
@@ -500,6 +509,7 @@ Outcome Document::Save(bool overwrite) {
   if (!overwrite && ChangedOnDisk())
     return Outcome::Refused(Refusal::kChangedOnDisk,
                             "changed by another program since it was read; not saved");
+  FixChecksum();
   if (const FileStatus saved = image_.SaveBios(image_.ImagePath()); !saved)
     return {Refusal::kFileError, saved.Message(), saved};
   MarkSaved();
@@ -509,9 +519,15 @@ Outcome Document::Save(bool overwrite) {
 Outcome Document::SaveAs(const std::string& path, bool overwrite) {
   if (Outcome ok = CheckOutput(path, true); !ok) return ok;
   if (!image_.ImagePath().empty() && SameFile(path, image_.ImagePath())) return Save(overwrite);
+  FixChecksum();
   if (const FileStatus saved = image_.SaveBios(path); !saved)
     return {Refusal::kFileError, saved.Message(), saved};
   return {};
+}
+
+std::array<std::span<const std::uint8_t>, 2> Document::BytesToSave() {
+  FixChecksum();
+  return image_.BytesToSave();
 }
 
 }  // namespace zarn

@@ -92,7 +92,8 @@ class Document {
   bool HasSettings() const { return settings_.IsLoaded() && image_.HasSetupBlock(); }
   // The plan of the pages. Its records, places and fields are those of the load; the values it
   // shows (selections, name lists' names, texts and whether they take edits) follow every step,
-  // undo and redo. Within a step, before it is committed, they are those before the step.
+  // undo and redo, and the checksum byte a save writes. Within a step, before it is committed,
+  // they are those before the step.
   const PagePlan& Plan() const { return plan_; }
 
   // Why the control cannot be edited whatever the value (its field lies over the header), or
@@ -207,7 +208,10 @@ class Document {
   // Another file does not become the image's file, and the saved state stays.
   Outcome SaveAs(const std::string& path, bool overwrite = false);
   // The image's bytes as a save writes them, for standard output.
-  std::array<std::span<const std::uint8_t>, 2> BytesToSave() { return image_.BytesToSave(); }
+  std::array<std::span<const std::uint8_t>, 2> BytesToSave();
+  // The checksum byte the last save (or BytesToSave) fixed in the image in memory, as a patch:
+  // empty when it held that value already. The plan follows it; the window shows it.
+  const BytePatch& ChecksumFixed() const { return checksumFixed_; }
 
  private:
   // The image as it is becomes the saved state, with the identity of its file.
@@ -216,6 +220,8 @@ class Document {
   // The plan's values follow the image: every control whose bytes changed (a name list's also
   // when the bytes of its names did) is planned again.
   void FollowBytes(const BytePatch& changed);
+  // Fixes the setup block's checksum byte as a save writes it, the plan following it.
+  void FixChecksum();
   // Why the image would not load as the block loaded now, its checksum fixed (nothing when it
   // would); anywhere: bytes before the block may have changed.
   std::optional<std::string> WhyNotLoading(bool anywhere);
@@ -238,6 +244,7 @@ class Document {
   // A step wrote bytes before the setup block (the EEPROM place, an edit of raw bytes): they may
   // hold tagged blocks that the load never saw, so every later step is judged by a whole scan.
   bool wroteBeforeBlock_ = false;
+  BytePatch checksumFixed_;
 };
 
 }  // namespace zarn

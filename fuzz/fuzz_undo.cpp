@@ -14,6 +14,7 @@
 //   - the bytes, their checksum fixed as a save fixes it, load as the same block;
 //   - IsModified says whether the bytes differ from the file as loaded or last saved, the
 //     checksum byte aside;
+//   - the plan shows what a load of the bytes as they are would show;
 //   - reverting every setting when only setting bytes differ leaves nothing modified;
 //   - a save writes the bytes with the checksum fixed, and refuses when another program changed
 //     the file, leaving that program's bytes.
@@ -134,6 +135,19 @@ bool SameButChecksum(Span a, Span b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), kChecksumAt) == 0 &&
          std::memcmp(a.data() + kChecksumAt + 1, b.data() + kChecksumAt + 1,
                      a.size() - kChecksumAt - 1) == 0;
+}
+
+// Whether the document's plan shows what a plan made afresh from its image shows.
+bool PlanFollows(const Document& doc) {
+  const PagePlan fresh = PlanPages(doc.Settings(), doc.Image());
+  const PagePlan& plan = doc.Plan();
+  for (std::size_t i = 0; i < fresh.controls.size(); ++i) {
+    const PlannedControl &a = plan.controls[i], &f = fresh.controls[i];
+    if (a.items != f.items || a.selection != f.selection || a.text != f.text ||
+        a.editable != f.editable || a.maxLength != f.maxLength)
+      return false;
+  }
+  return plan.controls.size() == fresh.controls.size();
 }
 
 // Whether a load of bytes, their checksum fixed, takes the setup block.
@@ -367,6 +381,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Span now = Now(doc);
     Check(std::equal(header.begin(), header.end(), now.begin() + kBlockAt));
     Check(doc.IsModified() == !SameButChecksum(now, saved));
+    Check(PlanFollows(doc));
     Check(doc.StepsDone() == done && doc.CanUndo() == (done > 0) &&
           doc.CanRedo() == (done + 1 < states.size()));
   }

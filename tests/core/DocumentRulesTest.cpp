@@ -155,9 +155,9 @@ TEST(DocumentRules, AWriteInPlaceThatKeepsTheFilesTimeIsStillAChangeOnDisk) {
 
 #endif  // _WIN32
 
-// What the plan shows follows the bytes: after every step, undo and redo it is the plan a load
-// of the image as it is would make, a name list's names, a list's choice, a text and whether a
-// text takes edits included.
+// What the plan shows follows the bytes: after every step, undo, redo and save (which writes the
+// checksum byte) it is the plan a load of the image as it is would make, a name list's names, a
+// list's choice, a text and whether a text takes edits included.
 TEST(DocumentRules, ThePlanShowsWhatTheImageHoldsAfterEveryStepUndoAndRedo) {
   test::SettingsBuilder b;
   const auto first = b.Field(0x40, 12), second = b.Field(0x4C, 12);
@@ -174,7 +174,10 @@ TEST(DocumentRules, ThePlanShowsWhatTheImageHoldsAfterEveryStepUndoAndRedo) {
       .Label(0, 0, "Long")
       .Text(0, 0, b.Field(0x100, 0x8100))
       .Label(0, 0, "Cut")
-      .Text(0, 0, b.Field(0x110, 8));
+      .Text(0, 0, b.Field(0x110, 8))
+      // Over the header's checksum byte, which a save writes in memory too.
+      .Label(0, 0, "Sum")
+      .Text(0, 0, b.Field(16, 2));
   SettingsFile settings;
   ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
   Bytes bytes = test::MakeImage(0x10000, 0x100, kBlockId, 0x8300);
@@ -184,6 +187,9 @@ TEST(DocumentRules, ThePlanShowsWhatTheImageHoldsAfterEveryStepUndoAndRedo) {
   std::fill_n(bytes.begin() + 0x100 + 0x100, 0x8080, 'L');
   bytes[0x100 + 0x100 + 0x8080] = 0;
   test::FixChecksum(bytes, 0x100);
+  // A checksum byte of 0, which the text over it shows as nothing, summed into a spare byte.
+  bytes[0x100 + 0x30] = static_cast<std::uint8_t>(bytes[0x100 + 0x30] + bytes[0x100 + 16]);
+  bytes[0x100 + 16] = 0;
   test::TempDir dir;
   test::WriteFile(dir.File("image.bin"), bytes);
   Document doc;
@@ -222,6 +228,11 @@ TEST(DocumentRules, ThePlanShowsWhatTheImageHoldsAfterEveryStepUndoAndRedo) {
   EXPECT_EQ(doc.Plan().controls[boot].items, (std::vector<std::string_view>{"Disk", "Net"}));
   while (doc.Redo() != nullptr) planAsLoaded();
   EXPECT_EQ(doc.Plan().controls[mode].selection, 1u);
+  ASSERT_TRUE(doc.SaveAs(dir.File("copy.bin")));
+  planAsLoaded();
+  ASSERT_TRUE(doc.Undo());
+  ASSERT_TRUE(doc.Save());
+  planAsLoaded();
 }
 
 }  // namespace

@@ -707,6 +707,11 @@ void WriteRulesTest::controlsOverTheHeaderShowTheirValueButTakeNoEdit() {
   QCOMPARE(Bytes(saved.begin() + kBlockAt, saved.begin() + kBlockAt + 16),
            Bytes(image.begin() + kBlockAt, image.begin() + kBlockAt + 16));
   QCOMPARE(Get32(saved, kBlockAt + 17), kBlockId);
+  // The checksum byte the save wrote is shown where the field over it is, as a load shows it.
+  QVERIFY(saved[kBlockAt + 16] != image[kBlockAt + 16]);
+  const zarn::FieldPlace sumPlace{kBlockAt + 16, 8};
+  QCOMPARE(sum->text(), zarn::ShownText(*zarn::TextAt(w.Image(), sumPlace)));
+  QCOMPARE(w.Image().Data()[kBlockAt + 16], saved[kBlockAt + 16]);
 }
 
 // The same image open in two windows, each saving its own edit: the second save asks, and
