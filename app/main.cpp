@@ -47,12 +47,28 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     if (qtHandler) qtHandler(type, context, message);
     return;
   }
+#ifdef _WIN32
+  // Windows always has a desktop: what fails is the platform plugin beside the program. Said on
+  // the console or pipe the program was started from, else in a message box.
+  constexpr char kText[] =
+      "zarn-setup: the window cannot be opened: Qt's platform plugin "
+      "(platforms\\qwindows.dll beside the program) did not start";
+  const bool piped = ::GetStdHandle(STD_ERROR_HANDLE) != nullptr;
+  if (piped || ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (!piped) (void)!std::freopen("CONOUT$", "w", stderr);
+    std::fprintf(stderr, "%s\n", kText);
+    std::fflush(stderr);
+  } else {
+    ::MessageBoxA(nullptr, kText, kPlainTitle, MB_OK | MB_ICONERROR);
+  }
+#else
   const char* display = std::getenv("DISPLAY");
   std::fprintf(stderr,
                "zarn-setup: no display to open the window on (%s); the editor needs a desktop "
                "session\n",
                display && *display ? "the display cannot be reached" : "DISPLAY is not set");
   std::fflush(stderr);
+#endif
   std::_Exit(1);
 }
 
