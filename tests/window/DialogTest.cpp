@@ -365,8 +365,14 @@ void DialogTest::unsavedChangesAreAskedAbout() {
   w.LoadBios(path);
   QTest::keyClick(w.PageControl->findChild<QComboBox*>(), Qt::Key_Down);
   QVERIFY(w.ImageChanged());
-  // The loaded file's folder is gone: a save cannot be done.
+  // The loaded file's folder is gone: a save cannot be done. On Windows a folder that the window
+  // watches goes only when the watch lets go of it, so there the file is read-only instead.
+#ifdef _WIN32
+  if (saveFails)
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+#else
   if (saveFails) QVERIFY(QDir(f.Path("sub")).removeRecursively());
+#endif
 
   f.saveAnswers.push_back(static_cast<QMessageBox::StandardButton>(answer));
   f.answers.push_back({true, next});
