@@ -504,9 +504,11 @@ bool TForm1::SaveAs() {
 }
 
 std::vector<zarn::SettingsFolder> TForm1::SettingsFolders() const {
+  // In the platform's form, as zarn-settings names them: the paths looked for are shown.
   std::optional<std::string> given;
-  if (!settingsFolder_.isEmpty()) given = LocalPath(settingsFolder_);
-  return zarn::SettingsFolders(given, LocalPath(exeFolder_), zarn::CurrentSettingsEnvironment());
+  if (!settingsFolder_.isEmpty()) given = LocalPath(QDir::toNativeSeparators(settingsFolder_));
+  return zarn::SettingsFolders(given, LocalPath(QDir::toNativeSeparators(exeFolder_)),
+                               zarn::CurrentSettingsEnvironment());
 }
 
 void TForm1::About1Click() {

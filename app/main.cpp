@@ -4,6 +4,7 @@
 // After windows.h:
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 #endif
 
 #include <QApplication>
@@ -47,23 +48,55 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     if (qtHandler) qtHandler(type, context, message);
     return;
   }
+#ifdef _WIN32
+  // Windows always has a desktop: what fails is the platform plugin beside the program. Said on
+  // the console or pipe the program was started from, else in a message box.
+  constexpr char kText[] =
+      "zarn-setup: the window cannot be opened: Qt's platform plugin "
+      "(platforms\\qwindows.dll beside the program) did not start";
+  const bool piped = ::GetStdHandle(STD_ERROR_HANDLE) != nullptr;
+  if (piped || ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (!piped) (void)!std::freopen("CONOUT$", "w", stderr);
+    std::fprintf(stderr, "%s\n", kText);
+    std::fflush(stderr);
+  } else {
+    ::MessageBoxA(nullptr, kText, kPlainTitle, MB_OK | MB_ICONERROR);
+  }
+#else
   const char* display = std::getenv("DISPLAY");
   std::fprintf(stderr,
                "zarn-setup: no display to open the window on (%s); the editor needs a desktop "
                "session\n",
                display && *display ? "the display cannot be reached" : "DISPLAY is not set");
   std::fflush(stderr);
+#endif
   std::_Exit(1);
+}
+
+// The words the program was started with, whole: on Windows from the wide command line, since
+// argv holds them in the ANSI code page, which loses every character it lacks.
+QStringList Words(int argc, char* argv[]) {
+  QStringList words;
+#ifdef _WIN32
+  int count = 0;
+  if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+    for (int i = 0; i < count; ++i) words.push_back(QString::fromWCharArray(wide[i]));
+    ::LocalFree(wide);
+    if (count == argc) return words;
+    words.clear();
+  }
+#endif
+  for (int i = 0; i < argc; ++i) words.push_back(QString::fromLocal8Bit(argv[i]));
+  return words;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const QStringList words = Words(argc, argv);
   // --help and --version are answered before the application looks for a display.
   {
-    QStringList raw;
-    for (int i = 1; i < argc; ++i) raw.push_back(QString::fromLocal8Bit(argv[i]));
-    const StartRequest early = ParseArguments(raw);
+    const StartRequest early = ParseArguments(words.mid(1));
     if (early.exitStatus == 0) return Answer(early);
   }
   // Qt takes its own options (-reverse, -display ...) wherever they stand; what follows "--" is
@@ -73,7 +106,7 @@ int main(int argc, char* argv[]) {
   QStringList afterEnd;
   for (int i = 0; i < argc; ++i) {
     if (!afterEnd.isEmpty() || (i > 0 && std::strcmp(argv[i], "--") == 0)) {
-      afterEnd.push_back(QString::fromLocal8Bit(argv[i]));
+      afterEnd.push_back(words[i]);
       continue;
     }
     qtArgv.push_back(argv[i]);
@@ -84,7 +117,14 @@ int main(int argc, char* argv[]) {
   QApplication app(qtArgc, qtArgv.data());
   starting = false;
   QApplication::setApplicationName(QStringLiteral("zarn-setup"));
-  const StartRequest request = ParseArguments(QCoreApplication::arguments().mid(1) + afterEnd);
+  // What Qt left of its part, each word taken whole from the words above (Qt keeps argv's own
+  // pointers, in their order).
+  QStringList left;
+  for (int j = 1, i = 1; j < qtArgc; ++j) {
+    while (i < argc && argv[i] != qtArgv[j]) ++i;
+    if (i < argc) left.push_back(words[i]);
+  }
+  const StartRequest request = ParseArguments(left + afterEnd);
   if (request.exitStatus >= 0) return Answer(request);
   try {
     TForm1 form;

@@ -16,6 +16,18 @@ if(ZARN_WINE64)
     string(APPEND zarn_wine_path "${dir};")
   endforeach()
   set(zarn_wine ${ZARN_WINE64})
+  # The offscreen platform reads its fonts from one folder: the faces of fonts-dejavu-core, which
+  # the Linux tests draw with too. The whole DejaVu folder would hand "Sans Serif" to the first
+  # face it holds (DejaVu Math TeX Gyre, whose line spacing is not a text font's).
+  set(zarn_font_dir ${CMAKE_BINARY_DIR}/test-fonts)
+  file(GLOB zarn_fonts /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+                       /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+                       /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+                       /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf
+                       /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf
+                       /usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf)
+  file(COPY ${zarn_fonts} DESTINATION ${zarn_font_dir})
+  string(REPLACE "/" "\\" zarn_wine_font_dir "Z:${zarn_font_dir}")
   set(ZARN_WINEPREFIX "" CACHE PATH "The wine prefix the build's programs run in (empty: wine's own)")
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

@@ -22,7 +22,11 @@ enum class SettingsFolderKind { kGiven, kOwn, kSystem, kProgram };
 struct SettingsFolder {
   std::string path;  // without a trailing separator
   SettingsFolderKind kind;
-  char separator = '/';  // of the platform: '\\' on Windows
+#ifdef _WIN32
+  char separator = '\\';  // the platform's, unless a rule for the other one made the folder
+#else
+  char separator = '/';
+#endif
   // The path of the file called name in this folder.
   std::string PathOf(const std::string& name) const;
 };

@@ -10,6 +10,7 @@
 #include "image/Hex.h"
 #include "image/ImageBuffer.h"
 #include "image/Limits.h"
+#include "image/PathText.h"
 #include "settings/SettingsFolders.h"
 #include "tools/Commands.h"
 #include "tools/SettingsTool.h"
@@ -51,20 +52,24 @@ int Install(const std::string& in, const tool::CompileResult& result, bool force
   }
   const auto folder = OwnSettingsFolder(CurrentSettingsEnvironment());
   if (!folder) {
+#ifdef _WIN32
+    Say("no settings folder of your own: APPDATA names no folder; nothing was written");
+#else
     Say("no settings folder of your own: neither XDG_DATA_HOME nor HOME names a folder; "
         "nothing was written");
+#endif
     return kFailed;
   }
   const std::string out =
       SettingsFolder{*folder, SettingsFolderKind::kOwn}.PathOf(SettingsFileName(*result.blockId));
   if (RefuseOverwrite(out, {in})) return kUsageError;
   std::error_code ec;
-  if (!force &&
-      std::filesystem::symlink_status(out, ec).type() != std::filesystem::file_type::not_found) {
+  if (!force && std::filesystem::symlink_status(PathFromText(out), ec).type() !=
+                    std::filesystem::file_type::not_found) {
     Fail(out, "is there already; nothing was written (--force replaces it)");
     return kFailed;
   }
-  std::filesystem::create_directories(*folder, ec);
+  std::filesystem::create_directories(PathFromText(*folder), ec);
   if (ec) {
     Fail(*folder, "cannot be made (" + ec.message() + "); nothing was written");
     return kFailed;

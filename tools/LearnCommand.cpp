@@ -2,7 +2,6 @@
 // setting added to a description.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include "image/FileIo.h"
 #include "image/Hex.h"
 #include "image/Limits.h"
+#include "image/PathText.h"
 #include "settings/PagePlan.h"
 #include "settings/Text1252.h"
 #include "tools/Commands.h"
@@ -59,7 +59,7 @@ bool ReadImageFile(const std::string& arg, Input& in) {
 
 std::string Stem(const std::string& arg) {
   if (arg == "-") return "standard input";
-  return std::filesystem::path(arg).stem().string();
+  return TextFromPath(PathFromText(arg).stem());
 }
 
 // The places the board's settings file describes, named as show names them; nothing when the
@@ -67,8 +67,7 @@ std::string Stem(const std::string& arg) {
 std::vector<tool::KnownPlace> SettingsFilePlaces(const Args& args, const Input& base) {
   std::vector<tool::KnownPlace> places;
   // Found as show finds it: --settings DIR, one's own folder, the system's, beside the program.
-  const std::string path =
-      FindSettingsFile(SettingsFoldersOf(args), base.block->blockId).Path();
+  const std::string path = FindSettingsFile(SettingsFoldersOf(args), base.block->blockId).Path();
   if (path.empty()) return places;
   FileBytes file = ReadRegularFile(path, kMaxSettingsFile);
   if (file.status.kind == FileStatus::kMissing) return places;

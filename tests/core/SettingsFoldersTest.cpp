@@ -141,9 +141,11 @@ TEST(FindSettingsFile, TakesTheFirstFolderThatHoldsTheFileAndListsEveryPathLooke
   const std::string name = SettingsFileName(0x5eed0001);
   test::WriteFile(program / name, test::SettingsBuilder().Title("beside").Build());
   test::WriteFile(system / name, test::SettingsBuilder().Title("system").Build());
-  // Another block's file, and an upper-case name, are not this block's.
+  // Another block's file is not this block's, and on Linux neither is an upper-case name.
   test::WriteFile(given / SettingsFileName(0x5eed0002), test::SettingsBuilder().Build());
+#ifndef _WIN32
   test::WriteFile(own / "5EED0001.dat", test::SettingsBuilder().Build());
+#endif
 
   SettingsLookup lookup = FindSettingsFile(folders, 0x5eed0001);
   std::vector<std::string> all;
@@ -153,7 +155,13 @@ TEST(FindSettingsFile, TakesTheFirstFolderThatHoldsTheFileAndListsEveryPathLooke
   EXPECT_EQ(lookup.Path(), all[3]);
   EXPECT_EQ(lookup.roles[*lookup.found], Kind::kSystem);
 
-  // One's own file wins over the system's and the program's.
+  // One's own file wins over the system's and the program's. Windows does not tell names apart
+  // by case: there an upper-case name is the block's file too.
+#ifdef _WIN32
+  test::WriteFile(own / "5EED0001.dat", test::SettingsBuilder().Title("upper").Build());
+  EXPECT_EQ(FindSettingsFile(folders, 0x5eed0001).Path(), all[1]);
+  std::filesystem::remove(own / "5EED0001.dat");
+#endif
   test::WriteFile(own / name, test::SettingsBuilder().Title("mine").Build());
   lookup = FindSettingsFile(folders, 0x5eed0001);
   EXPECT_EQ(lookup.Path(), all[1]);

@@ -130,11 +130,9 @@ TEST_F(CommandLine, HelpAndVersionFailWhenTheirOutputIsLost) {
   for (const char* args : {"--help", "-h", "--version", "help", "help show", "show --help"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Tool(args).status, 0);
-#ifndef _WIN32  // no full device to write to
-    EXPECT_EQ(test::RunCommand(std::string(ZARN_TOOL) + " " + args + " >/dev/full 2>" +
-                               Path("stderr")),
-              1);
-#endif
+    EXPECT_EQ(
+        test::RunCommand(std::string(ZARN_TOOL) + " " + args + " >/dev/full 2>" + Path("stderr")),
+        1);
   }
 }
 

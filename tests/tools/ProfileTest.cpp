@@ -867,11 +867,10 @@ TEST_F(ProfileCommands, EveryReportIsCompleteAndTrueOrTheExitStatusSaysNot) {
   // A report that cannot be written is a failure.
   for (const char* options : {" --dry-run", " --dry-run --json"}) {
     SCOPED_TRACE(options);
-    const int raw =
-        std::system((std::string(ZARN_TOOL) + " apply --settings " + Quote(dir_.path().string()) +
-                     " " + image + " " + profile + options + " >/dev/full 2>" + io_.File("err"))
-                        .c_str());
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(test::RunCommand(std::string(ZARN_TOOL) + " apply --settings " +
+                               Quote(dir_.path().string()) + " " + image + " " + profile + options +
+                               " >/dev/full 2>" + io_.File("err")),
+              1);
     const Bytes err = ReadFile(io_.File("err"));
     EXPECT_NE(std::string(err.begin(), err.end()).find("standard output: cannot be written"),
               std::string::npos);
@@ -921,6 +920,7 @@ TEST_F(ProfileCommands, EveryReportIsCompleteAndTrueOrTheExitStatusSaysNot) {
   EXPECT_EQ(ReadFile(Path("old.bin")), oldBoard_.bytes);
 }
 
+#ifndef _WIN32  // Windows names are UTF-16: none is a byte string that is not UTF-8
 TEST_F(ProfileCommands, AnExportOfAnImageWithASingleByteNameIsAppliedBack) {
   const std::string latin = Path("caf\xE9.bin");
   WriteFile(latin, oldBoard_.bytes);
@@ -931,6 +931,7 @@ TEST_F(ProfileCommands, AnExportOfAnImageWithASingleByteNameIsAppliedBack) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("nothing to write"), std::string::npos) << o.out;
 }
+#endif
 
 TEST_F(ProfileCommands, AnOutputThatIsAnInputIsRefused) {
   WriteFile(Path("p.toml"), Bytes{'[', 's', 'e', 't', 't', 'i', 'n', 'g', 's', ']', '\n'});

@@ -2,7 +2,8 @@
 // ">file" and "2>file") and gives its exit status, -1 when it did not exit. On Linux the shell
 // runs it; on Windows, where there is none to hand, the words and redirections are read here
 // and the program is started with them. A backslash is a path's separator there, so only "\'"
-// (from Quote) means a quote.
+// (from Quote) means a quote. ">/dev/full" works on both: on Windows it is a handle that refuses
+// every write, as that device does on Linux.
 #pragma once
 
 #include <string>
@@ -44,6 +45,9 @@ inline std::wstring QuoteArgument(const std::wstring& arg) {
 
 inline HANDLE OpenForChild(const std::string& path, bool write) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  if (write && path == "/dev/full")  // the null device, opened for reading only
+    return ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   return ::CreateFileW(zarn::Widen(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                        write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -17,6 +17,24 @@ using test::ReadFile;
 using test::WriteFile;
 
 constexpr char kDemoDat[] = "5eed0001.dat";
+// The platform's own rule: Windows has one folder of one's own under APPDATA and no system
+// folders, and writes its paths with backslashes.
+#ifdef _WIN32
+constexpr bool kSystemFolders = false;
+constexpr char kSeparator = '\\';
+#else
+constexpr bool kSystemFolders = true;
+constexpr char kSeparator = '/';
+#endif
+
+std::string In(const std::string& folder, const std::string& name) {
+  return folder + kSeparator + name;
+}
+
+// The build folder as the program finds its own folder: absolute, in the platform's form.
+std::string BuildFolder() {
+  return fs::absolute(fs::path(ZARN_BUILD_DIR)).make_preferred().string();
+}
 
 std::string ReadText(const std::string& path) {
   const Bytes b = ReadFile(path);
@@ -37,19 +55,37 @@ class SettingsFolders : public testing::Test {
     for (const char* d : {"home", "sys1", "sys2", "given"}) fs::create_directory(dir_.path() / d);
   }
   std::string Path(const std::string& name) const { return dir_.File(name); }
-  // The folders of a person whose data home is home/ and whose system folders are sys1 and
-  // sys2, in that order.
+  // The folders of a person whose data home (APPDATA on Windows) is home/ and whose system
+  // folders are sys1 and sys2, in that order (which Windows does not look in).
   std::string Environment() const {
+#ifdef _WIN32
+    return "APPDATA=" + Quote(Path("home"));
+#else
     return "XDG_DATA_HOME=" + Quote(Path("home")) +
            " XDG_DATA_DIRS=" + Quote(Path("sys1") + ":" + Path("sys2"));
+#endif
   }
-  std::string OwnFolder() const { return Path("home") + "/zarn-setup/Settings"; }
+  // The environment of a person with no settings folder of their own.
+  static std::string NoHome() {
+#ifdef _WIN32
+    return "APPDATA=Roaming";  // not a full path, so not a folder
+#else
+    return "XDG_DATA_HOME= HOME=";
+#endif
+  }
+  std::string OwnFolder() const {
+#ifdef _WIN32
+    return Path("home") + "\\Zarn Setup\\Settings";
+#else
+    return Path("home") + "/zarn-setup/Settings";
+#endif
+  }
   std::string SystemFolder(int n) const {
     return Path("sys" + std::to_string(n)) + "/zarn-setup/Settings";
   }
   void PutDemoSettings(const std::string& folder, const std::string& title) {
     fs::create_directories(folder);
-    WriteFile(folder + "/" + kDemoDat, test::MustCompile(DemoTitled(title)));
+    WriteFile(In(folder, kDemoDat), test::MustCompile(DemoTitled(title)));
   }
   Outcome Run(const std::string& args) { return test::RunTool(args, io_, Environment()); }
 
@@ -58,32 +94,37 @@ class SettingsFolders : public testing::Test {
 
 // The program folder's Settings holds the demo's file, titled as the demo is; each case puts
 // files of other titles into some of the other folders, and the first folder in the order
-// --settings, own, system (in XDG_DATA_DIRS order), beside the program wins.
+// --settings, own, system (in XDG_DATA_DIRS order; none on Windows), beside the program wins.
 TEST_F(SettingsFolders, TheFirstFolderThatHoldsTheFileWins) {
-  const std::string beside = std::string(ZARN_BUILD_DIR) + "/Settings/" + kDemoDat;
+  const std::string beside = In(In(BuildFolder(), "Settings"), kDemoDat);
+  const std::string demoTitle = "Demo board DB-1 (sample)";
   struct Case {
     const char* what;
     bool given, own, system1, system2;
     std::string title, role, file;
   };
   const std::vector<Case> cases = {
-      {"only beside the program", false, false, false, false, "Demo board DB-1 (sample)",
-       "beside the program", beside},
-      {"the second system folder", false, false, false, true, "sys2", "the system's",
-       SystemFolder(2) + "/" + kDemoDat},
-      {"both system folders", false, false, true, true, "sys1", "the system's",
-       SystemFolder(1) + "/" + kDemoDat},
+      {"only beside the program", false, false, false, false, demoTitle, "beside the program",
+       beside},
+      kSystemFolders ? Case{"the second system folder", false, false, false, true, "sys2",
+                            "the system's", In(SystemFolder(2), kDemoDat)}
+                     : Case{"system folders are not looked in", false, false, false, true,
+                            demoTitle, "beside the program", beside},
+      kSystemFolders ? Case{"both system folders", false, false, true, true, "sys1", "the system's",
+                            In(SystemFolder(1), kDemoDat)}
+                     : Case{"system folders are not looked in", false, false, true, true, demoTitle,
+                            "beside the program", beside},
       {"one's own over the system's", false, true, true, true, "own", "your own",
-       OwnFolder() + "/" + kDemoDat},
+       In(OwnFolder(), kDemoDat)},
       {"--settings over all", true, true, true, true, "given", "--settings",
-       Path("given") + "/" + kDemoDat},
+       In(Path("given"), kDemoDat)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(Path("home/zarn-setup"));
+    fs::remove_all(OwnFolder());
     fs::remove_all(Path("sys1/zarn-setup"));
     fs::remove_all(Path("sys2/zarn-setup"));
-    fs::remove(Path("given") + "/" + kDemoDat);
+    fs::remove(In(Path("given"), kDemoDat));
     if (c.given) PutDemoSettings(Path("given"), "given");
     if (c.own) PutDemoSettings(OwnFolder(), "own");
     if (c.system1) PutDemoSettings(SystemFolder(1), "sys1");
@@ -107,14 +148,15 @@ TEST_F(SettingsFolders, TheFirstFolderThatHoldsTheFileWins) {
     EXPECT_EQ(parsed["title"], c.title);
   }
   // With nothing but the program's, show names every folder it looked in first, in order.
-  fs::remove_all(Path("home/zarn-setup"));
+  fs::remove_all(OwnFolder());
   fs::remove_all(Path("sys1/zarn-setup"));
   fs::remove_all(Path("sys2/zarn-setup"));
   const Outcome show = Run("show " + std::string(ZARN_DEMO_IMAGE));
+  std::string notFound = "# not found: " + In(OwnFolder(), kDemoDat) + "\n";
+  if (kSystemFolders)
+    for (int n : {1, 2}) notFound += "# not found: " + In(SystemFolder(n), kDemoDat) + "\n";
   EXPECT_EQ(show.out.substr(0, show.out.find("[Main]")),
-            "# settings file: " + beside + " (beside the program)\n" + "# not found: " +
-                OwnFolder() + "/" + kDemoDat + "\n" + "# not found: " + SystemFolder(1) + "/" +
-                kDemoDat + "\n" + "# not found: " + SystemFolder(2) + "/" + kDemoDat + "\n");
+            "# settings file: " + beside + " (beside the program)\n" + notFound);
 }
 
 TEST_F(SettingsFolders, NoFileAnywhereNamesEveryPathAndWhatToDo) {
@@ -124,35 +166,24 @@ TEST_F(SettingsFolders, NoFileAnywhereNamesEveryPathAndWhatToDo) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
   const std::string name = "00000099.dat";
+  std::string lookedFor = "  looked for " + In(Path("given"), name) + "\n" + "  looked for " +
+                          In(OwnFolder(), name) + "\n";
+  if (kSystemFolders)
+    for (int n : {1, 2}) lookedFor += "  looked for " + In(SystemFolder(n), name) + "\n";
+  lookedFor += "  looked for " + In(In(BuildFolder(), "Settings"), name) + "\n";
   EXPECT_EQ(o.err.substr(0, o.err.find("  To add")),
             "zarn-settings: " + image +
-                ": No .dat for this bios: no settings file for block id "
-                "0x00000099\n"
-                "  looked for " +
-                Path("given") + "/" + name +
-                "\n"
-                "  looked for " +
-                OwnFolder() + "/" + name +
-                "\n"
-                "  looked for " +
-                SystemFolder(1) + "/" + name +
-                "\n"
-                "  looked for " +
-                SystemFolder(2) + "/" + name +
-                "\n"
-                "  looked for " +
-                ZARN_BUILD_DIR + "/Settings/" + name + "\n");
+                ": No .dat for this bios: no settings file for block id 0x00000099\n" + lookedFor);
   EXPECT_NE(o.err.find("zarn-settings compile DESC.toml --install"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("put " + name + " into\n  " + OwnFolder() + ".\n"), std::string::npos)
       << o.err;
 
   // A file of the name that cannot be read is the one taken: the person hears why, and no
   // other folder's file is used in its place.
-  fs::create_directories(OwnFolder() + "/" + kDemoDat);
+  fs::create_directories(In(OwnFolder(), kDemoDat));
   const Outcome folder = Run("show " + std::string(ZARN_DEMO_IMAGE));
   EXPECT_EQ(folder.status, 1);
-  EXPECT_EQ(folder.err,
-            "zarn-settings: " + OwnFolder() + "/" + kDemoDat + ": not a regular file\n");
+  EXPECT_EQ(folder.err, "zarn-settings: " + In(OwnFolder(), kDemoDat) + ": not a regular file\n");
 }
 
 TEST_F(SettingsFolders, CompileInstallWritesIntoOnesOwnFolderAndReplacesOnlyWithForce) {
@@ -161,7 +192,7 @@ TEST_F(SettingsFolders, CompileInstallWritesIntoOnesOwnFolderAndReplacesOnlyWith
     const std::string t = DemoTitled("Mine");
     return Bytes(t.begin(), t.end());
   }());
-  const std::string installed = OwnFolder() + "/" + kDemoDat;
+  const std::string installed = In(OwnFolder(), kDemoDat);
 
   // The folder is made; where it went is said.
   const Outcome first = Run("compile " + desc + " --install");
@@ -197,8 +228,7 @@ TEST_F(SettingsFolders, CompileInstallWritesIntoOnesOwnFolderAndReplacesOnlyWith
   };
   const Refusal refusals[] = {
       {"compile " + Path("noimage.toml") + " --install", "", 1, "has no [image] table"},
-      {"compile " + desc + " --install", "XDG_DATA_HOME= HOME=", 1,
-       "no settings folder of your own"},
+      {"compile " + desc + " --install", NoHome(), 1, "no settings folder of your own"},
       {"compile " + desc + " " + Path("out.dat") + " --install", "", 2, "give one"},
       {"compile " + desc, "", 2, "give OUT.dat, or --install"},
       {"compile " + desc + " " + Path("out.dat") + " --force", "", 2,

@@ -8,6 +8,7 @@
 // an installation: one that lost its Settings folder or its demo fails.
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -30,7 +31,10 @@ QString Setting(const char* name, const char* builtIn) {
   const QByteArray value = qgetenv(name);
   return value.isEmpty() ? QString::fromUtf8(builtIn) : QString::fromLocal8Bit(value);
 }
-QString ProgramFolder() { return Setting("ZARN_PROGRAM_DIR", ZARN_BUILD_DIR); }
+// As the program finds its own folder: the real path (on Windows with its drive).
+QString ProgramFolder() {
+  return QFileInfo(Setting("ZARN_PROGRAM_DIR", ZARN_BUILD_DIR)).canonicalFilePath();
+}
 QString DemoImage() { return Setting("ZARN_DEMO", ZARN_DEMO_IMAGE); }
 QString Tool() { return Setting("ZARN_SETTINGS_TOOL", ZARN_TOOL); }
 

@@ -150,19 +150,27 @@ void DesktopTest::refusedCommandLineEndsWithStatus2() {
   }
 }
 
+// Windows always has a desktop: there the window fails only when its platform plugin does not
+// start (one that is not there stands for it).
 void DesktopTest::withoutADisplayTheProgramSaysSoAndEndsWithStatus1() {
   QProcess program;
+#ifdef _WIN32
+  program.start(QStringLiteral(ZARN_PROGRAM),
+                {QStringLiteral("-platform"), QStringLiteral("none")});
+  const char* said = "zarn-setup: the window cannot be opened: Qt's platform plugin";
+#else
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     env.remove(QString::fromLatin1(name));
   program.setProcessEnvironment(env);
   program.start(QStringLiteral(ZARN_PROGRAM), {});
+  const char* said = "zarn-setup: no display to open the window on (DISPLAY is not set)";
+#endif
   QVERIFY(program.waitForFinished(30000));
   QCOMPARE(program.exitStatus(), QProcess::NormalExit);
   QCOMPARE(program.exitCode(), 1);
   const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-  QVERIFY2(err.contains("zarn-setup: no display to open the window on (DISPLAY is not set)"),
-           qPrintable(err));
+  QVERIFY2(err.contains(QString::fromUtf8(said)), qPrintable(err));
 }
 
 void DesktopTest::imageOnTheCommandLineIsLoadedAtStart() {

@@ -10,8 +10,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "WindowFixture.h"
 
@@ -105,6 +109,10 @@ class DialogTest : public QObject {
   void unsavedChangesAreAskedAbout_data();
   void unsavedChangesAreAskedAbout();
   void realQuestionOnClose();
+#ifdef _WIN32
+  void aSaveWindowsRefusesKeepsTheEdits_data();
+  void aSaveWindowsRefusesKeepsTheEdits();
+#endif
 };
 
 void DialogTest::loadDialogTakesWhatIsTyped_data() {
@@ -365,8 +373,14 @@ void DialogTest::unsavedChangesAreAskedAbout() {
   w.LoadBios(path);
   QTest::keyClick(w.PageControl->findChild<QComboBox*>(), Qt::Key_Down);
   QVERIFY(w.ImageChanged());
-  // The loaded file's folder is gone: a save cannot be done.
+  // The loaded file's folder is gone: a save cannot be done. On Windows a folder that the window
+  // watches goes only when the watch lets go of it, so there the file is read-only instead.
+#ifdef _WIN32
+  if (saveFails)
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+#else
   if (saveFails) QVERIFY(QDir(f.Path("sub")).removeRecursively());
+#endif
 
   f.saveAnswers.push_back(static_cast<QMessageBox::StandardButton>(answer));
   f.answers.push_back({true, next});
@@ -445,6 +459,68 @@ void DialogTest::realQuestionOnClose() {
   FixChecksum(expected, kBlockAt);
   QCOMPARE(f.Read(path), expected);
 }
+
+#ifdef _WIN32
+// A file another program holds open without sharing, or one marked read-only, is not saved: the
+// window says why in Windows' words (or wine's shorter ones), the edits stay, nothing is left
+// beside the file, and the save goes through once it can.
+void DialogTest::aSaveWindowsRefusesKeepsTheEdits_data() {
+  QTest::addColumn<bool>("held");
+  QTest::addColumn<QStringList>("words");
+  QTest::newRow("held open without sharing")
+      << true
+      << QStringList{QStringLiteral("The process cannot access the file because it is being "
+                                    "used by another process"),
+                     QStringLiteral("Sharing violation")};
+  QTest::newRow("read-only") << false
+                             << QStringList{QStringLiteral("Access is denied"),
+                                            QStringLiteral("Access denied")};
+}
+
+void DialogTest::aSaveWindowsRefusesKeepsTheEdits() {
+  QFETCH(bool, held);
+  QFETCH(QStringList, words);
+  WindowFixture f;
+  f.PutSettings(kBlockId, BoardSettings());
+  const Bytes image = BoardImage();
+  const QString path = f.PutImage("first.bin", image);
+  TForm1& w = f.Window();
+  w.LoadBios(path);
+  QTest::keyClick(w.PageControl->findChild<QComboBox*>(), Qt::Key_Down);
+  QVERIFY(w.ImageChanged());
+
+  const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
+  HANDLE other = INVALID_HANDLE_VALUE;
+  if (held) {
+    other = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(other != INVALID_HANDLE_VALUE);
+  } else {
+    QVERIFY(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  }
+  // A file written this moment may have changed unseen within its time's tick, and one held open
+  // cannot be read to tell: the window then asks first. Told to go on, it tries and says why not.
+  f.overwriteAnswers.push_back(true);
+  w.SaveBIOS1->trigger();
+  if (other != INVALID_HANDLE_VALUE) ::CloseHandle(other);
+  ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+  QCOMPARE(f.messages.size(), 1u);
+  QCOMPARE(f.messages[0].text, QStringLiteral("Could not save BIOS file"));
+  QVERIFY2(std::any_of(words.begin(), words.end(),
+                       [&](const QString& said) { return f.messages[0].details.contains(said); }),
+           qPrintable(f.messages[0].details));
+  QVERIFY(w.ImageChanged());
+  QCOMPARE(f.Read(path), image);
+  QCOMPARE(QDir(f.Folder()).entryList({QStringLiteral(".zarn-*")}, QDir::Files | QDir::Hidden),
+           QStringList());
+
+  f.overwriteAnswers.clear();
+  w.SaveBIOS1->trigger();
+  QCOMPARE(f.messages.size(), 1u);
+  QVERIFY(!w.ImageChanged());
+  QVERIFY(f.Read(path) != image);
+}
+#endif
 
 QTEST_MAIN(DialogTest)
 #include "DialogTest.moc"

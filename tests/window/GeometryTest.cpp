@@ -57,11 +57,6 @@ void GeometryTest::pageAreaIsThePlannedOne_data() {
 void GeometryTest::pageAreaIsThePlannedOne() {
   QFETCH(int, pages);
   QFETCH(int, rows);
-#ifdef _WIN32
-  // Under wine each row of tabs comes out 2 pixels lower than planned (a font of wine's); not
-  // yet measured on a real Windows machine.
-  QSKIP("the tab rows' height under wine differs from the plan");
-#endif
   WindowFixture f;
   SettingsBuilder s;
   for (int i = 0; i < pages; ++i) s.Page("Integrated peripherals " + std::to_string(i));

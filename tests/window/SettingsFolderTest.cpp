@@ -27,8 +27,10 @@ void Put(const QString& folder, std::uint32_t blockId, const Bytes& bytes) {
       bytes);
 }
 
+// The settings file's path in folder, as the window names it.
 QString DatIn(const QString& folder, std::uint32_t blockId = kBlockId) {
-  return folder + QStringLiteral("/%1.dat").arg(blockId, 8, 16, QLatin1Char('0'));
+  return QDir::toNativeSeparators(folder +
+                                  QStringLiteral("/%1.dat").arg(blockId, 8, 16, QLatin1Char('0')));
 }
 
 }  // namespace
@@ -50,7 +52,9 @@ void SettingsFolderTest::theFirstFolderThatHoldsTheFileIsRead_data() {
   QTest::addColumn<bool>("system");
   QTest::addColumn<QString>("title");
   QTest::newRow("beside the program") << false << false << false << "program";
-  QTest::newRow("the system's over the program's") << false << false << true << "system";
+  // Windows has no system folders: the program's file is read.
+  QTest::newRow("the system's over the program's")
+      << false << false << true << (WindowFixture::kSystemFolders ? "system" : "program");
   QTest::newRow("one's own over the system's") << false << true << true << "own";
   QTest::newRow("--settings over one's own") << true << true << true << "given";
 }
@@ -75,18 +79,22 @@ void SettingsFolderTest::theFirstFolderThatHoldsTheFileIsRead() {
   QTRY_COMPARE(w.windowTitle(), QStringLiteral("Zarn Setup V0.03 - ") + title);
   QVERIFY(f.messages.empty());
   QCOMPARE(w.PageControl->count(), 1);
-  const QString expected = given    ? DatIn(givenFolder)
-                           : own    ? DatIn(f.OwnSettingsFolder())
-                           : system ? DatIn(f.SystemSettingsFolder())
-                                    : f.SettingsPath(kBlockId);
+  const QString expected = given ? DatIn(givenFolder)
+                           : own ? DatIn(f.OwnSettingsFolder())
+                           : system && WindowFixture::kSystemFolders
+                               ? DatIn(f.SystemSettingsFolder())
+                               : QDir::toNativeSeparators(f.SettingsPath(kBlockId));
   QCOMPARE(QString::fromStdString(w.LastLookup().Path()), expected);
 }
 
 void SettingsFolderTest::missingFileNamesEveryPathAndWhatToDo() {
   WindowFixture f;
-  // Another block's file, and this block's under an upper-case name, are not its file.
+  // Another block's file, and (on Linux, which tells names apart by case) this block's under an
+  // upper-case name, are not its file.
   Put(f.OwnSettingsFolder(), kBlockId + 1, TitledSettings("other"));
+#ifndef _WIN32
   WriteFile(f.Path(QStringLiteral("Settings/00C0FFEE.dat")).toStdString(), TitledSettings("x"));
+#endif
   TForm1& w = f.Window();
   w.LoadBios(f.PutImage("a.bin", BlockImage()));
   QCOMPARE(f.messages.size(), 1u);
@@ -100,8 +108,10 @@ void SettingsFolderTest::missingFileNamesEveryPathAndWhatToDo() {
   QVERIFY2(m.details.contains(QStringLiteral("id is 00c0ffee")), qPrintable(m.details));
   // Every path, in the order looked in.
   qsizetype at = 0;
-  for (const QString& path :
-       {DatIn(f.OwnSettingsFolder()), DatIn(f.SystemSettingsFolder()), f.SettingsPath(kBlockId)}) {
+  QStringList lookedIn{DatIn(f.OwnSettingsFolder())};
+  if (WindowFixture::kSystemFolders) lookedIn << DatIn(f.SystemSettingsFolder());
+  lookedIn << DatIn(f.Path(QStringLiteral("Settings")));
+  for (const QString& path : lookedIn) {
     const qsizetype found = m.details.indexOf(QStringLiteral("<nobr>%1</nobr>").arg(path), at);
     QVERIFY2(found > at, qPrintable(path + QLatin1Char('\n') + m.details));
     at = found;
@@ -109,7 +119,7 @@ void SettingsFolderTest::missingFileNamesEveryPathAndWhatToDo() {
   // And what to do: compile into one's own folder, or put the file there.
   QVERIFY(m.details.contains(QStringLiteral("zarn-settings compile DESC.toml --install")));
   QVERIFY(m.details.contains(QStringLiteral("put <tt>00c0ffee.dat</tt> into<br><nobr>%1</nobr>")
-                                 .arg(f.OwnSettingsFolder())));
+                                 .arg(QDir::toNativeSeparators(f.OwnSettingsFolder()))));
 
   // Done as the message says, the next load finds it.
   Put(f.OwnSettingsFolder(), kBlockId, TitledSettings("mine"));
@@ -128,7 +138,7 @@ void SettingsFolderTest::missingFileNamesEveryPathAndWhatToDo() {
   QVERIFY2(f.messages[1].details.contains(QStringLiteral("cannot be read (not a regular file)")),
            qPrintable(f.messages[1].details));
   QVERIFY(f.messages[1].details.contains(DatIn(f.OwnSettingsFolder())));
-  QVERIFY(!f.messages[1].details.contains(f.SettingsPath(kBlockId)));
+  QVERIFY(!f.messages[1].details.contains(QDir::toNativeSeparators(f.SettingsPath(kBlockId))));
   QCOMPARE(w.windowTitle(), QStringLiteral("Zarn Setup V0.03"));
 }
 
@@ -177,10 +187,14 @@ void SettingsFolderTest::aboutListsTheFoldersAndTheFileInUse() {
   QCOMPARE(f.messages.size(), 1u);
   QString details = f.messages[0].details;
   qsizetype at = 0;
-  for (const QString& row :
-       {QStringLiteral("<b>%1</b> (your own)").arg(f.OwnSettingsFolder()),
-        QStringLiteral("<b>%1</b> (the system's)").arg(f.SystemSettingsFolder()),
-        QStringLiteral("<b>%1</b> (beside the program)").arg(f.Path(QStringLiteral("Settings")))}) {
+  auto entry = [](const QString& folder, const char* role) {
+    return QStringLiteral("<b>%1</b> (%2)")
+        .arg(QDir::toNativeSeparators(folder), QString::fromUtf8(role));
+  };
+  QStringList rows{entry(f.OwnSettingsFolder(), "your own")};
+  if (WindowFixture::kSystemFolders) rows << entry(f.SystemSettingsFolder(), "the system's");
+  rows << entry(f.Path(QStringLiteral("Settings")), "beside the program");
+  for (const QString& row : rows) {
     const qsizetype found = details.indexOf(row, at);
     QVERIFY2(found > at, qPrintable(row + QLatin1Char('\n') + details));
     at = found;

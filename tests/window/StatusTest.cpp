@@ -279,12 +279,19 @@ void StatusTest::recentFilesKeepEightNewestFirst() {
   loaded.move(5, 0);
   QCOMPARE(Shown(w.Recent().Entries()), loaded.mid(0, 8));
 
-  // A tab or a line break in a name would cut its entry short: they are shown escaped.
-  const QString odd = f.PutImage(QStringLiteral("tab\tand\nline & more.bin"), BlockImage());
+  // A tab or a line break in a name would cut its entry short: they are shown escaped (Windows
+  // allows neither in a name). An "&" shows as itself, not as a mark.
+#ifdef _WIN32
+  const QString name = QStringLiteral("one & more.bin"), entry = QStringLiteral("one && more.bin");
+#else
+  const QString name = QStringLiteral("tab\tand\nline & more.bin"),
+                entry = QStringLiteral("tab\\tand\\nline && more.bin");
+#endif
+  const QString odd = f.PutImage(name, BlockImage());
   w.LoadBios(odd);
   emit w.OpenRecent1->aboutToShow();
   const QString shown = w.Recent().Entries()[0]->text();
-  QCOMPARE(shown, QStringLiteral("&1 %1tab\\tand\\nline && more.bin").arg(f.Folder()));
+  QCOMPARE(shown, QStringLiteral("&1 ") + QDir::toNativeSeparators(f.Folder()) + entry);
   QCOMPARE(w.Recent().Entries()[0]->data().toString(), odd);
 }
 

@@ -64,8 +64,12 @@ class WindowFixture {
   WindowFixture() {
     QDir(dir_.path()).mkpath(QStringLiteral("Settings"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
+#ifdef _WIN32
+    qputenv("APPDATA", QDir::toNativeSeparators(xdg_.path() + QStringLiteral("/home")).toUtf8());
+#else
     qputenv("XDG_DATA_HOME", QFile::encodeName(xdg_.path() + QStringLiteral("/home")));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(xdg_.path() + QStringLiteral("/system")));
+#endif
   }
 
   QString Folder() const { return dir_.path() + QLatin1Char('/'); }
@@ -82,13 +86,24 @@ class WindowFixture {
     return Path(name);
   }
   Bytes Read(const QString& path) const { return ReadFile(path.toStdString()); }
-  // The person's own settings folder and the one system folder, as the window sees them.
+  // The person's own settings folder and the one system folder, as the window sees them
+  // (with the platform's separators: QDir::toNativeSeparators). Windows looks in no system
+  // folder: a file there is never read.
   QString OwnSettingsFolder() const {
+#ifdef _WIN32
+    return xdg_.path() + QStringLiteral("/home/Zarn Setup/Settings");
+#else
     return xdg_.path() + QStringLiteral("/home/zarn-setup/Settings");
+#endif
   }
   QString SystemSettingsFolder() const {
     return xdg_.path() + QStringLiteral("/system/zarn-setup/Settings");
   }
+#ifdef _WIN32
+  static constexpr bool kSystemFolders = false;
+#else
+  static constexpr bool kSystemFolders = true;
+#endif
 
   // The main window, shown and active, its dialogs and messages going through the script.
   TForm1& Window() {
