@@ -358,15 +358,17 @@ std::uint32_t LastLineOf(const toml::table& table) {
   return last;
 }
 
-// Text with lines inserted after line `after` (0: at the start).
-std::string InsertAfterLine(std::string_view text, std::uint32_t after, std::string_view lines) {
+// Text with lines inserted after line `after` (0: at the start); a last line without its line
+// end gets `eol`.
+std::string InsertAfterLine(std::string_view text, std::uint32_t after, std::string_view lines,
+                            std::string_view eol) {
   std::size_t at = 0;
   for (std::uint32_t n = 0; n < after && at < text.size(); ++n) {
     const std::size_t nl = text.find('\n', at);
     at = nl == std::string_view::npos ? text.size() : nl + 1;
   }
   std::string out(text.substr(0, at));
-  if (!out.empty() && out.back() != '\n') out.push_back('\n');
+  if (!out.empty() && out.back() != '\n') out += eol;
   out += lines;
   out += text.substr(at);
   return out;
@@ -374,6 +376,24 @@ std::string InsertAfterLine(std::string_view text, std::uint32_t after, std::str
 
 std::uint32_t LineCount(std::string_view text, std::size_t upTo) {
   return static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + upTo, '\n'));
+}
+
+// The line end the file is written with: that of its first line (a file saved on Windows
+// often ends its lines with CR LF), LF when it has none.
+std::string_view LineEndOf(std::string_view text) {
+  const std::size_t nl = text.find('\n');
+  return nl != std::string_view::npos && nl > 0 && text[nl - 1] == '\r' ? "\r\n" : "\n";
+}
+
+std::string WithLineEnd(std::string_view lines, std::string_view eol) {
+  std::string out;
+  for (const char c : lines) {
+    if (c == '\n')
+      out += eol;
+    else
+      out.push_back(c);
+  }
+  return out;
 }
 
 }  // namespace
@@ -546,14 +566,17 @@ EditResult AddLearnedSetting(std::string_view description, const LearnedSetting&
     fieldLines = "\n[fields]\n" + fieldLine;
   }
 
-  // The later place first, so that the earlier line number still holds.
+  // The later place first, so that the earlier line number still holds; in the file's own
+  // line ends.
+  const std::string_view eol = LineEndOf(description);
+  const std::string itemText = WithLineEnd(lines, eol), fieldText = WithLineEnd(fieldLines, eol);
   std::string text(description);
   if (itemsAfter >= fieldAfter) {
-    text = InsertAfterLine(text, itemsAfter, lines);
-    text = InsertAfterLine(text, fieldAfter, fieldLines);
+    text = InsertAfterLine(text, itemsAfter, itemText, eol);
+    text = InsertAfterLine(text, fieldAfter, fieldText, eol);
   } else {
-    text = InsertAfterLine(text, fieldAfter, fieldLines);
-    text = InsertAfterLine(text, itemsAfter, lines);
+    text = InsertAfterLine(text, fieldAfter, fieldText, eol);
+    text = InsertAfterLine(text, itemsAfter, itemText, eol);
   }
 
   // What was meant is what the text now says: the description reads back with the new field in

@@ -628,6 +628,26 @@ TEST_F(LearnCommand, IntoADescriptionWithCommentsThenShowNamesTheNewSettings) {
   EXPECT_EQ(again.out.find(", new\n"), std::string::npos) << again.out;
 }
 
+TEST_F(LearnCommand, IntoKeepsTheFilesLineEnds) {
+  // A description saved on Windows, with CR LF and no line end after its last line.
+  std::string crlf;
+  for (const char c : Read("known.toml"))
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  while (crlf.size() >= 2 && crlf.compare(crlf.size() - 2, 2, "\r\n") == 0)
+    crlf.resize(crlf.size() - 2);
+  Write("crlf.toml", crlf);
+  const std::string fan = Changed("fan.bin", {"Boot / Fan=Normal"});
+  ExpectDone(Learn(Path("base.bin") + " " + fan + " --into " + Path("crlf.toml") +
+                   " --page Boot --label Fan"));
+  const std::string after = Read("crlf.toml");
+  for (std::size_t nl = after.find('\n'); nl != std::string::npos; nl = after.find('\n', nl + 1))
+    ASSERT_TRUE(nl > 0 && after[nl - 1] == '\r') << "a bare LF at " << nl << "\n" << after;
+  EXPECT_NE(after.find("\r\n\r\n[[item]]\r\nlabel = \"Fan\"\r\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("\r\n[[item]]\r\nfixed_list = \"fan\"\r\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("fan = { offset = 0x24, size = 4 }\r\n"), std::string::npos) << after;
+  ExpectDone(Run("compile " + Path("crlf.toml") + " " + Path("crlf.dat")));
+}
+
 TEST_F(LearnCommand, IntoRefusesAndLeavesTheDescriptionAsItWas) {
   const std::string before = Read("known.toml");
   const std::string mode = Changed("mode.bin", {"Boot / Boot mode=Legacy"});
