@@ -11,6 +11,7 @@
 #include "WindowFixture.h"
 #include "app/ChangesPanel.h"
 #include "app/FindBox.h"
+#include "app/ProfileDialogs.h"
 #include "app/StatusBar.h"
 
 using namespace zarn::test;
@@ -107,7 +108,7 @@ void TypingTest::everyReaderTakesTheTypingAfterAMenu_data() {
   QTest::addColumn<QString>("menu");
   QTest::addColumn<QString>("reader");
   for (const char* menu : {"alt+e", "alt+f", "alt+h", "f10", "click on a menu title"})
-    for (const char* reader : {"save", "save as", "changes", "close", "load"})
+    for (const char* reader : {"save", "save as", "export", "changes", "close", "load"})
       QTest::addRow("%s, %s", menu, reader)
           << QString::fromLatin1(menu) << QString::fromLatin1(reader);
 }
@@ -133,6 +134,14 @@ void TypingTest::everyReaderTakesTheTypingAfterAMenu() {
     Press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     QCOMPARE(t.f.dialogs.size(), std::size_t{1});
     QCOMPARE(t.f.Read(t.f.Path("copy.bin")), Saved("Ann Lee"));
+  } else if (reader == "export") {
+    // The command as the File menu gives it, the keyboard still in the menu bar.
+    const QString profile = t.f.Path("board.toml");
+    t.f.answers.push_back({true, profile});
+    t.w->Profiles()->ExportSettings1->trigger();
+    const Bytes text = t.f.Read(profile);
+    QVERIFY(std::string(text.begin(), text.end()).find("\"Ann Lee\"") != std::string::npos);
+    QVERIFY(t.w->ImageChanged());
   } else if (reader == "changes") {
     Press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     QVERIFY(t.w->Changes() != nullptr);
