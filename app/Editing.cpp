@@ -106,7 +106,7 @@ void ExitWatcher::FocusChanged(QWidget* now) {
   Exit(held_);
 }
 
-void ExitWatcher::Exit(QLineEdit* edit) {
+void ExitWatcher::Exit(QWidget* edit) {
   if (held_ == edit) held_ = nullptr;
   if (onExit_) onExit_(edit);
 }

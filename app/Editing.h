@@ -47,18 +47,20 @@ class ExitWatcher : public QObject {
   void Stop() { onExit_ = nullptr; }
   // The watched edit whose typing is the window's: the one with the focus, or the one that lost
   // it to the menu bar, a menu or another window and has not been left since; null for none.
-  QLineEdit* Held() const { return held_; }
+  QLineEdit* Held() const { return qobject_cast<QLineEdit*>(held_.data()); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FocusChanged(QWidget* now);
-  void Exit(QLineEdit* edit);
+  void Exit(QWidget* edit);
 
   QWidget& window_;
   std::function<void(QObject*)> onExit_;
-  QPointer<QLineEdit> held_;
+  // A widget pointer: the edit may be on its way out, a QLineEdit no more (focus events reach a
+  // widget being deleted).
+  QPointer<QWidget> held_;
 };
 
 }  // namespace zarn
