@@ -1,7 +1,9 @@
 #include "app/Editing.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QMenuBar>
 #include <QSignalBlocker>
 
 #include "image/Fields.h"
@@ -70,17 +72,43 @@ QValidator::State SingleByteValidator::validate(QString& input, int& pos) const 
   return Acceptable;
 }
 
-ExitWatcher::ExitWatcher(std::function<void(QObject*)> onExit, QObject* parent)
-    : QObject(parent), onExit_(std::move(onExit)) {}
+ExitWatcher::ExitWatcher(QWidget& window, std::function<void(QObject*)> onExit)
+    : QObject(&window), window_(window), onExit_(std::move(onExit)) {
+  connect(qApp, &QApplication::focusChanged, this,
+          [this](QWidget*, QWidget* now) { FocusChanged(now); });
+}
 
 bool ExitWatcher::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut && onExit_) {
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  if (edit == nullptr) return false;
+  if (event->type() == QEvent::FocusIn) {
+    // Straight from the menu bar or a menu to another edit: the one held was left.
+    if (held_ != nullptr && held_ != edit) Exit(held_);
+    held_ = edit;
+  } else if (event->type() == QEvent::FocusOut) {
+    // The menu bar takes the focus for its keyboard mode (Alt, F10, and Escape out of a menu),
+    // a menu or a list's drop-down as a popup, another program or a dialog by activation: the
+    // focus comes back to the edit from each of them, and nothing is asked or stored meanwhile.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
         reason != Qt::MenuBarFocusReason)
-      onExit_(watched);
+      Exit(edit);
   }
   return false;
+}
+
+void ExitWatcher::FocusChanged(QWidget* now) {
+  // The focus went from the menu bar, a menu or another window to a control of this window other
+  // than the held edit: the edit was left on the way, without an exit of its own.
+  if (held_ == nullptr || now == nullptr || now == held_ || now->window() != &window_ ||
+      qobject_cast<QMenuBar*>(now) != nullptr)
+    return;
+  Exit(held_);
+}
+
+void ExitWatcher::Exit(QWidget* edit) {
+  if (held_ == edit) held_ = nullptr;
+  if (onExit_) onExit_(edit);
 }
 
 }  // namespace zarn

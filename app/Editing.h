@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QObject>
+#include <QPointer>
 #include <QValidator>
 #include <functional>
 #include <string>
@@ -36,18 +37,30 @@ class SingleByteValidator : public QValidator {
 };
 
 // Reports when the focus leaves a watched edit for another part of the window. Losing the focus
-// to another program, a menu or a dialog is not leaving: the edit still has the focus inside
-// the window.
+// to another program, a menu or a dialog is not leaving: the edit still holds the window's
+// typing (Held()), and is left once the focus comes back to another control of the window
+// rather than to it (a menu closed by a click elsewhere, or the keyboard taken out of the menu
+// bar by a click).
 class ExitWatcher : public QObject {
  public:
-  ExitWatcher(std::function<void(QObject*)> onExit, QObject* parent);
+  ExitWatcher(QWidget& window, std::function<void(QObject*)> onExit);
   void Stop() { onExit_ = nullptr; }
+  // The watched edit whose typing is the window's: the one with the focus, or the one that lost
+  // it to the menu bar, a menu or another window and has not been left since; null for none.
+  QLineEdit* Held() const { return qobject_cast<QLineEdit*>(held_.data()); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void FocusChanged(QWidget* now);
+  void Exit(QWidget* edit);
+
+  QWidget& window_;
   std::function<void(QObject*)> onExit_;
+  // A widget pointer: the edit may be on its way out, a QLineEdit no more (focus events reach a
+  // widget being deleted).
+  QPointer<QWidget> held_;
 };
 
 }  // namespace zarn

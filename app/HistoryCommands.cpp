@@ -71,8 +71,8 @@ void TForm1::SetUpEditMenu() {
 void TForm1::ForgetFieldTyping() {
   // The field's own undo would now take back typing from before the window's step: it starts
   // afresh from what the field holds, as after any stored text.
-  auto* edit = qobject_cast<QLineEdit*>(focusWidget());
-  if (edit == nullptr || PlannedOf(edit) == nullptr) return;
+  QLineEdit* edit = TypingField();
+  if (edit == nullptr) return;
   const int cursor = edit->cursorPosition();
   edit->setText(edit->text());
   edit->setCursorPosition(cursor);
@@ -87,7 +87,7 @@ void TForm1::HistoryMoved() {
 
 void TForm1::UpdateUndoActions() {
   // Typing not stored yet is the next thing Undo takes back: it is stored, then undone.
-  auto* edit = qobject_cast<QLineEdit*>(focusWidget());
+  QLineEdit* edit = TypingField();
   const zarn::PlannedControl* typing = edit && edit->isModified() ? PlannedOf(edit) : nullptr;
   const QString undoText = typing                ? SettingNameOf(*typing)
                            : history_->canUndo() ? history_->undoText()

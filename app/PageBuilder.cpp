@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <unordered_map>
 
@@ -141,6 +142,8 @@ QWidget* PageOf(QWidget* control) {
 ListControl::ListControl(QWidget* parent) : QComboBox(parent) {
   setEditable(false);
   setMaxVisibleItems(kListVisibleItems);
+  // A combo box takes the focus from the wheel (Qt::WheelFocus), and then the wheel's turn too.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void ListControl::showPopup() {
@@ -185,6 +188,15 @@ void ListControl::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QComboBox::keyPressEvent(event);
+}
+
+void ListControl::wheelEvent(QWheelEvent* event) {
+  // Ignored, the event goes to the parent widgets, as over any place of the page.
+  if (!hasFocus()) {
+    event->ignore();
+    return;
+  }
+  QComboBox::wheelEvent(event);
 }
 
 void TextControl::keyPressEvent(QKeyEvent* event) {

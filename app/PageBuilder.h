@@ -29,7 +29,9 @@ using ControlMap = std::map<std::uint32_t, QWidget*>;
 
 // A drop-down list without an edit field: fixed-height items, at most eight shown when open.
 // Ctrl+Page Up, Ctrl+Page Down and Ctrl+Tab are left to the page control (they switch pages), and
-// an Alt+letter that no caption marks changes nothing.
+// an Alt+letter that no caption marks changes nothing. The mouse wheel changes the choice only
+// while the list has the focus (and gives it none): turned over a list on the way, it goes on
+// to the page.
 class ListControl : public QComboBox {
  public:
   explicit ListControl(QWidget* parent);
@@ -46,6 +48,7 @@ class ListControl : public QComboBox {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 };
 
 // A single-line text field. A character typed into a full field is refused and the field says

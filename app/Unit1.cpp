@@ -181,7 +181,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
           [this] { MainMenu1->setActiveAction(File1->menuAction()); });
   setAcceptDrops(true);
 
-  exitWatcher_ = new zarn::ExitWatcher([this](QObject* edit) { EditExit(edit); }, this);
+  exitWatcher_ = new zarn::ExitWatcher(*this, [this](QObject* edit) { EditExit(edit); });
   status_ = std::make_unique<zarn::ImageStatus>(*statusBar());
   validator_ = new zarn::SingleByteValidator(
       this, [this](char32_t c) { status_->Note(zarn::RefusedCharacterText(c)); });
@@ -441,10 +441,17 @@ QWidget* TForm1::ControlOf(std::uint32_t recordOffset) const {
   return it == controls_.end() ? nullptr : it->second;
 }
 
+QLineEdit* TForm1::TypingField() const {
+  // While the keyboard is in the menu bar the focus widget is the bar; the field it came from
+  // still shows its typing and gets the focus back.
+  auto* edit = qobject_cast<QLineEdit*>(focusWidget());
+  if (edit == nullptr) edit = exitWatcher_->Held();
+  return edit != nullptr && PlannedOf(edit) != nullptr ? edit : nullptr;
+}
+
 bool TForm1::StoreFocusedText() {
-  QWidget* focused = focusWidget();
-  if (auto* edit = qobject_cast<QLineEdit*>(focused)) return StoreEdit(edit);
-  return true;
+  QLineEdit* edit = TypingField();
+  return edit == nullptr || StoreEdit(edit);
 }
 
 void TForm1::DropPages() {

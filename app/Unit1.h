@@ -211,7 +211,12 @@ class TForm1 : public QMainWindow {
                          const QString& defaultSuffix);
   // Stores the text field that has the focus, as leaving it would; false when the image took
   // no such text (the field shows what the image holds again, and the status bar says why).
+  // Every command that reads or writes the document calls it first: what a field shows is what
+  // it reads.
   bool StoreFocusedText();
+  // The page's text field whose typing is the window's: the one with the focus, also while a
+  // menu or the menu bar has the keyboard; null for none.
+  QLineEdit* TypingField() const;
 
  private:
   void SetTitle(const QString& title);

@@ -6,12 +6,13 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTabBar>
+#include <QUndoStack>
 #include <QWheelEvent>
 #include <QtTest>
 
 #include "WindowFixture.h"
-#include "image/Fields.h"
 #include "app/PageTabs.h"
+#include "image/Fields.h"
 
 using namespace zarn::test;
 
@@ -116,11 +117,14 @@ struct Loaded {
   }
 };
 
-void Wheel(QWidget* widget, int steps) {
+// A turn of the wheel by steps notches, down; whether the widget took it (else Qt hands it to
+// the widget's parent).
+bool Wheel(QWidget* widget, int steps) {
   const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
   QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(widget, &event);
+  return event.isAccepted();
 }
 
 }  // namespace
@@ -131,6 +135,7 @@ class EditingTest : public QObject {
  private slots:
   void choosingAnItemStoresItsIndex_data();
   void choosingAnItemStoresItsIndex();
+  void theWheelChangesOnlyAFocusedList();
   void typedPrefixStartsAgainAfterAPause();
   void backspaceAndRefillsStoreNothing();
   void listWithANarrowFieldStoresNothing();
@@ -211,6 +216,41 @@ void EditingTest::choosingAnItemStoresItsIndex() {
   QCOMPARE(NumberAt(*l.w, field), expected);
   // Nothing reaches the disk before a save.
   QCOMPARE(l.f.Read(l.path), l.image);
+}
+
+// Scrolling over the page must not change a setting on the way: a list takes the wheel only
+// once it has the focus, and then each notch is one choice and one undo step.
+void EditingTest::theWheelChangesOnlyAFocusedList() {
+  for (const int record : {int(EditBoard::kFixed), int(EditBoard::kNames)}) {
+    Loaded l;
+    if (record == EditBoard::kFixed) l.ShowPage(1);
+    QComboBox* list = l.List(record);
+    const int start = list->currentIndex();
+    const std::uint32_t field = record == EditBoard::kFixed ? kFixedSel : kNamesSel;
+    QLineEdit* edit =
+        l.Edit(record == EditBoard::kFixed ? EditBoard::kShortEdit : EditBoard::kEdit0);
+    l.Focus(edit);
+
+    QVERIFY(!Wheel(list, 1));
+    QVERIFY(!Wheel(list, -1));
+    QCOMPARE(list->currentIndex(), start);
+    QCOMPARE(NumberAt(*l.w, field), std::uint32_t(start));
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(l.w->History().count(), 0);
+    QVERIFY(!l.w->ImageChanged());
+    // Nor does a real wheel give it the focus on the way.
+    QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
+
+    l.Focus(list);
+    QVERIFY(Wheel(list, 1));
+    QCOMPARE(list->currentIndex(), start + 1);
+    QCOMPARE(NumberAt(*l.w, field), std::uint32_t(start + 1));
+    QCOMPARE(l.w->History().count(), 1);
+    l.w->Undo1->trigger();
+    QCOMPARE(list->currentIndex(), start);
+    QCOMPARE(NumberAt(*l.w, field), std::uint32_t(start));
+    QVERIFY(!l.w->ImageChanged());
+  }
 }
 
 void EditingTest::typedPrefixStartsAgainAfterAPause() {

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
@@ -333,12 +334,16 @@ void WriteRulesTest::aTextCutShortByAnEditTakesEdits() {
 // that follows writes an image whose load takes the same block.
 void WriteRulesTest::anEditThatMakesTheDecoyPassIsRefused_data() {
   QTest::addColumn<bool>("saveWhileTyping");
-  QTest::newRow("left with Tab, then Ctrl+S") << false;
-  QTest::newRow("Ctrl+S in the field") << true;
+  QTest::addColumn<bool>("menuFirst");
+  QTest::newRow("left with Tab, then Ctrl+S") << false << false;
+  QTest::newRow("Ctrl+S in the field") << true << false;
+  // The keyboard is in the menu bar, the field shows the typing: the save still stops at it.
+  QTest::newRow("F10, Escape, Ctrl+S") << true << true;
 }
 
 void WriteRulesTest::anEditThatMakesTheDecoyPassIsRefused() {
   QFETCH(bool, saveWhileTyping);
+  QFETCH(bool, menuFirst);
   Twin t;
   // What the board is made for: the decoy fails as loaded and passes with "EVIL" only.
   QVERIFY(DecoySum(t.image) != 0);
@@ -349,6 +354,12 @@ void WriteRulesTest::anEditThatMakesTheDecoyPassIsRefused() {
   // Another field's edit first, which the save must keep.
   Retype(t.Owner(), "Bob");
   Retype(t.AssetTag(), "EVIL");
+  if (menuFirst) {
+    QTest::keyClick(t.AssetTag(), Qt::Key_F10);
+    QTRY_VERIFY(t.w->File1->isVisible());
+    QTest::keyClick(t.w->File1, Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), t.w->MainMenu1);
+  }
   if (saveWhileTyping) {
     // The first Ctrl+S stops at the refused text, so that the status bar still says why; the
     // next one saves.
