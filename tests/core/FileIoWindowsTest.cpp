@@ -80,7 +80,7 @@ TEST(WindowsFiles, DeviceNamesAndPipesAreRefusedAndLookAlikesAreRead) {
       {dir.File("com1"), FileStatus::kNotRegular},
       {dir.File("LPT9.tar.gz"), FileStatus::kNotRegular},
       {dir.File("LPT0.txt"), FileStatus::kNotRegular},
-      {dir.File("com\xC2\xB9.bin"), FileStatus::kNotRegular},
+      {Utf8(dir, "com\xC2\xB9.bin"), FileStatus::kNotRegular},
       {dir.File("conin$"), FileStatus::kNotRegular},
       // A colon after the name, the last one of a path too (the whole table: DeviceNamesTest).
       {"COM1:", FileStatus::kNotRegular},
