@@ -3,8 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
-#include <cwctype>
 
 namespace zarn {
 
@@ -42,28 +40,6 @@ std::wstring SystemPath(const std::string& utf8) {
   if (full.size() < kPlain) return full;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
-}
-
-bool NamesDevice(const std::string& utf8) {
-  std::wstring path = Widen(utf8);
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  if (path.starts_with(L"\\\\.\\") || path.starts_with(L"\\\\?\\GLOBALROOT")) return true;
-  if (path.starts_with(L"\\\\?\\")) return false;  // the literal form: no names are reserved
-  std::wstring name = path.substr(path.find_last_of(L"\\:") + 1);
-  // "NUL.txt", "nul .bin" and "COM1:" all name the device: only the stem counts, and trailing
-  // spaces before the extension are dropped.
-  name = name.substr(0, name.find_first_of(L".:"));
-  while (!name.empty() && name.back() == L' ') name.pop_back();
-  for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
-  static constexpr std::array<std::wstring_view, 6> kNames = {L"CON", L"PRN",    L"AUX",
-                                                              L"NUL", L"CONIN$", L"CONOUT$"};
-  if (std::find(kNames.begin(), kNames.end(), name) != kNames.end()) return true;
-  if (name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT"))) {
-    // COM1 to COM9, and COM¹ COM² COM³ (superscript digits), likewise LPT.
-    const wchar_t d = name[3];
-    return (d >= L'1' && d <= L'9') || d == L'\u00B9' || d == L'\u00B2' || d == L'\u00B3';
-  }
-  return false;
 }
 
 }  // namespace zarn

@@ -1,9 +1,11 @@
-// Windows only: paths between the core's UTF-8 and the system's UTF-16, and the names Windows
-// gives to devices rather than files.
+// Windows only: paths between the core's UTF-8 and the system's UTF-16. The paths Windows opens
+// as devices (NamesDevice) are a rule of text, in DeviceNames.h.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "image/DeviceNames.h"
 
 namespace zarn {
 
@@ -14,11 +16,5 @@ std::string Narrow(std::wstring_view utf16);
 // The path to hand to the wide file calls: made absolute, with the \\?\ prefix once it is too
 // long for the plain form, so that paths past 260 characters work.
 std::wstring SystemPath(const std::string& utf8);
-
-// Whether a path names a device instead of a file: a \\.\ path (\\.\PhysicalDrive0, a pipe ...),
-// or a last part that is a reserved name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$,
-// with any extension and trailing dots or spaces), which Windows opens as the device in every
-// folder.
-bool NamesDevice(const std::string& utf8);
 
 }  // namespace zarn

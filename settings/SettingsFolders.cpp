@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "settings/SettingsFile.h"
 
@@ -64,6 +65,15 @@ std::filesystem::path ToPath(const std::string& path) {
 #else
   return std::filesystem::path(path);
 #endif
+}
+
+// Whether the system's answer for a path that could not be asked about means that a file may
+// be there out of reach (a folder on the way that cannot be searched, a loop of links, a disk
+// that fails), rather than that nothing of the name is there (a folder that does not exist, or
+// is a file: not_found) or can be by that path (a name too long).
+bool OutOfReach(const std::error_code& ec) {
+  return ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
+         ec == std::errc::too_many_symbolic_link_levels || ec == std::errc::io_error;
 }
 
 }  // namespace
@@ -147,11 +157,10 @@ SettingsLookup FindSettingsFile(const std::vector<SettingsFolder>& folders, std:
     lookup.lookedFor.push_back(folder.PathOf(name));
     lookup.roles.push_back(folder.kind);
     std::error_code ec;
-    // symlink_status: a link that leads nowhere is there too, and its read says so. A folder
-    // that cannot be searched (none) hides nothing the person could have meant.
+    // symlink_status: a link that leads nowhere is there too, and its read says so.
     const auto type = std::filesystem::symlink_status(ToPath(lookup.lookedFor.back()), ec).type();
-    if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none)
-      continue;
+    if (type == std::filesystem::file_type::not_found) continue;
+    if (type == std::filesystem::file_type::none && !OutOfReach(ec)) continue;
     lookup.found = lookup.lookedFor.size() - 1;
     break;
   }

@@ -7,7 +7,9 @@
 //      /usr/share); none on Windows,
 //   4. the Settings folder beside the program.
 // The first folder that holds the file wins, even when it then cannot be read: a file the
-// person put there is never passed over for another one without a word.
+// person put there is never passed over for another one without a word. So does a folder that
+// may hold it but cannot be searched (or is a loop of links): only a folder that is not there
+// is passed over.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +70,9 @@ struct SettingsLookup {
 };
 
 // Looks for the block id's settings file in folders, in order, and stops at the first folder
-// where something of that name exists (a file, or anything else, which the read then refuses).
+// where something of that name exists (a file, or anything else, which the read then refuses)
+// or may exist out of reach (the read then fails with the system's reason: "Permission
+// denied"). A path through a folder that does not exist is passed over.
 SettingsLookup FindSettingsFile(const std::vector<SettingsFolder>& folders, std::uint32_t blockId);
 
 }  // namespace zarn

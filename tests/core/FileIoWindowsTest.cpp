@@ -61,7 +61,7 @@ std::vector<std::string> Leftovers(const std::filesystem::path& folder) {
 TEST(WindowsFiles, DeviceNamesAndPipesAreRefusedAndLookAlikesAreRead) {
   TempDir dir;
   WriteFile(dir.File("ten.bin"), Bytes(10, 7));
-  for (const char* name : {"CONFIG.bin", "nul_x.bin", "COM10.bin", "xcon", "LPT0.txt"})
+  for (const char* name : {"CONFIG.bin", "nul_x.bin", "COM10.bin", "xcon", "LPT.txt"})
     WriteFile(dir.File(name), Bytes(3, 1));
   struct Case {
     std::string path;
@@ -79,7 +79,13 @@ TEST(WindowsFiles, DeviceNamesAndPipesAreRefusedAndLookAlikesAreRead) {
       {dir.File("Aux .bin"), FileStatus::kNotRegular},
       {dir.File("com1"), FileStatus::kNotRegular},
       {dir.File("LPT9.tar.gz"), FileStatus::kNotRegular},
+      {dir.File("LPT0.txt"), FileStatus::kNotRegular},
+      {Utf8(dir, "com\xC2\xB9.bin"), FileStatus::kNotRegular},
       {dir.File("conin$"), FileStatus::kNotRegular},
+      // A colon after the name, the last one of a path too (the whole table: DeviceNamesTest).
+      {"COM1:", FileStatus::kNotRegular},
+      {dir.File("CON:"), FileStatus::kNotRegular},
+      {"\\\\?\\COM1", FileStatus::kNotRegular},
       {"C:/folder/prn.dat", FileStatus::kNotRegular},
       {"\\\\.\\PhysicalDrive0", FileStatus::kNotRegular},
       {"//./PhysicalDrive0", FileStatus::kNotRegular},
@@ -89,7 +95,7 @@ TEST(WindowsFiles, DeviceNamesAndPipesAreRefusedAndLookAlikesAreRead) {
       {dir.File("nul_x.bin"), FileStatus::kOk},
       {dir.File("COM10.bin"), FileStatus::kOk},
       {dir.File("xcon"), FileStatus::kOk},
-      {dir.File("LPT0.txt"), FileStatus::kOk},
+      {dir.File("LPT.txt"), FileStatus::kOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -101,7 +107,8 @@ TEST(WindowsFiles, DeviceNamesAndPipesAreRefusedAndLookAlikesAreRead) {
   }
   EXPECT_EQ(ReadRegularFile(dir.File("ten.bin"), 9).status.kind, FileStatus::kTooLarge);
   // A save to a device name writes nothing anywhere.
-  for (const std::string& path : {std::string("NUL"), dir.File("con.bin"), dir.File("COM2")}) {
+  for (const std::string& path :
+       {std::string("NUL"), dir.File("con.bin"), dir.File("COM2"), dir.File("nul:")}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(WriteFileAtomically(path, {Bytes(4, 9)}).kind, FileStatus::kNotRegular);
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -212,6 +213,102 @@ TEST(FindSettingsFile, AFileThatCannotBeReadIsTakenAndItsReadSaysWhy) {
     EXPECT_EQ(file.ReadStatus().kind, c.kind);
   }
 }
+
+// The lookup of one's own folder, with the program's file behind it: what the search takes
+// when own is not a folder that holds the file.
+struct OwnThenProgram {
+  test::TempDir dir;
+  std::filesystem::path program = dir.path() / "program";
+  OwnThenProgram() {
+    std::filesystem::create_directory(program);
+    test::WriteFile(program / SettingsFileName(7), test::SettingsBuilder().Build());
+  }
+  std::string ProgramFile() const { return (program / SettingsFileName(7)).string(); }
+  SettingsLookup Find(const std::filesystem::path& own) const {
+    return FindSettingsFile({{own.string(), Kind::kOwn}, {program.string(), Kind::kProgram}}, 7);
+  }
+};
+
+// A folder that may hold the file but cannot be reached stops the search like a file that
+// cannot be read: its read gives the reason. Only a folder that is not there is passed over.
+TEST(FindSettingsFile, AFolderThatIsNotThereIsPassedOverAndOneOutOfReachIsNot) {
+  OwnThenProgram f;
+  namespace fs = std::filesystem;
+  test::WriteFile(f.dir.path() / "file.bin", test::Bytes(4, 0));
+#ifndef _WIN32
+  fs::create_symlink("loop", f.dir.path() / "loop");
+#endif
+  const struct {
+    const char* what;
+    fs::path own;
+    bool passedOver;
+    int error;  // of the read, when it is not passed over
+  } cases[] = {
+      {"a folder that does not exist", f.dir.path() / "absent" / "Settings", true, 0},
+      {"a folder under a file", f.dir.path() / "file.bin" / "Settings", true, 0},
+#ifndef _WIN32  // links need a privilege on Windows
+      {"a loop of links", f.dir.path() / "loop", false, ELOOP},
+      {"a loop of links on the way", f.dir.path() / "loop" / "Settings", false, ELOOP},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SettingsLookup lookup = f.Find(c.own);
+    const std::string own = (c.own / SettingsFileName(7)).string();
+    EXPECT_EQ(lookup.lookedFor.front(), own);
+    if (c.passedOver) {
+      EXPECT_EQ(lookup.Path(), f.ProgramFile());
+      continue;
+    }
+    EXPECT_EQ(lookup.Path(), own);
+    EXPECT_EQ(lookup.lookedFor.size(), 1u);
+    SettingsFile file;
+    EXPECT_EQ(file.ReadSettingsFile(lookup.Path()), SettingsResult::kMissing);
+    EXPECT_EQ(file.ReadStatus().kind, FileStatus::kCannotOpen);
+    EXPECT_EQ(file.ReadStatus().error, c.error);
+  }
+}
+
+#ifndef _WIN32  // the permission bits are POSIX ones
+// The folder of one's own, or one of its parents, without search permission (x): the search
+// stops there with "Permission denied" instead of taking another folder's file. Root is let
+// through such folders, so this runs for other users only (scripts/test runs the core tests
+// once more as one).
+TEST(FindSettingsFile, AFolderThatCannotBeSearchedStopsTheSearchWithItsReason) {
+  OwnThenProgram f;
+  namespace fs = std::filesystem;
+  const fs::path parent = f.dir.path() / "home", own = parent / "zarn-setup" / "Settings";
+  fs::create_directories(own);
+  const struct {
+    const char* what;
+    fs::path locked;
+    fs::perms mode;
+  } cases[] = {
+      {"no x on the folder", own, fs::perms::owner_read | fs::perms::owner_write},
+      {"nothing on the folder", own, fs::perms::none},
+      {"no x on a parent", parent, fs::perms::owner_read},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::permissions(c.locked, c.mode);
+    std::error_code ec;
+    const bool bound = !fs::exists(own / ".", ec) && ec;
+    if (bound) {
+      const SettingsLookup lookup = f.Find(own);
+      EXPECT_EQ(lookup.Path(), (own / SettingsFileName(7)).string());
+      SettingsFile file;
+      EXPECT_EQ(file.ReadSettingsFile(lookup.Path()), SettingsResult::kMissing);
+      EXPECT_EQ(file.ReadStatus().kind, FileStatus::kCannotOpen);
+      EXPECT_EQ(file.ReadStatus().error, EACCES);
+      EXPECT_EQ(file.ReadStatus().Message(), "Permission denied");
+    }
+    fs::permissions(c.locked, fs::perms::owner_all);
+    if (!bound) GTEST_SKIP() << "permissions do not bind this user (root): nothing to test";
+    // Searchable again, the folder holds nothing: the program's file is taken.
+    EXPECT_EQ(f.Find(own).Path(), f.ProgramFile());
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zarn

@@ -1,6 +1,7 @@
 // Where zarn-settings looks for settings files, what show says about it, and compile --install,
 // which puts a new one where the editor and zarn-settings look first.
 #include <filesystem>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -185,6 +186,51 @@ TEST_F(SettingsFolders, NoFileAnywhereNamesEveryPathAndWhatToDo) {
   EXPECT_EQ(folder.status, 1);
   EXPECT_EQ(folder.err, "zarn-settings: " + In(OwnFolder(), kDemoDat) + ": not a regular file\n");
 }
+
+#ifndef _WIN32  // links need a privilege on Windows, and its folders have no search bit
+// One's own folder that may hold the file but cannot be reached is said, as a file that cannot
+// be read is: the file beside the program is not used in its place.
+TEST_F(SettingsFolders, AnOwnFolderOutOfReachIsSaidAndNotPassedOver) {
+  const fs::path own = OwnFolder();
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;
+  } cases[] = {
+      // Root is let through any folder: this one stops its search too.
+      {"a loop of links",
+       [&] {
+         fs::create_directories(own.parent_path());
+         fs::create_symlink(own.filename(), own);
+       },
+       "Too many levels of symbolic links"},
+      // For other users (as root the core test covers it, run once more as another user).
+      {"no search permission",
+       [&] {
+         PutDemoSettings(own, "own");
+         fs::permissions(own, fs::perms::owner_read | fs::perms::owner_write);
+       },
+       "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(own);
+    c.make();
+    std::error_code ec;
+    const bool bound = !fs::exists(own / kDemoDat, ec) && ec;
+    if (bound) {
+      const Outcome show = Run("show " + std::string(ZARN_DEMO_IMAGE));
+      EXPECT_EQ(show.status, 1);
+      EXPECT_EQ(show.out, "");
+      EXPECT_EQ(show.err, "zarn-settings: " + In(OwnFolder(), kDemoDat) + ": " + c.reason + "\n");
+    }
+    if (!fs::is_symlink(own)) fs::permissions(own, fs::perms::owner_all);
+  }
+  // A folder that is not there is passed over, as before.
+  fs::remove_all(own);
+  EXPECT_EQ(Run("show " + std::string(ZARN_DEMO_IMAGE)).status, 0);
+}
+#endif
 
 TEST_F(SettingsFolders, CompileInstallWritesIntoOnesOwnFolderAndReplacesOnlyWithForce) {
   const std::string desc = Path("mine.toml");

@@ -42,6 +42,8 @@ class SettingsFolderTest : public QObject {
   void theFirstFolderThatHoldsTheFileIsRead_data();
   void theFirstFolderThatHoldsTheFileIsRead();
   void missingFileNamesEveryPathAndWhatToDo();
+  void anOwnFolderOutOfReachIsSaid_data();
+  void anOwnFolderOutOfReachIsSaid();
   void missingFileBoxKeepsEveryPathWhole();
   void aboutListsTheFoldersAndTheFileInUse();
 };
@@ -140,6 +142,52 @@ void SettingsFolderTest::missingFileNamesEveryPathAndWhatToDo() {
   QVERIFY(f.messages[1].details.contains(DatIn(f.OwnSettingsFolder())));
   QVERIFY(!f.messages[1].details.contains(QDir::toNativeSeparators(f.SettingsPath(kBlockId))));
   QCOMPARE(w.windowTitle(), QStringLiteral("Zarn Setup V0.03"));
+}
+
+void SettingsFolderTest::anOwnFolderOutOfReachIsSaid_data() {
+  QTest::addColumn<bool>("loop");
+  QTest::addColumn<QString>("reason");
+  // Root is let through any folder, and through this one to nothing.
+  QTest::newRow("a loop of links") << true << "Too many levels of symbolic links";
+  QTest::newRow("no search permission") << false << "Permission denied";
+}
+
+// One's own folder that may hold the file but cannot be searched is said with the reason, as a
+// file that cannot be read is, and the program's file is not read in its place.
+void SettingsFolderTest::anOwnFolderOutOfReachIsSaid() {
+#ifdef _WIN32
+  QSKIP("links need a privilege on Windows, and its folders have no search bit");
+#else
+  QFETCH(bool, loop);
+  QFETCH(QString, reason);
+  WindowFixture f;
+  f.PutSettings(kBlockId, TitledSettings("program"));
+  const QString own = f.OwnSettingsFolder();
+  const QString image = f.PutImage("a.bin", BlockImage());
+  if (loop) {
+    QDir().mkpath(QFileInfo(own).path());
+    QVERIFY(QFile::link(QStringLiteral("Settings"), own));
+  } else {
+    Put(own, kBlockId, TitledSettings("own"));
+    QVERIFY(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner));
+    if (QFileInfo::exists(DatIn(own))) {
+      QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      QSKIP("permissions do not bind this user (root)");
+    }
+  }
+  TForm1& w = f.Window();
+  w.LoadBios(image);
+  if (!loop) QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QCOMPARE(f.messages.size(), 1u);
+  const MessageSeen& m = f.messages[0];
+  QCOMPARE(m.text, QStringLiteral("No .dat for this bios"));
+  QVERIFY2(m.details.contains(QStringLiteral("cannot be read (%1)").arg(reason)),
+           qPrintable(m.details));
+  QVERIFY(m.details.contains(DatIn(own)));
+  QVERIFY(!m.details.contains(QDir::toNativeSeparators(f.SettingsPath(kBlockId))));
+  QCOMPARE(w.windowTitle(), QStringLiteral("Zarn Setup V0.03"));
+  QVERIFY(!w.SaveBIOS1->isEnabled());
+#endif
 }
 
 // The real message box, with paths longer than a box is wide by default: each shows on one line.
