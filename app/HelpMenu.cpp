@@ -20,8 +20,8 @@ constexpr char kLicence[] =
     "the program, with the notices of Qt and the other libraries shipped with it.</p>";
 #else
 constexpr char kLicence[] =
-    "<p>Licensed under the MIT licence; see LICENSE, in the package "
-    "<tt>/usr/share/doc/zarn-setup/copyright</tt>. Qt and toml++ keep their own licences, in "
+    "<p>Licensed under the MIT licence; see LICENSE, in the Debian package:<br>"
+    "<tt>/usr/share/doc/zarn-setup/copyright</tt>.<br>Qt and toml++ keep their own licences, in "
     "their packages' copyright files.</p>";
 #endif
 
