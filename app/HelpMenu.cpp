@@ -10,6 +10,23 @@ namespace zarn {
 
 QString ProgramVersion() { return QStringLiteral(ZARN_VERSION); }
 
+namespace {
+
+// Where the licence is: beside the Windows programs with the notices of what they ship, in the
+// Debian package's documents.
+#ifdef Q_OS_WIN
+constexpr char kLicence[] =
+    "<p>Licensed under the MIT licence; see LICENSE.txt in the <tt>licenses</tt> folder beside "
+    "the program, with the notices of Qt and the other libraries shipped with it.</p>";
+#else
+constexpr char kLicence[] =
+    "<p>Licensed under the MIT licence; see LICENSE, in the Debian package:<br>"
+    "<tt>/usr/share/doc/zarn-setup/copyright</tt>.<br>Qt and toml++ keep their own licences, in "
+    "their packages' copyright files.</p>";
+#endif
+
+}  // namespace
+
 QString AboutDetails(const QList<ShownFolder>& folders, const QString& inUse) {
   QStringList rows;
   for (const ShownFolder& f : folders)
@@ -29,7 +46,8 @@ QString AboutDetails(const QList<ShownFolder>& folders, const QString& inUse) {
              "<p>Version %3. Settings files are written and checked with "
              "<tt>zarn-settings</tt>; <tt>zarn-settings compile DESC.toml --install</tt> puts "
              "one into your own folder.</p>")
-      .arg(rows.join(QStringLiteral("<br>")), used, ProgramVersion());
+             .arg(rows.join(QStringLiteral("<br>")), used, ProgramVersion()) +
+         QLatin1String(kLicence);
 }
 
 namespace {
