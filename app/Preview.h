@@ -58,9 +58,10 @@ class Preview : public QObject {
   void Changed();
   void Show(const std::vector<Line>& lines);
   void Chosen(QListWidgetItem* item);
-  // The image the pages stand on now, as bytes to show them on, or nothing to keep the image in
-  // memory; a problem when there is none.
-  bool ImageFor(const std::string& text, std::vector<Line>& lines, bool& replace);
+  // The image the pages are to stand on: with replace, next holds the bytes of a new one;
+  // without, the image in memory stays. False, with the problem in lines, when there is none.
+  bool ImageFor(const std::string& text, std::vector<Line>& lines, std::vector<std::uint8_t>& next,
+                bool& replace);
 
   TForm1& form_;
   QString path_, imagePath_, shownName_;
