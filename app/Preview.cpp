@@ -213,6 +213,12 @@ bool Preview::ImageFor(const std::string& text, std::vector<Line>& lines,
 }
 
 void Preview::Rebuild() {
+  // A change while the person is asked about the edits is taken once the question is answered,
+  // not by a second question over the first.
+  if (asking_) {
+    changedWhileAsking_ = true;
+    return;
+  }
   // Through the file layer: a FIFO or device put in the description's place is refused without
   // waiting for a writer, and a file too large is not read whole.
   FileBytes file = ReadRegularFile(CorePath(path_), kMaxDescriptionFile);
@@ -270,11 +276,21 @@ void Preview::Rebuild() {
                                                TForm1::OnNewImage::kKeepEdits);
   if (shown == TForm1::Shown::kEditsNotKept) {
     const QString why = problem;
-    if (!form_.AskToDropEdits(
+    asking_ = true;
+    const bool drop = form_.AskToDropEdits(
             QStringLiteral("%1 now makes another image, and the edits made here cannot be kept on "
                            "it: %2. Drop the edits and show the new image?")
                 .arg(QFileInfo(path_).fileName(), why),
-            QStringLiteral("Preview"))) {
+            QStringLiteral("Preview"));
+    asking_ = false;
+    if (changedWhileAsking_) {
+      // The file changed again meanwhile: what it holds now is read, and asked about, afresh.
+      changedWhileAsking_ = false;
+      lastText_.clear();
+      settle_.start();
+      return;
+    }
+    if (!drop) {
       lines.push_back({QStringLiteral("%1: its changes were not taken, so that the edits made "
                                       "here stay (the image it makes now cannot keep them: %2); "
                                       "save it again to be asked again")

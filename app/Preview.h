@@ -74,6 +74,8 @@ class Preview : public QObject {
   bool shown_ = false;               // whether pages of the description are shown
   std::vector<std::uint8_t> image_;  // the image file's bytes, or the last image [image] made
   bool imageLoaded_ = false;         // whether image_ is what the window shows
+  bool asking_ = false;              // whether the person is being asked about the edits
+  bool changedWhileAsking_ = false;  // the file changed while asking_
   QToolBar* bar_;
   QListWidget* list_;
   int builds_ = 0;

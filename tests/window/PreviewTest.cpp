@@ -95,6 +95,7 @@ class PreviewTest : public QObject {
   void writesNothingAndSavesOnlyWhereTold();
   void keepsEditsOnANewImageOfTheSameBlock();
   void asksBeforeDroppingEditsItCannotKeep();
+  void aChangeWhileAskedIsTakenAfterTheAnswer();
   void refusesToWriteOverTheDescription_data();
   void refusesToWriteOverTheDescription();
   void aFifoInPlaceOfTheDescriptionIsNotWaitedFor();
@@ -478,6 +479,49 @@ void PreviewTest::asksBeforeDroppingEditsItCannotKeep() {
   QCOMPARE(w.History().count(), 0);
   QCOMPARE(preview.BarLines(),
            QStringList{desc + QStringLiteral(": no mistakes; 3 pages, 5 controls")});
+}
+
+// The question waits for its answer in a loop of its own, where the file's changes still come
+// in: a change made meanwhile is taken after the answer, asked about on its own, never by a
+// second question over the first.
+void PreviewTest::aChangeWhileAskedIsTakenAfterTheAnswer() {
+  WindowFixture f;
+  const QString desc = f.Path(QStringLiteral("board.toml"));
+  const std::string text = std::string(kHead) + kPages;
+  Save(desc, text, false);
+  TForm1& w = f.Window();
+  Preview preview(w, desc, QString());
+  preview.Rebuild();
+  auto* owner = w.PageControl->widget(0)->findChild<QLineEdit*>();
+  owner->setText(QStringLiteral("Typed"));
+  w.EditExit(owner);
+
+  std::string longer = text, longest = text;
+  longer.replace(longer.find("block_length = 0x100"), 20, "block_length = 0x120");
+  longest.replace(longest.find("block_length = 0x100"), 20, "block_length = 0x140");
+  int depth = 0, deepest = 0;
+  QStringList asked;
+  w.DialogSeam().askToDropEdits = [&](const QString& question, const QString&, const QString&) {
+    deepest = std::max(deepest, ++depth);
+    asked.push_back(question);
+    if (asked.size() == 1) {
+      // Saved again while the first question is open.
+      Save(desc, longest, false);
+      QTest::qWait(200);
+    }
+    --depth;
+    return asked.size() == 2;
+  };
+  Save(desc, longer, false);
+  QTRY_COMPARE(asked.size(), 2);
+  QCOMPARE(deepest, 1);
+  QVERIFY2(asked[0].contains(QStringLiteral("0x120 bytes long")), qPrintable(asked[0]));
+  QVERIFY2(asked[1].contains(QStringLiteral("0x140 bytes long")), qPrintable(asked[1]));
+  QTRY_COMPARE(preview.Builds(), 2);
+  QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(), QStringLiteral("Bench 3"));
+  QVERIFY(!w.ImageChanged());
+  QTest::qWait(100);
+  QCOMPARE(asked.size(), 2);
 }
 
 void PreviewTest::refusesToWriteOverTheDescription_data() {
