@@ -228,8 +228,8 @@ void Preview::Rebuild() {
   }
   if (!file.status) {
     const QString why = QString::fromStdString(file.status.Message());
-    const bool notAFile = file.status.kind == FileStatus::kNotRegular ||
-                          file.status.kind == FileStatus::kKernelFile;
+    const bool notAFile =
+        file.status.kind == FileStatus::kNotRegular || file.status.kind == FileStatus::kKernelFile;
     Show({{notAFile ? QStringLiteral("%1: %2").arg(shownName_, why)
                     : QStringLiteral("%1: cannot be read: %2").arg(shownName_, why),
            std::nullopt}});
@@ -271,17 +271,17 @@ void Preview::Rebuild() {
   const QString note = QStringLiteral("preview of %1").arg(QFileInfo(path_).fileName());
   // The settings data again, for a second try once the person chose to drop the edits.
   const std::vector<std::uint8_t> data = replace ? compiled.bytes : std::vector<std::uint8_t>();
-  TForm1::Shown shown = form_.ShowSettingsData(std::move(compiled.bytes),
-                                               replace ? &bytes : nullptr, note, problem,
-                                               TForm1::OnNewImage::kKeepEdits);
+  TForm1::Shown shown =
+      form_.ShowSettingsData(std::move(compiled.bytes), replace ? &bytes : nullptr, note, problem,
+                             TForm1::OnNewImage::kKeepEdits);
   if (shown == TForm1::Shown::kEditsNotKept) {
     const QString why = problem;
     asking_ = true;
     const bool drop = form_.AskToDropEdits(
-            QStringLiteral("%1 now makes another image, and the edits made here cannot be kept on "
-                           "it: %2. Drop the edits and show the new image?")
-                .arg(QFileInfo(path_).fileName(), why),
-            QStringLiteral("Preview"));
+        QStringLiteral("%1 now makes another image, and the edits made here cannot be kept on "
+                       "it: %2. Drop the edits and show the new image?")
+            .arg(QFileInfo(path_).fileName(), why),
+        QStringLiteral("Preview"));
     asking_ = false;
     if (changedWhileAsking_) {
       // The file changed again meanwhile: what it holds now is read, and asked about, afresh.

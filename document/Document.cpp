@@ -138,7 +138,8 @@ std::optional<std::string> Document::Rebase(const ImageBuffer& next,
     return "its setup block is " + Hex(nextLength) + " bytes long, not " + Hex(length);
   const std::uint32_t id = header(image_, at + kSetupBlockIdOffset),
                       nextId = header(next, at + kSetupBlockIdOffset);
-  if (nextId != id) return "its setup block's id is " + PaddedHex(nextId) + ", not " + PaddedHex(id);
+  if (nextId != id)
+    return "its setup block's id is " + PaddedHex(nextId) + ", not " + PaddedHex(id);
 
   // The image each step was made on, from the start of the history on.
   ImageBuffer was = image_;
@@ -156,8 +157,7 @@ std::optional<std::string> Document::Rebase(const ImageBuffer& next,
       for (const PlannedControl& c : plan_.controls) {
         if (c.kind == ControlKind::kLabel || !c.place || c.place->size == 0) continue;
         const std::uint64_t a = c.place->imageOffset, b = a + c.place->size;
-        if (a >= runEnd || run.offset >= b || HeaderRefusal(image_, a, c.place->size, ""))
-          continue;
+        if (a >= runEnd || run.offset >= b || HeaderRefusal(image_, a, c.place->size, "")) continue;
         from = std::min(from, a);
         to = std::max(to, b);
       }
@@ -177,10 +177,10 @@ std::optional<std::string> Document::Rebase(const ImageBuffer& next,
       if (to > next.ImageSize())
         return "\"" + step.name + "\" writes past its end (" + Hex(next.ImageSize()) + " bytes)";
       const auto offset = static_cast<std::uint32_t>(from);
-      patch.Add(offset,
-                std::span<const std::uint8_t>(done.Data() + offset,
-                                              static_cast<std::size_t>(to - from)),
-                was.Data() + offset);
+      patch.Add(
+          offset,
+          std::span<const std::uint8_t>(done.Data() + offset, static_cast<std::size_t>(to - from)),
+          was.Data() + offset);
     }
     if (patch.Touches(at, kSetupHeaderSize))
       return "\"" + step.name + "\" would change its setup block's header";

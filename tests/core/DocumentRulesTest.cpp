@@ -3,10 +3,10 @@
 #include "document/Document.h"
 
 #include <fcntl.h>
-#include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <filesystem>
+#include <functional>
 #ifndef _WIN32
 #include <unistd.h>
 #endif

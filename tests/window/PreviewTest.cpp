@@ -528,8 +528,7 @@ void PreviewTest::refusesToWriteOverTheDescription_data() {
   QTest::addColumn<QString>("command");
   QTest::addColumn<bool>("throughALink");
   QTest::newRow("Save BIOS As") << QStringLiteral("Save BIOS As") << false;
-  QTest::newRow("Save BIOS As, to another name of it")
-      << QStringLiteral("Save BIOS As") << true;
+  QTest::newRow("Save BIOS As, to another name of it") << QStringLiteral("Save BIOS As") << true;
   QTest::newRow("Export Settings") << QStringLiteral("Export Settings") << false;
   QTest::newRow("Extract EEprom") << QStringLiteral("Extract EEprom") << false;
 }
@@ -570,13 +569,13 @@ void PreviewTest::refusesToWriteOverTheDescription() {
   action->trigger();
   QCOMPARE(f.dialogs.size(), std::size_t{1});
   QCOMPARE(f.messages.size(), std::size_t{1});
-  const QString why = QStringLiteral("it is the description shown in the preview; it would be "
-                                     "replaced.");
+  const QString why = QStringLiteral(
+      "it is the description shown in the preview; it would be "
+      "replaced.");
   const QString name = QFileInfo(target).fileName();
-  QCOMPARE(f.messages[0].details,
-           command == QStringLiteral("Save BIOS As")
-               ? QStringLiteral("%1 was left as it was: %2").arg(name, why)
-               : QStringLiteral("%1 was not written: %2").arg(name, why));
+  QCOMPARE(f.messages[0].details, command == QStringLiteral("Save BIOS As")
+                                      ? QStringLiteral("%1 was left as it was: %2").arg(name, why)
+                                      : QStringLiteral("%1 was not written: %2").arg(name, why));
   QCOMPARE(f.Read(desc), Bytes(text.begin(), text.end()));
   QCOMPARE(f.Read(imagePath), image);
   // Nothing was taken for a change of the description, and the edit stays.
