@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <filesystem>
 #include <functional>
+#include <system_error>
+#include <vector>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -348,8 +350,12 @@ TEST(DocumentRules, AnInputIsNoOutput) {
   test::WriteFile(description, Bytes{'#'});
   s.doc.AddInput(description, "the description shown in the preview");
   const std::string linked = s.dir.File("linked.toml");
-  std::filesystem::create_hard_link(description, linked);
-  for (const std::string& path : {description, linked}) {
+  // A file system without hard links tests the one name.
+  std::error_code linkFailed;
+  std::filesystem::create_hard_link(description, linked, linkFailed);
+  std::vector<std::string> names{description};
+  if (!linkFailed) names.push_back(linked);
+  for (const std::string& path : names) {
     const Outcome out = s.doc.CheckOutput(path);
     EXPECT_EQ(out.refusal, Refusal::kOutputIsInput) << path;
     EXPECT_EQ(out.why, "it is the description shown in the preview; it would be replaced");

@@ -560,7 +560,9 @@ void PreviewTest::refusesToWriteOverTheDescription() {
   QString target = desc;
   if (throughALink) {
     target = f.Path(QStringLiteral("same.toml"));
-    std::filesystem::create_hard_link(desc.toStdString(), target.toStdString());
+    std::error_code linkFailed;
+    std::filesystem::create_hard_link(desc.toStdString(), target.toStdString(), linkFailed);
+    if (linkFailed) QSKIP("no hard links here");
   }
   f.answers.push_back({true, target});
   QAction* action = command == QStringLiteral("Save BIOS As")      ? w.SaveBIOSAs1
