@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <algorithm>
 
+#include "app/CorePath.h"
 #include "app/FindBox.h"
 #include "app/PageBuilder.h"
 #include "app/Unit1.h"
@@ -100,6 +101,9 @@ Preview::Preview(TForm1& form, const QString& description, const QString& image)
   form_.LoadBIOS1->setEnabled(false);
   form_.OpenRecent1->menuAction()->setEnabled(false);
   form_.setAcceptDrops(false);
+  // The description is an input like the settings file in use: no save, export or extract of the
+  // window writes over it.
+  form_.Doc().AddInput(CorePath(path_), "the description shown in the preview");
 
   bar_ = new QToolBar(QStringLiteral("Description"), &form_);
   bar_->setObjectName(QStringLiteral("PreviewBar"));
@@ -172,23 +176,25 @@ void Preview::Chosen(QListWidgetItem* item) {
   if (control != nullptr) form_.Finder()->ShowControl(control);
 }
 
-bool Preview::ImageFor(const std::string& text, std::vector<Line>& lines, bool& replace) {
+bool Preview::ImageFor(const std::string& text, std::vector<Line>& lines,
+                       std::vector<std::uint8_t>& next, bool& replace) {
+  next.clear();
   replace = false;
   if (!imagePath_.isEmpty()) {
     // Read once: the window's edits of it stay while the description changes.
     if (imageLoaded_) return true;
-    FileBytes file = ReadRegularFile(QFile::encodeName(imagePath_).toStdString(), kMaxImageFile);
+    FileBytes file = ReadRegularFile(CorePath(imagePath_), kMaxImageFile);
     if (!file.status) {
       lines.push_back(
           {QStringLiteral("%1: %2").arg(imagePath_, QString::fromStdString(file.status.Message())),
            std::nullopt});
       return false;
     }
-    image_ = std::move(file.bytes);
+    next = std::move(file.bytes);
     replace = true;
     return true;
   }
-  const tool::ImageResult made = tool::MakeImage(text);
+  tool::ImageResult made = tool::MakeImage(text);
   if (!made.ok()) {
     for (const tool::Diagnostic& d : made.errors)
       lines.push_back({Located(shownName_, d, "error"), std::nullopt});
@@ -199,30 +205,44 @@ bool Preview::ImageFor(const std::string& text, std::vector<Line>& lines, bool& 
                        std::nullopt});
     return imageLoaded_;
   }
-  // The same image as before keeps the window's edits of it.
+  // The same image as before: the image in memory stays as it is, edits and all.
   if (imageLoaded_ && made.bytes == image_) return true;
-  image_ = made.bytes;
+  next = std::move(made.bytes);
   replace = true;
   return true;
 }
 
 void Preview::Rebuild() {
-  QFile file(path_);
-  if (!file.open(QIODevice::ReadOnly)) {
-    Show({{QStringLiteral("%1: cannot be read: %2").arg(shownName_, file.errorString()),
-           std::nullopt}});
+  // A change while the person is asked about the edits is taken once the question is answered,
+  // not by a second question over the first.
+  if (asking_) {
+    changedWhileAsking_ = true;
     return;
   }
-  const QByteArray text = file.read(static_cast<qint64>(kMaxDescriptionFile) + 1);
-  file.close();
+  // Through the file layer: a FIFO or device put in the description's place is refused without
+  // waiting for a writer, and a file too large is not read whole.
+  FileBytes file = ReadRegularFile(CorePath(path_), kMaxDescriptionFile);
+  if (file.status.kind == FileStatus::kTooLarge) {
+    Show({{QStringLiteral("%1: larger than 64 MiB").arg(shownName_), std::nullopt}});
+    return;
+  }
+  if (!file.status) {
+    const QString why = QString::fromStdString(file.status.Message());
+    const bool notAFile =
+        file.status.kind == FileStatus::kNotRegular || file.status.kind == FileStatus::kKernelFile;
+    Show({{notAFile ? QStringLiteral("%1: %2").arg(shownName_, why)
+                    : QStringLiteral("%1: cannot be read: %2").arg(shownName_, why),
+           std::nullopt}});
+    // Whatever comes in its place next is read afresh.
+    lastText_.clear();
+    return;
+  }
+  const QByteArray text(reinterpret_cast<const char*>(file.bytes.data()),
+                        static_cast<qsizetype>(file.bytes.size()));
   // Touched but not changed: the pages stay exactly as they are.
   if (shown_ && text == lastText_) return;
   lastText_ = text;
   std::vector<Line> lines;
-  if (static_cast<std::uint64_t>(text.size()) > kMaxDescriptionFile) {
-    Show({{QStringLiteral("%1: larger than 64 MiB").arg(shownName_), std::nullopt}});
-    return;
-  }
   const std::string description = text.toStdString();
   tool::CompileResult compiled = tool::Compile(description);
   for (const tool::Diagnostic& d : compiled.errors)
@@ -239,23 +259,59 @@ void Preview::Rebuild() {
     Show(lines);
     return;
   }
+  std::vector<std::uint8_t> next;
   bool replace = false;
-  if (!ImageFor(description, lines, replace)) {
+  if (!ImageFor(description, lines, next, replace)) {
     Show(lines);
     return;
   }
   const Place place = Where(form_);
-  const ByteView bytes(image_.data(), image_.size());
+  const ByteView bytes(next.data(), next.size());
   QString problem;
   const QString note = QStringLiteral("preview of %1").arg(QFileInfo(path_).fileName());
-  if (!form_.ShowSettingsData(std::move(compiled.bytes), replace ? &bytes : nullptr, note,
-                              problem)) {
+  // The settings data again, for a second try once the person chose to drop the edits.
+  const std::vector<std::uint8_t> data = replace ? compiled.bytes : std::vector<std::uint8_t>();
+  TForm1::Shown shown =
+      form_.ShowSettingsData(std::move(compiled.bytes), replace ? &bytes : nullptr, note, problem,
+                             TForm1::OnNewImage::kKeepEdits);
+  if (shown == TForm1::Shown::kEditsNotKept) {
+    const QString why = problem;
+    asking_ = true;
+    const bool drop = form_.AskToDropEdits(
+        QStringLiteral("%1 now makes another image, and the edits made here cannot be kept on "
+                       "it: %2. Drop the edits and show the new image?")
+            .arg(QFileInfo(path_).fileName(), why),
+        QStringLiteral("Preview"));
+    asking_ = false;
+    if (changedWhileAsking_) {
+      // The file changed again meanwhile: what it holds now is read, and asked about, afresh.
+      changedWhileAsking_ = false;
+      lastText_.clear();
+      settle_.start();
+      return;
+    }
+    if (!drop) {
+      lines.push_back({QStringLiteral("%1: its changes were not taken, so that the edits made "
+                                      "here stay (the image it makes now cannot keep them: %2); "
+                                      "save it again to be asked again")
+                           .arg(shownName_, why),
+                       std::nullopt});
+      // Saved again, even unchanged, it is read again and the question asked again.
+      lastText_.clear();
+      Show(lines);
+      return;
+    }
+    problem.clear();
+    shown = form_.ShowSettingsData(data, &bytes, note, problem, TForm1::OnNewImage::kDropEdits);
+  }
+  if (shown != TForm1::Shown::kShown) {
     lines.push_back({QStringLiteral("%1: Unsupported BIOS file: %2")
                          .arg(imagePath_.isEmpty() ? shownName_ : imagePath_, problem),
                      std::nullopt});
     Show(lines);
     return;
   }
+  if (replace) image_ = std::move(next);
   imageLoaded_ = true;
   shown_ = true;
   ++builds_;

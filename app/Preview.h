@@ -5,7 +5,10 @@
 // widgets, showing the new values (see BuildPageControls). A bar above the pages lists the description's mistakes and the
 // warnings of the check as FILE:LINE:COLUMN: lines; a click on one shows its control framed.
 // The preview writes nothing: not the description, not the Settings folder, not the image (the
-// image in memory has no file behind it; Save BIOS As writes it where the person names).
+// image in memory has no file behind it; Save BIOS As writes it where the person names). The
+// description is an input of the window's document, so no writer of the window replaces it.
+// A new image the description makes takes the window's edits along when its setup block is the
+// same; otherwise the person is asked before they are dropped.
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -58,9 +61,10 @@ class Preview : public QObject {
   void Changed();
   void Show(const std::vector<Line>& lines);
   void Chosen(QListWidgetItem* item);
-  // The image the pages stand on now, as bytes to show them on, or nothing to keep the image in
-  // memory; a problem when there is none.
-  bool ImageFor(const std::string& text, std::vector<Line>& lines, bool& replace);
+  // The image the pages are to stand on: with replace, next holds the bytes of a new one;
+  // without, the image in memory stays. False, with the problem in lines, when there is none.
+  bool ImageFor(const std::string& text, std::vector<Line>& lines, std::vector<std::uint8_t>& next,
+                bool& replace);
 
   TForm1& form_;
   QString path_, imagePath_, shownName_;
@@ -70,6 +74,8 @@ class Preview : public QObject {
   bool shown_ = false;               // whether pages of the description are shown
   std::vector<std::uint8_t> image_;  // the image file's bytes, or the last image [image] made
   bool imageLoaded_ = false;         // whether image_ is what the window shows
+  bool asking_ = false;              // whether the person is being asked about the edits
+  bool changedWhileAsking_ = false;  // the file changed while asking_
   QToolBar* bar_;
   QListWidget* list_;
   int builds_ = 0;

@@ -200,6 +200,10 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   seam_.askToOverwrite = [this](const QString& text, const QString& caption) {
     return ExecOverwriteQuestion(text, caption);
   };
+  seam_.askToDropEdits = [this](const QString& text, const QString& caption,
+                                const QString& details) {
+    return ExecDropEditsQuestion(text, caption, details);
+  };
   fileWatch_ = new QFileSystemWatcher(this);
   connect(fileWatch_, &QFileSystemWatcher::fileChanged, this, [this] { WatchImageFile(); });
 
@@ -293,6 +297,22 @@ bool TForm1::ExecOverwriteQuestion(const QString& text, const QString& caption) 
   box.setEscapeButton(QMessageBox::Cancel);
   box.exec();
   return box.clickedButton() == overwrite;
+}
+
+bool TForm1::ExecDropEditsQuestion(const QString& text, const QString& caption,
+                                   const QString& details) {
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, this);
+  QPushButton* drop = box.addButton(QStringLiteral("Drop Edits"), QMessageBox::DestructiveRole);
+  QPushButton* keep = box.addButton(QStringLiteral("Keep Edits"), QMessageBox::RejectRole);
+  box.setDefaultButton(keep);
+  box.setEscapeButton(keep);
+  if (!details.isEmpty()) box.setDetailedText(details);
+  box.exec();
+  return box.clickedButton() == drop;
+}
+
+bool TForm1::AskToDropEdits(const QString& text, const QString& caption) {
+  return seam_.askToDropEdits && seam_.askToDropEdits(text, caption, ChangeLines().join('\n'));
 }
 
 bool TForm1::RunDialog(QFileDialog& dialog, QString& fileName) {
@@ -771,27 +791,43 @@ void TForm1::LoadBios(const QString& path) {
                     QStringLiteral(": ") + QString::fromStdString(read.Message()));
 }
 
-bool TForm1::ShowSettingsData(std::vector<std::uint8_t> settings, const zarn::ByteView* image,
-                              const QString& titleNote, QString& problem) {
+TForm1::Shown TForm1::ShowSettingsData(std::vector<std::uint8_t> settings,
+                                       const zarn::ByteView* image, const QString& titleNote,
+                                       QString& problem, OnNewImage edits) {
   StoreFocusedText();
   auto loaded = std::make_unique<zarn::ImageBuffer>();
   if (image != nullptr) {
     loaded->LoadBytes(*image);
     if (!loaded->FindSetupBlock()) {
       problem = zarn::UnsupportedDetails(zarn::TaggedOffsets(loaded->View()));
-      return false;
+      return Shown::kRefused;
     }
   }
   zarn::SettingsFile next;
   if (next.Load(std::move(settings)) != zarn::SettingsResult::kLoaded) {
     problem = QStringLiteral("Corrupt .dat file");
-    return false;
+    return Shown::kRefused;
+  }
+  const bool keep =
+      image != nullptr && edits == OnNewImage::kKeepEdits && (doc_.CanUndo() || doc_.CanRedo());
+  // What the pages were built from, while the document moves on to the new image.
+  const zarn::PagePlan plan = keep ? doc_.Plan() : zarn::PagePlan();
+  const std::vector<std::string> shapes = keep ? PageShapes() : std::vector<std::string>();
+  if (keep) {
+    if (const zarn::Outcome kept = doc_.AdoptKeepingSteps(*loaded, next); !kept) {
+      problem = QString::fromStdString(kept.why);
+      return Shown::kEditsNotKept;
+    }
   }
   // The pages built for the old data are taken while its plan still holds: the build keeps those
   // the new data draws alike and deletes the others.
-  zarn::BuiltPages built = zarn::TakeBuiltPages(*PageControl, doc_.Plan(), controls_, PageShapes());
+  zarn::BuiltPages built =
+      keep ? zarn::TakeBuiltPages(*PageControl, plan, controls_, shapes)
+           : zarn::TakeBuiltPages(*PageControl, doc_.Plan(), controls_, PageShapes());
   controls_.clear();
-  if (image != nullptr) {
+  if (keep) {
+    // The history stays: its steps now stand on the new image.
+  } else if (image != nullptr) {
     // A new image: as a load of it, with no file behind it.
     history_->clear();
     doc_.Adopt(std::move(*loaded), std::move(next));
@@ -811,5 +847,5 @@ bool TForm1::ShowSettingsData(std::vector<std::uint8_t> settings, const zarn::By
   ExtractEEprom1->setEnabled(flags.extract);
   BuildPages(&built);
   HistoryMoved();
-  return true;
+  return Shown::kShown;
 }

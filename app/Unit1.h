@@ -69,6 +69,11 @@ class TForm1 : public QMainWindow {
     // Asked before a save over a file that another program changed since it was read: returns
     // whether to overwrite it (else the save is cancelled and the edits stay).
     std::function<bool(const QString& text, const QString& caption)> askToOverwrite;
+    // Asked before the edits made in the window are dropped for a new image they cannot be kept
+    // on (the preview's): returns whether to drop them (else the image and edits stay). The
+    // details list the changes that would go.
+    std::function<bool(const QString& text, const QString& caption, const QString& details)>
+        askToDropEdits;
   };
   Seam& DialogSeam() { return seam_; }
   // The runners the window starts with: the real dialog and message boxes, shown modally.
@@ -77,6 +82,10 @@ class TForm1 : public QMainWindow {
                    const QString& details);
   QMessageBox::StandardButton ExecQuestion(const QString& text, const QString& caption);
   bool ExecOverwriteQuestion(const QString& text, const QString& caption);
+  bool ExecDropEditsQuestion(const QString& text, const QString& caption, const QString& details);
+  // Asks through the seam whether to drop the edits (see Seam::askToDropEdits): false when
+  // nothing answers.
+  bool AskToDropEdits(const QString& text, const QString& caption);
 
   // Components of the form, named as in its description.
   zarn::PageTabWidget* PageControl;
@@ -125,12 +134,17 @@ class TForm1 : public QMainWindow {
   void LoadBios(const QString& path);
   // Shows settings data made in memory (the preview of a description, app/Preview.cpp) instead
   // of a file of the Settings folder: on image when it is given, whose bytes become the image in
-  // memory with no file behind it (its history starts afresh), else on the image in memory as
-  // it is, edits kept. The title names the settings' title and titleNote. Returns false, with
-  // the reason in problem and the pages as they were, when image holds no setup block or the
-  // data is refused.
-  bool ShowSettingsData(std::vector<std::uint8_t> settings, const zarn::ByteView* image,
-                        const QString& titleNote, QString& problem);
+  // memory with no file behind it, else on the image in memory as it is, edits kept. On a new
+  // image, kKeepEdits makes the history's steps again onto it (Document::AdoptKeepingSteps),
+  // kDropEdits starts the history afresh. The title names the settings' title and titleNote.
+  // kRefused, with the reason in problem and the pages as they were, when image holds no setup
+  // block or the data is refused; kEditsNotKept, with the reason and everything as it was, when
+  // the edits cannot be kept on image.
+  enum class OnNewImage { kKeepEdits, kDropEdits };
+  enum class Shown { kShown, kRefused, kEditsNotKept };
+  Shown ShowSettingsData(std::vector<std::uint8_t> settings, const zarn::ByteView* image,
+                         const QString& titleNote, QString& problem,
+                         OnNewImage edits = OnNewImage::kDropEdits);
   // Loads path as "Load BIOS" does after its dialog, first asking about unsaved changes.
   void OpenImage(const QString& path);
   // Whether the image in memory differs from the file as it was loaded or last saved to

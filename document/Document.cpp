@@ -55,6 +55,17 @@ std::optional<std::string> HeaderRefusal(const ImageBuffer& image, std::uint64_t
          std::string(HeaderPartName(*part)) + "; the header is never written";
 }
 
+// Whether image, its checksum byte fixed as a save fixes it, loads the block at offset first.
+// The checksum byte in memory stays as it was.
+bool LoadsBlockAt(ImageBuffer& image, std::uint32_t offset) {
+  std::uint8_t& checksum = image.Bytes()[offset + kSetupChecksumOffset];
+  const std::uint8_t kept = checksum;
+  image.FixSetupChecksum();
+  const std::optional<SetupBlockPlace> first = image.FirstGoodBlock();
+  checksum = kept;
+  return first && first->offset == offset;
+}
+
 }  // namespace
 
 Document::Document() = default;
@@ -81,6 +92,106 @@ void Document::Adopt(ImageBuffer image, SettingsFile settings, std::string setti
   MarkSaved();
   settings_ = std::move(settings);
   SettingsLoaded(std::move(settingsPath));
+}
+
+Outcome Document::AdoptKeepingSteps(ImageBuffer& image, SettingsFile& settings,
+                                    std::string settingsPath) {
+  if (steps_.empty()) {
+    Adopt(std::move(image), std::move(settings), std::move(settingsPath));
+    return {};
+  }
+  std::vector<BytePatch> rebased;
+  ImageBuffer edited;
+  if (auto why = Rebase(image, rebased, edited))
+    return Outcome::Refused(Refusal::kOtherBlock, *why);
+  // The new image is the state as loaded; the edits stand on it as steps.
+  image_ = std::move(image);
+  MarkSaved();
+  image_ = std::move(edited);
+  const auto block = static_cast<std::uint64_t>(image_.SetupBlockOffset());
+  wroteBeforeBlock_ = false;
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    steps_[i].patch = std::move(rebased[i]);
+    wroteBeforeBlock_ = wroteBeforeBlock_ || steps_[i].patch.Touches(0, block);
+  }
+  checksumFixed_ = BytePatch();
+  settings_ = std::move(settings);
+  SettingsLoaded(std::move(settingsPath));
+  return {};
+}
+
+std::optional<std::string> Document::Rebase(const ImageBuffer& next,
+                                            std::vector<BytePatch>& rebased,
+                                            ImageBuffer& done) const {
+  if (!image_.HasSetupBlock() || !next.HasSetupBlock())
+    return std::string("there is no setup block to keep them in");
+  const auto at = static_cast<std::uint32_t>(image_.SetupBlockOffset());
+  const auto nextAt = static_cast<std::uint32_t>(next.SetupBlockOffset());
+  if (nextAt != at)
+    return "its setup block is at " + PaddedHex(nextAt) + ", not at " + PaddedHex(at);
+  const auto header = [](const ImageBuffer& image, std::uint32_t offset) {
+    return image.View().U32(offset).value_or(0);
+  };
+  const std::uint32_t length = header(image_, at + kSetupLengthOffset),
+                      nextLength = header(next, at + kSetupLengthOffset);
+  if (nextLength != length)
+    return "its setup block is " + Hex(nextLength) + " bytes long, not " + Hex(length);
+  const std::uint32_t id = header(image_, at + kSetupBlockIdOffset),
+                      nextId = header(next, at + kSetupBlockIdOffset);
+  if (nextId != id)
+    return "its setup block's id is " + PaddedHex(nextId) + ", not " + PaddedHex(id);
+
+  // The image each step was made on, from the start of the history on.
+  ImageBuffer was = image_;
+  for (std::size_t i = done_; i-- > 0;) steps_[i].patch.Undo(was);
+  done = next;
+  rebased.clear();
+  rebased.reserve(steps_.size());
+  for (const HistoryStep& step : steps_) {
+    // The bytes a step gives again: its own, widened to the whole of each field they lie in, so
+    // that a field keeps the value it showed rather than a mix with the new image's bytes.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (const BytePatch::Run& run : step.patch.Runs()) {
+      std::uint64_t from = run.offset, to = run.offset + std::uint64_t{run.after.size()};
+      const std::uint64_t runEnd = to;
+      for (const PlannedControl& c : plan_.controls) {
+        if (c.kind == ControlKind::kLabel || !c.place || c.place->size == 0) continue;
+        const std::uint64_t a = c.place->imageOffset, b = a + c.place->size;
+        if (a >= runEnd || run.offset >= b || HeaderRefusal(image_, a, c.place->size, "")) continue;
+        from = std::min(from, a);
+        to = std::max(to, b);
+      }
+      ranges.emplace_back(from, to);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
+    for (const auto& r : ranges) {
+      if (!merged.empty() && r.first <= merged.back().second)
+        merged.back().second = std::max(merged.back().second, r.second);
+      else
+        merged.push_back(r);
+    }
+    step.patch.Redo(was);
+    BytePatch patch;
+    for (const auto& [from, to] : merged) {
+      if (to > next.ImageSize())
+        return "\"" + step.name + "\" writes past its end (" + Hex(next.ImageSize()) + " bytes)";
+      const auto offset = static_cast<std::uint32_t>(from);
+      patch.Add(
+          offset,
+          std::span<const std::uint8_t>(done.Data() + offset, static_cast<std::size_t>(to - from)),
+          was.Data() + offset);
+    }
+    if (patch.Touches(at, kSetupHeaderSize))
+      return "\"" + step.name + "\" would change its setup block's header";
+    patch.Redo(done);
+    if (patch.Touches(0, at) && !LoadsBlockAt(done, at))
+      return "after \"" + step.name + "\" a load would take another block than the one at " +
+             PaddedHex(at);
+    rebased.push_back(std::move(patch));
+  }
+  for (std::size_t i = steps_.size(); i-- > done_;) rebased[i].Undo(done);
+  return std::nullopt;
 }
 
 ImageBuffer Document::Release() {
@@ -473,6 +584,12 @@ std::optional<ImageChanges> Document::ChangesSinceSaved() {
 
 // --- Files ------------------------------------------------------------------------------------
 
+void Document::AddInput(std::string path, std::string what) {
+  for (const Input& input : inputs_)
+    if (input.path == path) return;
+  inputs_.push_back({std::move(path), std::move(what)});
+}
+
 Outcome Document::CheckOutput(const std::string& path, bool allowImage) const {
   const bool image = !image_.ImagePath().empty() && SameFile(path, image_.ImagePath());
   if (image && !allowImage)
@@ -481,6 +598,10 @@ Outcome Document::CheckOutput(const std::string& path, bool allowImage) const {
   if (!settingsPath_.empty() && SameFile(path, settingsPath_))
     return Outcome::Refused(Refusal::kOutputIsInput,
                             "it is the settings file in use; it would be replaced");
+  for (const Input& input : inputs_)
+    if (SameFile(path, input.path))
+      return Outcome::Refused(Refusal::kOutputIsInput,
+                              "it is " + input.what + "; it would be replaced");
   return {};
 }
 

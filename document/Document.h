@@ -5,7 +5,8 @@
 //   - no byte of the setup block's header (tag, length, checksum byte, block id);
 //   - no image whose next load, its checksum fixed as a save fixes it, takes another block;
 //   - no two overlapping controls given different values in one step;
-//   - no output that is one of the inputs (the image's file, the settings file in use);
+//   - no output that is one of the inputs (the image's file, the settings file in use, and any
+//     other file the document was told it is shown from, such as a preview's description);
 //   - no save over a file that another program changed since it was read or saved.
 // No Qt here.
 #pragma once
@@ -43,7 +44,7 @@ enum class Refusal {
   kOtherBlock,     // a load of the image would take another block than the one loaded
   kConflict,       // two overlapping controls given different values in one step
   kNoEeprom,       // the image has no EEPROM place the settings file names
-  kOutputIsInput,  // the output is the open image's file or the settings file in use
+  kOutputIsInput,  // the output is the open image's file, the settings file in use or an input
   kChangedOnDisk,  // another program changed or replaced the file since it was read or saved
   kFileError,      // the file layer failed: status says why
 };
@@ -176,6 +177,16 @@ class Document {
   // Opens an image that is already in memory, with its settings: as a load of them would, but
   // with no file behind it (no path to save to unless the image has one).
   void Adopt(ImageBuffer image, SettingsFile settings, std::string settingsPath = {});
+  // Opens image (its setup block found) with settings, as Adopt does, but keeps the history:
+  // every step, done or undone, is made again onto the new image, so that the edits stay and
+  // undo and redo go on. A step gives each field it wrote the bytes it left there, the whole
+  // field as it was shown; the bytes no step wrote are the new image's, and the new image is
+  // the state as loaded. Refused, with nothing changed and image and settings left as given,
+  // when the new image's setup block has another offset, length or id, when a step's bytes lie
+  // past the new image's end or over the header, or when a state of the history would load
+  // another block.
+  Outcome AdoptKeepingSteps(ImageBuffer& image, SettingsFile& settings,
+                            std::string settingsPath = {});
   // Gives the image back; the document holds none afterwards.
   ImageBuffer Release();
 
@@ -194,9 +205,13 @@ class Document {
   const ImageBuffer* Saved() const { return saved_.get(); }
 
   // --- Files -------------------------------------------------------------------------------
-  // Why path may not be written by a command of this document (it is the open image's file or
-  // the settings file in use), or a done outcome. allowImage: the image's own file is what a
-  // save writes.
+  // Another file the image is shown from, which no command of this document may write: what
+  // says what it is in a refusal ("the description shown in the preview"). It stays an input
+  // through every load, for as long as the document lives.
+  void AddInput(std::string path, std::string what);
+  // Why path may not be written by a command of this document (it is the open image's file, the
+  // settings file in use or another input), or a done outcome. allowImage: the image's own file
+  // is what a save writes.
   Outcome CheckOutput(const std::string& path, bool allowImage = false) const;
   // Whether the image's file on disk is no longer the one loaded or last saved: changed or
   // replaced by another program. A file that is gone is not: a save puts it back.
@@ -225,11 +240,19 @@ class Document {
   // Why the image would not load as the block loaded now, its checksum fixed (nothing when it
   // would); anywhere: bytes before the block may have changed.
   std::optional<std::string> WhyNotLoading(bool anywhere);
+  // Why the steps cannot be made again onto next (see AdoptKeepingSteps), or nothing; on
+  // success rebased holds each step's patch onto next and done says the image they make.
+  std::optional<std::string> Rebase(const ImageBuffer& next, std::vector<BytePatch>& rebased,
+                                    ImageBuffer& done) const;
   const PagePlan& SavedPlan();
 
   ImageBuffer image_;
   SettingsFile settings_;
   std::string settingsPath_;
+  struct Input {
+    std::string path, what;
+  };
+  std::vector<Input> inputs_;
   PagePlan plan_;
   bool keepSaved_ = true;
   std::unique_ptr<ImageBuffer> saved_;  // as loaded or last saved (ImageSize bytes of it count)

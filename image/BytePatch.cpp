@@ -69,6 +69,11 @@ BytePatch BytePatch::Between(std::uint32_t offset, std::span<const std::uint8_t>
   return patch;
 }
 
+void BytePatch::Add(std::uint32_t offset, std::span<const std::uint8_t> before,
+                    const std::uint8_t* after) {
+  AddDifferences(offset, before.data(), after, before.size());
+}
+
 bool BytePatch::Touches(std::uint64_t offset, std::uint64_t length) const {
   return std::any_of(runs_.begin(), runs_.end(), [&](const Run& r) {
     return r.offset < offset + length && offset < r.offset + std::uint64_t{r.after.size()};

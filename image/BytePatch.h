@@ -34,6 +34,10 @@ class BytePatch {
   static BytePatch Between(std::uint32_t offset, std::span<const std::uint8_t> before,
                            const std::uint8_t* after);
 
+  // Adds the stretches where before (the bytes from offset on) and after differ, for a range
+  // past every run the patch holds so far: ranges are added in ascending order, apart.
+  void Add(std::uint32_t offset, std::span<const std::uint8_t> before, const std::uint8_t* after);
+
   // Whether the edit changed no byte.
   bool Empty() const { return runs_.empty(); }
   const std::vector<Run>& Runs() const { return runs_; }

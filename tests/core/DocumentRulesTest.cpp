@@ -5,6 +5,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <vector>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -233,6 +237,135 @@ TEST(DocumentRules, ThePlanShowsWhatTheImageHoldsAfterEveryStepUndoAndRedo) {
   ASSERT_TRUE(doc.Undo());
   ASSERT_TRUE(doc.Save());
   planAsLoaded();
+}
+
+// The same image made anew with other bytes (a preview whose description gave a field another
+// default): the window's steps are made again on it. Each field a step wrote gets the whole
+// value the step gave it, not a mix with the new bytes; every other byte is the new image's;
+// undo goes back to the new image's bytes, and an undone step can still be redone.
+TEST(DocumentKeepsSteps, StepsAreMadeAgainOnANewImageOfTheSameBlock) {
+  Session s;
+  const auto owner = [&s] {
+    const char* at = reinterpret_cast<const char*>(s.doc.Image().Data()) + kBlockAt + kOwnerAt;
+    const std::string field(at, 16);
+    return field.substr(0, field.find('\0'));
+  };
+  // Loaded holding "Bench 3".
+  const std::string loaded = "Bench 3";
+  std::copy(loaded.begin(), loaded.end(), s.bytes.begin() + kBlockAt + kOwnerAt);
+  test::FixChecksum(s.bytes, kBlockAt);
+  test::WriteFile(s.path, s.bytes);
+  ASSERT_TRUE(s.doc.ReadImage(s.path));
+  ASSERT_TRUE(s.doc.FindSetupBlock());
+  s.doc.SettingsToLoad() = s.settings;
+  s.doc.SettingsLoaded(s.dir.File("settings.dat"));
+  ASSERT_TRUE(s.doc.StoreText(s.Owner(), "Bench 9", "Owner"));  // one byte changed
+  ASSERT_TRUE(s.doc.StoreText(s.Owner(), "Bench 7", "Owner"));
+  ASSERT_TRUE(s.doc.Undo());
+
+  Bytes made = s.bytes;
+  const std::string other = "Other 3";
+  std::copy(other.begin(), other.end(), made.begin() + kBlockAt + kOwnerAt);
+  made[kBlockAt + 0x180] = 0x42;  // a byte no step wrote
+  test::FixChecksum(made, kBlockAt);
+  ImageBuffer next;
+  next.LoadBytes(ByteView(made.data(), made.size()));
+  ASSERT_TRUE(next.FindSetupBlock());
+  SettingsFile settings = s.settings;
+  const Outcome kept = s.doc.AdoptKeepingSteps(next, settings);
+  ASSERT_TRUE(kept) << kept.why;
+
+  EXPECT_EQ(owner(), "Bench 9");
+  EXPECT_EQ(s.doc.Image().Data()[kBlockAt + 0x180], 0x42);
+  EXPECT_EQ(s.doc.Plan().controls[s.Owner()].text, "Bench 9");
+  EXPECT_TRUE(s.doc.IsModified());
+  ASSERT_TRUE(s.doc.Saved());
+  EXPECT_TRUE(std::equal(made.begin(), made.end(), s.doc.Saved()->Data()));
+  EXPECT_EQ(s.doc.StepsDone(), 1u);
+  ASSERT_TRUE(s.doc.Redo());
+  EXPECT_EQ(owner(), "Bench 7");
+  ASSERT_TRUE(s.doc.Undo());
+  ASSERT_TRUE(s.doc.Undo());
+  EXPECT_EQ(owner(), "Other 3");
+  EXPECT_FALSE(s.doc.IsModified());
+  EXPECT_TRUE(std::equal(made.begin(), made.end(), s.doc.Image().Data()));
+}
+
+// A new image the steps cannot stand on is refused with the reason, and nothing changes: the
+// document keeps its image and history, the new image and settings stay with the caller.
+TEST(DocumentKeepsSteps, ANewImageTheStepsCannotStandOnIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<Bytes(const Bytes&)> make;
+    std::string why;
+  };
+  const auto text = [](Bytes b, std::uint32_t at, const std::string& t) {
+    std::copy(t.begin(), t.end(), b.begin() + at);
+    test::FixChecksum(b, kBlockAt);
+    return b;
+  };
+  const Case cases[] = {
+      {"a longer block",
+       [](const Bytes&) { return test::MakeImage(kImageSize, kBlockAt, kBlockId, 0x240); },
+       "its setup block is 0x240 bytes long, not 0x200"},
+      {"another block id",
+       [](const Bytes&) { return test::MakeImage(kImageSize, kBlockAt, kBlockId + 1, 0x200); },
+       "its setup block's id is 0x5eed0078, not 0x5eed0077"},
+      {"the block elsewhere",
+       [](const Bytes&) { return test::MakeImage(kImageSize, kBlockAt + 0x10, kBlockId, 0x200); },
+       "its setup block is at 0x00000210, not at 0x00000200"},
+      // The EEPROM step's tagged block passes on the new bytes: a load would take it.
+      {"a state that loads another block",
+       [&](const Bytes& b) { return text(b, kBlockAt + kOwnerAt, "A"); },
+       "after \"Inject EEProm\" a load would take another block than the one at 0x00000200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    ASSERT_TRUE(s.doc.InjectEeprom(TagBefore(s.bytes, 'A'), "Inject EEProm"));
+    ASSERT_TRUE(s.doc.StoreText(s.Owner(), "B", "Owner"));
+    ASSERT_TRUE(s.doc.Undo());
+    const Bytes before(s.doc.Image().Data(), s.doc.Image().Data() + kImageSize);
+    const Bytes made = c.make(s.bytes);
+    ImageBuffer next;
+    next.LoadBytes(ByteView(made.data(), made.size()));
+    next.FindSetupBlock();
+    SettingsFile settings = s.settings;
+    const Outcome kept = s.doc.AdoptKeepingSteps(next, settings);
+    EXPECT_EQ(kept.refusal, Refusal::kOtherBlock);
+    EXPECT_EQ(kept.why, c.why);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), s.doc.Image().Data()));
+    EXPECT_EQ(s.doc.StepsDone(), 1u);
+    EXPECT_TRUE(s.doc.CanRedo());
+    EXPECT_TRUE(next.HasSetupBlock());
+    EXPECT_TRUE(settings.IsLoaded());
+  }
+}
+
+// A file the document was told it is shown from is refused as an output, as the settings file
+// in use is, under any name that reaches it; other files are not.
+TEST(DocumentRules, AnInputIsNoOutput) {
+  Session s;
+  const std::string description = s.dir.File("board.toml");
+  test::WriteFile(description, Bytes{'#'});
+  s.doc.AddInput(description, "the description shown in the preview");
+  const std::string linked = s.dir.File("linked.toml");
+  // A file system without hard links tests the one name.
+  std::error_code linkFailed;
+  std::filesystem::create_hard_link(description, linked, linkFailed);
+  std::vector<std::string> names{description};
+  if (!linkFailed) names.push_back(linked);
+  for (const std::string& path : names) {
+    const Outcome out = s.doc.CheckOutput(path);
+    EXPECT_EQ(out.refusal, Refusal::kOutputIsInput) << path;
+    EXPECT_EQ(out.why, "it is the description shown in the preview; it would be replaced");
+    EXPECT_EQ(s.doc.SaveAs(path).refusal, Refusal::kOutputIsInput);
+  }
+  // Through a load of another image too.
+  ASSERT_TRUE(s.doc.ReadImage(s.path));
+  EXPECT_EQ(s.doc.CheckOutput(description).refusal, Refusal::kOutputIsInput);
+  EXPECT_TRUE(s.doc.CheckOutput(s.dir.File("other.toml")));
+  EXPECT_EQ(test::ReadFile(description), Bytes{'#'});
 }
 
 }  // namespace

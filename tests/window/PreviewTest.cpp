@@ -9,12 +9,24 @@
 #include <QPointer>
 #include <QUndoStack>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "WindowFixture.h"
 #include "app/CommandLine.h"
 #include "app/PageBuilder.h"
 #include "app/Preview.h"
+#include "app/ProfileDialogs.h"
 
 using namespace zarn;
 using namespace zarn::test;
@@ -81,7 +93,12 @@ class PreviewTest : public QObject {
   void aClickOnAWarningShowsItsControl();
   void keepsThePagesDrawnAsBefore();
   void writesNothingAndSavesOnlyWhereTold();
-  void keepsEditsUntilTheMadeImageChanges();
+  void keepsEditsOnANewImageOfTheSameBlock();
+  void asksBeforeDroppingEditsItCannotKeep();
+  void aChangeWhileAskedIsTakenAfterTheAnswer();
+  void refusesToWriteOverTheDescription_data();
+  void refusesToWriteOverTheDescription();
+  void aFifoInPlaceOfTheDescriptionIsNotWaitedFor();
   void saysWhatIsMissing();
   void listsAHundredFindingsAndCountsTheRest();
   void commandLine_data();
@@ -348,7 +365,7 @@ void PreviewTest::writesNothingAndSavesOnlyWhereTold() {
   QVERIFY(f.messages.empty());
 }
 
-void PreviewTest::keepsEditsUntilTheMadeImageChanges() {
+void PreviewTest::keepsEditsOnANewImageOfTheSameBlock() {
   WindowFixture f;
   const QString desc = f.Path(QStringLiteral("board.toml"));
   // A page whose list offers the owner's text as its one name.
@@ -376,18 +393,265 @@ void PreviewTest::keepsEditsUntilTheMadeImageChanges() {
   QTRY_COMPARE(preview.Builds(), 2);
   QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(), QStringLiteral("Typed"));
   QVERIFY(w.ImageChanged());
-  // A new default makes another image: the pages show it, those kept as well as any other.
+  // New defaults make another image of the same block: the edits are made again on it, the
+  // edited fields showing the edits and the others the new defaults, with no question.
   text.replace(text.find("\"Bench 3\""), 9, "\"Bench 4\"");
+  text.replace(text.find("default = 2 }"), 13, "default = 0 }");
   Save(desc, text, false);
   QTRY_COMPARE(preview.Builds(), 3);
   QCOMPARE(w.PageControl->widget(0), mainPage.data());
   QCOMPARE(w.PageControl->widget(2), namesPage.data());
-  QCOMPARE(owner->text(), QStringLiteral("Bench 4"));
-  QCOMPARE(names->itemText(0), QStringLiteral("Bench 4"));
+  QCOMPARE(owner->text(), QStringLiteral("Typed"));
+  QCOMPARE(names->itemText(0), QStringLiteral("Typed"));
+  QCOMPARE(names->currentIndex(), 0);  // the fan's new default, 0, names the owner
   QCOMPARE(w.PageControl->widget(1)->findChild<QComboBox*>(), mode);
+  QCOMPARE(mode->currentText(), QStringLiteral("Legacy"));
+  QVERIFY(w.ImageChanged());
+  QCOMPARE(w.History().count(), 2);
+  QVERIFY(f.dropQuestions.empty());
+  QCOMPARE(w.ChangeLines(), (QStringList{QStringLiteral("Main / Owner: Bench 4 \u2192 Typed"),
+                                         QStringLiteral("Boot / Boot mode: UEFI \u2192 Legacy"),
+                                         QStringLiteral("Names / #0xD7: Bench 4 \u2192 Typed")}));
+  QCOMPARE(preview.BarLines(),
+           QStringList{desc + QStringLiteral(": no mistakes; 3 pages, 5 controls")});
+
+  // Undo goes back to the new image's bytes, redo forward again.
+  w.Undo1->trigger();
+  w.Undo1->trigger();
+  QCOMPARE(owner->text(), QStringLiteral("Bench 4"));
   QCOMPARE(mode->currentText(), QStringLiteral("UEFI"));
   QVERIFY(!w.ImageChanged());
+  w.Redo1->trigger();
+  QCOMPARE(owner->text(), QStringLiteral("Typed"));
+  QVERIFY(w.ImageChanged());
+}
+
+void PreviewTest::asksBeforeDroppingEditsItCannotKeep() {
+  WindowFixture f;
+  const QString desc = f.Path(QStringLiteral("board.toml"));
+  // No block_length: the block reaches up to its last field.
+  std::string text = std::string(kHead) + kPages;
+  text.erase(text.find("block_length = 0x100\n"), 21);
+  Save(desc, text, false);
+  TForm1& w = f.Window();
+  Preview preview(w, desc, QString());
+  preview.Rebuild();
+  auto* owner = w.PageControl->widget(0)->findChild<QLineEdit*>();
+  owner->setText(QStringLiteral("Typed"));
+  w.EditExit(owner);
+
+  // A field added past the others makes the block longer: the edits cannot stand on it. Asked,
+  // the person keeps them: the image, the edits and the pages stay, and the bar says why.
+  std::string longer = text;
+  longer.insert(longer.find("[[item]]"), "serial = { offset = 0x50, size = 16 }\n");
+  longer += "[[item]]\npage = \"Serial\"\n[[item]]\ntext = \"serial\"\nat = [180, 8]\n";
+  Save(desc, longer, false);
+  QTRY_COMPARE(f.dropQuestions.size(), std::size_t{1});
+  const QString why = QStringLiteral("its setup block is 0x60 bytes long, not 0x50");
+  QCOMPARE(f.dropQuestions[0].text,
+           QStringLiteral("board.toml now makes another image, and the edits made here cannot be "
+                          "kept on it: %1. Drop the edits and show the new image?")
+               .arg(why));
+  QCOMPARE(f.dropQuestions[0].caption, QStringLiteral("Preview"));
+  QCOMPARE(preview.Builds(), 1);
+  QCOMPARE(w.PageControl->count(), 2);
+  QCOMPARE(owner->text(), QStringLiteral("Typed"));
+  QVERIFY(w.ImageChanged());
+  QCOMPARE(w.History().count(), 1);
+  QCOMPARE(preview.BarLines().constLast(),
+           desc + QStringLiteral(": its changes were not taken, so that the edits made here stay "
+                                 "(the image it makes now cannot keep them: %1); save it again "
+                                 "to be asked again")
+                      .arg(why));
+  // The edits still go on as before.
+  owner->setText(QStringLiteral("Typed 2"));
+  w.EditExit(owner);
+  QCOMPARE(w.History().count(), 2);
+
+  // Saved again, unchanged: asked again. Now the edits go for the new image.
+  f.dropAnswers.push_back(true);
+  Save(desc, longer, true);
+  QTRY_COMPARE(preview.Builds(), 2);
+  QCOMPARE(f.dropQuestions.size(), std::size_t{2});
+  QCOMPARE(w.PageControl->count(), 3);
+  QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(), QStringLiteral("Bench 3"));
+  QVERIFY(!w.ImageChanged());
   QCOMPARE(w.History().count(), 0);
+  QCOMPARE(preview.BarLines(),
+           QStringList{desc + QStringLiteral(": no mistakes; 3 pages, 5 controls")});
+}
+
+// The question waits for its answer in a loop of its own, where the file's changes still come
+// in: a change made meanwhile is taken after the answer, asked about on its own, never by a
+// second question over the first.
+void PreviewTest::aChangeWhileAskedIsTakenAfterTheAnswer() {
+  WindowFixture f;
+  const QString desc = f.Path(QStringLiteral("board.toml"));
+  const std::string text = std::string(kHead) + kPages;
+  Save(desc, text, false);
+  TForm1& w = f.Window();
+  Preview preview(w, desc, QString());
+  preview.Rebuild();
+  auto* owner = w.PageControl->widget(0)->findChild<QLineEdit*>();
+  owner->setText(QStringLiteral("Typed"));
+  w.EditExit(owner);
+
+  std::string longer = text, longest = text;
+  longer.replace(longer.find("block_length = 0x100"), 20, "block_length = 0x120");
+  longest.replace(longest.find("block_length = 0x100"), 20, "block_length = 0x140");
+  int depth = 0, deepest = 0;
+  QStringList asked;
+  w.DialogSeam().askToDropEdits = [&](const QString& question, const QString&, const QString&) {
+    deepest = std::max(deepest, ++depth);
+    asked.push_back(question);
+    if (asked.size() == 1) {
+      // Saved again while the first question is open.
+      Save(desc, longest, false);
+      QTest::qWait(200);
+    }
+    --depth;
+    return asked.size() == 2;
+  };
+  Save(desc, longer, false);
+  QTRY_COMPARE(asked.size(), 2);
+  QCOMPARE(deepest, 1);
+  QVERIFY2(asked[0].contains(QStringLiteral("0x120 bytes long")), qPrintable(asked[0]));
+  QVERIFY2(asked[1].contains(QStringLiteral("0x140 bytes long")), qPrintable(asked[1]));
+  QTRY_COMPARE(preview.Builds(), 2);
+  QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(), QStringLiteral("Bench 3"));
+  QVERIFY(!w.ImageChanged());
+  QTest::qWait(100);
+  QCOMPARE(asked.size(), 2);
+}
+
+void PreviewTest::refusesToWriteOverTheDescription_data() {
+  QTest::addColumn<QString>("command");
+  QTest::addColumn<bool>("throughALink");
+  QTest::newRow("Save BIOS As") << QStringLiteral("Save BIOS As") << false;
+  QTest::newRow("Save BIOS As, to another name of it") << QStringLiteral("Save BIOS As") << true;
+  QTest::newRow("Export Settings") << QStringLiteral("Export Settings") << false;
+  QTest::newRow("Extract EEprom") << QStringLiteral("Extract EEprom") << false;
+}
+
+// Every writer of the window refuses the description as it refuses the settings file in use:
+// it is an input of what the window shows.
+void PreviewTest::refusesToWriteOverTheDescription() {
+  QFETCH(QString, command);
+  QFETCH(bool, throughALink);
+  WindowFixture f;
+  const QString desc = f.Path(QStringLiteral("board.toml"));
+  const std::string text = std::string(kHead) +
+                           "[eeprom]\nimage_size = 0x10000\noffset = 0x8000\nmarker = \"EE:\"\n" +
+                           kPages;
+  Save(desc, text, false);
+  // An image with an EEPROM copy to extract.
+  Bytes image = BlockImage(0x5eed0042);
+  std::copy_n("EE:", 3, image.begin() + 0x8000);
+  const QString imagePath = f.PutImage(QStringLiteral("board.bin"), image);
+  TForm1& w = f.Window();
+  Preview preview(w, desc, imagePath);
+  preview.Rebuild();
+  QCOMPARE(preview.Builds(), 1);
+  QVERIFY(w.ExtractEEprom1->isEnabled());
+  auto* owner = w.PageControl->widget(0)->findChild<QLineEdit*>();
+  owner->setText(QStringLiteral("Typed"));
+  w.EditExit(owner);
+
+  QString target = desc;
+  if (throughALink) {
+    target = f.Path(QStringLiteral("same.toml"));
+    std::error_code linkFailed;
+    std::filesystem::create_hard_link(desc.toStdString(), target.toStdString(), linkFailed);
+    if (linkFailed) QSKIP("no hard links here");
+  }
+  f.answers.push_back({true, target});
+  QAction* action = command == QStringLiteral("Save BIOS As")      ? w.SaveBIOSAs1
+                    : command == QStringLiteral("Export Settings") ? w.Profiles()->ExportSettings1
+                                                                   : w.ExtractEEprom1;
+  action->trigger();
+  QCOMPARE(f.dialogs.size(), std::size_t{1});
+  QCOMPARE(f.messages.size(), std::size_t{1});
+  const QString why = QStringLiteral(
+      "it is the description shown in the preview; it would be "
+      "replaced.");
+  const QString name = QFileInfo(target).fileName();
+  QCOMPARE(f.messages[0].details, command == QStringLiteral("Save BIOS As")
+                                      ? QStringLiteral("%1 was left as it was: %2").arg(name, why)
+                                      : QStringLiteral("%1 was not written: %2").arg(name, why));
+  QCOMPARE(f.Read(desc), Bytes(text.begin(), text.end()));
+  QCOMPARE(f.Read(imagePath), image);
+  // Nothing was taken for a change of the description, and the edit stays.
+  QCOMPARE(preview.Builds(), 1);
+  QVERIFY(w.ImageChanged());
+}
+
+#ifndef _WIN32
+namespace {
+
+// Opens the FIFO at path for writing once seconds have passed, unless it is destroyed first: a
+// reader blocked in open() on it is let go, so that a fault fails the test instead of hanging it.
+class FifoWatchdog {
+ public:
+  FifoWatchdog(std::string path, std::chrono::seconds after)
+      : thread_([this, path = std::move(path), after] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (stopped_.wait_for(lock, after, [this] { return stop_; })) return;
+          fired_ = true;
+          const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd >= 0) ::close(fd);
+        }) {}
+  ~FifoWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    stopped_.notify_all();
+    thread_.join();
+  }
+  bool Fired() const { return fired_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+#endif
+
+// A FIFO put in the description's place is not opened to wait for a writer: the bar says what it
+// is and the pages stay, until a file is back.
+void PreviewTest::aFifoInPlaceOfTheDescriptionIsNotWaitedFor() {
+#ifdef _WIN32
+  QSKIP("no FIFO on Windows");
+#else
+  WindowFixture f;
+  const QString desc = f.Path(QStringLiteral("board.toml"));
+  const std::string text = std::string(kHead) + kPages;
+  Save(desc, text, false);
+  TForm1& w = f.Window();
+  Preview preview(w, desc, QString());
+  preview.Rebuild();
+  QCOMPARE(preview.Builds(), 1);
+  {
+    FifoWatchdog watchdog(desc.toStdString(), std::chrono::seconds(5));
+    std::filesystem::remove(desc.toStdString());
+    QCOMPARE(mkfifo(desc.toStdString().c_str(), 0600), 0);
+    QTRY_COMPARE(preview.BarLines(), QStringList{desc + QStringLiteral(": not a regular file")});
+    preview.Rebuild();
+    QVERIFY2(!watchdog.Fired(), "the preview waited in open() for a writer of the FIFO");
+    QCOMPARE(preview.BarLines(), QStringList{desc + QStringLiteral(": not a regular file")});
+  }
+  QCOMPARE(w.PageControl->count(), 2);
+  QCOMPARE(preview.Builds(), 1);
+  // A file again, the same as before: it is read and shown afresh.
+  std::filesystem::remove(desc.toStdString());
+  Save(desc, text, false);
+  QTRY_COMPARE(preview.BarLines(),
+               QStringList{desc + QStringLiteral(": no mistakes; 2 pages, 4 controls")});
+#endif
 }
 
 void PreviewTest::saysWhatIsMissing() {

@@ -137,6 +137,14 @@ class WindowFixture {
         overwriteAnswers.pop_front();
         return a;
       };
+      form_->DialogSeam().askToDropEdits = [this](const QString& text, const QString& caption,
+                                                  const QString&) {
+        dropQuestions.push_back({text, caption});
+        if (dropAnswers.empty()) return false;
+        const bool a = dropAnswers.front();
+        dropAnswers.pop_front();
+        return a;
+      };
       form_->show();
       form_->activateWindow();
       if (!QTest::qWaitForWindowActive(form_.get())) qWarning("the window did not become active");
@@ -156,6 +164,9 @@ class WindowFixture {
   // Answers to "overwrite the file another program changed?", Cancel when none is left.
   std::deque<bool> overwriteAnswers;
   std::vector<QuestionSeen> overwriteQuestions;
+  // Answers to "drop the edits for the new image?", keep them when none is left.
+  std::deque<bool> dropAnswers;
+  std::vector<QuestionSeen> dropQuestions;
 
  private:
   QTemporaryDir dir_;
