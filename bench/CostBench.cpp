@@ -7,6 +7,8 @@
 //   BM_SetManyEquals/N          set of one argument holding N "="
 //   BM_CompileFields/N          compile of a description of N lists, each with its field
 //   BM_ProfileOfManyKeys/N      reading a profile of N settings 'aN=""'
+//   BM_SharedField/N            apply of N lists on one field, the first half given one value
+//                               and the rest another
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -145,6 +147,27 @@ void BM_ProfileOfManyKeys(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProfileOfManyKeys)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Lists "L<k>" on one field: the profile gives the first half "b" and the rest "c", so that the
+// conflicts reach the middle pair first and then, pair by pair, every other.
+void BM_SharedField(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  test::SettingsBuilder b;
+  b.Page("Main");
+  const std::uint32_t field = b.Field(0x20, 4);
+  for (std::uint32_t k = 0; k < n; ++k)
+    b.Label(0, 0, "L" + std::to_string(k)).FixedList(0, 0, field, {"a", "b", "c"});
+  Loaded board(b);
+  Profile profile;
+  for (std::uint32_t k = 0; k < n; ++k)
+    profile.entries.push_back({"Main / L" + std::to_string(k), k < n / 2 ? "b" : "c", k + 1});
+  for (auto _ : state) {
+    ImageBuffer image = board.image;
+    const ProfileReport report = ApplyProfile(image, board.settings, profile);
+    benchmark::DoNotOptimize(report.results.data());
+  }
+}
+BENCHMARK(BM_SharedField)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
