@@ -318,9 +318,7 @@ std::string_view LearnedKindName(LearnedKind kind) {
 namespace zarn::tool {
 namespace {
 
-constexpr std::int32_t kControlGap = 180;  // from a label's left to its control's
-constexpr std::int32_t kLabelDrop = 4;     // a label stands this much lower than its control
-constexpr std::int32_t kRowStep = 32;      // from one row of a page to the next
+constexpr std::int32_t kRowStep = 32;  // from one row of a page to the next
 
 // A bare TOML key made of the label: lower-case letters, digits and underscores.
 std::string FieldNameOf(std::string_view label) {
@@ -524,8 +522,13 @@ EditResult AddLearnedSetting(std::string_view description, const LearnedSetting&
     }
   }
   if (item.at) {
+    // A place too near the edge of 32 bits for its control is refused by the command line; here
+    // the control stops at the edge.
     labelAt = *item.at;
-    controlAt = {item.at->first + kControlGap, item.at->second - kLabelDrop};
+    controlAt = {static_cast<std::int32_t>(
+                     std::min<std::int64_t>(std::int64_t{item.at->first} + kControlGap, INT32_MAX)),
+                 static_cast<std::int32_t>(std::max<std::int64_t>(
+                     std::int64_t{item.at->second} - kLabelDrop, INT32_MIN))};
   }
   auto atText = [](std::pair<std::int32_t, std::int32_t> p) {
     return "at = [" + std::to_string(p.first) + ", " + std::to_string(p.second) + "]\n";

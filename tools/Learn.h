@@ -75,6 +75,11 @@ Learned LearnSettings(ByteView base, const std::vector<ByteView>& changed,
 // "a number", "a text", "raw bytes".
 std::string_view LearnedKindName(LearnedKind kind);
 
+// A learned setting's control stands kControlGap pixels to the right of its label, and its label
+// kLabelDrop pixels lower, so that their texts line up.
+inline constexpr std::int32_t kControlGap = 180;
+inline constexpr std::int32_t kLabelDrop = 4;
+
 // Where a learned setting goes in a description, and what its items are called.
 struct LearnedItem {
   std::string page;                  // the page's caption, as written in the description

@@ -171,14 +171,14 @@ std::string HexString(const Bytes& bytes) {
 
 std::string ReportJson(const Learned& learned, const std::vector<Input>& inputs) {
   const SetupBlockPlace& b = learned.block;
-  std::string out = "{\"base\": " + JsonString(Shown(inputs[0].arg)) +
+  std::string out = "{\"base\": " + JsonString(ShownPath(Shown(inputs[0].arg))) +
                     ", \"block_id\": " + std::to_string(b.blockId) +
                     ", \"block_offset\": " + std::to_string(b.offset) +
                     ", \"block_length\": " + std::to_string(b.length) + ",\n \"images\": [";
   for (std::size_t k = 0; k < learned.images.size(); ++k) {
     const tool::ImageDifference& d = learned.images[k];
     out += std::string(k ? ",\n  " : "\n  ") +
-           "{\"image\": " + JsonString(Shown(inputs[k + 1].arg)) +
+           "{\"image\": " + JsonString(ShownPath(Shown(inputs[k + 1].arg))) +
            ", \"block_bytes\": " + std::to_string(d.blockBytes) +
            ", \"runs\": " + std::to_string(d.runs) + ", \"checksum\": " +
            (d.checksumDiffers ? "{\"before\": " + std::to_string(d.checksumBefore) +
@@ -229,11 +229,28 @@ std::vector<std::string> SplitChoices(const std::string& text) {
   }
 }
 
-std::optional<std::pair<std::int32_t, std::int32_t>> ParsePlace(const std::string& text) {
-  int x = 0, y = 0;
-  char end = 0;
-  if (std::sscanf(text.c_str(), "%d ,%d%c", &x, &y, &end) != 2) return std::nullopt;
-  return std::make_pair(x, y);
+// The label's place that --at gives as X,Y, or why not. The control stands kControlGap to its
+// right and kLabelDrop higher, and both places must be 32-bit numbers, as a description's are.
+std::optional<std::pair<std::int32_t, std::int32_t>> ParsePlace(const std::string& text,
+                                                                std::string& why) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) {
+    why = "--at takes X,Y (two whole numbers), not \"" + text + "\"";
+    return std::nullopt;
+  }
+  const WholeNumber x = ParseWholeNumber(std::string_view(text).substr(0, comma), INT32_MIN,
+                                         std::int64_t{INT32_MAX} - tool::kControlGap);
+  const WholeNumber y = ParseWholeNumber(std::string_view(text).substr(comma + 1),
+                                         std::int64_t{INT32_MIN} + tool::kLabelDrop, INT32_MAX);
+  for (const auto& [axis, n, part] :
+       {std::tuple("X", &x, text.substr(0, comma)), std::tuple("Y", &y, text.substr(comma + 1))})
+    if (!n->value) {
+      why = n->why == "is not a whole number"
+                ? "--at takes X,Y (two whole numbers), not \"" + text + "\""
+                : std::string("--at ") + axis + " " + part + " " + n->why;
+      return std::nullopt;
+    }
+  return std::make_pair(static_cast<std::int32_t>(*x.value), static_cast<std::int32_t>(*y.value));
 }
 
 // Adds the one new setting to the description and checks the result.
@@ -261,9 +278,10 @@ int Into(const Args& args, const Learned& learned, const std::vector<Input>& inp
   item.page = *args.page;
   item.label = *args.label;
   if (args.at) {
-    item.at = ParsePlace(*args.at);
+    std::string why;
+    item.at = ParsePlace(*args.at, why);
     if (!item.at) {
-      Say("learn: --at takes X,Y (two whole numbers), not \"" + *args.at + "\"");
+      Say("learn: " + why);
       return kUsageError;
     }
   }

@@ -648,6 +648,57 @@ TEST_F(LearnCommand, IntoKeepsTheFilesLineEnds) {
   ExpectDone(Run("compile " + Path("crlf.toml") + " " + Path("crlf.dat")));
 }
 
+TEST_F(LearnCommand, AtTakesTwoWholeNumbersThatLeaveTheControlRoom) {
+  const std::string before = Read("known.toml");
+  const std::string fan = Changed("fan.bin", {"Boot / Fan=Normal"});
+  const std::string into = " --into " + Path("known.toml") + " --page Boot --label Fan --at ";
+  const struct {
+    std::string at;
+    std::string message;  // empty: taken
+  } cases[] = {
+      {"99999999999,0", "--at X 99999999999 is out of range (-2147483648 to 2147483467)"},
+      {"0,99999999999", "--at Y 99999999999 is out of range (-2147483644 to 2147483647)"},
+      {"-99999999999999999999999,0", "--at X -99999999999999999999999 is out of range"},
+      {"2147483468,0", "--at X 2147483468 is out of range"},  // the control would pass 2^31
+      {"0,-2147483645", "--at Y -2147483645 is out of range"},
+      {"99999999999", "--at takes X,Y (two whole numbers), not \"99999999999\""},
+      {"1.5,2", "--at takes X,Y (two whole numbers), not \"1.5,2\""},
+      {"0x10,2", "--at takes X,Y (two whole numbers), not \"0x10,2\""},
+      {"1,2,3", "--at takes X,Y (two whole numbers), not \"1,2,3\""},
+      {",2", "--at takes X,Y (two whole numbers), not \",2\""},
+      {"+1,2", "--at takes X,Y (two whole numbers), not \"+1,2\""},
+      {"2147483467, -2147483644", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    const Outcome o = Learn(Path("base.bin") + " " + fan + into + Quote(c.at));
+    if (c.message.empty()) {
+      ExpectDone(o);
+      const std::string after = Read("known.toml");
+      EXPECT_NE(after.find("label = \"Fan\"\nat = [2147483467, -2147483644]\n"), std::string::npos)
+          << after;
+      EXPECT_NE(after.find("at = [2147483647, -2147483648]\n"), std::string::npos) << after;
+    } else {
+      EXPECT_EQ(o.status, 2);
+      EXPECT_NE(o.err.find("zarn-settings: learn: " + c.message), std::string::npos) << o.err;
+      EXPECT_EQ(Read("known.toml"), before);
+    }
+  }
+}
+
+#ifndef _WIN32  // Windows names are UTF-16: none is a byte string that is not UTF-8
+TEST_F(LearnCommand, JsonNamesImagesWhoseNamesAreNotUtf8AsShowDoes) {
+  const std::string base = Path("base\xff.bin");
+  std::filesystem::copy_file(Path("base.bin"), base);
+  const std::string fan = Changed("fan\xff\xfe.bin", {"Boot / Fan=Normal"});
+  const Outcome o = Learn(Quote(base) + " " + Quote(fan) + " --json");
+  ExpectDone(o);
+  const auto j = nlohmann::json::parse(o.out);  // throws on bytes that are not UTF-8
+  EXPECT_EQ(j["base"], Path("base\\xFF.bin"));
+  EXPECT_EQ(j["images"][0]["image"], Path("fan\\xFF\\xFE.bin"));
+}
+#endif
+
 TEST_F(LearnCommand, IntoRefusesAndLeavesTheDescriptionAsItWas) {
   const std::string before = Read("known.toml");
   const std::string mode = Changed("mode.bin", {"Boot / Boot mode=Legacy"});

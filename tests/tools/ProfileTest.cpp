@@ -421,13 +421,17 @@ TEST(Profile, ASettingAlreadySoStillConflictsWithAnotherThatWouldChangeItsBytes)
     std::vector<O> outcomes;
   };
   const Case cases[] = {
-      {"the list already so first", {{"P / Fan", "High"}, {"P / Fan copy", "Low"}},
+      {"the list already so first",
+       {{"P / Fan", "High"}, {"P / Fan copy", "Low"}},
        {O::kConflict, O::kConflict}},
-      {"the list already so last", {{"P / Fan copy", "Low"}, {"P / Fan", "High"}},
+      {"the list already so last",
+       {{"P / Fan copy", "Low"}, {"P / Fan", "High"}},
        {O::kConflict, O::kConflict}},
-      {"both lists already so", {{"P / Fan", "High"}, {"P / Fan copy", "High"}},
+      {"both lists already so",
+       {{"P / Fan", "High"}, {"P / Fan copy", "High"}},
        {O::kAlreadySo, O::kAlreadySo}},
-      {"the text already so", {{"P / Owner", held}, {"P / Owner tail", "zz"}},
+      {"the text already so",
+       {{"P / Owner", held}, {"P / Owner tail", "zz"}},
        {O::kConflict, O::kConflict}},
       {"only the other text", {{"P / Owner tail", "zz"}}, {O::kSet}},
   };
@@ -930,6 +934,19 @@ TEST_F(ProfileCommands, AnExportOfAnImageWithASingleByteNameIsAppliedBack) {
   const Outcome o = Tool("apply", Quote(latin) + " " + Quote(Path("latin.toml")));
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("nothing to write"), std::string::npos) << o.out;
+}
+
+TEST_F(ProfileCommands, JsonNamesAnImageWhoseNameIsNotUtf8AsShowDoes) {
+  WriteFile(Path("old\xff.bin"), oldBoard_.bytes);
+  WriteFile(Path("junk\xff.bin"), Bytes(64, 0xAB));
+  WriteFile(Path("p.toml"), Bytes{'[', 's', 'e', 't', 't', 'i', 'n', 'g', 's', ']', '\n'});
+  // Applied, and refused as no image: each report names the image.
+  for (const std::string name : {"old", "junk"}) {
+    const Outcome o =
+        Tool("apply", Quote(Path(name + "\xff.bin")) + " " + Quote(Path("p.toml")) + " --json");
+    const auto j = nlohmann::json::parse(o.out);  // throws on bytes that are not UTF-8
+    EXPECT_EQ(j["image"], Path(name + "\\xFF.bin"));
+  }
 }
 #endif
 
