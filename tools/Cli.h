@@ -37,6 +37,7 @@ struct Args {
   bool each = false;                       // --each
   bool install = false;                    // --install
   bool force = false;                      // --force
+  bool all = false;                        // --all
   std::optional<std::string> changedFrom;  // --changed-from BASE
   // learn --into DESC --page PAGE --label LABEL [--choices "A|B"] [--at X,Y]
   std::optional<std::string> into, page, label, choices, at;

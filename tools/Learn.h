@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,23 @@ struct Learned {
 // next described one.
 Learned LearnSettings(ByteView base, const std::vector<ByteView>& changed,
                       const SetupBlockPlace& block, const std::vector<KnownPlace>& known);
+
+// The same, one setting at a time, so that nothing holds them all: Head is the block and what
+// differs in each image (no settings); Next gives each setting in block order, then nothing.
+// The images and known must outlive the learner.
+class SettingsLearner {
+ public:
+  SettingsLearner(ByteView base, const std::vector<ByteView>& changed, const SetupBlockPlace& block,
+                  const std::vector<KnownPlace>& known);
+  ~SettingsLearner();
+  const Learned& Head() const { return head_; }
+  std::optional<LearnedSetting> Next();
+
+ private:
+  struct Work;
+  std::unique_ptr<Work> work_;
+  Learned head_;
+};
 
 // "a number", "a text", "raw bytes".
 std::string_view LearnedKindName(LearnedKind kind);
