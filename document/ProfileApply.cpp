@@ -126,6 +126,7 @@ class Rounds {
           if (!leaveOut[k]) left.push_back(self);
           leaveOut[k] = 1;
         }
+      for (std::size_t i : left) entries_[i].out = true;
       for (std::size_t i : left) LeaveOut(i);
     }
   }
@@ -147,7 +148,7 @@ class Rounds {
   struct Entry {
     std::pair<std::uint32_t, std::uint32_t> write{0, 0};  // its field: offset, size
     std::vector<Touch> touches;                           // by offset
-    bool done = false, queued = false, noted = false, wrote = false;
+    bool done = false, queued = false, out = false, noted = false, wrote = false;
     std::uint32_t version = 0;
     std::vector<std::uint8_t> bytes;  // its field after its write, without the zeros at its end
     std::uint8_t ByteAt(std::uint32_t offset) const {
@@ -192,7 +193,7 @@ class Rounds {
     return *found_.report.results[found_.order[i]].control;
   }
   void Queue(std::size_t i) {
-    if (entries_[i].queued) return;
+    if (entries_[i].queued || entries_[i].out) return;
     entries_[i].queued = true;
     queue_.push(i);
   }
@@ -271,7 +272,7 @@ class Rounds {
     e.done = true;
   }
 
-  // Takes i out of every segment: the settings after it read what lies before it.
+  // Takes i, marked out, out of every segment: the settings after it read what lies before it.
   void LeaveOut(std::size_t i) {
     for (const Touch& t : entries_[i].touches) {
       Segment& s = segments_[t.seg];
