@@ -9,6 +9,8 @@
 //   BM_ProfileOfManyKeys/N      reading a profile of N settings 'aN=""'
 //   BM_SharedField/N            apply of N lists on one field, the first half given one value
 //                               and the rest another
+//   BM_LearnRuns/N              learn of two images that differ in every other byte of a block
+//                               of N bytes: N / 2 runs, each a setting
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -22,6 +24,7 @@
 #include "settings/Profile.h"
 #include "settings/SettingsFile.h"
 #include "tools/ImageSettings.h"
+#include "tools/Learn.h"
 #include "tools/SettingsTool.h"
 
 namespace {
@@ -167,7 +170,22 @@ void BM_SharedField(benchmark::State& state) {
     benchmark::DoNotOptimize(report.results.data());
   }
 }
-BENCHMARK(BM_SharedField)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedField)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
+void BM_LearnRuns(benchmark::State& state) {
+  const auto length = static_cast<std::uint32_t>(state.range(0));
+  test::Bytes base(kBlockAt + length, 0), changed = base;
+  for (std::uint32_t i = 0x100; i < length; i += 2) changed[kBlockAt + i] = 0x5A;
+  const SetupBlockPlace block{kBlockAt, length, 0x0B0A0D01};
+  std::size_t settings = 0;
+  for (auto _ : state) {
+    tool::SettingsLearner learner(ByteView(base.data(), base.size()),
+                                  {ByteView(changed.data(), changed.size())}, block, {});
+    while (auto s = learner.Next()) ++settings;
+    benchmark::DoNotOptimize(settings);
+  }
+}
+BENCHMARK(BM_LearnRuns)->Arg(0x80000)->Arg(0x200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
