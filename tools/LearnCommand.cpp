@@ -27,6 +27,8 @@ using tool::LearnedSetting;
 constexpr std::size_t kShownBytes = 16;
 // Runs listed before the rest are only counted (--all lists them all).
 constexpr std::size_t kListedRuns = 1000;
+// Offsets a message names before it counts the rest.
+constexpr std::size_t kNamedOffsets = 20;
 
 std::string HexBytes(const Bytes& bytes, std::size_t from, std::size_t count, bool cut) {
   std::string out;
@@ -271,7 +273,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> ParsePlace(const std::strin
 }
 
 // The settings that differ and that nothing describes yet: the first whole, the others by
-// their block offsets (only the first kListedRuns of them), and how many there are.
+// their block offsets (the first kNamedOffsets of them), and how many there are.
 struct FreshSettings {
   std::size_t differing = 0;  // all the settings that differ, described or not
   std::optional<LearnedSetting> first;
@@ -280,7 +282,7 @@ struct FreshSettings {
   void Note(LearnedSetting&& s) {
     ++differing;
     if (!s.name.empty()) return;
-    if (count++ < kListedRuns) offsets.push_back(s.offset);
+    if (count++ < kNamedOffsets) offsets.push_back(s.offset);
     if (!first) first = std::move(s);
   }
 };

@@ -704,7 +704,7 @@ TEST_F(LearnCommand, ManyRunsAreListedUpToTheCapAndCountedAndAllListsThem) {
   EXPECT_NE(into.err.find("1984 new settings differ (at block offsets 0x200, 0x208, "),
             std::string::npos)
       << into.err.substr(0, 200);
-  EXPECT_NE(into.err.find(", 0x2138 and 984 more); --into adds one"), std::string::npos);
+  EXPECT_NE(into.err.find(", 0x298 and 1964 more); --into adds one"), std::string::npos);
   EXPECT_EQ(Read("known.toml"), before);
 }
 
