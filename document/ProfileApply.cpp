@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <queue>
 #include <unordered_map>
 
 #include "image/Fields.h"
@@ -28,6 +27,15 @@ class StepWriter : public SettingWriter {
  private:
   Document::Step& step_;
 };
+
+// A setting's result as a conflict with the profile's setting other.
+ProfileResult Conflicted(ProfileResult r, const std::string& other) {
+  r.outcome = ProfileOutcome::kConflict;
+  r.names = {other};
+  r.why = "its field overlaps that of the profile's " + TomlQuoted(other) +
+          ", which it gives another value; neither is written";
+  return r;
+}
 
 // The rounds of the apply below, worked out without a step. Each round writes every setting
 // not left out, in order, and leaves out both settings of every conflict it meets, until a
@@ -106,8 +114,9 @@ class Rounds {
     for (;;) {
       conflicts_.clear();
       while (!queue_.empty()) {
-        const std::size_t i = queue_.top();
-        queue_.pop();
+        std::pop_heap(queue_.begin(), queue_.end(), std::greater<>());
+        const std::size_t i = queue_.back();
+        queue_.pop_back();
         entries_[i].queued = false;
         Write(i);
       }
@@ -116,13 +125,7 @@ class Rounds {
       for (const auto& [a, b] : conflicts_)
         for (const auto& [self, other] : {std::pair(a, b), std::pair(b, a)}) {
           const std::size_t k = found_.order[self], o = found_.order[other];
-          ProfileResult r = found_.report.results[k];
-          r.outcome = ProfileOutcome::kConflict;
-          r.names = {profile_.entries[o].name};
-          r.why = "its field overlaps that of the profile's " +
-                  TomlQuoted(profile_.entries[o].name) +
-                  ", which it gives another value; neither is written";
-          conflicted[k] = std::move(r);
+          conflicted[k] = Conflicted(found_.report.results[k], profile_.entries[o].name);
           if (!leaveOut[k]) left.push_back(self);
           leaveOut[k] = 1;
         }
@@ -195,7 +198,8 @@ class Rounds {
   void Queue(std::size_t i) {
     if (entries_[i].queued || entries_[i].out) return;
     entries_[i].queued = true;
-    queue_.push(i);
+    queue_.push_back(i);
+    std::push_heap(queue_.begin(), queue_.end(), std::greater<>());
   }
   // The After of the setting before i in the segment of its touch t, if any is left.
   const After* Before(const Touch& t) const {
@@ -291,8 +295,8 @@ class Rounds {
   ImageBuffer scratch_;  // the bytes each setting reads, as the writes before it leave them
   std::vector<std::uint32_t> cuts_;
   std::vector<Segment> segments_;
-  std::vector<Entry> entries_;  // in the order written
-  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> queue_;
+  std::vector<Entry> entries_;      // in the order written
+  std::vector<std::size_t> queue_;  // a heap of the settings to write, the first on top
   std::vector<std::pair<std::size_t, std::size_t>> conflicts_;  // this round's, in order
 };
 
@@ -325,13 +329,7 @@ ProfileReport ApplyProfile(Document& doc, const Profile& profile, const std::str
         if (ia == entryOf.end() || ib == entryOf.end()) continue;
         for (const auto& [self, other] :
              {std::pair(ia->second, ib->second), std::pair(ib->second, ia->second)}) {
-          ProfileResult r = report.results[self];
-          r.outcome = ProfileOutcome::kConflict;
-          r.names = {profile.entries[other].name};
-          r.why = "its field overlaps that of the profile's " +
-                  TomlQuoted(profile.entries[other].name) +
-                  ", which it gives another value; neither is written";
-          conflicted[self] = std::move(r);
+          conflicted[self] = Conflicted(report.results[self], profile.entries[other].name);
           progress |= !leaveOut[self];
           leaveOut[self] = 1;
         }
