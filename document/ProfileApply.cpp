@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "image/Fields.h"
@@ -48,7 +49,7 @@ ProfileResult Conflicted(ProfileResult r, const std::string& other) {
 class Rounds {
  public:
   Rounds(const Document& doc, const Profile& profile, const ProfileTargets& found)
-      : doc_(doc), profile_(profile), found_(found), scratch_(doc.Image()) {
+      : doc_(doc), profile_(profile), found_(found) {
     const PagePlan& plan = doc.Plan();
     const std::size_t n = found.order.size();
     entries_.resize(n);
@@ -90,6 +91,7 @@ class Rounds {
         t.seg = seg;
         t.written = e.write.second && cuts[seg] >= e.write.first &&
                     cuts[seg + 1] <= e.write.first + e.write.second;
+        s.fields += t.written;
         t.at = static_cast<std::uint32_t>(s.entry.size());
         s.entry.push_back(static_cast<std::uint32_t>(i));
         s.touch.push_back(static_cast<std::uint32_t>(e.touches.size()));
@@ -110,6 +112,12 @@ class Rounds {
   // Marks what the rounds leave out, and the result each of them is reported with.
   void Run(std::vector<std::uint8_t>& leaveOut,
            std::unordered_map<std::size_t, ProfileResult>& conflicted) {
+    // A conflict is between two settings whose fields share bytes: without any, the first
+    // round is the last, and the image need not be copied.
+    if (std::none_of(segments_.begin(), segments_.end(),
+                     [](const Segment& seg) { return seg.fields > 1; }))
+      return;
+    scratch_.emplace(doc_.Image());
     for (std::size_t i = 0; i < entries_.size(); ++i) Queue(i);
     for (;;) {
       conflicts_.clear();
@@ -162,6 +170,7 @@ class Rounds {
   // The settings that read or write a segment's bytes, in order, those left out unlinked.
   struct Segment {
     std::vector<std::uint32_t> entry, touch;
+    std::uint32_t fields = 0;  // of the settings, those whose own field covers it
     std::vector<std::int64_t> prev, next;
   };
 
@@ -171,16 +180,16 @@ class Rounds {
     std::optional<std::string> Choose(std::size_t control, std::uint32_t index) override {
       Outcome ok = r_.doc_.CheckChoose(control);
       if (!ok) return std::move(ok.why);
-      SetField(r_.scratch_, r_.doc_.Settings().Data(), r_.doc_.Plan().controls[control].field,
+      SetField(*r_.scratch_, r_.doc_.Settings().Data(), r_.doc_.Plan().controls[control].field,
                index);
       noted = wrote = true;
       return std::nullopt;
     }
     std::optional<std::string> Type(std::size_t control, std::string_view utf8) override {
       std::string stored;
-      Outcome ok = r_.doc_.CheckType(control, utf8, r_.scratch_, &stored);
+      Outcome ok = r_.doc_.CheckType(control, utf8, *r_.scratch_, &stored);
       if (!ok) return std::move(ok.why);
-      StoreText(r_.scratch_, r_.doc_.Settings().Data(), r_.doc_.Plan().controls[control].field,
+      StoreText(*r_.scratch_, r_.doc_.Settings().Data(), r_.doc_.Plan().controls[control].field,
                 stored);
       noted = wrote = true;
       return std::nullopt;
@@ -230,7 +239,7 @@ class Rounds {
 
   void Write(std::size_t i) {
     Entry& e = entries_[i];
-    std::uint8_t* image = scratch_.Bytes().data();
+    std::uint8_t* image = scratch_->Bytes().data();
     for (const Touch& t : e.touches) {
       const After* before = Before(t);
       for (std::uint32_t b = cuts_[t.seg]; b < cuts_[t.seg + 1]; ++b)
@@ -238,7 +247,7 @@ class Rounds {
     }
     ProfileResult result = found_.report.results[found_.order[i]];
     Recorder recorder(*this);
-    ApplyProfileSetting(scratch_, doc_.Settings(), doc_.Plan(), Control(i), recorder, result);
+    ApplyProfileSetting(*scratch_, doc_.Settings(), doc_.Plan(), Control(i), recorder, result);
     // Who wrote the bytes it changed last is the other side of a conflict, once a stretch.
     if (recorder.noted)
       for (const Touch& t : e.touches) {
@@ -292,7 +301,8 @@ class Rounds {
   const Document& doc_;
   const Profile& profile_;
   const ProfileTargets& found_;
-  ImageBuffer scratch_;  // the bytes each setting reads, as the writes before it leave them
+  // The bytes each setting reads, as the writes before it leave them.
+  std::optional<ImageBuffer> scratch_;
   std::vector<std::uint32_t> cuts_;
   std::vector<Segment> segments_;
   std::vector<Entry> entries_;      // in the order written
