@@ -381,6 +381,11 @@ int LearnCommand(const Args& args) {
     return kUsageError;
   }
   if (into && RefuseOverwrite(*args.into, args.positional)) return kUsageError;
+  // A place out of range is wrong use, told before any image is read.
+  if (std::string why; args.at && !ParsePlace(*args.at, why)) {
+    Say("learn: " + why);
+    return kUsageError;
+  }
   std::vector<Input> inputs(args.positional.size());
   for (std::size_t k = 0; k < inputs.size(); ++k)
     if (!ReadImageFile(args.positional[k], inputs[k])) return kFailed;
