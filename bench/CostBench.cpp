@@ -8,7 +8,8 @@
 //   BM_CompileFields/N          compile of a description of N lists, each with its field
 //   BM_ProfileOfManyKeys/N      reading a profile of N settings 'aN=""'
 //   BM_SharedField/N            apply of N lists on one field, the first half given one value
-//                               and the rest another
+//                               and the rest another (N = 2: what taking the 4 MiB image into
+//                               a document and back costs alone)
 //   BM_LearnRuns/N              learn of two images that differ in every other byte of a block
 //                               of N bytes: N / 2 runs, each a setting
 #include <benchmark/benchmark.h>
@@ -170,7 +171,7 @@ void BM_SharedField(benchmark::State& state) {
     benchmark::DoNotOptimize(report.results.data());
   }
 }
-BENCHMARK(BM_SharedField)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedField)->Arg(2)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 void BM_LearnRuns(benchmark::State& state) {
   const auto length = static_cast<std::uint32_t>(state.range(0));
