@@ -7,6 +7,11 @@
 //   BM_SetManyEquals/N          set of one argument holding N "="
 //   BM_CompileFields/N          compile of a description of N lists, each with its field
 //   BM_ProfileOfManyKeys/N      reading a profile of N settings 'aN=""'
+//   BM_SharedField/N            apply of N lists on one field, the first half given one value
+//                               and the rest another (N = 2: what taking the 4 MiB image into
+//                               a document and back costs alone)
+//   BM_LearnRuns/N              learn of two images that differ in every other byte of a block
+//                               of N bytes: N / 2 runs, each a setting
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -20,6 +25,7 @@
 #include "settings/Profile.h"
 #include "settings/SettingsFile.h"
 #include "tools/ImageSettings.h"
+#include "tools/Learn.h"
 #include "tools/SettingsTool.h"
 
 namespace {
@@ -145,6 +151,42 @@ void BM_ProfileOfManyKeys(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProfileOfManyKeys)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Lists "L<k>" on one field: the profile gives the first half "b" and the rest "c", so that the
+// conflicts reach the middle pair first and then, pair by pair, every other.
+void BM_SharedField(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  test::SettingsBuilder b;
+  b.Page("Main");
+  const std::uint32_t field = b.Field(0x20, 4);
+  for (std::uint32_t k = 0; k < n; ++k)
+    b.Label(0, 0, "L" + std::to_string(k)).FixedList(0, 0, field, {"a", "b", "c"});
+  Loaded board(b);
+  Profile profile;
+  for (std::uint32_t k = 0; k < n; ++k)
+    profile.entries.push_back({"Main / L" + std::to_string(k), k < n / 2 ? "b" : "c", k + 1});
+  for (auto _ : state) {
+    ImageBuffer image = board.image;
+    const ProfileReport report = ApplyProfile(image, board.settings, profile);
+    benchmark::DoNotOptimize(report.results.data());
+  }
+}
+BENCHMARK(BM_SharedField)->Arg(2)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
+void BM_LearnRuns(benchmark::State& state) {
+  const auto length = static_cast<std::uint32_t>(state.range(0));
+  test::Bytes base(kBlockAt + length, 0), changed = base;
+  for (std::uint32_t i = 0x100; i < length; i += 2) changed[kBlockAt + i] = 0x5A;
+  const SetupBlockPlace block{kBlockAt, length, 0x0B0A0D01};
+  std::size_t settings = 0;
+  for (auto _ : state) {
+    tool::SettingsLearner learner(ByteView(base.data(), base.size()),
+                                  {ByteView(changed.data(), changed.size())}, block, {});
+    while (auto s = learner.Next()) ++settings;
+    benchmark::DoNotOptimize(settings);
+  }
+}
+BENCHMARK(BM_LearnRuns)->Arg(0x80000)->Arg(0x200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -272,23 +272,60 @@ bool Document::Step::Changed() const {
 }
 
 Outcome Document::Step::Writable(std::size_t control) const {
-  const PagePlan& plan = doc_->plan_;
-  if (!open_ || control >= plan.controls.size() ||
-      plan.controls[control].kind == ControlKind::kLabel)
+  if (!open_) return Outcome::Refused(Refusal::kNotASetting, "a label, not a setting");
+  return doc_->CheckSetting(control);
+}
+
+Outcome Document::CheckSetting(std::size_t control) const {
+  if (control >= plan_.controls.size() || plan_.controls[control].kind == ControlKind::kLabel)
     return Outcome::Refused(Refusal::kNotASetting, "a label, not a setting");
-  if (auto why = doc_->WhyReadOnly(control)) return Outcome::Refused(Refusal::kHeader, *why);
+  if (auto why = WhyReadOnly(control)) return Outcome::Refused(Refusal::kHeader, *why);
   return {};
 }
 
-Outcome Document::Step::Choose(std::size_t control, std::uint32_t index) {
-  if (Outcome ok = Writable(control); !ok) return ok;
-  const PlannedControl& c = doc_->plan_.controls[control];
+Outcome Document::CheckChoose(std::size_t control) const {
+  if (Outcome ok = CheckSetting(control); !ok) return ok;
+  const PlannedControl& c = plan_.controls[control];
   if (c.kind != ControlKind::kFixedList && c.kind != ControlKind::kNameList)
     return Outcome::Refused(Refusal::kNotASetting, "a text field, not a list");
   if (!c.place || !c.place->IsNumber())
     return Outcome::Refused(Refusal::kNoNumberField,
                             "the list's selection field is not a 4-byte number in this image; "
                             "a choice cannot be stored");
+  return {};
+}
+
+Outcome Document::CheckType(std::size_t control, std::string_view utf8, const ImageBuffer& image,
+                            std::string* stored) const {
+  if (Outcome ok = CheckSetting(control); !ok) return ok;
+  const PlannedControl& c = plan_.controls[control];
+  if (c.kind != ControlKind::kText)
+    return Outcome::Refused(Refusal::kNotASetting, "a list, not a text field");
+  if (!TakesText(c, image))
+    return Outcome::Refused(Refusal::kNotEditable,
+                            "the text cannot be set: " + WhyNotEditable(c, image));
+  if (auto why = WhyUnstorable(utf8))
+    return Outcome::Refused(Refusal::kUnstorable, "the text " + *why);
+  std::string text = *EncodeText(utf8);
+  const std::uint32_t room = c.place->size - 1;
+  if (text.size() > room)
+    return Outcome::Refused(Refusal::kTooLong, "the text has " + std::to_string(text.size()) +
+                                                   " characters; the field holds at most " +
+                                                   std::to_string(room));
+  if (stored) *stored = std::move(text);
+  return {};
+}
+
+bool Document::Keeps(std::size_t control) const {
+  if (!CheckSetting(control)) return false;
+  const std::optional<FieldPlace> place = plan_.controls[control].place;
+  return place && place->size != 0;
+}
+
+Outcome Document::Step::Choose(std::size_t control, std::uint32_t index) {
+  if (!open_) return Outcome::Refused(Refusal::kNotASetting, "a label, not a setting");
+  if (Outcome ok = doc_->CheckChoose(control); !ok) return ok;
+  const PlannedControl& c = doc_->plan_.controls[control];
   const FieldPlace place = *c.place;
   Cover(place.imageOffset, place.size);
   std::uint8_t prior[kNumberFieldSize];
@@ -300,22 +337,11 @@ Outcome Document::Step::Choose(std::size_t control, std::uint32_t index) {
 }
 
 Outcome Document::Step::Type(std::size_t control, std::string_view utf8) {
-  if (Outcome ok = Writable(control); !ok) return ok;
+  if (!open_) return Outcome::Refused(Refusal::kNotASetting, "a label, not a setting");
+  std::string stored;
+  if (Outcome ok = doc_->CheckType(control, utf8, doc_->image_, &stored); !ok) return ok;
   const PlannedControl& c = doc_->plan_.controls[control];
-  if (c.kind != ControlKind::kText)
-    return Outcome::Refused(Refusal::kNotASetting, "a list, not a text field");
-  if (!TakesText(c, doc_->image_))
-    return Outcome::Refused(Refusal::kNotEditable,
-                            "the text cannot be set: " + WhyNotEditable(c, doc_->image_));
-  if (auto why = WhyUnstorable(utf8))
-    return Outcome::Refused(Refusal::kUnstorable, "the text " + *why);
-  const std::string stored = *EncodeText(utf8);
   const FieldPlace place = *c.place;
-  const std::uint32_t room = place.size - 1;
-  if (stored.size() > room)
-    return Outcome::Refused(Refusal::kTooLong, "the text has " + std::to_string(stored.size()) +
-                                                   " characters; the field holds at most " +
-                                                   std::to_string(room));
   Cover(place.imageOffset, place.size);
   const std::uint8_t* at = doc_->image_.Data() + place.imageOffset;
   const std::vector<std::uint8_t> prior(at, at + place.size);
@@ -325,12 +351,11 @@ Outcome Document::Step::Type(std::size_t control, std::string_view utf8) {
 }
 
 void Document::Step::Keep(std::size_t control) {
-  if (!Writable(control)) return;
-  const std::optional<FieldPlace> place = doc_->plan_.controls[control].place;
-  if (!place || place->size == 0) return;
-  Cover(place->imageOffset, place->size);
-  const std::uint8_t* at = doc_->image_.Data() + place->imageOffset;
-  ledger_.Note(control, place->imageOffset, place->imageOffset + place->size, at, at);
+  if (!open_ || !doc_->Keeps(control)) return;
+  const FieldPlace place = *doc_->plan_.controls[control].place;
+  Cover(place.imageOffset, place.size);
+  const std::uint8_t* at = doc_->image_.Data() + place.imageOffset;
+  ledger_.Note(control, place.imageOffset, place.imageOffset + place.size, at, at);
 }
 
 Outcome Document::Step::Inject(const EepromBytes& eeprom) {

@@ -101,6 +101,15 @@ class Document {
   // nothing.
   std::optional<std::string> WhyReadOnly(std::size_t control) const;
 
+  // The checks a step makes before it writes, made on image: the document's own, or a copy of
+  // it in the state the writes before would leave it in (what a step would find). Nothing when
+  // the write may be made. CheckType gives the text as it would be stored.
+  Outcome CheckChoose(std::size_t control) const;
+  Outcome CheckType(std::size_t control, std::string_view utf8, const ImageBuffer& image,
+                    std::string* stored = nullptr) const;
+  // Whether Keep takes the control's bytes into a step.
+  bool Keeps(std::size_t control) const;
+
   // --- Writing -----------------------------------------------------------------------------
   // One step of edits, written into the image as it goes so that each write sees the ones
   // before it (a name list offers the names stored earlier in the step). Commit judges the
@@ -229,6 +238,8 @@ class Document {
   const BytePatch& ChecksumFixed() const { return checksumFixed_; }
 
  private:
+  // A setting (no label) whose field does not lie over the header: what every write checks.
+  Outcome CheckSetting(std::size_t control) const;
   // The image as it is becomes the saved state, with the identity of its file.
   void MarkSaved();
   void Push(std::string name, BytePatch patch);

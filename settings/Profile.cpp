@@ -467,7 +467,7 @@ std::string_view OutcomeText(ProfileOutcome outcome) {
 
 bool ProfileReport::AllApplied() const {
   return !refused && std::all_of(results.begin(), results.end(),
-                     [](const ProfileResult& r) { return Applied(r.outcome); });
+                                 [](const ProfileResult& r) { return Applied(r.outcome); });
 }
 
 std::size_t ProfileReport::Count(ProfileOutcome outcome) const {
@@ -476,10 +476,11 @@ std::size_t ProfileReport::Count(ProfileOutcome outcome) const {
                     [&](const ProfileResult& r) { return r.outcome == outcome; }));
 }
 
-ProfileReport ApplyProfile(const ImageBuffer& image, const SettingsFile& settings,
-                           const PagePlan& plan, const Profile& profile, SettingWriter& writer,
-                           const std::vector<std::uint8_t>& leaveOut) {
-  ProfileReport report;
+ProfileTargets FindProfileSettings(const ImageBuffer& image, const PagePlan& plan,
+                                   const Profile& profile,
+                                   const std::vector<std::uint8_t>& leaveOut) {
+  ProfileTargets found;
+  ProfileReport& report = found.report;
   if (profile.blockId && *profile.blockId != image.BlockId()) {
     char note[160];
     std::snprintf(note, sizeof note,
@@ -537,16 +538,30 @@ ProfileReport ApplyProfile(const ImageBuffer& image, const SettingsFile& setting
   }
   // Texts first: a name list then offers the names the profile gives.
   for (const bool texts : {true, false})
-    for (std::size_t k = 0; k < target.size(); ++k) {
-      if (!target[k]) continue;
-      const PlannedControl& c = plan.controls[*target[k]];
-      if ((c.kind == ControlKind::kText) != texts) continue;
-      if (texts)
-        ApplyText(image, settings, c, *target[k], writer, report.results[k]);
-      else
-        ApplyChoice(image, settings, c, *target[k], writer, report.results[k]);
-    }
-  return report;
+    for (std::size_t k = 0; k < target.size(); ++k)
+      if (target[k] && (plan.controls[*target[k]].kind == ControlKind::kText) == texts)
+        found.order.push_back(k);
+  return found;
+}
+
+void ApplyProfileSetting(const ImageBuffer& image, const SettingsFile& settings,
+                         const PagePlan& plan, std::size_t control, SettingWriter& writer,
+                         ProfileResult& result) {
+  const PlannedControl& c = plan.controls[control];
+  if (c.kind == ControlKind::kText)
+    ApplyText(image, settings, c, control, writer, result);
+  else
+    ApplyChoice(image, settings, c, control, writer, result);
+}
+
+ProfileReport ApplyProfile(const ImageBuffer& image, const SettingsFile& settings,
+                           const PagePlan& plan, const Profile& profile, SettingWriter& writer,
+                           const std::vector<std::uint8_t>& leaveOut) {
+  ProfileTargets found = FindProfileSettings(image, plan, profile, leaveOut);
+  for (std::size_t k : found.order)
+    ApplyProfileSetting(image, settings, plan, *found.report.results[k].control, writer,
+                        found.report.results[k]);
+  return std::move(found.report);
 }
 
 std::string ReportText(const ProfileReport& report) {
@@ -585,10 +600,10 @@ std::string ReportText(const ProfileReport& report) {
     out += "\n";
   }
   std::string counts;
-  for (ProfileOutcome o : {ProfileOutcome::kSet, ProfileOutcome::kAlreadySo, ProfileOutcome::kMoved,
-                           ProfileOutcome::kNotInImage, ProfileOutcome::kAmbiguous,
-                           ProfileOutcome::kNotOffered, ProfileOutcome::kConflict,
-                           ProfileOutcome::kDoesNotFit})
+  for (ProfileOutcome o :
+       {ProfileOutcome::kSet, ProfileOutcome::kAlreadySo, ProfileOutcome::kMoved,
+        ProfileOutcome::kNotInImage, ProfileOutcome::kAmbiguous, ProfileOutcome::kNotOffered,
+        ProfileOutcome::kConflict, ProfileOutcome::kDoesNotFit})
     if (const std::size_t n = report.Count(o))
       counts +=
           (counts.empty() ? "" : ", ") + std::to_string(n) + " " + std::string(OutcomeText(o));

@@ -142,6 +142,22 @@ ProfileReport ApplyProfile(const ImageBuffer& image, const SettingsFile& setting
                            const PagePlan& plan, const Profile& profile, SettingWriter& writer,
                            const std::vector<std::uint8_t>& leaveOut = {});
 
+// ApplyProfile in two halves. The first finds every setting by name: the report as it stands
+// before anything is written, and the entries to write (each with its control), in the order
+// they are written.
+struct ProfileTargets {
+  ProfileReport report;
+  std::vector<std::size_t> order;  // into profile.entries and report.results
+};
+ProfileTargets FindProfileSettings(const ImageBuffer& image, const PagePlan& plan,
+                                   const Profile& profile,
+                                   const std::vector<std::uint8_t>& leaveOut = {});
+// The second writes one of them, its control found as control, through writer, on image as the
+// writes before it leave it, and tells its outcome in result.
+void ApplyProfileSetting(const ImageBuffer& image, const SettingsFile& settings,
+                         const PagePlan& plan, std::size_t control, SettingWriter& writer,
+                         ProfileResult& result);
+
 // The report as lines of text, one a setting, names and values quoted as the profile writes
 // them:  set: "Boot / Boot mode" = "UEFI"
 std::string ReportText(const ProfileReport& report);

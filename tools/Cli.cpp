@@ -1,5 +1,6 @@
 #include "tools/Cli.h"
 
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,24 @@ std::vector<SettingsFolder> SettingsFoldersOf(const Args& args) {
   const std::string program = ProgramFolder();
   return SettingsFolders(args.settingsDir, program.empty() ? "." : program,
                          CurrentSettingsEnvironment());
+}
+
+WholeNumber ParseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  WholeNumber out;
+  std::int64_t n = 0;
+  const char* end = text.data() + text.size();
+  // A number too long for 64 bits is read to its end all the same, and out of range.
+  const auto [stop, error] = text.empty() ? std::from_chars_result{end, std::errc::invalid_argument}
+                                          : std::from_chars(text.data(), end, n);
+  if (stop != end || error == std::errc::invalid_argument)
+    out.why = "is not a whole number";
+  else if (error == std::errc::result_out_of_range || n < min || n > max)
+    out.why = "is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")";
+  else
+    out.value = n;
+  return out;
 }
 
 std::string ShownPath(const std::string& path) {

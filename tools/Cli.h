@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/Document.h"
@@ -36,6 +37,7 @@ struct Args {
   bool each = false;                       // --each
   bool install = false;                    // --install
   bool force = false;                      // --force
+  bool all = false;                        // --all
   std::optional<std::string> changedFrom;  // --changed-from BASE
   // learn --into DESC --page PAGE --label LABEL [--choices "A|B"] [--at X,Y]
   std::optional<std::string> into, page, label, choices, at;
@@ -89,6 +91,15 @@ std::string ProgramFolder();
 // The folders settings files are looked for in, in order: --settings DIR, one's own, the
 // system's, beside the program.
 std::vector<SettingsFolder> SettingsFoldersOf(const Args& args);
+
+// A whole number an option gives ("-12", spaces around it allowed), when it lies in [min, max];
+// otherwise why not, in words that follow the number: "is not a whole number", "is out of range
+// (MIN to MAX)". The one reader of numbers the command line takes.
+struct WholeNumber {
+  std::optional<std::int64_t> value;
+  std::string why;
+};
+WholeNumber ParseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max);
 
 // A path as messages and listings show it: bytes that are not UTF-8 as \xNN.
 std::string ShownPath(const std::string& path);

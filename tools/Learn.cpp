@@ -75,10 +75,11 @@ class Learner {
     Cover();
   }
 
-  Learned Run() {
+  // The block and what differs in each image; its settings come one by one from Next.
+  Learned Head() {
     Learned learned;
     learned.block = block_;
-    std::vector<bool> differs(length_, false);
+    differs_.assign(length_, false);
     for (std::size_t k = 1; k < images_.size(); ++k) {
       ImageDifference d;
       bool inRun = false;
@@ -86,7 +87,7 @@ class Learner {
         const bool here = i != kSetupChecksumOffset && images_[k].At(i) != images_[0].At(i);
         if (here) {
           ++d.blockBytes;
-          differs[i] = true;
+          differs_[i] = true;
           if (!inRun) ++d.runs;
         }
         inRun = here;
@@ -97,23 +98,30 @@ class Learner {
       d.outside = DifferingOutside(images_[0].file, images_[k].file);
       learned.images.push_back(d);
     }
-    std::uint32_t covered = 0;  // bytes before this belong to a setting already learned
-    for (std::uint32_t i = 0; i < length_; ++i) {
-      if (!differs[i] || i < covered) continue;
+    return learned;
+  }
+
+  // The next setting by block offset, after Head; nothing after the last.
+  std::optional<LearnedSetting> Next() {
+    for (; next_ < length_; ++next_) {
+      const std::uint32_t i = next_;
+      if (!differs_[i] || i < covered_) continue;
       std::uint32_t end = i;
-      while (end < length_ && differs[end]) ++end;
+      while (end < length_ && differs_[end]) ++end;
       LearnedSetting s = Classify(i, end);
       // A field wider than its run takes in the runs that follow inside it.
       std::uint32_t runEnd = end;
       for (std::uint32_t j = end; j < s.offset + s.size && j < length_; ++j)
-        if (differs[j]) runEnd = j + 1;
+        if (differs_[j]) runEnd = j + 1;
       s.runOffset = i;
       s.runSize = runEnd - i;
-      covered = std::max(runEnd, s.offset + s.size);
+      // Bytes before covered_ belong to a setting already learned.
+      covered_ = std::max(runEnd, s.offset + s.size);
       Fill(s);
-      learned.settings.push_back(std::move(s));
+      ++next_;
+      return s;
     }
-    return learned;
+    return std::nullopt;
   }
 
  private:
@@ -289,13 +297,30 @@ class Learner {
   std::vector<ImageBytes> images_;
   std::uint32_t length_ = 0;
   std::vector<std::int32_t> cover_;  // index into known_, or -1
+  std::vector<bool> differs_;        // each byte of the block: whether some image differs there
+  std::uint32_t next_ = 0, covered_ = 0;
 };
 
 }  // namespace
 
+struct SettingsLearner::Work : Learner {
+  using Learner::Learner;
+};
+
+SettingsLearner::SettingsLearner(ByteView base, const std::vector<ByteView>& changed,
+                                 const SetupBlockPlace& block, const std::vector<KnownPlace>& known)
+    : work_(std::make_unique<Work>(base, changed, block, known)), head_(work_->Head()) {}
+
+SettingsLearner::~SettingsLearner() = default;
+
+std::optional<LearnedSetting> SettingsLearner::Next() { return work_->Next(); }
+
 Learned LearnSettings(ByteView base, const std::vector<ByteView>& changed,
                       const SetupBlockPlace& block, const std::vector<KnownPlace>& known) {
-  return Learner(base, changed, block, known).Run();
+  SettingsLearner learner(base, changed, block, known);
+  Learned learned = learner.Head();
+  while (auto s = learner.Next()) learned.settings.push_back(std::move(*s));
+  return learned;
 }
 
 std::string_view LearnedKindName(LearnedKind kind) {
@@ -318,9 +343,7 @@ std::string_view LearnedKindName(LearnedKind kind) {
 namespace zarn::tool {
 namespace {
 
-constexpr std::int32_t kControlGap = 180;  // from a label's left to its control's
-constexpr std::int32_t kLabelDrop = 4;     // a label stands this much lower than its control
-constexpr std::int32_t kRowStep = 32;      // from one row of a page to the next
+constexpr std::int32_t kRowStep = 32;  // from one row of a page to the next
 
 // A bare TOML key made of the label: lower-case letters, digits and underscores.
 std::string FieldNameOf(std::string_view label) {
@@ -524,8 +547,13 @@ EditResult AddLearnedSetting(std::string_view description, const LearnedSetting&
     }
   }
   if (item.at) {
+    // A place too near the edge of 32 bits for its control is refused by the command line; here
+    // the control stops at the edge.
     labelAt = *item.at;
-    controlAt = {item.at->first + kControlGap, item.at->second - kLabelDrop};
+    controlAt = {static_cast<std::int32_t>(
+                     std::min<std::int64_t>(std::int64_t{item.at->first} + kControlGap, INT32_MAX)),
+                 static_cast<std::int32_t>(std::max<std::int64_t>(
+                     std::int64_t{item.at->second} - kLabelDrop, INT32_MIN))};
   }
   auto atText = [](std::pair<std::int32_t, std::int32_t> p) {
     return "at = [" + std::to_string(p.first) + ", " + std::to_string(p.second) + "]\n";

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,8 +73,30 @@ struct Learned {
 Learned LearnSettings(ByteView base, const std::vector<ByteView>& changed,
                       const SetupBlockPlace& block, const std::vector<KnownPlace>& known);
 
+// The same, one setting at a time, so that nothing holds them all: Head is the block and what
+// differs in each image (no settings); Next gives each setting in block order, then nothing.
+// The images and known must outlive the learner.
+class SettingsLearner {
+ public:
+  SettingsLearner(ByteView base, const std::vector<ByteView>& changed, const SetupBlockPlace& block,
+                  const std::vector<KnownPlace>& known);
+  ~SettingsLearner();
+  const Learned& Head() const { return head_; }
+  std::optional<LearnedSetting> Next();
+
+ private:
+  struct Work;
+  std::unique_ptr<Work> work_;
+  Learned head_;
+};
+
 // "a number", "a text", "raw bytes".
 std::string_view LearnedKindName(LearnedKind kind);
+
+// A learned setting's control stands kControlGap pixels to the right of its label, and its label
+// kLabelDrop pixels lower, so that their texts line up.
+inline constexpr std::int32_t kControlGap = 180;
+inline constexpr std::int32_t kLabelDrop = 4;
 
 // Where a learned setting goes in a description, and what its items are called.
 struct LearnedItem {

@@ -25,6 +25,10 @@ using tool::LearnedSetting;
 
 // Bytes shown of a run before "…".
 constexpr std::size_t kShownBytes = 16;
+// Runs listed before the rest are only counted (--all lists them all).
+constexpr std::size_t kListedRuns = 1000;
+// Offsets a message names before it counts the rest.
+constexpr std::size_t kNamedOffsets = 20;
 
 std::string HexBytes(const Bytes& bytes, std::size_t from, std::size_t count, bool cut) {
   std::string out;
@@ -102,7 +106,8 @@ std::string Value(const LearnedSetting& s, std::size_t image) {
   return HexBytes(s.bytes[image], 0, s.size, true);
 }
 
-std::string ReportText(const Learned& learned, const std::vector<Input>& inputs) {
+// The report's first lines: the block, and what differs in each image.
+std::string HeadText(const Learned& learned, const std::vector<Input>& inputs) {
   std::string out;
   const SetupBlockPlace& b = learned.block;
   char head[160];
@@ -120,41 +125,45 @@ std::string ReportText(const Learned& learned, const std::vector<Input>& inputs)
            "; " + std::to_string(d.outside) + (d.outside == 1 ? " byte" : " bytes") +
            " outside the block\n";
   }
-  if (learned.settings.empty()) out += "no setting differs\n";
-  for (const LearnedSetting& s : learned.settings) {
-    out += "\n" + Hex(s.runOffset, 4) + " (image " + Hex(b.offset + s.runOffset) + "), " +
-           std::to_string(s.runSize) + (s.runSize == 1 ? " byte: " : " bytes: ");
-    if (s.header) {
-      out += "the setup block's " + std::string(HeaderPartName(*s.header)) + "\n";
-    } else {
-      out += std::string(tool::LearnedKindName(s.kind));
-      if (s.kind != LearnedKind::kRaw)
-        out += ", " + std::to_string(s.size) + " bytes at " + Hex(s.offset);
-      out += !s.name.empty()       ? ", already described: " + s.name + "\n"
-             : !s.overlaps.empty() ? ", new, over part of " + s.overlaps + "\n"
-                                   : ", new\n";
-    }
-    const std::size_t from = s.runOffset - s.offset;
-    if (inputs.size() == 2) {
-      out += "    " + Value(s, 0) + " -> " + Value(s, 1) + "\n";
-      if (s.kind != LearnedKind::kRaw)
-        out += "    bytes " + HexBytes(s.bytes[0], from, s.runSize, true) + " -> " +
-               HexBytes(s.bytes[1], from, s.runSize, true) + "\n";
-    } else {
-      for (std::size_t k = 0; k < inputs.size(); ++k)
-        out += "    " + Shown(inputs[k].arg) + ": " + Value(s, k) + "\n";
-    }
-    if (s.kind == LearnedKind::kNumber && inputs.size() > 2) {
-      std::vector<std::size_t> order(inputs.size());
-      for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-      std::stable_sort(order.begin(), order.end(),
-                       [&](std::size_t x, std::size_t y) { return s.numbers[x] < s.numbers[y]; });
-      out += "    choices in index order:";
-      for (std::size_t k = 0; k < order.size(); ++k)
-        out += std::string(k ? "," : "") + " " + std::to_string(s.numbers[order[k]]) + " " +
-               Shown(inputs[order[k]].arg);
-      out += "\n";
-    }
+  return out;
+}
+
+// One setting's lines of the report.
+std::string SettingText(const LearnedSetting& s, const SetupBlockPlace& b,
+                        const std::vector<Input>& inputs) {
+  std::string out;
+  out += "\n" + Hex(s.runOffset, 4) + " (image " + Hex(b.offset + s.runOffset) + "), " +
+         std::to_string(s.runSize) + (s.runSize == 1 ? " byte: " : " bytes: ");
+  if (s.header) {
+    out += "the setup block's " + std::string(HeaderPartName(*s.header)) + "\n";
+  } else {
+    out += std::string(tool::LearnedKindName(s.kind));
+    if (s.kind != LearnedKind::kRaw)
+      out += ", " + std::to_string(s.size) + " bytes at " + Hex(s.offset);
+    out += !s.name.empty()       ? ", already described: " + s.name + "\n"
+           : !s.overlaps.empty() ? ", new, over part of " + s.overlaps + "\n"
+                                 : ", new\n";
+  }
+  const std::size_t from = s.runOffset - s.offset;
+  if (inputs.size() == 2) {
+    out += "    " + Value(s, 0) + " -> " + Value(s, 1) + "\n";
+    if (s.kind != LearnedKind::kRaw)
+      out += "    bytes " + HexBytes(s.bytes[0], from, s.runSize, true) + " -> " +
+             HexBytes(s.bytes[1], from, s.runSize, true) + "\n";
+  } else {
+    for (std::size_t k = 0; k < inputs.size(); ++k)
+      out += "    " + Shown(inputs[k].arg) + ": " + Value(s, k) + "\n";
+  }
+  if (s.kind == LearnedKind::kNumber && inputs.size() > 2) {
+    std::vector<std::size_t> order(inputs.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return s.numbers[x] < s.numbers[y]; });
+    out += "    choices in index order:";
+    for (std::size_t k = 0; k < order.size(); ++k)
+      out += std::string(k ? "," : "") + " " + std::to_string(s.numbers[order[k]]) + " " +
+             Shown(inputs[order[k]].arg);
+    out += "\n";
   }
   return out;
 }
@@ -169,16 +178,18 @@ std::string HexString(const Bytes& bytes) {
   return "\"" + out + "\"";
 }
 
-std::string ReportJson(const Learned& learned, const std::vector<Input>& inputs) {
+// The JSON report up to its list of settings, which SettingJson's objects continue and
+// JsonEnd closes.
+std::string HeadJson(const Learned& learned, const std::vector<Input>& inputs) {
   const SetupBlockPlace& b = learned.block;
-  std::string out = "{\"base\": " + JsonString(Shown(inputs[0].arg)) +
+  std::string out = "{\"base\": " + JsonString(ShownPath(Shown(inputs[0].arg))) +
                     ", \"block_id\": " + std::to_string(b.blockId) +
                     ", \"block_offset\": " + std::to_string(b.offset) +
                     ", \"block_length\": " + std::to_string(b.length) + ",\n \"images\": [";
   for (std::size_t k = 0; k < learned.images.size(); ++k) {
     const tool::ImageDifference& d = learned.images[k];
     out += std::string(k ? ",\n  " : "\n  ") +
-           "{\"image\": " + JsonString(Shown(inputs[k + 1].arg)) +
+           "{\"image\": " + JsonString(ShownPath(Shown(inputs[k + 1].arg))) +
            ", \"block_bytes\": " + std::to_string(d.blockBytes) +
            ", \"runs\": " + std::to_string(d.runs) + ", \"checksum\": " +
            (d.checksumDiffers ? "{\"before\": " + std::to_string(d.checksumBefore) +
@@ -186,36 +197,44 @@ std::string ReportJson(const Learned& learned, const std::vector<Input>& inputs)
                               : std::string("null")) +
            ", \"outside\": " + std::to_string(d.outside) + "}";
   }
-  out += "],\n \"settings\": [";
-  for (std::size_t n = 0; n < learned.settings.size(); ++n) {
-    const LearnedSetting& s = learned.settings[n];
-    const char* kind = s.kind == LearnedKind::kNumber ? "number"
-                       : s.kind == LearnedKind::kText ? "text"
-                                                      : "raw";
-    out += std::string(n ? ",\n  " : "\n  ") + "{\"kind\": \"" + kind +
-           "\", \"block_offset\": " + std::to_string(s.offset) +
-           ", \"image_offset\": " + std::to_string(std::uint64_t{b.offset} + s.offset) +
-           ", \"size\": " + std::to_string(s.size) +
-           ", \"run\": {\"block_offset\": " + std::to_string(s.runOffset) +
-           ", \"size\": " + std::to_string(s.runSize) + "}, \"values\": [";
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
-      out += k ? ", " : "";
-      if (s.kind == LearnedKind::kNumber)
-        out += std::to_string(s.numbers[k]);
-      else if (s.kind == LearnedKind::kText)
-        out += JsonString(DecodeText(s.texts[k]));
-      else
-        out += HexString(s.bytes[k]);
-    }
-    out += "], \"bytes\": [";
-    for (std::size_t k = 0; k < inputs.size(); ++k) out += (k ? ", " : "") + HexString(s.bytes[k]);
-    out +=
-        "], \"name\": " + (s.name.empty() ? std::string("null") : JsonString(s.name)) +
-        ", \"overlaps\": " + (s.overlaps.empty() ? std::string("null") : JsonString(s.overlaps)) +
-        ", \"header\": " +
-        (s.header ? JsonString(HeaderPartName(*s.header)) : std::string("null")) + "}";
+  return out + "],\n \"settings\": [";
+}
+
+// The n-th (from 0) setting's object in the JSON report.
+std::string SettingJson(const LearnedSetting& s, std::size_t n, const SetupBlockPlace& b,
+                        const std::vector<Input>& inputs) {
+  std::string out;
+  const char* kind = s.kind == LearnedKind::kNumber ? "number"
+                     : s.kind == LearnedKind::kText ? "text"
+                                                    : "raw";
+  out += std::string(n ? ",\n  " : "\n  ") + "{\"kind\": \"" + kind +
+         "\", \"block_offset\": " + std::to_string(s.offset) +
+         ", \"image_offset\": " + std::to_string(std::uint64_t{b.offset} + s.offset) +
+         ", \"size\": " + std::to_string(s.size) +
+         ", \"run\": {\"block_offset\": " + std::to_string(s.runOffset) +
+         ", \"size\": " + std::to_string(s.runSize) + "}, \"values\": [";
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    out += k ? ", " : "";
+    if (s.kind == LearnedKind::kNumber)
+      out += std::to_string(s.numbers[k]);
+    else if (s.kind == LearnedKind::kText)
+      out += JsonString(DecodeText(s.texts[k]));
+    else
+      out += HexString(s.bytes[k]);
   }
-  return out + "]}\n";
+  out += "], \"bytes\": [";
+  for (std::size_t k = 0; k < inputs.size(); ++k) out += (k ? ", " : "") + HexString(s.bytes[k]);
+  out +=
+      "], \"name\": " + (s.name.empty() ? std::string("null") : JsonString(s.name)) +
+      ", \"overlaps\": " + (s.overlaps.empty() ? std::string("null") : JsonString(s.overlaps)) +
+      ", \"header\": " + (s.header ? JsonString(HeaderPartName(*s.header)) : std::string("null")) +
+      "}";
+  return out;
+}
+
+// more: the settings that differ but were not listed.
+std::string JsonEnd(std::size_t more) {
+  return "], \"more_runs\": " + std::to_string(more) + "}\n";
 }
 
 std::vector<std::string> SplitChoices(const std::string& text) {
@@ -229,30 +248,61 @@ std::vector<std::string> SplitChoices(const std::string& text) {
   }
 }
 
-std::optional<std::pair<std::int32_t, std::int32_t>> ParsePlace(const std::string& text) {
-  int x = 0, y = 0;
-  char end = 0;
-  if (std::sscanf(text.c_str(), "%d ,%d%c", &x, &y, &end) != 2) return std::nullopt;
-  return std::make_pair(x, y);
+// The label's place that --at gives as X,Y, or why not. The control stands kControlGap to its
+// right and kLabelDrop higher, and both places must be 32-bit numbers, as a description's are.
+std::optional<std::pair<std::int32_t, std::int32_t>> ParsePlace(const std::string& text,
+                                                                std::string& why) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) {
+    why = "--at takes X,Y (two whole numbers), not \"" + text + "\"";
+    return std::nullopt;
+  }
+  const WholeNumber x = ParseWholeNumber(std::string_view(text).substr(0, comma), INT32_MIN,
+                                         std::int64_t{INT32_MAX} - tool::kControlGap);
+  const WholeNumber y = ParseWholeNumber(std::string_view(text).substr(comma + 1),
+                                         std::int64_t{INT32_MIN} + tool::kLabelDrop, INT32_MAX);
+  for (const auto& [axis, n, part] :
+       {std::tuple("X", &x, text.substr(0, comma)), std::tuple("Y", &y, text.substr(comma + 1))})
+    if (!n->value) {
+      why = n->why == "is not a whole number"
+                ? "--at takes X,Y (two whole numbers), not \"" + text + "\""
+                : std::string("--at ") + axis + " " + part + " " + n->why;
+      return std::nullopt;
+    }
+  return std::make_pair(static_cast<std::int32_t>(*x.value), static_cast<std::int32_t>(*y.value));
 }
 
+// The settings that differ and that nothing describes yet: the first whole, the others by
+// their block offsets (the first kNamedOffsets of them), and how many there are.
+struct FreshSettings {
+  std::size_t differing = 0;  // all the settings that differ, described or not
+  std::optional<LearnedSetting> first;
+  std::vector<std::uint32_t> offsets;
+  std::size_t count = 0;
+  void Note(LearnedSetting&& s) {
+    ++differing;
+    if (!s.name.empty()) return;
+    if (count++ < kNamedOffsets) offsets.push_back(s.offset);
+    if (!first) first = std::move(s);
+  }
+};
+
 // Adds the one new setting to the description and checks the result.
-int Into(const Args& args, const Learned& learned, const std::vector<Input>& inputs,
-         const std::string& descPath, const std::string& descText) {
-  std::vector<const LearnedSetting*> fresh;
-  for (const LearnedSetting& s : learned.settings)
-    if (s.name.empty()) fresh.push_back(&s);
-  if (fresh.empty()) {
-    Fail(descPath, learned.settings.empty()
+int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
+         const std::vector<Input>& inputs, const std::string& descPath,
+         const std::string& descText) {
+  if (!fresh.first) {
+    Fail(descPath, fresh.differing == 0
                        ? "nothing differs in the setup block; nothing was added"
                        : "every setting that differs is described already; nothing was added");
     return kFailed;
   }
-  if (fresh.size() > 1) {
+  if (fresh.count > 1) {
     std::string where;
-    for (const LearnedSetting* s : fresh) where += (where.empty() ? "" : ", ") + Hex(s->offset);
-    Fail(descPath, std::to_string(fresh.size()) + " new settings differ (at block offsets " +
-                       where +
+    for (std::uint32_t offset : fresh.offsets) where += (where.empty() ? "" : ", ") + Hex(offset);
+    if (fresh.count > fresh.offsets.size())
+      where += " and " + std::to_string(fresh.count - fresh.offsets.size()) + " more";
+    Fail(descPath, std::to_string(fresh.count) + " new settings differ (at block offsets " + where +
                        "); --into adds one: compare images that differ in one setting; "
                        "nothing was added");
     return kFailed;
@@ -261,13 +311,14 @@ int Into(const Args& args, const Learned& learned, const std::vector<Input>& inp
   item.page = *args.page;
   item.label = *args.label;
   if (args.at) {
-    item.at = ParsePlace(*args.at);
+    std::string why;
+    item.at = ParsePlace(*args.at, why);
     if (!item.at) {
-      Say("learn: --at takes X,Y (two whole numbers), not \"" + *args.at + "\"");
+      Say("learn: " + why);
       return kUsageError;
     }
   }
-  const LearnedSetting& s = *fresh.front();
+  const LearnedSetting& s = *fresh.first;
   if (args.choices) {
     item.choices = SplitChoices(*args.choices);
   } else if (s.kind == LearnedKind::kNumber) {
@@ -330,6 +381,11 @@ int LearnCommand(const Args& args) {
     return kUsageError;
   }
   if (into && RefuseOverwrite(*args.into, args.positional)) return kUsageError;
+  // A place out of range is wrong use, told before any image is read.
+  if (std::string why; args.at && !ParsePlace(*args.at, why)) {
+    Say("learn: " + why);
+    return kUsageError;
+  }
   std::vector<Input> inputs(args.positional.size());
   for (std::size_t k = 0; k < inputs.size(); ++k)
     if (!ReadImageFile(args.positional[k], inputs[k])) return kFailed;
@@ -360,10 +416,31 @@ int LearnCommand(const Args& args) {
   }
   std::vector<ByteView> changed;
   for (std::size_t k = 1; k < inputs.size(); ++k) changed.push_back(inputs[k].View());
-  const Learned learned = tool::LearnSettings(inputs[0].View(), changed, block, known);
+  tool::SettingsLearner learner(inputs[0].View(), changed, block, known);
+  const Learned& learned = learner.Head();
 
-  const std::string report = args.json ? ReportJson(learned, inputs) : ReportText(learned, inputs);
-  std::cout << report;
+  // Written a setting at a time as it is learned: two images that differ in every other byte
+  // make millions of runs, and a report hundreds of times the images' size.
+  std::cout << (args.json ? HeadJson(learned, inputs) : HeadText(learned, inputs));
+  FreshSettings fresh;
+  std::size_t listed = 0, more = 0;
+  while (auto s = learner.Next()) {
+    if (!std::cout) break;
+    if (listed < kListedRuns || args.all) {
+      std::cout << (args.json ? SettingJson(*s, listed, block, inputs)
+                              : SettingText(*s, block, inputs));
+      ++listed;
+    } else {
+      ++more;
+    }
+    if (into) fresh.Note(std::move(*s));
+  }
+  if (args.json)
+    std::cout << JsonEnd(more);
+  else if (listed == 0)
+    std::cout << "no setting differs\n";
+  else if (more)
+    std::cout << "\n… and " << more << " more runs; --all lists them\n";
   std::cout.flush();
   if (!std::cout) {
     Say("standard output: cannot be written");
@@ -371,7 +448,7 @@ int LearnCommand(const Args& args) {
   }
   if (!into) return kDone;
   std::cout << "\n";
-  return Into(args, learned, inputs, *args.into, descText);
+  return Into(args, learned, fresh, inputs, *args.into, descText);
 }
 
 }  // namespace zarn::cli

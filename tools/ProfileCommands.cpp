@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "Version.h"
-#include "image/PathText.h"
-#include "settings/PagePlan.h"
 #include "document/ProfileApply.h"
+#include "image/PathText.h"
 #include "settings/PagePlan.h"
 #include "settings/Profile.h"
 #include "tools/Commands.h"
@@ -87,7 +86,7 @@ class KeptErrors {
 };
 
 std::string ReportJson(const ProfileReport& report, const std::string& image, bool written) {
-  std::string out = "{\"image\": " + tool::JsonString(image) +
+  std::string out = "{\"image\": " + tool::JsonString(ShownPath(image)) +
                     ", \"written\": " + (written ? "true" : "false") +
                     ", \"all_applied\": " + (report.AllApplied() ? "true" : "false");
   out += ", \"note\": " + (report.note ? tool::JsonString(*report.note) : std::string("null"));
@@ -116,9 +115,9 @@ std::string ReportJson(const ProfileReport& report, const std::string& image, bo
 
 // The JSON object of an image that was not applied or not written, with the reason.
 std::string FailedJson(const std::string& image, const std::string& said) {
-  return "{\"image\": " + tool::JsonString(image) +
+  return "{\"image\": " + tool::JsonString(ShownPath(image)) +
          ", \"written\": false, \"all_applied\": false, \"error\": " +
-         tool::JsonString(ErrorText(said)) + ", \"settings\": []}";
+         tool::JsonString(ShownPath(ErrorText(said))) + ", \"settings\": []}";
 }
 
 void AddJson(Report& report, const std::string& object) {
@@ -179,7 +178,8 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
   if (args.json) {
     std::string object = ReportJson(report, imageArg, write && saved);
     if (!saved)
-      object.insert(object.size() - 1, ", \"error\": " + tool::JsonString(ErrorText(said)));
+      object.insert(object.size() - 1,
+                    ", \"error\": " + tool::JsonString(ShownPath(ErrorText(said))));
     AddJson(out, object);
   } else if (!saved) {
     // Its settings were not set, whatever the profile did to the copy in memory.

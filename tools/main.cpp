@@ -26,7 +26,8 @@ enum Option : unsigned {
   kChangedFrom = 64,
   kInstall = 128,
   kForce = 256,
-  kLearnInto = 512  // --into, --page, --label, --choices, --at
+  kLearnInto = 512,  // --into, --page, --label, --choices, --at
+  kAll = 1024,
 };
 
 struct Command {
@@ -53,20 +54,21 @@ const Command kCommands[] = {
     {"check", "IN.dat [IMAGE]", "every problem the editor would meet", "", 0, 1, 2, CheckCommand},
     {"image", "DESC.toml OUT.bin", "an image with the description's setup block", "", 0, 2, 2,
      ImageCommand},
-    {"learn", "BASE CHANGED... [--json | --into DESC.toml ...]",
+    {"learn", "BASE CHANGED... [--all] [--json | --into DESC.toml ...]",
      "the setup block bytes that differ between images of one board, and what they are",
      "  Lists each run of setup block bytes that differs between BASE and a CHANGED image\n"
      "  (offsets from the block and from the image, old and new bytes) and what it most\n"
      "  likely is: a number (a list's 32-bit index), a text, or raw bytes; the checksum byte\n"
      "  and the bytes outside the block are counted apart. A run that the board's settings\n"
      "  file (or DESC.toml) already describes is shown with its name. Several CHANGED images,\n"
-     "  one per choice of a list, give its choices in index order.\n"
+     "  one per choice of a list, give its choices in index order. The first 1000 runs are\n"
+     "  listed and the rest counted; --all lists every one.\n"
      "  --into DESC.toml --page PAGE --label LABEL [--choices \"A|B|C\"] [--at X,Y]\n"
      "  adds the one new setting to DESC.toml: a field, a label and a list (or a text field)\n"
      "  after the page's last item, the rest of the file kept as written; then checks it.\n"
      "  A setting over a described field, the setup block's header or outside the block is\n"
      "  refused. --at X,Y places the label; its control stands 180 pixels to its right.\n",
-     kSettings | kJson | kLearnInto, 2, kMany, LearnCommand},
+     kSettings | kJson | kLearnInto | kAll, 2, kMany, LearnCommand},
     {"show", "IMAGE [--json]", "every page and setting of the image, as the editor shows them",
      "  Each setting is one line, \"Page / Label: value\"; a list's choices follow on the next.\n"
      "  A control without a label is named by its record offset: \"Page / #0x1F4\".\n",
@@ -284,6 +286,8 @@ int main(int argc, char** argv) {
       args.install = true;
     } else if (a == "--force" && (command->options & kForce)) {
       args.force = true;
+    } else if (a == "--all" && (command->options & kAll)) {
+      args.all = true;
     } else if (a == "--changed-from" && (command->options & kChangedFrom)) {
       if (i + 1 == raw.size())
         return UsageError(command->name + (": " + a + " needs a value"), command);

@@ -648,6 +648,117 @@ TEST_F(LearnCommand, IntoKeepsTheFilesLineEnds) {
   ExpectDone(Run("compile " + Path("crlf.toml") + " " + Path("crlf.dat")));
 }
 
+TEST_F(LearnCommand, ManyRunsAreListedUpToTheCapAndCountedAndAllListsThem) {
+  // A block of 0x4000 bytes whose changed image holds a small number every 8 bytes from 0x200:
+  // 1,984 numbers, 1 and 255 in turn so that the checksum stays good.
+  std::string wide = kBoard;
+  wide.replace(wide.find("block_length = 0x100"), 20, "block_length = 0x4000");
+  Write("wide.toml", wide);
+  ExpectDone(Run("image " + Path("wide.toml") + " " + Path("wide.bin")));
+  Bytes changed = ReadFile(Path("wide.bin"));
+  constexpr std::size_t kRuns = (0x4000 - 0x200) / 8;
+  for (std::size_t k = 0; k < kRuns; ++k) changed[0x2000 + 0x200 + 8 * k] = k % 2 ? 255 : 1;
+  WriteFile(Path("many.bin"), changed);
+  const std::string images = Path("wide.bin") + " " + Path("many.bin");
+  const auto listed = [](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(", new\n"); at != std::string::npos;
+         at = text.find(", new\n", at + 1))
+      ++n;
+    return n;
+  };
+
+  const Outcome capped = Learn(images);
+  ExpectDone(capped);
+  EXPECT_EQ(listed(capped.out), 1000u);
+  const std::string tail =
+      "\n0x2138 (image 0x4138), 1 byte: a number, 4 bytes at 0x2138, new\n"
+      "    0 -> 255\n    bytes 00 -> ff\n"
+      "\n… and 984 more runs; --all lists them\n";
+  EXPECT_EQ(capped.out.substr(capped.out.size() - tail.size()), tail);
+
+  const Outcome all = Learn(images + " --all");
+  ExpectDone(all);
+  EXPECT_EQ(listed(all.out), kRuns);
+  EXPECT_EQ(all.out.substr(0, capped.out.size() - tail.size() + tail.find("\n… and")),
+            capped.out.substr(0, capped.out.size() - tail.size() + tail.find("\n… and")));
+  EXPECT_EQ(all.out.find("more runs"), std::string::npos);
+  EXPECT_NE(all.out.find("\n0x3FF8 (image 0x5FF8), 1 byte: a number, 4 bytes at 0x3FF8, new\n"
+                         "    0 -> 255\n"),
+            std::string::npos);
+
+  for (const bool every : {false, true}) {
+    const Outcome o = Learn(images + " --json" + (every ? " --all" : ""));
+    ExpectDone(o);
+    const auto j = nlohmann::json::parse(o.out);
+    EXPECT_EQ(j["settings"].size(), every ? kRuns : 1000u);
+    EXPECT_EQ(j["more_runs"], every ? 0u : kRuns - 1000);
+    EXPECT_EQ(j["settings"][999]["block_offset"], 0x200 + 8 * 999);
+  }
+
+  // --into names the first of the new settings and counts the others.
+  const std::string before = Read("known.toml");
+  const Outcome into =
+      Learn(images + " --into " + Path("known.toml") + " --page Boot --label Many");
+  EXPECT_EQ(into.status, 1);
+  EXPECT_NE(into.err.find("1984 new settings differ (at block offsets 0x200, 0x208, "),
+            std::string::npos)
+      << into.err.substr(0, 200);
+  EXPECT_NE(into.err.find(", 0x298 and 1964 more); --into adds one"), std::string::npos);
+  EXPECT_EQ(Read("known.toml"), before);
+}
+
+TEST_F(LearnCommand, AtTakesTwoWholeNumbersThatLeaveTheControlRoom) {
+  const std::string before = Read("known.toml");
+  const std::string fan = Changed("fan.bin", {"Boot / Fan=Normal"});
+  const std::string into = " --into " + Path("known.toml") + " --page Boot --label Fan --at ";
+  const struct {
+    std::string at;
+    std::string message;  // empty: taken
+  } cases[] = {
+      {"99999999999,0", "--at X 99999999999 is out of range (-2147483648 to 2147483467)"},
+      {"0,99999999999", "--at Y 99999999999 is out of range (-2147483644 to 2147483647)"},
+      {"-99999999999999999999999,0", "--at X -99999999999999999999999 is out of range"},
+      {"2147483468,0", "--at X 2147483468 is out of range"},  // the control would pass 2^31
+      {"0,-2147483645", "--at Y -2147483645 is out of range"},
+      {"99999999999", "--at takes X,Y (two whole numbers), not \"99999999999\""},
+      {"1.5,2", "--at takes X,Y (two whole numbers), not \"1.5,2\""},
+      {"0x10,2", "--at takes X,Y (two whole numbers), not \"0x10,2\""},
+      {"1,2,3", "--at takes X,Y (two whole numbers), not \"1,2,3\""},
+      {",2", "--at takes X,Y (two whole numbers), not \",2\""},
+      {"+1,2", "--at takes X,Y (two whole numbers), not \"+1,2\""},
+      {"2147483467, -2147483644", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    const Outcome o = Learn(Path("base.bin") + " " + fan + into + Quote(c.at));
+    if (c.message.empty()) {
+      ExpectDone(o);
+      const std::string after = Read("known.toml");
+      EXPECT_NE(after.find("label = \"Fan\"\nat = [2147483467, -2147483644]\n"), std::string::npos)
+          << after;
+      EXPECT_NE(after.find("at = [2147483647, -2147483648]\n"), std::string::npos) << after;
+    } else {
+      EXPECT_EQ(o.status, 2);
+      EXPECT_NE(o.err.find("zarn-settings: learn: " + c.message), std::string::npos) << o.err;
+      EXPECT_EQ(Read("known.toml"), before);
+    }
+  }
+}
+
+#ifndef _WIN32  // Windows names are UTF-16: none is a byte string that is not UTF-8
+TEST_F(LearnCommand, JsonNamesImagesWhoseNamesAreNotUtf8AsShowDoes) {
+  const std::string base = Path("base\xff.bin");
+  std::filesystem::copy_file(Path("base.bin"), base);
+  const std::string fan = Changed("fan\xff\xfe.bin", {"Boot / Fan=Normal"});
+  const Outcome o = Learn(Quote(base) + " " + Quote(fan) + " --json");
+  ExpectDone(o);
+  const auto j = nlohmann::json::parse(o.out);  // throws on bytes that are not UTF-8
+  EXPECT_EQ(j["base"], Path("base\\xFF.bin"));
+  EXPECT_EQ(j["images"][0]["image"], Path("fan\\xFF\\xFE.bin"));
+}
+#endif
+
 TEST_F(LearnCommand, IntoRefusesAndLeavesTheDescriptionAsItWas) {
   const std::string before = Read("known.toml");
   const std::string mode = Changed("mode.bin", {"Boot / Boot mode=Legacy"});

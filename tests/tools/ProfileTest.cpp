@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -421,13 +422,17 @@ TEST(Profile, ASettingAlreadySoStillConflictsWithAnotherThatWouldChangeItsBytes)
     std::vector<O> outcomes;
   };
   const Case cases[] = {
-      {"the list already so first", {{"P / Fan", "High"}, {"P / Fan copy", "Low"}},
+      {"the list already so first",
+       {{"P / Fan", "High"}, {"P / Fan copy", "Low"}},
        {O::kConflict, O::kConflict}},
-      {"the list already so last", {{"P / Fan copy", "Low"}, {"P / Fan", "High"}},
+      {"the list already so last",
+       {{"P / Fan copy", "Low"}, {"P / Fan", "High"}},
        {O::kConflict, O::kConflict}},
-      {"both lists already so", {{"P / Fan", "High"}, {"P / Fan copy", "High"}},
+      {"both lists already so",
+       {{"P / Fan", "High"}, {"P / Fan copy", "High"}},
        {O::kAlreadySo, O::kAlreadySo}},
-      {"the text already so", {{"P / Owner", held}, {"P / Owner tail", "zz"}},
+      {"the text already so",
+       {{"P / Owner", held}, {"P / Owner tail", "zz"}},
        {O::kConflict, O::kConflict}},
       {"only the other text", {{"P / Owner tail", "zz"}}, {O::kSet}},
   };
@@ -458,6 +463,157 @@ TEST(Profile, ASettingAlreadySoStillConflictsWithAnotherThatWouldChangeItsBytes)
     const auto problems =
         tool::ApplySettings(again, settings, PlanPages(settings, again), assignments);
     EXPECT_EQ(!problems.empty(), conflict);
+  }
+}
+
+// A document of the settings file b on an image whose setup block is at 0x100, with bytes put
+// into its settings' place (from block offset 0x20).
+std::unique_ptr<Document> DocumentOf(test::SettingsBuilder& b, const Bytes& settingsBytes) {
+  Bytes bytes = test::MakeImage(0x1000, 0x100, 0x77, 0x100);
+  std::copy(settingsBytes.begin(), settingsBytes.end(), bytes.begin() + 0x120);
+  test::FixChecksum(bytes, 0x100);
+  ImageBuffer image;
+  image.LoadBytes(ByteView(bytes.data(), bytes.size()));
+  EXPECT_TRUE(image.FindSetupBlock());
+  SettingsFile settings;
+  EXPECT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
+  auto doc = std::make_unique<Document>();
+  doc->KeepNoSavedCopy();
+  doc->Adopt(std::move(image), std::move(settings));
+  return doc;
+}
+
+TEST(Profile, ConflictsOnOneFieldReachFromTheMiddlePairOutwardsEachNamingItsPartner) {
+  // Six lists on one field: "b" three times, then "c" three times. A round meets only the pair
+  // where the values change; leaving it out makes the next pair meet.
+  test::SettingsBuilder b;
+  const auto field = b.Field(0x20, 4);
+  b.Page("P");
+  for (int k = 0; k < 6; ++k)
+    b.Label(0, 0, "L" + std::to_string(k)).FixedList(0, 0, field, {"a", "b", "c"});
+  const auto doc = DocumentOf(b, {});
+  std::string text = "[settings]\n";
+  for (int k = 0; k < 6; ++k)
+    text += "\"P / L" + std::to_string(k) + "\" = \"" + (k < 3 ? "b" : "c") + "\"\n";
+  const ProfileReport report = ApplyProfile(*doc, Parsed(text), "Apply Settings", true);
+  const char* partners[] = {"P / L5", "P / L4", "P / L3", "P / L2", "P / L1", "P / L0"};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(report.results[k].outcome, ProfileOutcome::kConflict) << k;
+    EXPECT_EQ(report.results[k].names, std::vector<std::string>{partners[k]}) << k;
+  }
+  EXPECT_FALSE(doc->CanUndo());
+}
+
+// The rounds as they were first written: the whole profile applied again after each round
+// that met a conflict, without both settings of each. What ApplyProfile reports and writes
+// must be the same.
+ProfileReport ApplyRoundByRound(Document& doc, const Profile& profile) {
+  class Writer : public SettingWriter {
+   public:
+    explicit Writer(Document::Step& step) : step_(step) {}
+    std::optional<std::string> Choose(std::size_t c, std::uint32_t index) override {
+      Outcome done = step_.Choose(c, index);
+      return done ? std::nullopt : std::optional<std::string>(done.why);
+    }
+    std::optional<std::string> Type(std::size_t c, std::string_view utf8) override {
+      Outcome done = step_.Type(c, utf8);
+      return done ? std::nullopt : std::optional<std::string>(done.why);
+    }
+    void Keep(std::size_t c) override { step_.Keep(c); }
+
+   private:
+    Document::Step& step_;
+  };
+  std::vector<std::uint8_t> leaveOut(profile.entries.size(), 0);
+  std::map<std::size_t, ProfileResult> conflicted;
+  for (;;) {
+    Document::Step step = doc.Begin("Apply Settings");
+    Writer writer(step);
+    ProfileReport report =
+        ApplyProfile(doc.Image(), doc.Settings(), doc.Plan(), profile, writer, leaveOut);
+    std::map<std::size_t, std::size_t> entryOf;
+    for (std::size_t k = 0; k < report.results.size(); ++k)
+      if (report.results[k].control && !leaveOut[k]) entryOf.emplace(*report.results[k].control, k);
+    bool progress = false;
+    for (const auto& [a, b] : step.Conflicts())
+      for (const auto& [self, other] :
+           {std::pair(entryOf.at(a), entryOf.at(b)), std::pair(entryOf.at(b), entryOf.at(a))}) {
+        ProfileResult r = report.results[self];
+        r.outcome = ProfileOutcome::kConflict;
+        r.names = {profile.entries[other].name};
+        r.why = "its field overlaps that of the profile's " +
+                TomlQuoted(profile.entries[other].name) +
+                ", which it gives another value; neither is written";
+        conflicted[self] = r;
+        progress |= !leaveOut[self];
+        leaveOut[self] = 1;
+      }
+    if (progress) continue;
+    for (auto& [k, r] : conflicted) report.results[k] = r;
+    if (Outcome judged = step.Judge(); !judged)
+      report.refused = judged.why;
+    else
+      step.Commit();
+    return report;
+  }
+}
+
+TEST(Profile, ConflictsAreWorkedOutAsRoundByRoundOnBoardsOfOverlappingFields) {
+  // Boards of lists, texts and name lists over a few dozen bytes, fields overlapping at every
+  // offset, and profiles that give them values, some the same and some not.
+  std::uint64_t seed = 0x5eed;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::uint32_t>((seed >> 33) % n);
+  };
+  const char* const values[] = {"a", "b", "c", "#1", "x", "y", "xy", "toolongforit"};
+  for (int round = 0; round < 250; ++round) {
+    SCOPED_TRACE(round);
+    test::SettingsBuilder b;
+    std::vector<std::uint32_t> texts;
+    const std::uint32_t fields = 1 + next(6);
+    std::vector<std::uint32_t> refs;
+    for (std::uint32_t f = 0; f < fields; ++f) {
+      const std::uint32_t size = next(3) ? 4 : 2 + next(6);
+      refs.push_back(b.Field(0x20 + next(20), size));
+      if (size != 4) texts.push_back(refs.back());
+    }
+    b.Page("P");
+    const std::uint32_t controls = 2 + next(14);
+    for (std::uint32_t c = 0; c < controls; ++c) {
+      b.Label(0, 0, "C" + std::to_string(c));
+      const std::uint32_t ref = refs[next(fields)];
+      switch (next(3)) {
+        case 0:
+          b.FixedList(0, 0, ref, {"a", "b", "c"});
+          break;
+        case 1:
+          b.Text(0, 0, ref);
+          break;
+        default:
+          b.NameList(0, 0, ref,
+                     texts.empty() ? std::vector<std::uint32_t>{ref}
+                                   : std::vector<std::uint32_t>{texts[0], texts.back()});
+      }
+    }
+    Bytes held(0x30);
+    for (std::uint8_t& byte : held) byte = static_cast<std::uint8_t>("\0\1\2xyab"[next(7)]);
+    // Most of the settings, each once, in an order of their own.
+    std::vector<std::uint32_t> named(controls);
+    for (std::uint32_t c = 0; c < controls; ++c) named[c] = c;
+    for (std::uint32_t c = controls; c > 1; --c) std::swap(named[c - 1], named[next(c)]);
+    std::string text = "[settings]\n";
+    for (std::uint32_t e = 0; e < controls - next(3) && e < controls; ++e)
+      text += "\"P / C" + std::to_string(named[e]) + "\" = \"" + values[next(8)] + "\"\n";
+    const ProfileParse parsed = ParseProfile(text);
+    ASSERT_TRUE(parsed.profile) << text;
+    const auto doc = DocumentOf(b, held), again = DocumentOf(b, held);
+    const ProfileReport got = ApplyProfile(*doc, *parsed.profile, "Apply Settings", true);
+    const ProfileReport want = ApplyRoundByRound(*again, *parsed.profile);
+    EXPECT_EQ(ReportText(got), ReportText(want)) << text;
+    EXPECT_EQ(got.refused, want.refused);
+    const ByteView a = doc->Image().Loaded(), w = again->Image().Loaded();
+    EXPECT_TRUE(std::equal(a.data(), a.data() + a.size(), w.data(), w.data() + w.size())) << text;
   }
 }
 
@@ -930,6 +1086,19 @@ TEST_F(ProfileCommands, AnExportOfAnImageWithASingleByteNameIsAppliedBack) {
   const Outcome o = Tool("apply", Quote(latin) + " " + Quote(Path("latin.toml")));
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("nothing to write"), std::string::npos) << o.out;
+}
+
+TEST_F(ProfileCommands, JsonNamesAnImageWhoseNameIsNotUtf8AsShowDoes) {
+  WriteFile(Path("old\xff.bin"), oldBoard_.bytes);
+  WriteFile(Path("junk\xff.bin"), Bytes(64, 0xAB));
+  WriteFile(Path("p.toml"), Bytes{'[', 's', 'e', 't', 't', 'i', 'n', 'g', 's', ']', '\n'});
+  // Applied, and refused as no image: each report names the image.
+  for (const std::string name : {"old", "junk"}) {
+    const Outcome o =
+        Tool("apply", Quote(Path(name + "\xff.bin")) + " " + Quote(Path("p.toml")) + " --json");
+    const auto j = nlohmann::json::parse(o.out);  // throws on bytes that are not UTF-8
+    EXPECT_EQ(j["image"], Path(name + "\\xFF.bin"));
+  }
 }
 #endif
 
