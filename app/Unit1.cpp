@@ -769,11 +769,10 @@ void TForm1::ShowOpenProblem(const zarn::OpenOutcome& opened) {
     case Kind::kSettingsUnreadable:
       ShowMessage(QStringLiteral("No .dat for this bios"), QStringLiteral("Settings File"),
                   QMessageBox::Warning,
-                  zarn::MissingSettingsDetails(opened.blockId, opened.lookup,
-                                               opened.kind == Kind::kSettingsUnreadable
-                                                   ? opened.status
-                                                   : zarn::FileStatus(),
-                                               OwnFolder()));
+                  zarn::MissingSettingsDetails(
+                      opened.blockId, opened.lookup,
+                      opened.kind == Kind::kSettingsUnreadable ? opened.status : zarn::FileStatus(),
+                      OwnFolder()));
       break;
     case Kind::kCorruptSettings:
       ShowMessage(QStringLiteral("Corrupt .dat file"), QStringLiteral("Settings File"),

@@ -116,9 +116,9 @@ bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& 
                      Said* said) {
   for (const std::string& input : inputs) {
     if (!SameFile(output, input)) continue;
-    Fail(output, output == input
-                     ? "is an input of this command too; nothing was written"
-                     : "is the same file as the input " + input + "; nothing was written",
+    Fail(output,
+         output == input ? "is an input of this command too; nothing was written"
+                         : "is the same file as the input " + input + "; nothing was written",
          said);
     return true;
   }
@@ -168,15 +168,16 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out, Said*
       Fail(arg, "Unsupported BIOS file: no setup block with a good checksum", said);
       break;
     case Kind::kNoSettingsFile: {
-      std::string text = Shown(arg) + ": No .dat for this bios: no settings file for block id 0x" +
-                         id + "\n";
+      std::string text =
+          Shown(arg) + ": No .dat for this bios: no settings file for block id 0x" + id + "\n";
       for (const std::string& looked : opened.lookup.lookedFor)
         text += "  looked for " + ShownPath(looked) + "\n";
       const auto own = OwnSettingsFolder(CurrentSettingsEnvironment());
       text +=
           "  To add one, compile a description of this block into your own folder with\n"
           "  'zarn-settings compile DESC.toml --install'";
-      if (own) text += ", or put " + SettingsFileName(opened.blockId) + " into\n  " + ShownPath(*own);
+      if (own)
+        text += ", or put " + SettingsFileName(opened.blockId) + " into\n  " + ShownPath(*own);
       SayLines(text + ".\n", said);
       break;
     }
