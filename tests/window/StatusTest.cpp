@@ -300,10 +300,12 @@ void StatusTest::recentFilesKeepEightNewestFirst() {
 void StatusTest::recentFilesTakeWhatSaveAsWrote_data() {
   QTest::addColumn<QString>("typed");    // the name given in the dialog, in the test's folder
   QTest::addColumn<QString>("written");  // the file that lands on disk, and first in the menu
-  QTest::newRow("another name") << "copy.bin" << "copy.bin";
-  QTest::newRow("no extension: the dialog's is added") << "copy" << "copy.bin";
-  QTest::newRow("the image itself") << "a.bin" << "a.bin";
-  QTest::newRow("the image by another path form") << "./sub/../a.bin" << "a.bin";
+  QTest::newRow("another name") << QStringLiteral("copy.bin") << QStringLiteral("copy.bin");
+  QTest::newRow("no extension: the dialog's is added")
+      << QStringLiteral("copy") << QStringLiteral("copy.bin");
+  QTest::newRow("the image itself") << QStringLiteral("a.bin") << QStringLiteral("a.bin");
+  QTest::newRow("the image by another path form")
+      << QStringLiteral("./sub/../a.bin") << QStringLiteral("a.bin");
 }
 
 void StatusTest::recentFilesTakeWhatSaveAsWrote() {
