@@ -715,68 +715,31 @@ void TForm1::LoadBios(const QString& path) {
   StoreFocusedText();
   PageControl->setVisible(false);
 
-  const zarn::FileStatus read = doc_.ReadImage(LocalPath(path));
+  using Kind = zarn::OpenOutcome::Kind;
+  const zarn::OpenOutcome opened = doc_.Open(LocalPath(path), SettingsFolders());
   // A name with no file behind it becomes the target of "Save BIOS" (the status bar says so);
   // a file that is there but cannot be read changes nothing, and the user hears why.
-  const bool refused = !read && read.kind != zarn::FileStatus::kMissing;
-  if (read) {
+  if (opened.kind != Kind::kUnreadable) {
     // Every way on from here replaces the pages or drops them: the history goes with them.
     history_->clear();
     controls_.clear();
     PageControl->Clear();
     MarkSaved();
-    if (!doc_.FindSetupBlock()) {
-      doc_.DropSettings();
-      DropPages();
-      ShowMessage(QStringLiteral("Unsupported BIOS file"), QStringLiteral("Load BIOS"),
-                  QMessageBox::Critical,
-                  zarn::UnsupportedDetails(zarn::TaggedOffsets(doc_.Image().View())));
+    // Where the settings file was looked for, once there was a block to look for.
+    if (opened.kind != Kind::kNoBlock) lookup_ = opened.lookup;
+    if (opened) {
+      SetTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kPlainTitle),
+                                             zarn::ShownText(doc_.Settings().SettingsTitle())));
+      SaveBIOS1->setEnabled(true);
+      SaveBIOSAs1->setEnabled(true);
+      const zarn::EepromFlags flags = zarn::EepromState(doc_.Settings(), doc_.Image());
+      InjectEEProm1->setEnabled(flags.inject);
+      ExtractEEprom1->setEnabled(flags.extract);
+      BuildPages();
+      recent_->Add(path);
     } else {
-      SaveBIOS1->setEnabled(false);
-      SaveBIOSAs1->setEnabled(false);
-      // The old pages refer to the settings data that is released now.
-      const std::uint32_t blockId = doc_.Image().BlockId();
-      lookup_ = zarn::FindSettingsFile(SettingsFolders(), blockId);
-      const std::string settingsFile = lookup_.Path();
-      const QString settingsPath = DisplayPath(settingsFile);
-      zarn::SettingsFile& settings = doc_.SettingsToLoad();
-      const zarn::SettingsResult read = lookup_.found
-                                            ? settings.ReadSettingsFile(settingsFile)
-                                            : (settings.Clear(), zarn::SettingsResult::kMissing);
-      switch (read) {
-        case zarn::SettingsResult::kMissing: {
-          const zarn::FileStatus readStatus = doc_.Settings().ReadStatus();
-          doc_.DropSettings();
-          DropPages();
-          ShowMessage(QStringLiteral("No .dat for this bios"), QStringLiteral("Settings File"),
-                      QMessageBox::Warning,
-                      zarn::MissingSettingsDetails(blockId, lookup_, readStatus, OwnFolder()));
-          break;
-        }
-        case zarn::SettingsResult::kCorrupt:
-        {
-          const auto problem = doc_.Settings().Problem();
-          doc_.DropSettings();
-          DropPages();
-          ShowMessage(QStringLiteral("Corrupt .dat file"), QStringLiteral("Settings File"),
-                      QMessageBox::Critical, zarn::CorruptSettingsDetails(settingsPath, problem));
-          break;
-        }
-          break;
-        case zarn::SettingsResult::kLoaded: {
-          doc_.SettingsLoaded(settingsFile);
-          SetTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kPlainTitle),
-                                                 zarn::ShownText(doc_.Settings().SettingsTitle())));
-          SaveBIOS1->setEnabled(true);
-          SaveBIOSAs1->setEnabled(true);
-          const zarn::EepromFlags flags = zarn::EepromState(doc_.Settings(), doc_.Image());
-          InjectEEProm1->setEnabled(flags.inject);
-          ExtractEEprom1->setEnabled(flags.extract);
-          BuildPages();
-          recent_->Add(path);
-          break;
-        }
-      }
+      DropPages();
+      ShowOpenProblem(opened);
     }
   }
 
@@ -784,11 +747,39 @@ void TForm1::LoadBios(const QString& path) {
   if (isVisible() && focusWidget() == nullptr) PageControl->setFocus();
   HistoryMoved();
   // Said over the pages as they were, since nothing changed.
-  if (refused)
+  if (opened.kind == Kind::kUnreadable && opened.status.kind != zarn::FileStatus::kMissing)
     ShowMessage(QStringLiteral("Could not read %1").arg(QFileInfo(path).fileName()),
                 QStringLiteral("Load BIOS"), QMessageBox::Warning,
                 QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
-                    QStringLiteral(": ") + QString::fromStdString(read.Message()));
+                    QStringLiteral(": ") + QString::fromStdString(opened.status.Message()));
+}
+
+void TForm1::ShowOpenProblem(const zarn::OpenOutcome& opened) {
+  using Kind = zarn::OpenOutcome::Kind;
+  switch (opened.kind) {
+    case Kind::kLoaded:
+    case Kind::kUnreadable:
+      break;
+    case Kind::kNoBlock:
+      ShowMessage(QStringLiteral("Unsupported BIOS file"), QStringLiteral("Load BIOS"),
+                  QMessageBox::Critical,
+                  zarn::UnsupportedDetails(zarn::TaggedOffsets(doc_.Image().View())));
+      break;
+    case Kind::kNoSettingsFile:
+    case Kind::kSettingsUnreadable:
+      ShowMessage(QStringLiteral("No .dat for this bios"), QStringLiteral("Settings File"),
+                  QMessageBox::Warning,
+                  zarn::MissingSettingsDetails(
+                      opened.blockId, opened.lookup,
+                      opened.kind == Kind::kSettingsUnreadable ? opened.status : zarn::FileStatus(),
+                      OwnFolder()));
+      break;
+    case Kind::kCorruptSettings:
+      ShowMessage(QStringLiteral("Corrupt .dat file"), QStringLiteral("Settings File"),
+                  QMessageBox::Critical,
+                  zarn::CorruptSettingsDetails(DisplayPath(opened.SettingsPath()), opened.problem));
+      break;
+  }
 }
 
 TForm1::Shown TForm1::ShowSettingsData(std::vector<std::uint8_t> settings,
@@ -796,15 +787,14 @@ TForm1::Shown TForm1::ShowSettingsData(std::vector<std::uint8_t> settings,
                                        QString& problem, OnNewImage edits) {
   StoreFocusedText();
   auto loaded = std::make_unique<zarn::ImageBuffer>();
-  if (image != nullptr) {
-    loaded->LoadBytes(*image);
-    if (!loaded->FindSetupBlock()) {
-      problem = zarn::UnsupportedDetails(zarn::TaggedOffsets(loaded->View()));
-      return Shown::kRefused;
-    }
-  }
   zarn::SettingsFile next;
-  if (next.Load(std::move(settings)) != zarn::SettingsResult::kLoaded) {
+  const zarn::OpenOutcome prepared =
+      zarn::Document::Prepare(image, std::move(settings), *loaded, next);
+  if (prepared.kind == zarn::OpenOutcome::Kind::kNoBlock) {
+    problem = zarn::UnsupportedDetails(zarn::TaggedOffsets(loaded->View()));
+    return Shown::kRefused;
+  }
+  if (!prepared) {
     problem = QStringLiteral("Corrupt .dat file");
     return Shown::kRefused;
   }
@@ -834,8 +824,7 @@ TForm1::Shown TForm1::ShowSettingsData(std::vector<std::uint8_t> settings,
     MarkSaved();
   } else {
     // The image in memory stays, edits and history with it; only its settings change.
-    doc_.SettingsToLoad() = std::move(next);
-    doc_.SettingsLoaded(std::string());
+    doc_.AdoptSettings(std::move(next));
   }
   SetTitle(QStringLiteral("%1 - %2 (%3)")
                .arg(QString::fromLatin1(kPlainTitle),

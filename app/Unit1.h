@@ -272,6 +272,9 @@ class TForm1 : public QMainWindow {
   bool SaveOverImage(const QString& caption);
   // After undo or redo: shows the page of the control that changed and marks the control.
   void ShowUndoneControl();
+  // The one message box for an open that did not load (no block, no settings file, a settings
+  // file that cannot be read or walked).
+  void ShowOpenProblem(const zarn::OpenOutcome& opened);
 
   std::unique_ptr<Ui::TForm1> ui_;
   // The image, its settings and the plan the pages were built from (after the build only its

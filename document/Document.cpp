@@ -84,6 +84,61 @@ FileStatus Document::ReadImage(const std::string& path) {
   return read;
 }
 
+OpenOutcome Document::Open(const std::string& path, const std::vector<SettingsFolder>& folders) {
+  using Kind = OpenOutcome::Kind;
+  OpenOutcome out;
+  out.status = ReadImage(path);
+  if (!out.status) {
+    out.kind = Kind::kUnreadable;
+    return out;
+  }
+  // ReadImage dropped the settings: every outcome from here on but loaded leaves none.
+  if (!FindSetupBlock()) {
+    out.kind = Kind::kNoBlock;
+    return out;
+  }
+  out.blockId = image_.BlockId();
+  out.lookup = FindSettingsFile(folders, out.blockId);
+  if (!out.lookup.found) {
+    out.kind = Kind::kNoSettingsFile;
+    return out;
+  }
+  switch (settings_.ReadSettingsFile(out.lookup.Path())) {
+    case SettingsResult::kLoaded:
+      SettingsLoaded(out.lookup.Path());
+      out.kind = Kind::kLoaded;
+      return out;
+    case SettingsResult::kMissing:
+      out.kind = Kind::kSettingsUnreadable;
+      break;
+    case SettingsResult::kCorrupt:
+      out.kind = Kind::kCorruptSettings;
+      out.problem = settings_.Problem();
+      break;
+  }
+  out.status = settings_.ReadStatus();
+  DropSettings();
+  return out;
+}
+
+OpenOutcome Document::Prepare(const ByteView* imageBytes, std::vector<std::uint8_t> settingsBytes,
+                              ImageBuffer& image, SettingsFile& settings) {
+  OpenOutcome out;
+  if (imageBytes != nullptr) {
+    image.LoadBytes(*imageBytes);
+    if (!image.FindSetupBlock()) {
+      out.kind = OpenOutcome::Kind::kNoBlock;
+      return out;
+    }
+    out.blockId = image.BlockId();
+  }
+  if (settings.Load(std::move(settingsBytes)) != SettingsResult::kLoaded) {
+    out.kind = OpenOutcome::Kind::kCorruptSettings;
+    out.problem = settings.Problem();
+  }
+  return out;
+}
+
 void Document::Adopt(ImageBuffer image, SettingsFile settings, std::string settingsPath) {
   image_ = std::move(image);
   steps_.clear();
@@ -212,6 +267,11 @@ void Document::SettingsLoaded(std::string settingsPath) {
   settingsPath_ = std::move(settingsPath);
   plan_ = PlanPages(settings_, image_);
   savedPlan_.reset();
+}
+
+void Document::AdoptSettings(SettingsFile settings, std::string settingsPath) {
+  settings_ = std::move(settings);
+  SettingsLoaded(std::move(settingsPath));
 }
 
 void Document::DropSettings() {

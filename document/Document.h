@@ -29,6 +29,7 @@
 #include "settings/Changes.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsFolders.h"
 
 namespace zarn {
 
@@ -57,6 +58,28 @@ struct Outcome {
   static Outcome Refused(Refusal refusal, std::string why) { return {refusal, std::move(why), {}}; }
 };
 
+// What opening an image came to, with all a message about it needs. The window and the
+// command line each say it in their own words; nobody learns it from a message's text.
+struct OpenOutcome {
+  enum class Kind {
+    kLoaded,
+    kUnreadable,          // the image's file cannot be read: status (kMissing: nothing there)
+    kNoBlock,             // no setup block with a good checksum
+    kNoSettingsFile,      // no settings folder holds the block's file: lookup says where
+    kSettingsUnreadable,  // the file found, or a folder that may hold it, cannot be read: status
+    kCorruptSettings,     // the settings file cannot be walked: problem (and status when it is
+                          // too large to be read)
+  };
+  Kind kind = Kind::kLoaded;
+  FileStatus status;
+  std::uint32_t blockId = 0;  // from kNoSettingsFile on
+  SettingsLookup lookup;      // from kNoSettingsFile on: every path looked for, and the one taken
+  std::optional<SettingsProblem> problem;
+  explicit operator bool() const { return kind == Kind::kLoaded; }
+  // The settings file taken, or empty when none was found.
+  std::string SettingsPath() const { return lookup.Path(); }
+};
+
 // One step of the history: the bytes it changed and the name it is undone by.
 struct HistoryStep {
   std::string name;
@@ -71,16 +94,27 @@ class Document {
   Document& operator=(const Document&) = delete;
 
   // --- Loading -----------------------------------------------------------------------------
+  // Opens the image at path: reads it (see ReadImage), takes its first good setup block and
+  // reads the block's settings file from the first of folders that holds it (see
+  // FindSettingsFile), then plans the pages. A file that cannot be read changes nothing (but a
+  // missing one still becomes the image's path); past the read, the history is gone, and an
+  // outcome other than loaded leaves no settings.
+  OpenOutcome Open(const std::string& path, const std::vector<SettingsFolder>& folders);
+  // Makes an image and settings that are in memory ready for Adopt, as Open would take them
+  // from files: the image's setup block found (when an image is given) and the settings
+  // walked. kNoBlock or kCorruptSettings (with its problem) when they cannot be shown; loaded
+  // otherwise. The document itself does not change.
+  static OpenOutcome Prepare(const ByteView* imageBytes, std::vector<std::uint8_t> settingsBytes,
+                             ImageBuffer& image, SettingsFile& settings);
   // Reads the file at path as the image (see ImageBuffer::ReadImage). On success the history is
   // empty, the settings are dropped, and the file as read is the saved state; on failure
   // nothing changes (but a missing file still becomes the image's path).
   FileStatus ReadImage(const std::string& path);
   // Takes the first good setup block of the image read; whether there is one.
   bool FindSetupBlock();
-  // The settings file to read for the block: fill it, then call SettingsLoaded.
-  SettingsFile& SettingsToLoad() { return settings_; }
-  // The settings file is loaded from settingsPath: the pages are planned against the image.
-  void SettingsLoaded(std::string settingsPath);
+  // Takes settings for the image in memory, its edits and history kept: the pages are planned
+  // against the image. settingsPath: the file they were read from, or empty.
+  void AdoptSettings(SettingsFile settings, std::string settingsPath = {});
   // No settings (a missing or corrupt file): nothing can be edited.
   void DropSettings();
   // Keeps no copy of the file as loaded (the command line, which never asks for the changes
@@ -242,6 +276,8 @@ class Document {
   Outcome CheckSetting(std::size_t control) const;
   // The image as it is becomes the saved state, with the identity of its file.
   void MarkSaved();
+  // The settings held are loaded from settingsPath: the pages are planned against the image.
+  void SettingsLoaded(std::string settingsPath);
   void Push(std::string name, BytePatch patch);
   // The plan's values follow the image: every control whose bytes changed (a name list's also
   // when the bytes of its names did) is planned again.

@@ -172,8 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t body = std::min(size, kBodyBytes);
   WriteWhole(ImagePath(), BoardImage(data, body));
   if (!doc.ReadImage(ImagePath()) || !doc.FindSetupBlock()) std::abort();
-  doc.SettingsToLoad() = settings;
-  doc.SettingsLoaded("/dev/shm/zarn-fuzz-undo-settings.dat");
+  doc.AdoptSettings(settings, "/dev/shm/zarn-fuzz-undo-settings.dat");
   Check(doc.Image().SetupBlockOffset() == static_cast<std::int32_t>(kBlockAt));
   const PagePlan& plan = doc.Plan();
   const std::size_t controls = plan.controls.size();

@@ -113,6 +113,7 @@ SettingsResult SettingsFile::ReadSettingsFile(const std::string& path) {
   Clear();
   FileBytes file = ReadRegularFile(path, kMaxSettingsFile);
   if (file.status.kind == FileStatus::kTooLarge) {
+    readStatus_ = file.status;
     problem_ = SettingsProblem{0, "larger than " + std::to_string(kMaxSettingsFile >> 20) + " MiB"};
     return SettingsResult::kCorrupt;
   }

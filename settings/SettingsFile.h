@@ -117,7 +117,8 @@ class SettingsFile {
   bool IsLoaded() const { return loaded_; }
   // Why the last ReadSettings or Load gave kCorrupt; nothing after any other result.
   const std::optional<SettingsProblem>& Problem() const { return problem_; }
-  // Why the last ReadSettings gave kMissing: the file's open or read failure.
+  // Why the last ReadSettings gave kMissing: the file's open or read failure; after kCorrupt,
+  // the read's kTooLarge for a file past the cap.
   const FileStatus& ReadStatus() const { return readStatus_; }
   ByteView Data() const;
 

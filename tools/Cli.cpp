@@ -28,45 +28,65 @@ std::string HexId(std::uint32_t id) {
   return text;
 }
 
-bool WriteStandardOutput(std::initializer_list<std::span<const std::uint8_t>> parts) {
+bool WriteStandardOutput(std::initializer_list<std::span<const std::uint8_t>> parts,
+                         Said* said = nullptr) {
   std::cout.flush();
   for (const auto& part : parts) {
     std::string why;
     if (WriteStandardOutputBytes(part, why)) continue;
-    Say("standard output: cannot be written: " + why);
+    Say("standard output: cannot be written: " + why, said);
     return false;
   }
   return true;
 }
 
 // Reports a write to path that failed; true when it did not.
-bool Written(const std::string& path, const FileStatus& status) {
+bool Written(const std::string& path, const FileStatus& status, Said* said = nullptr) {
   if (status) return true;
-  Fail(path, "cannot be written (" + status.Message() + "); nothing was changed");
+  Fail(path, "cannot be written (" + status.Message() + "); nothing was changed", said);
   return false;
+}
+
+// Says text, whole lines after the program's name on its first.
+void SayLines(const std::string& text, Said* said) {
+  std::cerr << kProgram << ": " << text;
+  if (!said) return;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    said->push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
 }
 
 }  // namespace
 
-void Fail(const std::string& file, const std::string& problem) {
-  std::cerr << kProgram << ": " << Shown(file) << ": " << problem << "\n";
+void Fail(const std::string& file, const std::string& problem, Said* said) {
+  SayLines(Shown(file) + ": " + problem + "\n", said);
 }
 
-void Say(const std::string& message) { std::cerr << kProgram << ": " << message << "\n"; }
+void Say(const std::string& message, Said* said) { SayLines(message + "\n", said); }
+
+std::string OneLineOf(const Said& said) {
+  std::string out;
+  for (const std::string& line : said)
+    if (!line.empty()) out += (out.empty() ? "" : "; ") + line;
+  return out;
+}
 
 std::string Shown(const std::string& path) { return path == "-" ? kStdinName : path; }
 
-std::optional<std::string> InputPath(const std::string& arg) {
+std::optional<std::string> InputPath(const std::string& arg, Said* said) {
   if (arg != "-") return arg;
   static bool read = false;
   if (read) {
-    Fail("-", "named twice; it can be read once");
+    Fail("-", "named twice; it can be read once", said);
     return std::nullopt;
   }
   read = true;
   std::string why;
   auto path = StandardInputFile(kMaxImageFile, why);
-  if (!path) Fail("-", why);
+  if (!path) Fail("-", why, said);
   return path;
 }
 
@@ -93,12 +113,14 @@ bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
   return Written(path, WriteFileAtomically(path, {bytes}));
 }
 
-bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& inputs) {
+bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& inputs,
+                     Said* said) {
   for (const std::string& input : inputs) {
     if (!SameFile(output, input)) continue;
-    Fail(output, output == input
-                     ? "is an input of this command too; nothing was written"
-                     : "is the same file as the input " + input + "; nothing was written");
+    Fail(output,
+         output == input ? "is an input of this command too; nothing was written"
+                         : "is the same file as the input " + input + "; nothing was written",
+         said);
     return true;
   }
   return false;
@@ -145,71 +167,73 @@ std::string ShownPath(const std::string& path) {
   return shown;
 }
 
-bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
+bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out, Said* said) {
   out.arg = arg;
-  auto path = InputPath(arg);
+  auto path = InputPath(arg, said);
   if (!path) return false;
   out.path = *path;
-  if (const FileStatus read = out.doc.ReadImage(*path); !read) {
-    Fail(arg, read.Message());
-    return false;
+  const OpenOutcome opened = out.doc.Open(*path, SettingsFoldersOf(args));
+  out.lookup = opened.lookup;
+  out.settingsPath = opened.SettingsPath();
+  const std::string id = HexId(opened.blockId);
+  using Kind = OpenOutcome::Kind;
+  switch (opened.kind) {
+    case Kind::kLoaded:
+      return true;
+    case Kind::kUnreadable:
+      Fail(arg, opened.status.Message(), said);
+      break;
+    case Kind::kNoBlock:
+      Fail(arg, "Unsupported BIOS file: no setup block with a good checksum", said);
+      break;
+    case Kind::kNoSettingsFile: {
+      std::string text =
+          Shown(arg) + ": No .dat for this bios: no settings file for block id 0x" + id + "\n";
+      for (const std::string& looked : opened.lookup.lookedFor)
+        text += "  looked for " + ShownPath(looked) + "\n";
+      const auto own = OwnSettingsFolder(CurrentSettingsEnvironment());
+      text +=
+          "  To add one, compile a description of this block into your own folder with\n"
+          "  'zarn-settings compile DESC.toml --install'";
+      if (own)
+        text += ", or put " + SettingsFileName(opened.blockId) + " into\n  " + ShownPath(*own);
+      SayLines(text + ".\n", said);
+      break;
+    }
+    case Kind::kSettingsUnreadable:
+      Fail(out.settingsPath,
+           opened.status.kind == FileStatus::kMissing
+               ? "No .dat for this bios (block id 0x" + id + " of " + Shown(arg) +
+                     "): " + opened.status.Message()
+               : opened.status.Message(),
+           said);
+      break;
+    case Kind::kCorruptSettings:
+      Fail(out.settingsPath,
+           opened.status.kind == FileStatus::kTooLarge
+               ? "Corrupt .dat file: " + opened.status.Message()
+               : "Corrupt .dat file (" + Hex(opened.problem ? opened.problem->offset : 0, 4) +
+                     ": " + (opened.problem ? opened.problem->message : "") + ")",
+           said);
+      break;
   }
-  if (!out.doc.FindSetupBlock()) {
-    Fail(arg, "Unsupported BIOS file: no setup block with a good checksum");
-    return false;
-  }
-  const std::uint32_t id = out.image.BlockId();
-  out.lookup = FindSettingsFile(SettingsFoldersOf(args), id);
-  if (!out.lookup.found) {
-    Fail(arg, "No .dat for this bios: no settings file for block id 0x" + HexId(id));
-    for (const std::string& path : out.lookup.lookedFor)
-      std::cerr << "  looked for " << ShownPath(path) << "\n";
-    const auto own = OwnSettingsFolder(CurrentSettingsEnvironment());
-    std::cerr << "  To add one, compile a description of this block into your own folder with\n"
-                 "  'zarn-settings compile DESC.toml --install'";
-    if (own) std::cerr << ", or put " << SettingsFileName(id) << " into\n  " << ShownPath(*own);
-    std::cerr << ".\n";
-    return false;
-  }
-  out.settingsPath = out.lookup.Path();
-  FileBytes file = ReadRegularFile(out.settingsPath, kMaxSettingsFile);
-  if (file.status.kind == FileStatus::kMissing) {
-    Fail(out.settingsPath, "No .dat for this bios (block id 0x" + HexId(id) + " of " + Shown(arg) +
-                               "): " + file.status.Message());
-    return false;
-  }
-  if (file.status.kind == FileStatus::kTooLarge) {
-    Fail(out.settingsPath, "Corrupt .dat file: " + file.status.Message());
-    return false;
-  }
-  if (!file.status) {
-    Fail(out.settingsPath, file.status.Message());
-    return false;
-  }
-  const auto problem = SettingsFile::Validate(ByteView(file.bytes.data(), file.bytes.size()));
-  if (problem || out.doc.SettingsToLoad().Load(std::move(file.bytes)) != SettingsResult::kLoaded) {
-    Fail(out.settingsPath, "Corrupt .dat file (" + Hex(problem ? problem->offset : 0, 4) + ": " +
-                               (problem ? problem->message : "") + ")");
-    return false;
-  }
-  out.doc.SettingsLoaded(out.settingsPath);
-  return true;
+  return false;
 }
 
-bool SaveImage(LoadedImage& loaded, const std::string& output) {
+bool SaveImage(LoadedImage& loaded, const std::string& output, Said* said) {
   if (IsStandardOutput(output)) {
     // Exactly what a save to a file would write, from memory.
     const auto parts = loaded.doc.BytesToSave();
-    return WriteStandardOutput({parts[0], parts[1]});
+    return WriteStandardOutput({parts[0], parts[1]}, said);
   }
   const Outcome saved = loaded.doc.SaveAs(output);
   if (saved.refusal == Refusal::kChangedOnDisk) {
-    Fail(output, "changed by another program while this command ran; nothing was written");
+    Fail(output, "changed by another program while this command ran; nothing was written", said);
     return false;
   }
-  if (saved.refusal == Refusal::kFileError) return Written(output, saved.status);
+  if (saved.refusal == Refusal::kFileError) return Written(output, saved.status, said);
   if (!saved) {
-    Fail(output, saved.why + "; nothing was written");
+    Fail(output, saved.why + "; nothing was written", said);
     return false;
   }
   return true;

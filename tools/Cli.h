@@ -43,10 +43,16 @@ struct Args {
   std::optional<std::string> into, page, label, choices, at;
 };
 
+// What a command said on standard error, one entry a line, without the program's name: for a
+// report that tells it again (apply's --json). Every function that reports a problem takes one.
+using Said = std::vector<std::string>;
+
 // "zarn-settings: FILE: problem" on standard error; FILE is "-" shown as "standard input".
-void Fail(const std::string& file, const std::string& problem);
+void Fail(const std::string& file, const std::string& problem, Said* said = nullptr);
 // "zarn-settings: message" on standard error.
-void Say(const std::string& message);
+void Say(const std::string& message, Said* said = nullptr);
+// The lines said, as one line: joined by "; ".
+std::string OneLineOf(const Said& said);
 
 // How a path is named in messages.
 std::string Shown(const std::string& path);
@@ -54,7 +60,7 @@ std::string Shown(const std::string& path);
 // A path the core can open for an argument: the argument itself, or for "-" a path to an
 // in-memory copy of standard input (read once; "-" may stand for one input only). Reports and
 // returns nothing when standard input cannot be read.
-std::optional<std::string> InputPath(const std::string& arg);
+std::optional<std::string> InputPath(const std::string& arg, Said* said = nullptr);
 
 // Reads a whole input of at most limit bytes; reports why not and returns false.
 bool ReadInput(const std::string& arg, std::uint64_t limit, Bytes& out);
@@ -66,7 +72,8 @@ bool IsStandardOutput(const std::string& path);
 bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Reports and returns true when output is one of inputs.
-bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& inputs);
+bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& inputs,
+                     Said* said = nullptr);
 
 // The image and its settings file, loaded as the editor loads them.
 struct LoadedImage {
@@ -81,10 +88,10 @@ struct LoadedImage {
   const SettingsFile& settings = doc.Settings();
 };
 
-// Reads the image, finds its setup block and reads the settings file for its block id from
-// the first of the settings folders that holds it. Reports the first problem; a missing file
-// with every path looked for and what to do.
-bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out);
+// Opens the image with its settings file (Document::Open, in the settings folders of args).
+// Reports the outcome that did not load: a missing settings file with every path looked for
+// and what to do.
+bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out, Said* said = nullptr);
 
 // The folder of the running program.
 std::string ProgramFolder();
@@ -107,6 +114,6 @@ std::string ShownPath(const std::string& path);
 // Writes the loaded image (checksum fixed) to output, "-" for standard output (from memory, no
 // file in between). Reports failures; the target is either fully replaced or untouched. Over the
 // image's own file, the file must still be the one read: another program's change is refused.
-bool SaveImage(LoadedImage& loaded, const std::string& output);
+bool SaveImage(LoadedImage& loaded, const std::string& output, Said* said = nullptr);
 
 }  // namespace zarn::cli

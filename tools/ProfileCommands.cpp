@@ -5,7 +5,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,42 +48,6 @@ struct Report {
   std::string json;  // the objects of --json, one per image, joined as they come
 };
 
-// A message as JSON reports it: the lines said on standard error without the program's name.
-std::string ErrorText(const std::string& said) {
-  std::string out;
-  const std::string prefix = std::string(kProgram) + ": ";
-  for (std::size_t at = 0; at < said.size();) {
-    std::size_t end = said.find('\n', at);
-    if (end == std::string::npos) end = said.size();
-    std::string_view line = std::string_view(said).substr(at, end - at);
-    if (line.substr(0, prefix.size()) == prefix) line.remove_prefix(prefix.size());
-    if (!line.empty()) out += (out.empty() ? "" : "; ") + std::string(line);
-    at = end + 1;
-  }
-  return out;
-}
-
-// While alive, what is said on standard error is also kept, for the JSON report.
-class KeptErrors {
- public:
-  KeptErrors() : old_(std::cerr.rdbuf(kept_.rdbuf())) {}
-  ~KeptErrors() { Release(); }
-  // Stops keeping; passes on what was said and returns it.
-  std::string Release() {
-    if (!old_) return said_;
-    std::cerr.rdbuf(old_);
-    old_ = nullptr;
-    said_ = kept_.str();
-    std::cerr << said_;
-    return said_;
-  }
-
- private:
-  std::ostringstream kept_;
-  std::streambuf* old_;
-  std::string said_;
-};
-
 std::string ReportJson(const ProfileReport& report, const std::string& image, bool written) {
   std::string out = "{\"image\": " + tool::JsonString(ShownPath(image)) +
                     ", \"written\": " + (written ? "true" : "false") +
@@ -114,10 +77,10 @@ std::string ReportJson(const ProfileReport& report, const std::string& image, bo
 }
 
 // The JSON object of an image that was not applied or not written, with the reason.
-std::string FailedJson(const std::string& image, const std::string& said) {
+std::string FailedJson(const std::string& image, const Said& said) {
   return "{\"image\": " + tool::JsonString(ShownPath(image)) +
          ", \"written\": false, \"all_applied\": false, \"error\": " +
-         tool::JsonString(ShownPath(ErrorText(said))) + ", \"settings\": []}";
+         tool::JsonString(ShownPath(OneLineOf(said))) + ", \"settings\": []}";
 }
 
 void AddJson(Report& report, const std::string& object) {
@@ -151,39 +114,37 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
                  const Profile& profile, Report& out) {
   // What goes wrong before the report is made is said on standard error, and with --json is
   // the image's entry in the report too.
-  KeptErrors kept;
+  Said said;
   auto refused = [&](int status) {
-    const std::string said = kept.Release();
     if (args.json) AddJson(out, FailedJson(imageArg, said));
     return status;
   };
   auto loaded = std::make_unique<LoadedImage>();
-  if (!LoadImage(imageArg, args, *loaded)) return refused(kFailed);
+  if (!LoadImage(imageArg, args, *loaded, &said)) return refused(kFailed);
   const std::string target = args.output ? *args.output : imageArg;
   // In place is what leaving out -o asks for; -o naming the image is refused like set's.
   std::vector<std::string> inputs = {loaded->settingsPath, profileArg};
   if (args.output) inputs.push_back(imageArg);
-  if (RefuseOverwrite(target, inputs)) return refused(kUsageError);
+  if (RefuseOverwrite(target, inputs, &said)) return refused(kUsageError);
   bool changed = false;
   const ProfileReport report = ApplyProfile(loaded->doc, profile, "apply", true, &changed);
   // As for set: new values that would make a load take another block are not written.
   if (report.refused) {
-    Fail(loaded->arg, *report.refused + "; nothing was written");
+    Fail(loaded->arg, *report.refused + "; nothing was written", &said);
     return refused(kFailed);
   }
   const bool applied = report.AllApplied();
   const bool write = !args.dryRun && (applied || args.partial) && (changed || args.output);
-  const bool saved = !write || SaveImage(*loaded, target);
-  const std::string said = kept.Release();
+  const bool saved = !write || SaveImage(*loaded, target, &said);
   if (args.json) {
     std::string object = ReportJson(report, imageArg, write && saved);
     if (!saved)
       object.insert(object.size() - 1,
-                    ", \"error\": " + tool::JsonString(ShownPath(ErrorText(said))));
+                    ", \"error\": " + tool::JsonString(ShownPath(OneLineOf(said))));
     AddJson(out, object);
   } else if (!saved) {
     // Its settings were not set, whatever the profile did to the copy in memory.
-    PutText(args, out, imageArg, "nothing was written: " + ErrorText(said) + "\n");
+    PutText(args, out, imageArg, "nothing was written: " + OneLineOf(said) + "\n");
   } else {
     std::string lines = ReportText(report);
     const std::size_t missed = report.results.size() - report.Count(ProfileOutcome::kSet) -

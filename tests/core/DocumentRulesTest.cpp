@@ -47,8 +47,7 @@ struct Session {
     test::WriteFile(path, bytes);
     EXPECT_TRUE(doc.ReadImage(path));
     EXPECT_TRUE(doc.FindSetupBlock());
-    doc.SettingsToLoad() = settings;
-    doc.SettingsLoaded(dir.File("settings.dat"));
+    doc.AdoptSettings(settings, dir.File("settings.dat"));
   }
   std::size_t Owner() const { return 1; }  // the label is control 0
 
@@ -199,8 +198,7 @@ TEST(DocumentRules, ThePlanShowsWhatTheImageHoldsAfterEveryStepUndoAndRedo) {
   Document doc;
   ASSERT_TRUE(doc.ReadImage(dir.File("image.bin")));
   ASSERT_TRUE(doc.FindSetupBlock());
-  doc.SettingsToLoad() = settings;
-  doc.SettingsLoaded("");
+  doc.AdoptSettings(settings);
   auto planAsLoaded = [&] {
     const PagePlan fresh = PlanPages(doc.Settings(), doc.Image());
     const PagePlan& plan = doc.Plan();
@@ -257,8 +255,7 @@ TEST(DocumentKeepsSteps, StepsAreMadeAgainOnANewImageOfTheSameBlock) {
   test::WriteFile(s.path, s.bytes);
   ASSERT_TRUE(s.doc.ReadImage(s.path));
   ASSERT_TRUE(s.doc.FindSetupBlock());
-  s.doc.SettingsToLoad() = s.settings;
-  s.doc.SettingsLoaded(s.dir.File("settings.dat"));
+  s.doc.AdoptSettings(s.settings, s.dir.File("settings.dat"));
   ASSERT_TRUE(s.doc.StoreText(s.Owner(), "Bench 9", "Owner"));  // one byte changed
   ASSERT_TRUE(s.doc.StoreText(s.Owner(), "Bench 7", "Owner"));
   ASSERT_TRUE(s.doc.Undo());

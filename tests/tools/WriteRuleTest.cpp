@@ -255,8 +255,9 @@ TEST(WriteRule, AnEepromPlaceOverTheHeaderIsNeverWritten) {
     Document doc;
     ASSERT_TRUE(doc.ReadImage(dir.File("a.bin")));
     ASSERT_TRUE(doc.FindSetupBlock());
-    ASSERT_EQ(doc.SettingsToLoad().Load(b.Build()), SettingsResult::kLoaded);
-    doc.SettingsLoaded("");
+    SettingsFile settings;
+    ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
+    doc.AdoptSettings(std::move(settings));
     EepromBytes chip;
     chip.fill(0x5A);
     const Outcome injected = doc.InjectEeprom(chip, "Inject EEProm");
@@ -286,8 +287,9 @@ TEST(WriteRule, OutputsThatAreInputsAndFilesChangedOnDiskAreRefused) {
   Document doc;
   ASSERT_TRUE(doc.ReadImage(dir.File("a.bin")));
   ASSERT_TRUE(doc.FindSetupBlock());
-  ASSERT_EQ(doc.SettingsToLoad().Load(b.Build()), SettingsResult::kLoaded);
-  doc.SettingsLoaded(dir.File("1234.dat"));
+  SettingsFile settings;
+  ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
+  doc.AdoptSettings(std::move(settings), dir.File("1234.dat"));
 
   EXPECT_EQ(doc.CheckOutput(dir.File("a.bin")).refusal, Refusal::kOutputIsInput);
   EXPECT_EQ(doc.CheckOutput(dir.File("./1234.dat")).refusal, Refusal::kOutputIsInput);

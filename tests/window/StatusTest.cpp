@@ -70,6 +70,8 @@ class StatusTest : public QObject {
   void messagesSayWhy();
   void recentFilesAcrossTwoWindows();
   void recentFilesKeepEightNewestFirst();
+  void recentFilesTakeWhatSaveAsWrote_data();
+  void recentFilesTakeWhatSaveAsWrote();
   void quitAsksAboutUnsavedChanges_data();
   void quitAsksAboutUnsavedChanges();
   void helpMenuTellsVersionFolderAndKeys();
@@ -293,6 +295,42 @@ void StatusTest::recentFilesKeepEightNewestFirst() {
   const QString shown = w.Recent().Entries()[0]->text();
   QCOMPARE(shown, QStringLiteral("&1 ") + QDir::toNativeSeparators(f.Folder()) + entry);
   QCOMPARE(w.Recent().Entries()[0]->data().toString(), odd);
+}
+
+void StatusTest::recentFilesTakeWhatSaveAsWrote_data() {
+  QTest::addColumn<QString>("typed");    // the name given in the dialog, in the test's folder
+  QTest::addColumn<QString>("written");  // the file that lands on disk, and first in the menu
+  QTest::newRow("another name") << QStringLiteral("copy.bin") << QStringLiteral("copy.bin");
+  QTest::newRow("no extension: the dialog's is added")
+      << QStringLiteral("copy") << QStringLiteral("copy.bin");
+  QTest::newRow("the image itself") << QStringLiteral("a.bin") << QStringLiteral("a.bin");
+  QTest::newRow("the image by another path form")
+      << QStringLiteral("./sub/../a.bin") << QStringLiteral("a.bin");
+}
+
+void StatusTest::recentFilesTakeWhatSaveAsWrote() {
+  QFETCH(QString, typed);
+  QFETCH(QString, written);
+  WindowFixture f;
+  f.PutSettings(kBlockId, TextBoard());
+  QVERIFY(QDir(f.Folder()).mkpath(QStringLiteral("sub")));
+  TForm1& w = f.Window();
+  const QString a = f.PutImage("a.bin", BlockImage());
+  w.LoadBios(f.PutImage("other.bin", BlockImage()));
+  w.LoadBios(a);
+  // Emptied after the loads, so that only the save can put an entry back.
+  w.Recent().ClearAction()->trigger();
+  Type(w, QStringLiteral("edited"));
+  f.answers.push_back({true, f.Path(typed)});
+  w.SaveBIOSAs1->trigger();
+  QVERIFY(f.messages.empty());
+  QVERIFY(f.Read(f.Path(written)) != BlockImage());
+  // One entry, in the file's plain form: as the menu shows it when opened, and as the next
+  // window finds it.
+  emit w.OpenRecent1->aboutToShow();
+  QCOMPARE(Shown(w.Recent().Entries()), QStringList{f.Path(written)});
+  QVERIFY(w.Recent().Entries()[0]->isEnabled());
+  QCOMPARE(f.SecondWindow()->Recent().Files(), QStringList{f.Path(written)});
 }
 
 void StatusTest::quitAsksAboutUnsavedChanges_data() {
