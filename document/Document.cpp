@@ -69,7 +69,7 @@ FileStatus Document::ReadImage(const std::string& path) {
   done_ = 0;
   wroteBeforeBlock_ = false;
   DropSettings();
-  MarkSaved();
+  MarkSaved(image_.ReadIdentity());
   return read;
 }
 
@@ -78,7 +78,7 @@ void Document::Adopt(ImageBuffer image, SettingsFile settings, std::string setti
   steps_.clear();
   done_ = 0;
   wroteBeforeBlock_ = false;
-  MarkSaved();
+  MarkSaved(IdentityOf(image_.ImagePath()));
   settings_ = std::move(settings);
   SettingsLoaded(std::move(settingsPath));
 }
@@ -429,8 +429,8 @@ void Document::FixChecksum() {
 
 // --- Saved state ------------------------------------------------------------------------------
 
-void Document::MarkSaved() {
-  identity_ = IdentityOf(image_.ImagePath());
+void Document::MarkSaved(std::optional<FileIdentity> identity) {
+  identity_ = identity;
   identityTakenAt_ = static_cast<std::int64_t>(std::time(nullptr));
   savedSize_ = image_.ImageSize();
   savedPlan_.reset();
@@ -506,13 +506,20 @@ bool Document::ChangedOnDisk() const {
 }
 
 Outcome Document::Save(bool overwrite) {
-  if (!overwrite && ChangedOnDisk())
-    return Outcome::Refused(Refusal::kChangedOnDisk,
-                            "changed by another program since it was read; not saved");
+  const Outcome changed = Outcome::Refused(
+      Refusal::kChangedOnDisk, "changed by another program since it was read; not saved");
+  if (!overwrite && ChangedOnDisk()) return changed;
   FixChecksum();
-  if (const FileStatus saved = image_.SaveBios(image_.ImagePath()); !saved)
+  // Asked again under the save's lock: another writer may have saved since the question above.
+  FileIdentity written;
+  SaveGuard guard;
+  guard.saved = &written;
+  if (!overwrite) guard.mayReplace = [this] { return !ChangedOnDisk(); };
+  if (const FileStatus saved = image_.SaveBios(image_.ImagePath(), guard); !saved) {
+    if (saved.kind == FileStatus::kChangedMeanwhile) return changed;
     return {Refusal::kFileError, saved.Message(), saved};
-  MarkSaved();
+  }
+  MarkSaved(written);
   return {};
 }
 

@@ -214,8 +214,9 @@ class Document {
   const BytePatch& ChecksumFixed() const { return checksumFixed_; }
 
  private:
-  // The image as it is becomes the saved state, with the identity of its file.
-  void MarkSaved();
+  // The image as it is becomes the saved state, with the identity of its file (taken from the
+  // descriptor that read or wrote it: the path may name another writer's file by now).
+  void MarkSaved(std::optional<FileIdentity> identity);
   void Push(std::string name, BytePatch patch);
   // The plan's values follow the image: every control whose bytes changed (a name list's also
   // when the bytes of its names did) is planned again.

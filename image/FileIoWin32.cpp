@@ -282,6 +282,9 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == "-" || b == "-") return false;
+  // One name is one file, whatever two questions would see: another writer may replace the file
+  // between them.
+  if (a == b) return true;
   BY_HANDLE_FILE_INFORMATION ia, ib;
   if (Information(a, ia) && Information(b, ib))
     return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&

@@ -1,0 +1,81 @@
+// Two writers on one image at once: two set commands of different settings, started together,
+// again and again. Each run ends with both changes in the file, or with one command refusing in
+// its own words and its change not made; never with both reporting success and a change gone.
+// Not timed: the two commands simply run at the same moment, and a run in which they did not
+// overlap still has to keep both changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "ToolTestSupport.h"
+
+namespace zarn {
+namespace {
+
+using test::Bytes;
+
+constexpr std::uint32_t kBlockAt = 0x100;
+constexpr std::uint32_t kBlockLength = 0x200;
+constexpr std::size_t kImageSize = 0x1000;
+
+bool Holds(const Bytes& bytes, const std::string& text) {
+  return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+TEST(TwoWriters, TwoSetsAtOnceNeverBothSucceedWithAChangeLost) {
+  test::TempDir dir;
+  test::SettingsBuilder b;
+  b.Page("P")
+      .Label(0, 0, "First")
+      .Text(0, 0, b.Field(0x40, 8))
+      .Label(0, 20, "Second")
+      .Text(0, 20, b.Field(0x60, 8));
+  Bytes image = test::MakeImage(kImageSize, kBlockAt, 0x1234, kBlockLength);
+  test::FixChecksum(image, kBlockAt);
+  test::WriteFile(dir.File("00001234.dat"), b.Build());
+  const std::string target = test::Quote(dir.File("a.bin"));
+  const std::string settings = " --settings " + test::Quote(dir.path().string());
+  const std::string refused = "changed by another program while this command ran";
+
+  int bothKept = 0, oneRefused = 0, lost = 0;
+  for (int run = 0; run < 50; ++run) {
+    SCOPED_TRACE(run);
+    test::WriteFile(dir.File("a.bin"), image);
+    // A value of each run's own, so that a file left from an earlier run cannot pass.
+    const std::string first = "A" + std::to_string(run), second = "B" + std::to_string(run);
+    test::TempDir io1, io2;
+    test::Outcome one, two;
+    std::thread a([&] {
+      one = test::RunTool("set " + target + settings + " 'P / First=" + first + "'", io1);
+    });
+    std::thread c([&] {
+      two = test::RunTool("set " + target + settings + " 'P / Second=" + second + "'", io2);
+    });
+    a.join();
+    c.join();
+    const Bytes after = test::ReadFile(dir.File("a.bin"));
+    for (const auto& [outcome, value] : {std::pair{&one, first}, std::pair{&two, second}}) {
+      if (outcome->status == 0) {
+        EXPECT_TRUE(Holds(after, value))
+            << value << " reported done but is not in the file; the commands said:\n"
+            << one.status << " " << one.err << "\n"
+            << two.status << " " << two.err;
+      } else {
+        EXPECT_EQ(outcome->status, 1);
+        EXPECT_NE(outcome->err.find(refused), std::string::npos) << outcome->err;
+        EXPECT_FALSE(Holds(after, value));
+      }
+    }
+    EXPECT_FALSE(one.status != 0 && two.status != 0) << one.err << two.err;
+    if (one.status == 0 && two.status == 0)
+      ++(Holds(after, first) && Holds(after, second) ? bothKept : lost);
+    if (one.status != 0 || two.status != 0) ++oneRefused;
+  }
+  std::printf("both done and kept: %d, one refused: %d, both done and one lost: %d\n", bothKept,
+              oneRefused, lost);
+}
+
+}  // namespace
+}  // namespace zarn
