@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cwctype>
 #include <new>
 #include <random>
+#include <thread>
 
 #include "image/FileIo.h"
 #include "image/SaveSink.h"
@@ -68,7 +70,7 @@ bool Exists(const std::wstring& path) {
 // 0 or the error; tempPath names the file once it was created.
 DWORD WriteNewFile(const std::wstring& folder,
                    std::initializer_list<std::span<const std::uint8_t>> parts,
-                   std::wstring& tempPath) {
+                   std::wstring& tempPath, Handle& kept) {
   Handle file;
   for (int tries = 0; tries < 100 && file.h == INVALID_HANDLE_VALUE; ++tries) {
     tempPath = TemporaryName(folder);
@@ -89,7 +91,97 @@ DWORD WriteNewFile(const std::wstring& folder,
     if (!WriteAll(file.h, part.data(), part.size())) return ::GetLastError();
   if (!::FlushFileBuffers(file.h)) return ::GetLastError();
   file.Close();
+  // Open again, sharing everything, so that the replace may rename it: the save's lock is taken
+  // on it before it has the target's name, and its identity is asked through it after.
+  kept.h = ::CreateFileW(tempPath.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   return 0;
+}
+
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity id;
+  id.device = info.dwVolumeSerialNumber;
+  id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  // 100-nanosecond steps since 1601.
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime;
+  id.modifiedSeconds = static_cast<std::int64_t>(ticks / 10000000);
+  id.modifiedNanoseconds = static_cast<std::int64_t>(ticks % 10000000 * 100);
+  return id;
+}
+
+std::optional<FileIdentity> IdentityOfHandle(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (h == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(h, &info)) return std::nullopt;
+  return IdentityFrom(info);
+}
+
+// The identity of the file at a path already in the system's form.
+std::optional<FileIdentity> IdentityOfSystemPath(const std::wstring& path) {
+  Handle h;
+  h.h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return IdentityOfHandle(h.h);
+}
+
+// The lock writers take turns by: LockFileEx on one byte far past any file's end. A lock on
+// Windows also keeps others from reading and writing the bytes it covers, and no one reads
+// there. The lock is on the old file, and a save gives the path a new one: a writer that waited
+// finds, once it holds the lock, that the path names another file, and starts again on that one.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF, kLockOffsetLow = 0xFFFFFF00;
+
+bool TryLock(HANDLE h, DWORD& error) {
+  OVERLAPPED at{};
+  at.Offset = kLockOffsetLow;
+  at.OffsetHigh = kLockOffsetHigh;
+  if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+    return true;
+  error = ::GetLastError();
+  return false;
+}
+
+// Locks the file at target, waiting at most kSaveLockWaitMilliseconds for another writer of
+// this program. exists becomes false when the file is gone meanwhile; a file that cannot be
+// opened for the lock (no right to read it) is written without one, the identity checks still
+// holding.
+FileStatus TakeTargetLock(const std::wstring& target, Handle& lock, bool& exists) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    lock.Close();
+    lock.h = ::CreateFileW(target.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (lock.h == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (NotFound(error)) exists = false;
+      return error == ERROR_ACCESS_DENIED || NotFound(error) ? FileStatus{}
+                                                             : Failed(FileStatus::kWriteFailed);
+    }
+    DWORD error = 0;
+    if (TryLock(lock.h, error)) {
+      const std::optional<FileIdentity> locked = IdentityOfHandle(lock.h);
+      const std::optional<FileIdentity> now = IdentityOfSystemPath(target);
+      if (!now) {
+        lock.Close();
+        exists = false;
+        return FileStatus{};
+      }
+      if (locked && locked->device == now->device && locked->file == now->file) return FileStatus{};
+    } else if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      lock.Close();  // a file system without locks
+      return FileStatus{};
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return FileStatus{FileStatus::kBusy, 0};
+    if (error != 0) {
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+  }
 }
 
 // Puts the new file in place of an existing target. The old file is kept under a name of its
@@ -194,7 +286,8 @@ void SetSaveSink(SaveSink sink, void* context) {
 }
 
 FileStatus WriteFileAtomically(const std::string& path,
-                               std::initializer_list<std::span<const std::uint8_t>> parts) {
+                               std::initializer_list<std::span<const std::uint8_t>> parts,
+                               const SaveGuard& guard) {
   if (path.empty()) return Failed(FileStatus::kWriteFailed, ERROR_PATH_NOT_FOUND);
   if (NamesDevice(path)) return FileStatus{FileStatus::kNotRegular, 0};
   const std::wstring target = SystemPath(path);
@@ -228,22 +321,58 @@ FileStatus WriteFileAtomically(const std::string& path,
       ::CloseHandle(h);
     }
   }
+  if (guard.createOnly && exists) return FileStatus{FileStatus::kExists, 0};
+
+  // Held from the caller's check of the file to the replace.
+  Handle lock;
+  if (exists) {
+    if (FileStatus locked = TakeTargetLock(target, lock, exists); !locked) return locked;
+    if (guard.createOnly && exists) return FileStatus{FileStatus::kExists, 0};
+  }
+  if (guard.mayReplace && !guard.mayReplace()) return FileStatus{FileStatus::kChangedMeanwhile, 0};
+  std::optional<FileIdentity> checked;
+  if (exists) checked = IdentityOfSystemPath(target);
 
   if (saveSink != nullptr)
     return saveSink(Narrow(target), std::span(parts.begin(), parts.size()), saveSinkContext);
 
   std::wstring temp;
-  DWORD error = WriteNewFile(folder, parts, temp);
-  if (error == 0) {
-    if (exists)
-      error = ReplaceTarget(target, folder, temp, attributes);
-    else if (!::MoveFileExW(temp.c_str(), target.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      error = ::GetLastError();
+  Handle kept;
+  DWORD error = WriteNewFile(folder, parts, temp, kept);
+  FileStatus::Kind kind = FileStatus::kWriteFailed;
+  if (error == 0 && kept.h != INVALID_HANDLE_VALUE) {
+    DWORD ignored = 0;
+    (void)TryLock(kept.h, ignored);
   }
+  // The target once more, just before the replace: a program that takes no lock may have
+  // written or replaced it while the new file was written.
+  const bool checks = guard.mayReplace || guard.createOnly;
+  if (error == 0 && checks && checked && IdentityOfSystemPath(target) != checked) {
+    kind = FileStatus::kChangedMeanwhile;
+    error = ERROR_FILE_EXISTS;
+  }
+  if (error == 0) {
+    if (exists) {
+      error = ReplaceTarget(target, folder, temp, attributes);
+    } else {
+      // A target that was not there is created without replacing when the caller checked.
+      const DWORD flags = MOVEFILE_WRITE_THROUGH | (checks ? 0 : MOVEFILE_REPLACE_EXISTING);
+      if (!::MoveFileExW(temp.c_str(), target.c_str(), flags)) {
+        error = ::GetLastError();
+        if (checks && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
+          kind = guard.createOnly ? FileStatus::kExists : FileStatus::kChangedMeanwhile;
+      }
+    }
+  }
+  if (error == 0 && guard.saved != nullptr) {
+    std::optional<FileIdentity> saved = IdentityOfHandle(kept.h);
+    if (!saved) saved = IdentityOfSystemPath(target);
+    *guard.saved = saved.value_or(FileIdentity{});
+  }
+  kept.Close();
   if (error != 0) {
     if (!temp.empty()) ::DeleteFileW(temp.c_str());
-    return Failed(FileStatus::kWriteFailed, error);
+    return kind == FileStatus::kWriteFailed ? Failed(kind, error) : FileStatus{kind, 0};
   }
   return FileStatus{};
 }
@@ -267,17 +396,12 @@ bool Information(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!Information(path, info)) return std::nullopt;
-  FileIdentity id;
-  id.device = info.dwVolumeSerialNumber;
-  id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  // 100-nanosecond steps since 1601.
-  const std::uint64_t ticks =
-      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-      info.ftLastWriteTime.dwLowDateTime;
-  id.modifiedSeconds = static_cast<std::int64_t>(ticks / 10000000);
-  id.modifiedNanoseconds = static_cast<std::int64_t>(ticks % 10000000 * 100);
-  return id;
+  return IdentityFrom(info);
+}
+
+std::optional<FileIdentity> RegularFile::Identity() const {
+  if (handle_ == nullptr) return std::nullopt;
+  return IdentityOfHandle(handle_);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
