@@ -38,14 +38,13 @@ bool WriteStandardOutput(std::initializer_list<std::span<const std::uint8_t>> pa
   return true;
 }
 
-// Reports a write to path that failed; true when it did not.
+}  // namespace
+
 bool Written(const std::string& path, const FileStatus& status) {
   if (status) return true;
   Fail(path, "cannot be written (" + status.Message() + "); nothing was changed");
   return false;
 }
-
-}  // namespace
 
 void Fail(const std::string& file, const std::string& problem) {
   std::cerr << kProgram << ": " << Shown(file) << ": " << problem << "\n";

@@ -1,11 +1,13 @@
-// Two writers on one image at once: two set commands of different settings, started together,
-// again and again. Each run ends with both changes in the file, or with one command refusing in
-// its own words and its change not made; never with both reporting success and a change gone.
-// Not timed: the two commands simply run at the same moment, and a run in which they did not
-// overlap still has to keep both changes.
+// Two writers at once, again and again: two set commands of different settings on one image, and
+// two compile --install of one block into an empty folder. Each run ends with both changes kept,
+// or with one command refusing in its own words and its change not made; never with both
+// reporting success and a change gone. Not timed: the two commands simply run at the same
+// moment, and a run in which they did not overlap must end as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -75,6 +77,57 @@ TEST(TwoWriters, TwoSetsAtOnceNeverBothSucceedWithAChangeLost) {
   }
   std::printf("both done and kept: %d, one refused: %d, both done and one lost: %d\n", bothKept,
               oneRefused, lost);
+}
+
+std::string Retitled(const std::string& title) {
+  std::ifstream in(ZARN_DEMO_DESCRIPTION, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string t = text.str();
+  const std::size_t at = t.find("title = \"");
+  return t.replace(at, t.find('\n', at) - at, "title = \"" + title + "\"");
+}
+
+// Without --force, an install never replaces a file, not even one another install puts there
+// while it runs: one of two installs at once is told the file is there already.
+TEST(TwoWriters, OfTwoInstallsAtOnceWithoutForceOneIsRefused) {
+  test::TempDir dir;
+  const std::string one = Retitled("One"), two = Retitled("Two");
+  test::WriteFile(dir.File("one.toml"), Bytes(one.begin(), one.end()));
+  test::WriteFile(dir.File("two.toml"), Bytes(two.begin(), two.end()));
+  const Bytes first = test::MustCompile(one), second = test::MustCompile(two);
+  int bothDone = 0;
+  for (int run = 0; run < 50; ++run) {
+    SCOPED_TRACE(run);
+    const std::string home = dir.File("home" + std::to_string(run));
+#ifdef _WIN32
+    const std::string own = home + "/Zarn Setup/Settings/5eed0001.dat";
+    const std::string environment = "APPDATA=" + home;
+#else
+    const std::string own = home + "/zarn-setup/Settings/5eed0001.dat";
+    const std::string environment = "XDG_DATA_HOME=" + test::Quote(home);
+#endif
+    test::TempDir io1, io2;
+    test::Outcome a, b;
+    std::thread t1([&] {
+      a = test::RunTool("compile " + test::Quote(dir.File("one.toml")) + " --install", io1,
+                        environment);
+    });
+    std::thread t2([&] {
+      b = test::RunTool("compile " + test::Quote(dir.File("two.toml")) + " --install", io2,
+                        environment);
+    });
+    t1.join();
+    t2.join();
+    if (a.status == 0 && b.status == 0) ++bothDone;
+    EXPECT_NE(a.status == 0, b.status == 0) << a.err << b.err;
+    const test::Outcome& refused = a.status == 0 ? b : a;
+    EXPECT_NE(refused.err.find("is there already; nothing was written (--force replaces it)"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(test::ReadFile(own), a.status == 0 ? first : second);
+  }
+  std::printf("both installs done: %d of 50\n", bothDone);
 }
 
 }  // namespace
