@@ -484,6 +484,16 @@ Outcome Document::CheckOutput(const std::string& path, bool allowImage) const {
   return {};
 }
 
+Outcome Document::CheckStandardOutput() const {
+  if (!image_.ImagePath().empty() && StandardOutputIsFile(image_.ImagePath()))
+    return Outcome::Refused(Refusal::kOutputIsInput,
+                            "it is the open BIOS file; it would be written into");
+  if (!settingsPath_.empty() && StandardOutputIsFile(settingsPath_))
+    return Outcome::Refused(Refusal::kOutputIsInput,
+                            "it is the settings file in use; it would be written into");
+  return {};
+}
+
 bool Document::ChangedOnDisk() const {
   const std::optional<FileIdentity> now = IdentityOf(image_.ImagePath());
   // Gone, the file holds nothing of another program's that a save could lose.

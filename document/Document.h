@@ -5,7 +5,8 @@
 //   - no byte of the setup block's header (tag, length, checksum byte, block id);
 //   - no image whose next load, its checksum fixed as a save fixes it, takes another block;
 //   - no two overlapping controls given different values in one step;
-//   - no output that is one of the inputs (the image's file, the settings file in use);
+//   - no output that is one of the inputs (the image's file, the settings file in use), standard
+//     output included;
 //   - no save over a file that another program changed since it was read or saved.
 // No Qt here.
 #pragma once
@@ -198,6 +199,9 @@ class Document {
   // the settings file in use), or a done outcome. allowImage: the image's own file is what a
   // save writes.
   Outcome CheckOutput(const std::string& path, bool allowImage = false) const;
+  // Why a command of this document may not write to standard output: it writes into the open
+  // image's file or the settings file in use (a shell's ">> FILE" onto one), or a done outcome.
+  Outcome CheckStandardOutput() const;
   // Whether the image's file on disk is no longer the one loaded or last saved: changed or
   // replaced by another program. A file that is gone is not: a save puts it back.
   bool ChangedOnDisk() const;

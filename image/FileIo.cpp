@@ -542,4 +542,11 @@ bool SameFile(const std::string& a, const std::string& b) {
   return pa == pb;
 }
 
+bool StandardOutputIsFile(const std::string& path) {
+  struct stat out, in;
+  if (::fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) return false;
+  const int got = path == "-" ? ::fstat(STDIN_FILENO, &in) : ::stat(path.c_str(), &in);
+  return got == 0 && SameInode(in, out);
+}
+
 }  // namespace zarn

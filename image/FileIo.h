@@ -157,4 +157,9 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // "-" (standard input or output) is no file.
 bool SameFile(const std::string& a, const std::string& b);
 
+// Whether standard output writes into the file at path ("-": the file standard input reads),
+// as a shell's "> FILE" or ">> FILE" onto one of a command's inputs makes it. Only a regular
+// file counts: a terminal or a pipe is no file a command reads.
+bool StandardOutputIsFile(const std::string& path);
+
 }  // namespace zarn

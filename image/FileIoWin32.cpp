@@ -429,4 +429,22 @@ bool SameFile(const std::string& a, const std::string& b) {
                                 static_cast<int>(fb.size()), TRUE) == CSTR_EQUAL;
 }
 
+bool StandardOutputIsFile(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION out, in;
+  const HANDLE stdOut = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (stdOut == nullptr || stdOut == INVALID_HANDLE_VALUE || ::GetFileType(stdOut) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(stdOut, &out))
+    return false;
+  if (path == "-") {
+    const HANDLE stdIn = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (stdIn == nullptr || stdIn == INVALID_HANDLE_VALUE || ::GetFileType(stdIn) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(stdIn, &in))
+      return false;
+  } else if (!Information(path, in)) {
+    return false;
+  }
+  return in.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
+         in.nFileIndexHigh == out.nFileIndexHigh && in.nFileIndexLow == out.nFileIndexLow;
+}
+
 }  // namespace zarn

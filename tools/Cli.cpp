@@ -91,6 +91,17 @@ bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
   return Written(path, WriteFileAtomically(path, {bytes}));
 }
 
+bool RefuseStandardOutputIntoInput(const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs) {
+    if (!StandardOutputIsFile(input)) continue;
+    Say("standard output writes into " +
+        (input == "-" ? std::string("the file standard input reads") : Shown(input)) +
+        ", an input of this command; nothing was written");
+    return true;
+  }
+  return false;
+}
+
 bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& inputs) {
   for (const std::string& input : inputs) {
     if (!SameFile(output, input)) continue;
@@ -173,6 +184,10 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out) {
     return false;
   }
   out.doc.SettingsLoaded(out.settingsPath);
+  if (const Outcome o = out.doc.CheckStandardOutput(); !o) {
+    Say("standard output: " + o.why + "; nothing was written");
+    return false;
+  }
   return true;
 }
 

@@ -125,6 +125,22 @@ std::string UnknownCommand(const std::string& name) {
   return close.empty() ? message : message + "?";
 }
 
+// The files of a command's arguments that it reads (a NAME=VALUE of set or get is none).
+std::vector<std::string> InputFiles(const Args& args) {
+  const std::string& c = args.command;
+  std::size_t files = 1;
+  if (c == "learn" || (c == "apply" && args.each))
+    files = args.positional.size();
+  else if (c == "check" || c == "diff" || c == "eeprom-inject" || c == "apply")
+    files = 2;
+  std::vector<std::string> inputs(args.positional.begin(),
+                                  args.positional.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                files, args.positional.size())));
+  if (args.changedFrom) inputs.push_back(*args.changedFrom);
+  if (args.into) inputs.push_back(*args.into);
+  return inputs;
+}
+
 constexpr std::size_t kWidth = 80;
 constexpr std::size_t kColumn = 34;
 
@@ -312,6 +328,9 @@ int main(int argc, char** argv) {
   }
   if (args.positional.size() < command->minArgs || args.positional.size() > command->maxArgs)
     return UsageError(command->name + std::string(": wrong number of arguments"), command);
+  // Standard output sent into an input (">> IMAGE") would corrupt it, and the settings file in
+  // use too (checked as it is found).
+  if (RefuseStandardOutputIntoInput(InputFiles(args))) return kUsageError;
   try {
     return command->run(args);
   } catch (const std::exception& e) {
