@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "Version.h"
-#include "image/PathText.h"
-#include "settings/PagePlan.h"
 #include "document/ProfileApply.h"
+#include "image/PathText.h"
 #include "settings/PagePlan.h"
 #include "settings/Profile.h"
 #include "tools/Commands.h"
@@ -47,7 +46,8 @@ std::optional<Profile> LoadProfile(const std::string& arg) {
 // so that the image a pipe takes is the image and nothing else.
 struct Report {
   std::ostream& out;
-  std::string json;  // the objects of --json, one per image, joined as they come
+  std::string json;                  // the objects of --json, one per image, joined as they come
+  std::vector<std::string> written;  // the files saved, as the report names them
 };
 
 // A message as JSON reports it: the lines said on standard error without the program's name.
@@ -175,6 +175,7 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
   const bool applied = report.AllApplied();
   const bool write = !args.dryRun && (applied || args.partial) && (changed || args.output);
   const bool saved = !write || SaveImage(*loaded, target);
+  if (write && saved) out.written.push_back(ShownOutput(target));
   const std::string said = kept.Release();
   if (args.json) {
     std::string object = ReportJson(report, imageArg, write && saved);
@@ -277,7 +278,7 @@ int ApplyCommand(const Args& args) {
   const bool imageToStdout =
       !args.dryRun && (args.output ? *args.output == "-"
                                    : std::find(images.begin(), images.end(), "-") != images.end());
-  Report report{imageToStdout ? std::cerr : std::cout, {}};
+  Report report{imageToStdout ? std::cerr : std::cout, {}, {}};
   int status = kDone;
   for (const std::string& image : images) {
     const int one = ApplyToImage(args, image, profileArg, *profile, report);
@@ -290,8 +291,14 @@ int ApplyCommand(const Args& args) {
   if (args.json) report.out << (args.each ? "[\n" + report.json + "\n]\n" : report.json + "\n");
   report.out.flush();
   if (!report.out) {
+    // The images are saved before their lines are known; one that was must not seem refused.
+    std::string written;
+    for (const std::string& file : report.written) written += (written.empty() ? "" : ", ") + file;
     Say(std::string(imageToStdout ? "standard error" : "standard output") +
-        ": cannot be written; the report is incomplete");
+        ": cannot be written; the report is incomplete; " +
+        (report.written.empty()       ? std::string("nothing was written")
+         : report.written.size() == 1 ? "the image was written all the same: " + written
+                                      : "the images were written all the same: " + written));
     return kFailed;
   }
   return status;
