@@ -66,11 +66,31 @@ bool Exists(const std::wstring& path) {
   return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity id;
+  id.device = info.dwVolumeSerialNumber;
+  id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  // 100-nanosecond steps since 1601.
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime;
+  id.modifiedSeconds = static_cast<std::int64_t>(ticks / 10000000);
+  id.modifiedNanoseconds = static_cast<std::int64_t>(ticks % 10000000 * 100);
+  return id;
+}
+
+std::optional<FileIdentity> IdentityOfHandle(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (h == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(h, &info)) return std::nullopt;
+  return IdentityFrom(info);
+}
+
 // Creates a new file of ours in folder, fills it with the parts and flushes it to disk. Returns
 // 0 or the error; tempPath names the file once it was created.
 DWORD WriteNewFile(const std::wstring& folder,
                    std::initializer_list<std::span<const std::uint8_t>> parts,
-                   std::wstring& tempPath, Handle& kept) {
+                   std::wstring& tempPath, std::optional<FileIdentity>& written) {
   Handle file;
   for (int tries = 0; tries < 100 && file.h == INVALID_HANDLE_VALUE; ++tries) {
     tempPath = TemporaryName(folder);
@@ -90,33 +110,13 @@ DWORD WriteNewFile(const std::wstring& folder,
   for (const auto& part : parts)
     if (!WriteAll(file.h, part.data(), part.size())) return ::GetLastError();
   if (!::FlushFileBuffers(file.h)) return ::GetLastError();
+  // Its identity now, from its own handle: the replace keeps the file (its number, size and
+  // time) and only gives it the target's name, which may name another writer's file a moment
+  // later. The handle cannot stay open over the replace: ReplaceFileW then fails with a sharing
+  // violation (under wine at least), so the new file is not locked before it has its name.
+  written = IdentityOfHandle(file.h);
   file.Close();
-  // Open again, sharing everything, so that the replace may rename it: the save's lock is taken
-  // on it before it has the target's name, and its identity is asked through it after.
-  kept.h = ::CreateFileW(tempPath.c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   return 0;
-}
-
-FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
-  FileIdentity id;
-  id.device = info.dwVolumeSerialNumber;
-  id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  // 100-nanosecond steps since 1601.
-  const std::uint64_t ticks =
-      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-      info.ftLastWriteTime.dwLowDateTime;
-  id.modifiedSeconds = static_cast<std::int64_t>(ticks / 10000000);
-  id.modifiedNanoseconds = static_cast<std::int64_t>(ticks % 10000000 * 100);
-  return id;
-}
-
-std::optional<FileIdentity> IdentityOfHandle(HANDLE h) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (h == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(h, &info)) return std::nullopt;
-  return IdentityFrom(info);
 }
 
 // The identity of the file at a path already in the system's form.
@@ -337,13 +337,9 @@ FileStatus WriteFileAtomically(const std::string& path,
     return saveSink(Narrow(target), std::span(parts.begin(), parts.size()), saveSinkContext);
 
   std::wstring temp;
-  Handle kept;
-  DWORD error = WriteNewFile(folder, parts, temp, kept);
+  std::optional<FileIdentity> written;
+  DWORD error = WriteNewFile(folder, parts, temp, written);
   FileStatus::Kind kind = FileStatus::kWriteFailed;
-  if (error == 0 && kept.h != INVALID_HANDLE_VALUE) {
-    DWORD ignored = 0;
-    (void)TryLock(kept.h, ignored);
-  }
   // The target once more, just before the replace: a program that takes no lock may have
   // written or replaced it while the new file was written.
   const bool checks = guard.mayReplace || guard.createOnly;
@@ -365,11 +361,9 @@ FileStatus WriteFileAtomically(const std::string& path,
     }
   }
   if (error == 0 && guard.saved != nullptr) {
-    std::optional<FileIdentity> saved = IdentityOfHandle(kept.h);
-    if (!saved) saved = IdentityOfSystemPath(target);
-    *guard.saved = saved.value_or(FileIdentity{});
+    if (!written) written = IdentityOfSystemPath(target);
+    *guard.saved = written.value_or(FileIdentity{});
   }
-  kept.Close();
   if (error != 0) {
     if (!temp.empty()) ::DeleteFileW(temp.c_str());
     return kind == FileStatus::kWriteFailed ? Failed(kind, error) : FileStatus{kind, 0};
@@ -432,13 +426,13 @@ bool SameFile(const std::string& a, const std::string& b) {
 bool StandardOutputIsFile(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION out, in;
   const HANDLE stdOut = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (stdOut == nullptr || stdOut == INVALID_HANDLE_VALUE || ::GetFileType(stdOut) != FILE_TYPE_DISK ||
-      !::GetFileInformationByHandle(stdOut, &out))
+  if (stdOut == nullptr || stdOut == INVALID_HANDLE_VALUE ||
+      ::GetFileType(stdOut) != FILE_TYPE_DISK || !::GetFileInformationByHandle(stdOut, &out))
     return false;
   if (path == "-") {
     const HANDLE stdIn = ::GetStdHandle(STD_INPUT_HANDLE);
-    if (stdIn == nullptr || stdIn == INVALID_HANDLE_VALUE || ::GetFileType(stdIn) != FILE_TYPE_DISK ||
-        !::GetFileInformationByHandle(stdIn, &in))
+    if (stdIn == nullptr || stdIn == INVALID_HANDLE_VALUE ||
+        ::GetFileType(stdIn) != FILE_TYPE_DISK || !::GetFileInformationByHandle(stdIn, &in))
       return false;
   } else if (!Information(path, in)) {
     return false;
