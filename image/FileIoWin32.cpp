@@ -329,9 +329,11 @@ FileStatus WriteFileAtomically(const std::string& path,
     if (FileStatus locked = TakeTargetLock(target, lock, exists); !locked) return locked;
     if (guard.createOnly && exists) return FileStatus{FileStatus::kExists, 0};
   }
-  if (guard.mayReplace && !guard.mayReplace()) return FileStatus{FileStatus::kChangedMeanwhile, 0};
+  // What the caller's check looks at: the file before the check, so that a change made while it
+  // runs is one the last look before the replace sees.
   std::optional<FileIdentity> checked;
   if (exists) checked = IdentityOfSystemPath(target);
+  if (guard.mayReplace && !guard.mayReplace()) return FileStatus{FileStatus::kChangedMeanwhile, 0};
 
   if (saveSink != nullptr)
     return saveSink(Narrow(target), std::span(parts.begin(), parts.size()), saveSinkContext);
@@ -351,13 +353,22 @@ FileStatus WriteFileAtomically(const std::string& path,
     if (exists) {
       error = ReplaceTarget(target, folder, temp, attributes);
     } else {
-      // A target that was not there is created without replacing when the caller checked.
-      const DWORD flags = MOVEFILE_WRITE_THROUGH | (checks ? 0 : MOVEFILE_REPLACE_EXISTING);
-      if (!::MoveFileExW(temp.c_str(), target.c_str(), flags)) {
+      // A target that was not there is created without replacing when the caller checked: a
+      // second name for the new file, which never replaces one (MoveFileExW without
+      // MOVEFILE_REPLACE_EXISTING looks, then moves under wine, and two saves at once both
+      // succeeded), or that move where the volume has no hard links (FAT).
+      if (checks && ::CreateHardLinkW(target.c_str(), temp.c_str(), nullptr)) {
+        ::DeleteFileW(temp.c_str());
+      } else if (checks && ::GetLastError() != ERROR_INVALID_FUNCTION &&
+                 ::GetLastError() != ERROR_NOT_SUPPORTED) {
         error = ::GetLastError();
-        if (checks && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
-          kind = guard.createOnly ? FileStatus::kExists : FileStatus::kChangedMeanwhile;
+      } else if (!::MoveFileExW(
+                     temp.c_str(), target.c_str(),
+                     MOVEFILE_WRITE_THROUGH | (checks ? 0 : MOVEFILE_REPLACE_EXISTING))) {
+        error = ::GetLastError();
       }
+      if (checks && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
+        kind = guard.createOnly ? FileStatus::kExists : FileStatus::kChangedMeanwhile;
     }
   }
   if (error == 0 && guard.saved != nullptr) {

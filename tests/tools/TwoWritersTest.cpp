@@ -66,7 +66,16 @@ TEST(TwoWriters, TwoSetsAtOnceNeverBothSucceedWithAChangeLost) {
             << two.status << " " << two.err;
       } else {
         EXPECT_EQ(outcome->status, 1);
-        EXPECT_NE(outcome->err.find(refused), std::string::npos) << outcome->err;
+#ifdef _WIN32
+        // ReplaceFileW moves the old file aside before the new one takes its name: a command
+        // that reads the image in that moment finds no file (under wine at least), and fails
+        // with nothing written.
+        const bool readInTheGap = outcome->err.find(test::MissingFileText()) != std::string::npos;
+#else
+        const bool readInTheGap = false;
+#endif
+        EXPECT_TRUE(outcome->err.find(refused) != std::string::npos || readInTheGap)
+            << outcome->err;
         EXPECT_FALSE(Holds(after, value));
       }
     }
