@@ -119,5 +119,31 @@ TEST(SaveGuard, ASecondSaveWaitsAndThenSeesTheFirstOnesFile) {
   EXPECT_EQ(ReadFile(path), second);
 }
 
+// A writer that holds the target past the wait is not waited for without end: the second save
+// gives up, says the file is being written, and leaves it as the first one makes it.
+TEST(SaveGuard, ASaveHeldUpPastTheWaitGivesUp) {
+  TempDir dir;
+  const std::string path = dir.File("a.bin");
+  WriteFile(path, Bytes(64, 0x33));
+  const Bytes first(64, 0x11), second(64, 0x22);
+  std::atomic<bool> holding{false}, secondDone{false};
+  std::thread one([&] {
+    SaveGuard guard;
+    guard.mayReplace = [&] {
+      holding = true;
+      while (!secondDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return true;
+    };
+    EXPECT_TRUE(Save(path, first, guard));
+  });
+  while (!holding) std::this_thread::yield();
+  const FileStatus status = Save(path, second, {});
+  secondDone = true;
+  one.join();
+  EXPECT_EQ(status.kind, FileStatus::kBusy);
+  EXPECT_EQ(status.Message(), "being written by another program");
+  EXPECT_EQ(ReadFile(path), first);
+}
+
 }  // namespace
 }  // namespace zarn
