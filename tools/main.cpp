@@ -65,7 +65,9 @@ const Command kCommands[] = {
      "  adds the one new setting to DESC.toml: a field, a label and a list (or a text field)\n"
      "  after the page's last item, the rest of the file kept as written; then checks it.\n"
      "  A setting over a described field, the setup block's header or outside the block is\n"
-     "  refused. --at X,Y places the label; its control stands 180 pixels to its right.\n",
+     "  refused. --at X,Y places the label; its control stands 180 pixels to its right.\n"
+     "  --into - reads the description from standard input and writes it to standard\n"
+     "  output; the report then goes to standard error.\n",
      kSettings | kJson | kLearnInto, 2, kMany, LearnCommand},
     {"show", "IMAGE [--json]", "every page and setting of the image, as the editor shows them",
      "  Each setting is one line, \"Page / Label: value\"; a list's choices follow on the next.\n"
