@@ -80,7 +80,7 @@ FileStatus Document::ReadImage(const std::string& path) {
   done_ = 0;
   wroteBeforeBlock_ = false;
   DropSettings();
-  MarkSaved();
+  MarkSaved(image_.ReadIdentity());
   return read;
 }
 
@@ -144,7 +144,7 @@ void Document::Adopt(ImageBuffer image, SettingsFile settings, std::string setti
   steps_.clear();
   done_ = 0;
   wroteBeforeBlock_ = false;
-  MarkSaved();
+  MarkSaved(IdentityOf(image_.ImagePath()));
   settings_ = std::move(settings);
   SettingsLoaded(std::move(settingsPath));
 }
@@ -161,7 +161,7 @@ Outcome Document::AdoptKeepingSteps(ImageBuffer& image, SettingsFile& settings,
     return Outcome::Refused(Refusal::kOtherBlock, *why);
   // The new image is the state as loaded; the edits stand on it as steps.
   image_ = std::move(image);
-  MarkSaved();
+  MarkSaved(IdentityOf(image_.ImagePath()));
   image_ = std::move(edited);
   const auto block = static_cast<std::uint64_t>(image_.SetupBlockOffset());
   wroteBeforeBlock_ = false;
@@ -625,8 +625,8 @@ void Document::FixChecksum() {
 
 // --- Saved state ------------------------------------------------------------------------------
 
-void Document::MarkSaved() {
-  identity_ = IdentityOf(image_.ImagePath());
+void Document::MarkSaved(std::optional<FileIdentity> identity) {
+  identity_ = identity;
   identityTakenAt_ = static_cast<std::int64_t>(std::time(nullptr));
   savedSize_ = image_.ImageSize();
   savedPlan_.reset();
@@ -690,6 +690,20 @@ Outcome Document::CheckOutput(const std::string& path, bool allowImage) const {
   return {};
 }
 
+Outcome Document::CheckStandardOutput() const {
+  if (!image_.ImagePath().empty() && StandardOutputIsFile(image_.ImagePath()))
+    return Outcome::Refused(Refusal::kOutputIsInput,
+                            "it is the open BIOS file; it would be written into");
+  if (!settingsPath_.empty() && StandardOutputIsFile(settingsPath_))
+    return Outcome::Refused(Refusal::kOutputIsInput,
+                            "it is the settings file in use; it would be written into");
+  for (const Input& input : inputs_)
+    if (StandardOutputIsFile(input.path))
+      return Outcome::Refused(Refusal::kOutputIsInput,
+                              "it is " + input.what + "; it would be written into");
+  return {};
+}
+
 bool Document::ChangedOnDisk() const {
   const std::optional<FileIdentity> now = IdentityOf(image_.ImagePath());
   // Gone, the file holds nothing of another program's that a save could lose.
@@ -712,13 +726,20 @@ bool Document::ChangedOnDisk() const {
 }
 
 Outcome Document::Save(bool overwrite) {
-  if (!overwrite && ChangedOnDisk())
-    return Outcome::Refused(Refusal::kChangedOnDisk,
-                            "changed by another program since it was read; not saved");
+  const Outcome changed = Outcome::Refused(
+      Refusal::kChangedOnDisk, "changed by another program since it was read; not saved");
+  if (!overwrite && ChangedOnDisk()) return changed;
   FixChecksum();
-  if (const FileStatus saved = image_.SaveBios(image_.ImagePath()); !saved)
+  // Asked again under the save's lock: another writer may have saved since the question above.
+  FileIdentity written;
+  SaveGuard guard;
+  guard.saved = &written;
+  if (!overwrite) guard.mayReplace = [this] { return !ChangedOnDisk(); };
+  if (const FileStatus saved = image_.SaveBios(image_.ImagePath(), guard); !saved) {
+    if (saved.kind == FileStatus::kChangedMeanwhile) return changed;
     return {Refusal::kFileError, saved.Message(), saved};
-  MarkSaved();
+  }
+  MarkSaved(written);
   return {};
 }
 

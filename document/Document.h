@@ -6,7 +6,8 @@
 //   - no image whose next load, its checksum fixed as a save fixes it, takes another block;
 //   - no two overlapping controls given different values in one step;
 //   - no output that is one of the inputs (the image's file, the settings file in use, and any
-//     other file the document was told it is shown from, such as a preview's description);
+//     other file the document was told it is shown from, such as a preview's description),
+//     standard output included;
 //   - no save over a file that another program changed since it was read or saved.
 // No Qt here.
 #pragma once
@@ -256,6 +257,9 @@ class Document {
   // settings file in use or another input), or a done outcome. allowImage: the image's own file
   // is what a save writes.
   Outcome CheckOutput(const std::string& path, bool allowImage = false) const;
+  // Why a command of this document may not write to standard output: it writes into the open
+  // image's file or the settings file in use (a shell's ">> FILE" onto one), or a done outcome.
+  Outcome CheckStandardOutput() const;
   // Whether the image's file on disk is no longer the one loaded or last saved: changed or
   // replaced by another program. A file that is gone is not: a save puts it back.
   bool ChangedOnDisk() const;
@@ -274,8 +278,9 @@ class Document {
  private:
   // A setting (no label) whose field does not lie over the header: what every write checks.
   Outcome CheckSetting(std::size_t control) const;
-  // The image as it is becomes the saved state, with the identity of its file.
-  void MarkSaved();
+  // The image as it is becomes the saved state, with the identity of its file (taken from the
+  // descriptor that read or wrote it: the path may name another writer's file by now).
+  void MarkSaved(std::optional<FileIdentity> identity);
   // The settings held are loaded from settingsPath: the pages are planned against the image.
   void SettingsLoaded(std::string settingsPath);
   void Push(std::string name, BytePatch patch);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -11,12 +12,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <random>
 #include <string_view>
+#include <thread>
 
 #include "image/SaveSink.h"
 
@@ -76,10 +80,26 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 struct Fd {
   int fd = -1;
-  ~Fd() {
+  ~Fd() { Close(); }
+  void Close() {
     if (fd >= 0) ::close(fd);
+    fd = -1;
   }
 };
+
+FileIdentity IdentityFrom(const struct stat& st) {
+  FileIdentity id;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.file = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::uint64_t>(st.st_size);
+  id.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  id.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  return id;
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Linux follows at most 40 links in a path; a longer chain is treated as the loop it likely is.
 constexpr int kMaxLinks = 40;
@@ -231,12 +251,98 @@ int FillNewFile(int fd, std::initializer_list<std::span<const std::uint8_t>> par
   return 0;
 }
 
-// Writes the new file and renames it over the target. It is written unnamed where the file
+// The lock writers of this program take turns by: flock on the file a save replaces. flock
+// rather than fcntl's locks: a process's fcntl lock (not the OFD kind) goes away when any of its
+// descriptors of the file closes, which the checks of the file do all the time, and both OFD and
+// fcntl write locks need the file open for writing, which a read-only lock holder need not have.
+// An flock belongs to one open of the file, so two saves in one process exclude each other too.
+//
+// The lock is on the old file, and a save gives the path a new one: a writer that waited on the
+// old file finds, once it holds it, that the path names another file, and starts again on that
+// one. The saving writer locks its new file before the rename, so that no writer can take the
+// new file's lock until the save is done.
+class TargetLock {
+ public:
+  // Locks the regular file at target.path, waiting at most kSaveLockWaitMilliseconds for
+  // another writer, and brings target.st up to date with the file locked. A target that is gone
+  // meanwhile becomes one that does not exist (nothing to lock).
+  FileStatus Take(Target& target) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+      fd_.Close();
+      constexpr int kOpen = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+      fd_.fd = ::open(target.path.c_str(), O_RDONLY | kOpen);
+      // A file one may write but not read is locked through a write-only open (which changes
+      // nothing: no O_TRUNC).
+      if (fd_.fd < 0 && errno == EACCES) fd_.fd = ::open(target.path.c_str(), O_WRONLY | kOpen);
+      if (fd_.fd < 0) {
+        if (errno != ENOENT) return Failed(FileStatus::kWriteFailed);
+        target.exists = false;
+        return FileStatus{};
+      }
+      struct stat locked;
+      if (::fstat(fd_.fd, &locked) != 0) return Failed(FileStatus::kWriteFailed);
+      if (!S_ISREG(locked.st_mode)) return Failed(FileStatus::kNotRegular, 0);
+      if (::flock(fd_.fd, LOCK_EX | LOCK_NB) == 0) {
+        struct stat now;
+        if (::stat(target.path.c_str(), &now) != 0) {
+          if (errno != ENOENT) return Failed(FileStatus::kWriteFailed);
+          fd_.Close();
+          target.exists = false;
+          return FileStatus{};
+        }
+        // Replaced while we waited: the file to take turns on is the one there now.
+        if (SameInode(now, locked)) {
+          if (::fstat(fd_.fd, &target.st) != 0) return Failed(FileStatus::kWriteFailed);
+          return FileStatus{};
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return Failed(FileStatus::kBusy, 0);
+        continue;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        // A file system without locks (some network shares): the identity checks still hold.
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) {
+          fd_.Close();
+          target.st = locked;
+          return FileStatus{};
+        }
+        return Failed(FileStatus::kWriteFailed);
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return Failed(FileStatus::kBusy, 0);
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+  }
+
+ private:
+  Fd fd_;
+};
+
+// Puts the written file at tempPath in the target's place. With replace false the target must
+// not exist: a file there (put there by anyone, at any moment) fails the step with EEXIST and
+// is left alone. Returns 0 or the errno.
+int PutInPlace(const std::string& tempPath, const std::string& targetPath, bool replace) {
+  if (replace) return ::rename(tempPath.c_str(), targetPath.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, targetPath.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot rename without replacing: a second name never replaces either.
+  if (::link(tempPath.c_str(), targetPath.c_str()) != 0) return errno;
+  ::unlink(tempPath.c_str());
+  return 0;
+}
+
+// Writes the new file and puts it in the target's place. It is written unnamed where the file
 // system allows, so that a process killed meanwhile leaves nothing behind, and named only once
 // it is whole and on disk, a moment before the rename. Elsewhere (no O_TMPFILE, or no way to
 // name such a file without /proc) it is written under its temporary name from the start.
+// checked: the identity of the target when the caller's check passed, or nothing when there
+// was no target; the path must still name that file (or none) when the rename comes.
 FileStatus WriteNewFile(const std::string& folder, const Target& target, mode_t mode,
-                        std::initializer_list<std::span<const std::uint8_t>> parts) {
+                        std::initializer_list<std::span<const std::uint8_t>> parts,
+                        const std::optional<FileIdentity>& checked, const SaveGuard& guard) {
   const char* dirPath = folder.empty() ? "." : folder.c_str();
   std::string tempPath;
   int error = 0;
@@ -261,13 +367,36 @@ FileStatus WriteNewFile(const std::string& folder, const Target& target, mode_t 
     named = true;
     error = FillNewFile(fd, parts, target, mode);
   }
+  // Locked before it has the target's name: a writer that opens it there waits for this save.
+  if (error == 0) (void)::flock(fd, LOCK_EX | LOCK_NB);
+  FileStatus::Kind kind = FileStatus::kWriteFailed;
+  // The target once more, just before the rename: a program that takes no lock may have
+  // written or replaced it while the new file was written.
+  if (error == 0 && (guard.mayReplace || guard.createOnly) && checked &&
+      IdentityOf(target.path) != checked) {
+    kind = FileStatus::kChangedMeanwhile;
+    error = EEXIST;
+  }
   // The rename before the close: the file has a name of its own now and keeps it no longer
   // than it must. The file is on disk already (fsync), so the close has nothing left to report.
-  if (error == 0 && ::rename(tempPath.c_str(), target.path.c_str()) != 0) error = errno;
+  // A target that was not there is created without replacing when the caller checked for it.
+  if (error == 0) {
+    const bool replace = checked.has_value() || (!guard.mayReplace && !guard.createOnly);
+    error = PutInPlace(tempPath, target.path, replace);
+    if (error == EEXIST && !replace)
+      kind = guard.createOnly ? FileStatus::kExists : FileStatus::kChangedMeanwhile;
+  }
+  struct stat st;
+  if (error == 0 && guard.saved != nullptr) {
+    if (::fstat(fd, &st) == 0)
+      *guard.saved = IdentityFrom(st);
+    else
+      *guard.saved = FileIdentity{};
+  }
   ::close(fd);
   if (error != 0) {
     if (named) ::unlink(tempPath.c_str());
-    return Failed(FileStatus::kWriteFailed, error);
+    return FileStatus{kind, kind == FileStatus::kWriteFailed ? error : 0};
   }
   // Make the rename itself durable.
   const int dir = ::open(dirPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -338,7 +467,8 @@ void SetSaveSink(SaveSink sink, void* context) {
 }
 
 FileStatus WriteFileAtomically(const std::string& path,
-                               std::initializer_list<std::span<const std::uint8_t>> parts) {
+                               std::initializer_list<std::span<const std::uint8_t>> parts,
+                               const SaveGuard& guard) {
   if (path.empty()) return Failed(FileStatus::kWriteFailed, ENOENT);
   Target target;
   if (FileStatus resolved = ResolveTarget(path, target); !resolved) return resolved;
@@ -347,12 +477,26 @@ FileStatus WriteFileAtomically(const std::string& path,
       slash == std::string::npos ? std::string() : target.path.substr(0, slash + 1);
   if (slash + 1 == target.path.size()) return Failed(FileStatus::kWriteFailed, EISDIR);
 
-  // A replaced file keeps its permission bits; a new one gets what creating it would give.
-  mode_t mode;
   if (target.exists) {
     if (!S_ISREG(target.st.st_mode)) return Failed(FileStatus::kNotRegular, 0);
     // Renaming over a file would get past its write protection; writing it would not.
     if (::access(target.path.c_str(), W_OK) != 0) return Failed(FileStatus::kWriteFailed);
+  }
+  if (guard.createOnly && target.exists) return FileStatus{FileStatus::kExists, 0};
+
+  // Held from the caller's check of the file to the rename.
+  TargetLock lock;
+  if (target.exists) {
+    if (FileStatus locked = lock.Take(target); !locked) return locked;
+    if (guard.createOnly && target.exists) return FileStatus{FileStatus::kExists, 0};
+  }
+  if (guard.mayReplace && !guard.mayReplace()) return FileStatus{FileStatus::kChangedMeanwhile, 0};
+  std::optional<FileIdentity> checked;
+  if (target.exists) checked = IdentityFrom(target.st);
+
+  // A replaced file keeps its permission bits; a new one gets what creating it would give.
+  mode_t mode;
+  if (target.exists) {
     mode = target.st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -365,7 +509,7 @@ FileStatus WriteFileAtomically(const std::string& path,
   }
 
   IgnoreFileSizeSignal();
-  return WriteNewFile(folder, target, mode, parts);
+  return WriteNewFile(folder, target, mode, parts, checked, guard);
 }
 
 }  // namespace zarn
@@ -375,24 +519,34 @@ namespace zarn {
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  FileIdentity id;
-  id.device = static_cast<std::uint64_t>(st.st_dev);
-  id.file = static_cast<std::uint64_t>(st.st_ino);
-  id.size = static_cast<std::uint64_t>(st.st_size);
-  id.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-  id.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-  return id;
+  return IdentityFrom(st);
+}
+
+std::optional<FileIdentity> RegularFile::Identity() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return IdentityFrom(st);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == "-" || b == "-") return false;
+  // One name is one file, whatever two stat calls would see: another writer may replace the file
+  // between them. (Not normalised: "link/.." need not be the folder the name is in.)
+  std::error_code ec;
+  if (std::filesystem::absolute(a, ec) == std::filesystem::absolute(b, ec)) return true;
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  std::error_code ec;
   const auto pa = std::filesystem::absolute(a, ec).lexically_normal();
   const auto pb = std::filesystem::absolute(b, ec).lexically_normal();
   return pa == pb;
+}
+
+bool StandardOutputIsFile(const std::string& path) {
+  struct stat out, in;
+  if (::fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) return false;
+  const int got = path == "-" ? ::fstat(STDIN_FILENO, &in) : ::stat(path.c_str(), &in);
+  return got == 0 && SameInode(in, out);
 }
 
 }  // namespace zarn

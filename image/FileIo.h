@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -13,6 +14,15 @@
 #include "image/FileStatus.h"
 
 namespace zarn {
+
+// Which file a path names now, as far as telling another program's change apart goes: the
+// device and file number (links followed), its size and its modification time to the
+// nanosecond. A save that replaces the file gives it a new file number and time.
+struct FileIdentity {
+  std::uint64_t device = 0, file = 0, size = 0;
+  std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 struct FileBytes {
   std::vector<std::uint8_t> bytes;
@@ -42,6 +52,9 @@ class RegularFile {
   const FileStatus& status() const { return status_; }
   // The size fstat reported.
   std::uint64_t ReportedSize() const { return reportedSize_; }
+  // The identity of the file that was opened (from its descriptor, not its path, which may name
+  // another file by now); nothing when it could not be opened.
+  std::optional<FileIdentity> Identity() const;
 
   // Reads until size bytes are in or the file ends; got says how many came. Fails with
   // kTooLarge once the bytes read in all would pass the limit.
@@ -107,22 +120,46 @@ FileBytes ReadRegularFile(const std::string& path, std::uint64_t limit);
 // streams; a new target is put in place with MoveFileExW (write-through). A read-only target and
 // one another program holds open without sharing are refused with the system's reason; links
 // are not followed by the save itself.
-FileStatus WriteFileAtomically(const std::string& path,
-                               std::initializer_list<std::span<const std::uint8_t>> parts);
-
-// Which file a path names now, as far as telling another program's change apart goes: the
-// device and file number (links followed), its size and its modification time to the
-// nanosecond. A save that replaces the file gives it a new file number and time.
-struct FileIdentity {
-  std::uint64_t device = 0, file = 0, size = 0;
-  std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
-  bool operator==(const FileIdentity&) const = default;
+//
+// Writers take turns. Every save of this program holds a lock on the target from the moment it
+// looks at the file it replaces until the new file is in its place, so that two saves at once
+// run one after the other, and a save that waited finds the file the other one left (see
+// SaveGuard). The lock is advisory: a program that takes none is caught by the identity check
+// just before the rename instead.
+struct SaveGuard {
+  // Asked once the save holds the lock, before anything is written: whether the file now at the
+  // target may be replaced (the caller's "still the file I read" check). A no ends the save with
+  // kChangedMeanwhile. Empty: any file may be replaced. The save then checks again just before
+  // the rename that the target is still the file it was when this was asked, and a target that
+  // was absent is then created without replacing a file that appeared.
+  std::function<bool()> mayReplace;
+  // Only a new file is written: a file at the target, found first or appearing while the save
+  // runs, stays as it is and the save fails with kExists.
+  bool createOnly = false;
+  // Filled on success with the identity of the file the save left, taken from the new file's
+  // own descriptor (the path may name another writer's file a moment later).
+  FileIdentity* saved = nullptr;
 };
+// How long a save waits for another writer of this program to finish with the same target
+// before it gives up with kBusy.
+inline constexpr int kSaveLockWaitMilliseconds = 2000;
+
+FileStatus WriteFileAtomically(const std::string& path,
+                               std::initializer_list<std::span<const std::uint8_t>> parts,
+                               const SaveGuard& guard = {});
+
 // The identity of the file at path, or nothing when there is none (or it cannot be asked).
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
-// Whether two paths name one file: the same device and file number when both exist, else the
-// same absolute path once "." and ".." are taken out. "-" (standard input or output) is no file.
+// Whether two paths name one file: the same name (made absolute), else the same device and file
+// number when both exist, else the same absolute path once "." and ".." are taken out. The name
+// comes first so that a file another writer replaces meanwhile is still its own name's file.
+// "-" (standard input or output) is no file.
 bool SameFile(const std::string& a, const std::string& b);
+
+// Whether standard output writes into the file at path ("-": the file standard input reads),
+// as a shell's "> FILE" or ">> FILE" onto one of a command's inputs makes it. Only a regular
+// file counts: a terminal or a pipe is no file a command reads.
+bool StandardOutputIsFile(const std::string& path);
 
 }  // namespace zarn

@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cwctype>
 #include <new>
 #include <random>
+#include <thread>
 
 #include "image/FileIo.h"
 #include "image/SaveSink.h"
@@ -64,11 +66,31 @@ bool Exists(const std::wstring& path) {
   return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity id;
+  id.device = info.dwVolumeSerialNumber;
+  id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  // 100-nanosecond steps since 1601.
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime;
+  id.modifiedSeconds = static_cast<std::int64_t>(ticks / 10000000);
+  id.modifiedNanoseconds = static_cast<std::int64_t>(ticks % 10000000 * 100);
+  return id;
+}
+
+std::optional<FileIdentity> IdentityOfHandle(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (h == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(h, &info)) return std::nullopt;
+  return IdentityFrom(info);
+}
+
 // Creates a new file of ours in folder, fills it with the parts and flushes it to disk. Returns
 // 0 or the error; tempPath names the file once it was created.
 DWORD WriteNewFile(const std::wstring& folder,
                    std::initializer_list<std::span<const std::uint8_t>> parts,
-                   std::wstring& tempPath) {
+                   std::wstring& tempPath, std::optional<FileIdentity>& written) {
   Handle file;
   for (int tries = 0; tries < 100 && file.h == INVALID_HANDLE_VALUE; ++tries) {
     tempPath = TemporaryName(folder);
@@ -88,8 +110,78 @@ DWORD WriteNewFile(const std::wstring& folder,
   for (const auto& part : parts)
     if (!WriteAll(file.h, part.data(), part.size())) return ::GetLastError();
   if (!::FlushFileBuffers(file.h)) return ::GetLastError();
+  // Its identity now, from its own handle: the replace keeps the file (its number, size and
+  // time) and only gives it the target's name, which may name another writer's file a moment
+  // later. The handle cannot stay open over the replace: ReplaceFileW then fails with a sharing
+  // violation (under wine at least), so the new file is not locked before it has its name.
+  written = IdentityOfHandle(file.h);
   file.Close();
   return 0;
+}
+
+// The identity of the file at a path already in the system's form.
+std::optional<FileIdentity> IdentityOfSystemPath(const std::wstring& path) {
+  Handle h;
+  h.h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return IdentityOfHandle(h.h);
+}
+
+// The lock writers take turns by: LockFileEx on one byte far past any file's end. A lock on
+// Windows also keeps others from reading and writing the bytes it covers, and no one reads
+// there. The lock is on the old file, and a save gives the path a new one: a writer that waited
+// finds, once it holds the lock, that the path names another file, and starts again on that one.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF, kLockOffsetLow = 0xFFFFFF00;
+
+bool TryLock(HANDLE h, DWORD& error) {
+  OVERLAPPED at{};
+  at.Offset = kLockOffsetLow;
+  at.OffsetHigh = kLockOffsetHigh;
+  if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+    return true;
+  error = ::GetLastError();
+  return false;
+}
+
+// Locks the file at target, waiting at most kSaveLockWaitMilliseconds for another writer of
+// this program. exists becomes false when the file is gone meanwhile; a file that cannot be
+// opened for the lock (no right to read it) is written without one, the identity checks still
+// holding.
+FileStatus TakeTargetLock(const std::wstring& target, Handle& lock, bool& exists) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    lock.Close();
+    lock.h = ::CreateFileW(target.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (lock.h == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (NotFound(error)) exists = false;
+      return error == ERROR_ACCESS_DENIED || NotFound(error) ? FileStatus{}
+                                                             : Failed(FileStatus::kWriteFailed);
+    }
+    DWORD error = 0;
+    if (TryLock(lock.h, error)) {
+      const std::optional<FileIdentity> locked = IdentityOfHandle(lock.h);
+      const std::optional<FileIdentity> now = IdentityOfSystemPath(target);
+      if (!now) {
+        lock.Close();
+        exists = false;
+        return FileStatus{};
+      }
+      if (locked && locked->device == now->device && locked->file == now->file) return FileStatus{};
+    } else if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      lock.Close();  // a file system without locks
+      return FileStatus{};
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return FileStatus{FileStatus::kBusy, 0};
+    if (error != 0) {
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+  }
 }
 
 // Puts the new file in place of an existing target. The old file is kept under a name of its
@@ -194,7 +286,8 @@ void SetSaveSink(SaveSink sink, void* context) {
 }
 
 FileStatus WriteFileAtomically(const std::string& path,
-                               std::initializer_list<std::span<const std::uint8_t>> parts) {
+                               std::initializer_list<std::span<const std::uint8_t>> parts,
+                               const SaveGuard& guard) {
   if (path.empty()) return Failed(FileStatus::kWriteFailed, ERROR_PATH_NOT_FOUND);
   if (NamesDevice(path)) return FileStatus{FileStatus::kNotRegular, 0};
   const std::wstring target = SystemPath(path);
@@ -228,22 +321,63 @@ FileStatus WriteFileAtomically(const std::string& path,
       ::CloseHandle(h);
     }
   }
+  if (guard.createOnly && exists) return FileStatus{FileStatus::kExists, 0};
+
+  // Held from the caller's check of the file to the replace.
+  Handle lock;
+  if (exists) {
+    if (FileStatus locked = TakeTargetLock(target, lock, exists); !locked) return locked;
+    if (guard.createOnly && exists) return FileStatus{FileStatus::kExists, 0};
+  }
+  // What the caller's check looks at: the file before the check, so that a change made while it
+  // runs is one the last look before the replace sees.
+  std::optional<FileIdentity> checked;
+  if (exists) checked = IdentityOfSystemPath(target);
+  if (guard.mayReplace && !guard.mayReplace()) return FileStatus{FileStatus::kChangedMeanwhile, 0};
 
   if (saveSink != nullptr)
     return saveSink(Narrow(target), std::span(parts.begin(), parts.size()), saveSinkContext);
 
   std::wstring temp;
-  DWORD error = WriteNewFile(folder, parts, temp);
+  std::optional<FileIdentity> written;
+  DWORD error = WriteNewFile(folder, parts, temp, written);
+  FileStatus::Kind kind = FileStatus::kWriteFailed;
+  // The target once more, just before the replace: a program that takes no lock may have
+  // written or replaced it while the new file was written.
+  const bool checks = guard.mayReplace || guard.createOnly;
+  if (error == 0 && checks && checked && IdentityOfSystemPath(target) != checked) {
+    kind = FileStatus::kChangedMeanwhile;
+    error = ERROR_FILE_EXISTS;
+  }
   if (error == 0) {
-    if (exists)
+    if (exists) {
       error = ReplaceTarget(target, folder, temp, attributes);
-    else if (!::MoveFileExW(temp.c_str(), target.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      error = ::GetLastError();
+    } else {
+      // A target that was not there is created without replacing when the caller checked: a
+      // second name for the new file, which never replaces one (MoveFileExW without
+      // MOVEFILE_REPLACE_EXISTING looks, then moves under wine, and two saves at once both
+      // succeeded), or that move where the volume has no hard links (FAT).
+      if (checks && ::CreateHardLinkW(target.c_str(), temp.c_str(), nullptr)) {
+        ::DeleteFileW(temp.c_str());
+      } else if (checks && ::GetLastError() != ERROR_INVALID_FUNCTION &&
+                 ::GetLastError() != ERROR_NOT_SUPPORTED) {
+        error = ::GetLastError();
+      } else if (!::MoveFileExW(
+                     temp.c_str(), target.c_str(),
+                     MOVEFILE_WRITE_THROUGH | (checks ? 0 : MOVEFILE_REPLACE_EXISTING))) {
+        error = ::GetLastError();
+      }
+      if (checks && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
+        kind = guard.createOnly ? FileStatus::kExists : FileStatus::kChangedMeanwhile;
+    }
+  }
+  if (error == 0 && guard.saved != nullptr) {
+    if (!written) written = IdentityOfSystemPath(target);
+    *guard.saved = written.value_or(FileIdentity{});
   }
   if (error != 0) {
     if (!temp.empty()) ::DeleteFileW(temp.c_str());
-    return Failed(FileStatus::kWriteFailed, error);
+    return kind == FileStatus::kWriteFailed ? Failed(kind, error) : FileStatus{kind, 0};
   }
   return FileStatus{};
 }
@@ -267,21 +401,19 @@ bool Information(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!Information(path, info)) return std::nullopt;
-  FileIdentity id;
-  id.device = info.dwVolumeSerialNumber;
-  id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  // 100-nanosecond steps since 1601.
-  const std::uint64_t ticks =
-      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-      info.ftLastWriteTime.dwLowDateTime;
-  id.modifiedSeconds = static_cast<std::int64_t>(ticks / 10000000);
-  id.modifiedNanoseconds = static_cast<std::int64_t>(ticks % 10000000 * 100);
-  return id;
+  return IdentityFrom(info);
+}
+
+std::optional<FileIdentity> RegularFile::Identity() const {
+  if (handle_ == nullptr) return std::nullopt;
+  return IdentityOfHandle(handle_);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == "-" || b == "-") return false;
+  // One name is one file, whatever two questions would see: another writer may replace the file
+  // between them.
+  if (a == b) return true;
   BY_HANDLE_FILE_INFORMATION ia, ib;
   if (Information(a, ia) && Information(b, ib))
     return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
@@ -300,6 +432,24 @@ bool SameFile(const std::string& a, const std::string& b) {
   const std::wstring fa = full(a), fb = full(b);
   return ::CompareStringOrdinal(fa.data(), static_cast<int>(fa.size()), fb.data(),
                                 static_cast<int>(fb.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool StandardOutputIsFile(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION out, in;
+  const HANDLE stdOut = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (stdOut == nullptr || stdOut == INVALID_HANDLE_VALUE ||
+      ::GetFileType(stdOut) != FILE_TYPE_DISK || !::GetFileInformationByHandle(stdOut, &out))
+    return false;
+  if (path == "-") {
+    const HANDLE stdIn = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (stdIn == nullptr || stdIn == INVALID_HANDLE_VALUE ||
+        ::GetFileType(stdIn) != FILE_TYPE_DISK || !::GetFileInformationByHandle(stdIn, &in))
+      return false;
+  } else if (!Information(path, in)) {
+    return false;
+  }
+  return in.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
+         in.nFileIndexHigh == out.nFileIndexHigh && in.nFileIndexLow == out.nFileIndexLow;
 }
 
 }  // namespace zarn

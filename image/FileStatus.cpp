@@ -31,6 +31,12 @@ std::string FileStatus::Message() const {
       return size ? "too large (over " + SizeText(size) + ")" : "too large";
     case kWrongSize:
       return "wrong size (not " + SizeText(size) + ")";
+    case kChangedMeanwhile:
+      return "changed by another program while it was being written";
+    case kExists:
+      return "already exists";
+    case kBusy:
+      return "being written by another program";
     case kCannotOpen:
     case kReadFailed:
     case kWriteFailed:

@@ -21,6 +21,9 @@ struct FileStatus {
     kWrongSize,   // not the one size the caller needs (size)
     kReadFailed,
     kWriteFailed,
+    kChangedMeanwhile,  // a save found the target changed or replaced by another program
+    kExists,            // a save that only creates found a file at the target
+    kBusy,              // another writer of this program held the target past the wait
   };
   Kind kind = kOk;
   int error = 0;

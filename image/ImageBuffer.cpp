@@ -159,8 +159,13 @@ FileStatus ImageBuffer::ReadImage(const std::string& path) {
   // A name that holds no file yet becomes the target of "Save BIOS", so that the image in
   // memory can be saved under it. A file that is there but refused is no target: a save would
   // replace it with an image it never held.
-  if (file.status().kind == FileStatus::kMissing) imagePath_ = path;
+  if (file.status().kind == FileStatus::kMissing) {
+    imagePath_ = path;
+    readIdentity_.reset();
+  }
   if (!file.status()) return file.status();
+  // Before the read: a change made while it reads then makes the file another one's.
+  std::optional<FileIdentity> identity = file.Identity();
 
   // Into the spare buffer, so that a failed read leaves the working copy as it was. The read
   // goes on past 4 MiB to the end of the file, which may hold more than fstat said.
@@ -180,6 +185,7 @@ FileStatus ImageBuffer::ReadImage(const std::string& path) {
   buffer_.swap(spare_);
   tail_.swap(tail);
   imagePath_ = path;
+  readIdentity_ = identity;
   imageSize_ = static_cast<std::uint32_t>(got);
   setupOffset_ = -1;
   return FileStatus{};
@@ -191,6 +197,7 @@ void ImageBuffer::LoadBytes(ByteView bytes) {
   std::memset(buffer_.data() + head, 0, buffer_.size() - head);
   tail_.assign(bytes.data() + head, bytes.data() + bytes.size());
   imagePath_.clear();
+  readIdentity_.reset();
   imageSize_ = static_cast<std::uint32_t>(head);
   setupOffset_ = -1;
   failedBefore_.clear();
@@ -248,9 +255,9 @@ std::array<std::span<const std::uint8_t>, 2> ImageBuffer::BytesToSave() {
           std::span<const std::uint8_t>(tail_)};
 }
 
-FileStatus ImageBuffer::SaveBios(const std::string& path) {
+FileStatus ImageBuffer::SaveBios(const std::string& path, const SaveGuard& guard) {
   const auto parts = BytesToSave();
-  return WriteFileAtomically(path, {parts[0], parts[1]});
+  return WriteFileAtomically(path, {parts[0], parts[1]}, guard);
 }
 
 }  // namespace zarn

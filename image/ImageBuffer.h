@@ -141,9 +141,12 @@ class ImageBuffer {
 
   // Writes BytesToSave() atomically to path. On failure the target is untouched and the status
   // says why. ImagePath does not change.
-  FileStatus SaveBios(const std::string& path);
+  FileStatus SaveBios(const std::string& path, const SaveGuard& guard = {});
 
   const std::string& ImagePath() const { return imagePath_; }
+  // The identity of the file the last ReadImage read, from the descriptor it read (nothing for
+  // a missing file, or bytes from memory).
+  const std::optional<FileIdentity>& ReadIdentity() const { return readIdentity_; }
   std::uint32_t ImageSize() const { return imageSize_; }
   // Offset of the setup block in the buffer, or -1 while none is loaded.
   std::int32_t SetupBlockOffset() const { return setupOffset_; }
@@ -165,6 +168,7 @@ class ImageBuffer {
   bool spareZeroed_ = true;         // spare_ holds only zeros (no load has used it yet)
   std::vector<std::uint8_t> tail_;  // bytes of the file past 4 MiB, written back unchanged
   std::string imagePath_;
+  std::optional<FileIdentity> readIdentity_;
   std::uint32_t imageSize_ = 0;
   std::int32_t setupOffset_ = -1;
   std::uint32_t blockId_ = 0;

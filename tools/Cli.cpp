@@ -40,13 +40,6 @@ bool WriteStandardOutput(std::initializer_list<std::span<const std::uint8_t>> pa
   return true;
 }
 
-// Reports a write to path that failed; true when it did not.
-bool Written(const std::string& path, const FileStatus& status, Said* said = nullptr) {
-  if (status) return true;
-  Fail(path, "cannot be written (" + status.Message() + "); nothing was changed", said);
-  return false;
-}
-
 // Says text, whole lines after the program's name on its first.
 void SayLines(const std::string& text, Said* said) {
   std::cerr << kProgram << ": " << text;
@@ -60,6 +53,12 @@ void SayLines(const std::string& text, Said* said) {
 }
 
 }  // namespace
+
+bool Written(const std::string& path, const FileStatus& status, Said* said) {
+  if (status) return true;
+  Fail(path, "cannot be written (" + status.Message() + "); nothing was changed", said);
+  return false;
+}
 
 void Fail(const std::string& file, const std::string& problem, Said* said) {
   SayLines(Shown(file) + ": " + problem + "\n", said);
@@ -111,6 +110,17 @@ bool IsStandardOutput(const std::string& path) {
 bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
   if (IsStandardOutput(path)) return WriteStandardOutput({bytes});
   return Written(path, WriteFileAtomically(path, {bytes}));
+}
+
+bool RefuseStandardOutputIntoInput(const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs) {
+    if (!StandardOutputIsFile(input)) continue;
+    Say("standard output writes into " +
+        (input == "-" ? std::string("the file standard input reads") : Shown(input)) +
+        ", an input of this command; nothing was written");
+    return true;
+  }
+  return false;
 }
 
 bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& inputs,
@@ -179,6 +189,10 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out, Said*
   using Kind = OpenOutcome::Kind;
   switch (opened.kind) {
     case Kind::kLoaded:
+      if (const Outcome o = out.doc.CheckStandardOutput(); !o) {
+        Say("standard output: " + o.why + "; nothing was written", said);
+        return false;
+      }
       return true;
     case Kind::kUnreadable:
       Fail(arg, opened.status.Message(), said);

@@ -71,6 +71,13 @@ bool IsStandardOutput(const std::string& path);
 // Writes bytes whole to path (atomically), or to standard output for "-". Reports failures.
 bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// Reports a write to path that failed; true when it did not.
+bool Written(const std::string& path, const FileStatus& status, Said* said = nullptr);
+
+// Reports and returns true when standard output writes into one of inputs ("-": the file
+// standard input reads), before anything is written.
+bool RefuseStandardOutputIntoInput(const std::vector<std::string>& inputs);
+
 // Reports and returns true when output is one of inputs.
 bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& inputs,
                      Said* said = nullptr);

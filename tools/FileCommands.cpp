@@ -74,7 +74,15 @@ int Install(const std::string& in, const tool::CompileResult& result, bool force
     Fail(*folder, "cannot be made (" + ec.message() + "); nothing was written");
     return kFailed;
   }
-  if (!WriteOutput(out, result.bytes)) return kFailed;
+  // Created without replacing: a file that appears while this runs (another install) is kept.
+  SaveGuard guard;
+  guard.createOnly = !force;
+  const FileStatus wrote = WriteFileAtomically(out, {std::span(result.bytes)}, guard);
+  if (wrote.kind == FileStatus::kExists) {
+    Fail(out, "is there already; nothing was written (--force replaces it)");
+    return kFailed;
+  }
+  if (!Written(out, wrote)) return kFailed;
   std::cout << "wrote " << ShownPath(out) << " (block id 0x";
   char id[16];
   std::snprintf(id, sizeof id, "%08x", *result.blockId);

@@ -288,9 +288,11 @@ struct FreshSettings {
 };
 
 // Adds the one new setting to the description and checks the result.
+// report: where what was done is said (standard error when the description goes to standard
+// output, which then holds the description alone).
 int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
          const std::vector<Input>& inputs, const std::string& descPath,
-         const std::string& descText) {
+         const std::string& descText, std::ostream& report) {
   if (!fresh.first) {
     Fail(descPath, fresh.differing == 0
                        ? "nothing differs in the setup block; nothing was added"
@@ -343,11 +345,29 @@ int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
   }
   const auto text =
       std::span(reinterpret_cast<const std::uint8_t*>(edit.text.data()), edit.text.size());
-  if (!WriteOutput(descPath, text)) return kFailed;
-  std::cout << Shown(descPath) << ":" << edit.line << ": added "
-            << (s.kind == LearnedKind::kNumber ? "a list" : "a text field") << " \"" << *args.label
-            << "\" on page \"" << *args.page << "\", field \"" << edit.field << "\" (" << s.size
-            << " bytes at block offset " << Hex(s.offset) << ")\n";
+  if (IsStandardOutput(descPath)) {
+    if (!WriteOutput(descPath, text)) return kFailed;
+  } else {
+    // The description as read must still be there when it is replaced: another program (an
+    // editor) may have saved it while the images were compared and the report was written.
+    SaveGuard guard;
+    guard.mayReplace = [&] {
+      const FileBytes now = ReadRegularFile(descPath, kMaxDescriptionFile);
+      return now.status && now.bytes.size() == descText.size() &&
+             std::equal(now.bytes.begin(), now.bytes.end(), descText.begin(),
+                        [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    };
+    const FileStatus wrote = WriteFileAtomically(descPath, {text}, guard);
+    if (wrote.kind == FileStatus::kChangedMeanwhile) {
+      Fail(descPath, "changed by another program while this command ran; nothing was written");
+      return kFailed;
+    }
+    if (!Written(descPath, wrote)) return kFailed;
+  }
+  report << Shown(descPath) << ":" << edit.line << ": added "
+         << (s.kind == LearnedKind::kNumber ? "a list" : "a text field") << " \"" << *args.label
+         << "\" on page \"" << *args.page << "\", field \"" << edit.field << "\" (" << s.size
+         << " bytes at block offset " << Hex(s.offset) << ")\n";
   // What check finds in the description as it is now, against the base image.
   const tool::CompileResult compiled = tool::Compile(edit.text);
   if (!compiled.ok()) {
@@ -360,10 +380,10 @@ int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
   const auto findings =
       tool::Check(ByteView(compiled.bytes.data(), compiled.bytes.size()), &loaded);
   for (const tool::Finding& f : findings)
-    std::cout << Shown(descPath) << ": " << tool::FormatFinding(f) << "\n";
-  if (findings.empty()) std::cout << Shown(descPath) << ": check: no problems found\n";
-  std::cout.flush();
-  return std::cout ? kDone : kFailed;
+    report << Shown(descPath) << ": " << tool::FormatFinding(f) << "\n";
+  if (findings.empty()) report << Shown(descPath) << ": check: no problems found\n";
+  report.flush();
+  return report ? kDone : kFailed;
 }
 
 }  // namespace
@@ -420,15 +440,18 @@ int LearnCommand(const Args& args) {
   const Learned& learned = learner.Head();
 
   // Written a setting at a time as it is learned: two images that differ in every other byte
-  // make millions of runs, and a report hundreds of times the images' size.
-  std::cout << (args.json ? HeadJson(learned, inputs) : HeadText(learned, inputs));
+  // make millions of runs, and a report hundreds of times the images' size. With the
+  // description going to standard output (--into -), the report goes to standard error, as
+  // apply's does when its image goes to standard output.
+  const bool toError = into && IsStandardOutput(*args.into);
+  std::ostream& out = toError ? std::cerr : std::cout;
+  out << (args.json ? HeadJson(learned, inputs) : HeadText(learned, inputs));
   FreshSettings fresh;
   std::size_t listed = 0, more = 0;
   while (auto s = learner.Next()) {
-    if (!std::cout) break;
+    if (!out) break;
     if (listed < kListedRuns || args.all) {
-      std::cout << (args.json ? SettingJson(*s, listed, block, inputs)
-                              : SettingText(*s, block, inputs));
+      out << (args.json ? SettingJson(*s, listed, block, inputs) : SettingText(*s, block, inputs));
       ++listed;
     } else {
       ++more;
@@ -436,19 +459,19 @@ int LearnCommand(const Args& args) {
     if (into) fresh.Note(std::move(*s));
   }
   if (args.json)
-    std::cout << JsonEnd(more);
+    out << JsonEnd(more);
   else if (listed == 0)
-    std::cout << "no setting differs\n";
+    out << "no setting differs\n";
   else if (more)
-    std::cout << "\n… and " << more << " more runs; --all lists them\n";
-  std::cout.flush();
-  if (!std::cout) {
-    Say("standard output: cannot be written");
+    out << "\n… and " << more << " more runs; --all lists them\n";
+  out.flush();
+  if (!out) {
+    Say(toError ? "standard error: cannot be written" : "standard output: cannot be written");
     return kFailed;
   }
   if (!into) return kDone;
-  std::cout << "\n";
-  return Into(args, learned, fresh, inputs, *args.into, descText);
+  out << "\n";
+  return Into(args, learned, fresh, inputs, *args.into, descText, out);
 }
 
 }  // namespace zarn::cli

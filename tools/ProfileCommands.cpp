@@ -45,7 +45,8 @@ std::optional<Profile> LoadProfile(const std::string& arg) {
 // so that the image a pipe takes is the image and nothing else.
 struct Report {
   std::ostream& out;
-  std::string json;  // the objects of --json, one per image, joined as they come
+  std::string json;                  // the objects of --json, one per image, joined as they come
+  std::vector<std::string> written;  // the files saved, as the report names them
 };
 
 std::string ReportJson(const ProfileReport& report, const std::string& image, bool written) {
@@ -136,6 +137,7 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
   const bool applied = report.AllApplied();
   const bool write = !args.dryRun && (applied || args.partial) && (changed || args.output);
   const bool saved = !write || SaveImage(*loaded, target, &said);
+  if (write && saved) out.written.push_back(ShownOutput(target));
   if (args.json) {
     std::string object = ReportJson(report, imageArg, write && saved);
     if (!saved)
@@ -238,7 +240,7 @@ int ApplyCommand(const Args& args) {
   const bool imageToStdout =
       !args.dryRun && (args.output ? *args.output == "-"
                                    : std::find(images.begin(), images.end(), "-") != images.end());
-  Report report{imageToStdout ? std::cerr : std::cout, {}};
+  Report report{imageToStdout ? std::cerr : std::cout, {}, {}};
   int status = kDone;
   for (const std::string& image : images) {
     const int one = ApplyToImage(args, image, profileArg, *profile, report);
@@ -251,8 +253,14 @@ int ApplyCommand(const Args& args) {
   if (args.json) report.out << (args.each ? "[\n" + report.json + "\n]\n" : report.json + "\n");
   report.out.flush();
   if (!report.out) {
+    // The images are saved before their lines are known; one that was must not seem refused.
+    std::string written;
+    for (const std::string& file : report.written) written += (written.empty() ? "" : ", ") + file;
     Say(std::string(imageToStdout ? "standard error" : "standard output") +
-        ": cannot be written; the report is incomplete");
+        ": cannot be written; the report is incomplete; " +
+        (report.written.empty()       ? std::string("nothing was written")
+         : report.written.size() == 1 ? "the image was written all the same: " + written
+                                      : "the images were written all the same: " + written));
     return kFailed;
   }
   return status;

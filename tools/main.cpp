@@ -67,7 +67,9 @@ const Command kCommands[] = {
      "  adds the one new setting to DESC.toml: a field, a label and a list (or a text field)\n"
      "  after the page's last item, the rest of the file kept as written; then checks it.\n"
      "  A setting over a described field, the setup block's header or outside the block is\n"
-     "  refused. --at X,Y places the label; its control stands 180 pixels to its right.\n",
+     "  refused. --at X,Y places the label; its control stands 180 pixels to its right.\n"
+     "  --into - reads the description from standard input and writes it to standard\n"
+     "  output; the report then goes to standard error.\n",
      kSettings | kJson | kLearnInto | kAll, 2, kMany, LearnCommand},
     {"show", "IMAGE [--json]", "every page and setting of the image, as the editor shows them",
      "  Each setting is one line, \"Page / Label: value\"; a list's choices follow on the next.\n"
@@ -125,6 +127,22 @@ std::string UnknownCommand(const std::string& name) {
   for (std::size_t k = 0; k < close.size(); ++k)
     message += (k ? " or '" : "; did you mean '") + close[k] + "'";
   return close.empty() ? message : message + "?";
+}
+
+// The files of a command's arguments that it reads (a NAME=VALUE of set or get is none).
+std::vector<std::string> InputFiles(const Args& args) {
+  const std::string& c = args.command;
+  std::size_t files = 1;
+  if (c == "learn" || (c == "apply" && args.each))
+    files = args.positional.size();
+  else if (c == "check" || c == "diff" || c == "eeprom-inject" || c == "apply")
+    files = 2;
+  std::vector<std::string> inputs(args.positional.begin(),
+                                  args.positional.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                files, args.positional.size())));
+  if (args.changedFrom) inputs.push_back(*args.changedFrom);
+  if (args.into) inputs.push_back(*args.into);
+  return inputs;
 }
 
 constexpr std::size_t kWidth = 80;
@@ -316,6 +334,9 @@ int main(int argc, char** argv) {
   }
   if (args.positional.size() < command->minArgs || args.positional.size() > command->maxArgs)
     return UsageError(command->name + std::string(": wrong number of arguments"), command);
+  // Standard output sent into an input (">> IMAGE") would corrupt it, and the settings file in
+  // use too (checked as it is found).
+  if (RefuseStandardOutputIntoInput(InputFiles(args))) return kUsageError;
   try {
     return command->run(args);
   } catch (const std::exception& e) {

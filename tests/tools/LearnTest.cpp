@@ -2,6 +2,13 @@
 // library on hand-made bytes and through the program on images made by image and set; --into
 // adding the learned setting to a description kept as a person wrote it.
 #include <nlohmann/json.hpp>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "ToolTestSupport.h"
 #include "tools/Learn.h"
@@ -789,6 +796,80 @@ TEST_F(LearnCommand, IntoRefusesAndLeavesTheDescriptionAsItWas) {
   EXPECT_NE(o.err.find("overlaps field \"spare\""), std::string::npos) << o.err;
   EXPECT_EQ(Read("overlap.toml"), overlapping);
 }
+
+// --into - reads the description from standard input and writes it to standard output, which
+// then holds the description alone: the report and what was added go to standard error.
+TEST_F(LearnCommand, IntoStandardOutputGivesTheDescriptionAloneThere) {
+  const std::string fan = Changed("fan.bin", {"Boot / Fan=Normal"});
+  const Outcome o = Learn(Path("base.bin") + " " + fan +
+                          " --into - --page Boot --label Fan --choices \"Quiet|Normal|Full\" <" +
+                          Path("known.toml"));
+  ExpectDone(o);
+  EXPECT_EQ(o.out.find("run of the setup block"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("label = \"Fan\""), std::string::npos) << o.out;
+  test::MustCompile(o.out);
+  EXPECT_NE(o.err.find("fan.bin: 1 byte in 1 run of the setup block"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("standard input:"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(": added a list \"Fan\" on page \"Boot\""), std::string::npos) << o.err;
+}
+
+#ifndef _WIN32
+// A description another program saves while learn runs is not written over: learn is held up
+// writing its report into a pipe that is full (a slow reader), the description is replaced
+// meanwhile, and learn then refuses and leaves the other program's file.
+TEST_F(LearnCommand, IntoADescriptionChangedWhileItRanIsRefused) {
+  const std::string fan = Changed("fan.bin", {"Boot / Fan=Normal"});
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  // Filled to the brim, so that learn's first write of its report waits for the reader.
+  fcntl(pipeEnds[1], F_SETFL, O_NONBLOCK);
+  const std::vector<char> chunk(4096, 'x');
+  while (write(pipeEnds[1], chunk.data(), chunk.size()) > 0) {
+  }
+  fcntl(pipeEnds[1], F_SETFL, 0);
+  const std::string err = Path("learn.err"), none = Path("none");
+  // Told when learn has read the description and closed it.
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, Path("known.toml").c_str(), IN_CLOSE_NOWRITE), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(pipeEnds[1], 1);
+    close(pipeEnds[0]);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(e, 2);
+    setenv("XDG_DATA_HOME", none.c_str(), 1);
+    setenv("XDG_DATA_DIRS", none.c_str(), 1);
+    const std::string known = Path("known"), base = Path("base.bin"), desc = Path("known.toml");
+    execl(ZARN_TOOL, ZARN_TOOL, "learn", "--settings", known.c_str(), base.c_str(), fan.c_str(),
+          "--into", desc.c_str(), "--page", "Boot", "--label", "Fan", nullptr);
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  // Once learn has read the description (a bound in case it never does, not a time).
+  pollfd readable{watch, POLLIN, 0};
+  EXPECT_EQ(poll(&readable, 1, 20000), 1);
+  close(watch);
+  // Another program saves the description: written apart, renamed over it, as editors do.
+  const std::string theirs = Read("known.toml") + "# a comment of theirs\n";
+  Write("theirs.toml", theirs);
+  std::filesystem::rename(Path("theirs.toml"), Path("known.toml"));
+  std::vector<char> drain(65536);
+  while (read(pipeEnds[0], drain.data(), drain.size()) > 0) {
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const Bytes e = ReadFile(err);
+  const std::string said(e.begin(), e.end());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << said;
+  EXPECT_NE(said.find("changed by another program while this command ran; nothing was written"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(Read("known.toml"), theirs);
+}
+#endif
 
 }  // namespace
 }  // namespace zarn

@@ -1028,8 +1028,28 @@ TEST_F(ProfileCommands, EveryReportIsCompleteAndTrueOrTheExitStatusSaysNot) {
                                " >/dev/full 2>" + io_.File("err")),
               1);
     const Bytes err = ReadFile(io_.File("err"));
-    EXPECT_NE(std::string(err.begin(), err.end()).find("standard output: cannot be written"),
+    EXPECT_NE(std::string(err.begin(), err.end())
+                  .find("standard output: cannot be written; the report is incomplete; nothing "
+                        "was written"),
               std::string::npos);
+  }
+  // An image is saved before its lines are known: when they are lost, the failure says that
+  // the image was written all the same.
+  for (const char* options : {"", " --json"}) {
+    SCOPED_TRACE(options);
+    WriteFile(Path("w.bin"), oldBoard_.bytes);
+    EXPECT_EQ(test::RunCommand(std::string(ZARN_TOOL) + " apply --settings " +
+                               Quote(dir_.path().string()) + " " + Quote(Path("w.bin")) + " " +
+                               profile + options + " >/dev/full 2>" + io_.File("err")),
+              1);
+    const Bytes err = ReadFile(io_.File("err"));
+    EXPECT_NE(std::string(err.begin(), err.end())
+                  .find("standard output: cannot be written; the report is incomplete; the image "
+                        "was written all the same: " +
+                        Path("w.bin")),
+              std::string::npos)
+        << std::string(err.begin(), err.end());
+    EXPECT_NE(ReadFile(Path("w.bin")), oldBoard_.bytes);
   }
   // --json names every image, with why it was not applied or not written.
   struct Case {

@@ -1,9 +1,9 @@
 // Runs a command line written for the shell (words in single or double quotes, "<file",
-// ">file" and "2>file") and gives its exit status, -1 when it did not exit. On Linux the shell
-// runs it; on Windows, where there is none to hand, the words and redirections are read here
-// and the program is started with them. A backslash is a path's separator there, so only "\'"
-// (from Quote) means a quote. ">/dev/full" works on both: on Windows it is a handle that refuses
-// every write, as that device does on Linux.
+// ">file", ">>file" and "2>file") and gives its exit status, -1 when it did not exit. On Linux
+// the shell runs it; on Windows, where there is none to hand, the words and redirections are
+// read here and the program is started with them. A backslash is a path's separator there, so
+// only "\'" (from Quote) means a quote. ">/dev/full" works on both: on Windows it is a handle that
+// refuses every write, as that device does on Linux.
 #pragma once
 
 #include <string>
@@ -43,14 +43,22 @@ inline std::wstring QuoteArgument(const std::wstring& arg) {
   return out + L"\"";
 }
 
-inline HANDLE OpenForChild(const std::string& path, bool write) {
+inline HANDLE OpenForChild(const std::string& path, bool write, bool append = false) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   if (write && path == "/dev/full")  // the null device, opened for reading only
     return ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return ::CreateFileW(zarn::Widen(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                       write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // ">>": appended to, as a shell opens it (FILE_APPEND_DATA writes at the end).
+  const HANDLE h = ::CreateFileW(zarn::Widen(path).c_str(),
+                                 append  ? FILE_APPEND_DATA | SYNCHRONIZE
+                                 : write ? GENERIC_WRITE
+                                         : GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                                 append  ? OPEN_ALWAYS
+                                 : write ? CREATE_ALWAYS
+                                         : OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h;
 }
 
 }  // namespace detail
@@ -61,6 +69,7 @@ inline int RunCommand(const std::string& line) {
   std::string word;
   bool inWord = false;
   std::string* target = nullptr;  // the redirection the next word names
+  bool append = false;            // standard output by ">>"
   auto finish = [&] {
     if (!inWord) return;
     if (target)
@@ -94,6 +103,10 @@ inline int RunCommand(const std::string& line) {
                (c == '<' || c == '>' || (c == '2' && i + 1 < line.size() && line[i + 1] == '>'))) {
       finish();
       if (c == '2') ++i;
+      if (c == '>' && i + 1 < line.size() && line[i + 1] == '>') {
+        ++i;
+        append = true;
+      }
       target = c == '<' ? &in : c == '>' ? &out : &err;
     } else {
       inWord = true;
@@ -122,7 +135,7 @@ inline int RunCommand(const std::string& line) {
       *slots[s] = ::GetStdHandle(standard[s]);
       continue;
     }
-    opened[s] = detail::OpenForChild(*names[s], s != 0);
+    opened[s] = detail::OpenForChild(*names[s], s != 0, s == 1 && append);
     *slots[s] = opened[s];
   }
   PROCESS_INFORMATION process{};

@@ -239,6 +239,45 @@ TEST(WriteRule, NoCommandWritesOverOneOfItsInputs) {
   }
 }
 
+// Standard output appended to one of a command's inputs (a shell's ">>"): the image, the
+// settings file in use, a profile, a description, standard input's file. Refused before
+// anything is written, and every file keeps its bytes.
+TEST(WriteRule, NoCommandWritesIntoOneOfItsInputsThroughStandardOutput) {
+  const requests::Case& c = requests::Cases().front();
+  const Files f(c);
+  const std::string profile = requests::ProfileOf(c), description = requests::DescriptionOf(c);
+  test::WriteFile(f.dir.File("p.toml"), Bytes(profile.begin(), profile.end()));
+  test::WriteFile(f.dir.File("d.toml"), Bytes(description.begin(), description.end()));
+  const std::vector<std::string> files = {"a.bin", "00001234.dat", "p.toml", "d.toml"};
+  std::vector<Bytes> before;
+  for (const std::string& name : files) before.push_back(test::ReadFile(f.dir.File(name)));
+  const std::string image = f.Path("a.bin") + f.Settings();
+  const std::string err = test::Quote(f.dir.File("err"));
+  for (const auto& [args, into] : std::vector<std::pair<std::string, std::string>>{
+           {"set " + image + " 'P / Name=x' -o -", "a.bin"},
+           {"set " + image + " 'P / Name=x' -o -", "00001234.dat"},
+           {"export " + image, "a.bin"},
+           {"show " + image, "00001234.dat"},
+           {"apply " + image + " " + f.Path("p.toml") + " -o " + f.Path("out.bin"), "p.toml"},
+           {"export " + image + " --changed-from " + f.Path("p.toml"), "p.toml"},
+           {"dump " + f.Path("00001234.dat"), "00001234.dat"},
+           {"compile - " + f.Path("out.dat") + " <" + f.Path("d.toml"), "d.toml"},
+           {"learn " + f.Path("a.bin") + " " + f.Path("a.bin"), "a.bin"},
+       }) {
+    SCOPED_TRACE(args + " >> " + into);
+    const int status =
+        test::RunCommand(std::string(ZARN_TOOL) + " " + args + " >>" + f.Path(into) + " 2>" + err);
+    EXPECT_NE(status, 0);
+    const Bytes said = test::ReadFile(f.dir.File("err"));
+    EXPECT_NE(std::string(said.begin(), said.end()).find("standard output"), std::string::npos)
+        << std::string(said.begin(), said.end());
+    for (std::size_t k = 0; k < files.size(); ++k)
+      EXPECT_EQ(test::ReadFile(f.dir.File(files[k])), before[k]) << files[k];
+    EXPECT_FALSE(std::filesystem::exists(f.dir.File("out.bin")));
+    EXPECT_FALSE(std::filesystem::exists(f.dir.File("out.dat")));
+  }
+}
+
 // The EEPROM place is written by inject alone; over the header it is refused like a setting.
 TEST(WriteRule, AnEepromPlaceOverTheHeaderIsNeverWritten) {
   for (const std::uint32_t at : {kBlockAt - 4, kBlockAt + 16, kBlockAt + 0x40}) {

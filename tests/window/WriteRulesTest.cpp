@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "WindowFixture.h"
 #include "WriteRequests.h"
@@ -48,6 +50,7 @@ class WriteRulesTest : public QObject {
   void theStatusBarTellsOfAChangeOnDisk();
   void controlsOverTheHeaderShowTheirValueButTakeNoEdit();
   void twoWindowsOnOneImageEachSavingItsEdit();
+  void aSaveAgainstASetNeverBothSucceedWithAChangeLost();
 };
 
 namespace {
@@ -756,6 +759,61 @@ void WriteRulesTest::twoWindowsOnOneImageEachSavingItsEdit() {
            std::string("First"));
   QVERIFY(second->ImageChanged());
   QCOMPARE(tag->text(), QStringLiteral("SECOND"));
+}
+
+// Ctrl+S while zarn-settings set writes the same image, 50 times, the set started a moment
+// before the key (0 to 1.2 ms, 25 µs more each run). Each run ends with both changes on
+// disk, or with one writer refusing: the set in its words, the window by its question (answered
+// "keep mine in the window"). Never does the window say "Saved" or the set exit 0 with its
+// change gone.
+void WriteRulesTest::aSaveAgainstASetNeverBothSucceedWithAChangeLost() {
+  Twin t;
+  int both = 0, setRefused = 0, windowAsked = 0;
+  for (int run = 0; run < 50; ++run) {
+    WriteFile(t.path.toStdString(), t.image);
+    t.w->LoadBios(t.path);
+    t.f.overwriteQuestions.clear();
+    t.f.overwriteAnswers = {false};
+    const QString owner = QStringLiteral("W%1").arg(run);
+    Retype(t.Owner(), owner);
+    QTest::keyClick(t.Owner(), Qt::Key_Tab);
+
+    QProcess set;
+    set.start(QStringLiteral(ZARN_TOOL),
+              {QStringLiteral("set"), t.path, QStringLiteral("--settings"),
+               t.f.Path(QStringLiteral("Settings")), QStringLiteral("Boot / Boot mode=Legacy")});
+    std::this_thread::sleep_for(std::chrono::microseconds(25 * run));
+    QTest::keyClick(t.w, Qt::Key_S, Qt::ControlModifier);
+    // (It may be done already: the window's events ran while the key was handled.)
+    if (set.state() != QProcess::NotRunning) QVERIFY(set.waitForFinished(60000));
+    const QByteArray said = set.readAllStandardError();
+
+    const Bytes onDisk = t.f.Read(t.path);
+    const bool ownerKept = std::string(reinterpret_cast<const char*>(&onDisk[kRealAt + kOwner])) ==
+                           owner.toStdString();
+    const bool modeKept = onDisk[kRealAt + kBootMode] == 0;
+    const bool windowSaved = !t.w->ImageChanged() && t.Note().startsWith("Saved to");
+    const bool setDone = set.exitStatus() == QProcess::NormalExit && set.exitCode() == 0;
+    const QString where =
+        QStringLiteral("run %1: set said \"%2\"").arg(run).arg(QString::fromUtf8(said));
+    if (windowSaved) QVERIFY2(ownerKept, qPrintable(where + ": the window's edit is gone"));
+    if (setDone) QVERIFY2(modeKept, qPrintable(where + ": the set's change is gone"));
+    if (!setDone) {
+      QVERIFY2(said.contains("changed by another program while this command ran"),
+               qPrintable(where));
+      ++setRefused;
+    }
+    if (!windowSaved) {
+      // It asked, was told to keep the edit, and still shows it.
+      QCOMPARE(t.f.overwriteQuestions.size(), 1u);
+      QVERIFY(t.w->ImageChanged());
+      QCOMPARE(t.Owner()->text(), owner);
+      ++windowAsked;
+    }
+    QVERIFY2(windowSaved || setDone, qPrintable(where + ": both refused"));
+    if (windowSaved && setDone) ++both;
+  }
+  qInfo("both done: %d, set refused: %d, window asked: %d", both, setRefused, windowAsked);
 }
 
 QTEST_MAIN(WriteRulesTest)
