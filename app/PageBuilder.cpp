@@ -254,6 +254,31 @@ void ListControl::ShowNames(const std::vector<std::string_view>& names) {
     }
     insertItems(count(), added);
   }
+  if (!settingName_.isEmpty()) UpdateDescription();
+}
+
+void ListControl::Describe(const QString& settingName, const QString& note) {
+  if (settingName == settingName_ && note == note_) return;
+  settingName_ = settingName;
+  note_ = note;
+  UpdateDescription();
+}
+
+void ListControl::UpdateDescription() {
+  QStringList choices;
+  choices.reserve(count());
+  for (int i = 0; i < count(); ++i) choices.push_back(itemText(i));
+  const QString description = ListDescription(settingName_, choices, note_);
+  if (accessibleDescription() != description) setAccessibleDescription(description);
+}
+
+QString ListDescription(const QString& settingName, const QStringList& choices,
+                        const QString& note) {
+  QString description = settingName;
+  description += choices.isEmpty() ? QStringLiteral(". No choices.")
+                                   : QStringLiteral(". Choices: %1.").arg(choices.join(u", "));
+  if (!note.isEmpty()) description += QLatin1Char(' ') + note;
+  return description;
 }
 
 CaptionLabel::CaptionLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
@@ -268,6 +293,22 @@ QSize CaptionLabel::sizeHint() const {
 }
 
 QSize CaptionLabel::minimumSizeHint() const { return sizeHint(); }
+
+void CaptionLabel::SetControl(QWidget* control) {
+  control_ = control;
+  setBuddy(control);
+  // A label with a buddy takes its marked key with a shortcut of its own. Here the page control
+  // takes each marked key once for all labels and leaves the menus' letters to the menus
+  // (PageTabBar::GrabMnemonic): a second shortcut of one key would take turns with those at each
+  // press, and one shortcut per label would make every grab cost the count of labels. So the
+  // label gives its own back. Qt numbers each new shortcut one below the last, and a widget
+  // releases only shortcuts it owns: the one just below a fresh grab is the label's.
+  const QKeySequence key = QKeySequence::mnemonic(text());
+  if (key.isEmpty()) return;
+  const int fresh = grabShortcut(key);
+  releaseShortcut(fresh);
+  releaseShortcut(fresh + 1);
+}
 
 void CaptionLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -482,6 +523,9 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
       page->setAutoFillBackground(true);
     }
     if (page->objectName() != name) page->setObjectName(name);
+    // Named by its tab's caption, as read out when the keyboard enters the page.
+    const QString shown = QString::fromStdString(ShownCaption(plan.pages[i].caption));
+    if (page->accessibleName() != shown) page->setAccessibleName(shown);
     if (keptPage[i] != nullptr) {
       relink(page, plan.pages[i].record);
     } else {
@@ -572,14 +616,31 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     }
   }
   filler.reset();
-  // Each label's marked letter takes the focus to the control it names.
-  for (const PlannedControl& c : plan.controls) {
-    if (!c.label || c.kind == ControlKind::kLabel) continue;
-    const auto labelAt = controls.find(plan.controls[*c.label].record);
+  // Assistive technology knows each control by its label (the label's buddy) and its setting's
+  // name: a text field by that name, a list by its chosen item with the name and the choices
+  // as its description. Each label's marked letter takes the focus to the control it names.
+  std::vector<std::string> shownPages;
+  shownPages.reserve(plan.pages.size());
+  for (const PlannedPage& p : plan.pages) shownPages.push_back(ShownCaption(p.caption));
+  std::string name;
+  for (std::size_t i = 0; i < plan.controls.size(); ++i) {
+    const PlannedControl& c = plan.controls[i];
+    if (c.kind == ControlKind::kLabel) continue;
     const auto controlAt = controls.find(c.record);
-    if (labelAt == controls.end() || controlAt == controls.end()) continue;
+    if (controlAt == controls.end()) continue;
+    name.clear();
+    AppendSettingName(name, plan, i, shownPages[c.page]);
+    const QString settingName = QString::fromStdString(name);
+    if (auto* list = dynamic_cast<ListControl*>(controlAt->second)) {
+      list->Describe(settingName, QString());
+    } else if (controlAt->second->accessibleName() != settingName) {
+      controlAt->second->setAccessibleName(settingName);
+    }
+    if (!c.label) continue;
+    const auto labelAt = controls.find(plan.controls[*c.label].record);
+    if (labelAt == controls.end()) continue;
     auto* label = dynamic_cast<CaptionLabel*>(labelAt->second);
-    if (label == nullptr || label->text().indexOf(QLatin1Char('&')) < 0) continue;
+    if (label == nullptr) continue;
     label->SetControl(controlAt->second);
     pages.tabBar()->GrabMnemonic(label->text());
   }

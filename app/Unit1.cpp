@@ -684,8 +684,15 @@ void TForm1::BuildPages(zarn::BuiltPages* built) {
     const auto why = doc_.WhyReadOnly(i);
     if (!why) continue;
     if (QWidget* control = ControlOf(doc_.Plan().controls[i].record)) {
+      const QString note = QStringLiteral("Not editable: %1.").arg(QString::fromStdString(*why));
       control->setEnabled(false);
-      control->setToolTip(QStringLiteral("Not editable: %1.").arg(QString::fromStdString(*why)));
+      control->setToolTip(note);
+      // Read out too, after what a list's description says.
+      if (auto* list = dynamic_cast<zarn::ListControl*>(control)) {
+        list->Describe(SettingNameOf(doc_.Plan().controls[i]), note);
+      } else {
+        control->setAccessibleDescription(note);
+      }
     }
   }
 }
@@ -733,16 +740,14 @@ void TForm1::LoadBios(const QString& path) {
                       zarn::MissingSettingsDetails(blockId, lookup_, readStatus, OwnFolder()));
           break;
         }
-        case zarn::SettingsResult::kCorrupt:
-        {
+        case zarn::SettingsResult::kCorrupt: {
           const auto problem = doc_.Settings().Problem();
           doc_.DropSettings();
           DropPages();
           ShowMessage(QStringLiteral("Corrupt .dat file"), QStringLiteral("Settings File"),
                       QMessageBox::Critical, zarn::CorruptSettingsDetails(settingsPath, problem));
           break;
-        }
-          break;
+        } break;
         case zarn::SettingsResult::kLoaded: {
           doc_.SettingsLoaded(settingsFile);
           SetTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kPlainTitle),
