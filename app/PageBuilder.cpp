@@ -565,6 +565,9 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     switch (c.kind) {
       case ControlKind::kLabel: {
         auto* label = polished(new CaptionLabel(MarkedCaption(c.caption), parent));
+        // Qt reads a label's text without its marks only while it has a buddy.
+        if (label->text().contains(QLatin1Char('&')))
+          label->setAccessibleName(QString::fromStdString(ShownCaption(c.caption)));
         label->move(ScreenPlace(c));
         label->resize(label->sizeHint());
         link(label, c.record);
