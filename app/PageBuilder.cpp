@@ -276,7 +276,7 @@ QString ListDescription(const QString& settingName, const QStringList& choices,
                         const QString& note) {
   QString description = settingName;
   description += choices.isEmpty() ? QStringLiteral(". No choices.")
-                                   : QStringLiteral(". Choices: %1.").arg(choices.join(u", "));
+                                   : QStringLiteral(". Choices: %1.").arg(choices.join(u"; "));
   if (!note.isEmpty()) description += QLatin1Char(' ') + note;
   return description;
 }

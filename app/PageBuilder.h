@@ -111,7 +111,8 @@ struct PageWiring {
 // marks key, after the one whose control has the focus. Returns whether some label marks it.
 bool FocusMarkedControl(PageTabWidget& pages, const QKeySequence& key);
 
-// The accessible description of a list: its setting's name and choices, then note if any.
+// The accessible description of a list: its setting's name and choices (apart by "; ", as an
+// item may hold a comma), then note if any.
 QString ListDescription(const QString& settingName, const QStringList& choices,
                         const QString& note);
 
