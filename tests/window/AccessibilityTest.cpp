@@ -15,6 +15,7 @@
 #include "app/FindBox.h"
 #include "app/PageBuilder.h"
 #include "app/PageTabs.h"
+#include "app/Preview.h"
 #include "image/ImageBuffer.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
@@ -267,6 +268,28 @@ class AccessibilityTest : public QObject {
              QStringLiteral("Find a setting"));
     QCOMPARE(Of(find->findChild<QListView*>())->text(QAccessible::Name),
              QStringLiteral("Matching settings"));
+  }
+
+  // The preview's list of mistakes is named, and the pages it builds are read as any others.
+  void thePreviewsMistakesAreNamed() {
+    WindowFixture f;
+    const QString desc = f.Path(QStringLiteral("board.toml"));
+    const std::string text =
+        "title = \"Desk board\"\n[image]\nsize = 0x4000\nblock_offset = 0x1000\n"
+        "block_id = 0x5eed0042\nblock_length = 0x100\n[fields]\n"
+        "mode = { offset = 0x20, size = 4, default = 1 }\n"
+        "owner = { offset = 0x40, size = 16, default = \"Bench 3\" }\n"
+        "[[item]]\npage = \"Main\"\n[[item]]\nlabel = \"&Owner\"\nat = [8, 12]\n"
+        "[[item]]\ntext = \"owner\"\nat = [180, 8]\n"
+        "[[item]]\nfixed_list = \"mode\"\nat = [180, 40]\ntexts = [\"Legacy\", \"UEFI\"]\n";
+    WriteFile(desc.toStdString(), Bytes(text.begin(), text.end()));
+    TForm1& w = f.Window();
+    Preview preview(w, desc, QString());
+    preview.Rebuild();
+    QCOMPARE(w.PageControl->count(), 1);
+    QCOMPARE(Of(preview.Bar())->text(QAccessible::Name),
+             QStringLiteral("Mistakes in the description"));
+    CheckEveryControl(w);
   }
 };
 
