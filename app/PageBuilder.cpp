@@ -383,6 +383,20 @@ void AppendText(std::string& out, std::string_view text) {
   out.append(text);
 }
 
+// Assistive technology finds a control's label among the control's siblings only. On a crowded
+// page a label may end a control group and its control begin the next: the label goes over to
+// the control's group, first in it, so that it is drawn and found in the same order as before,
+// and the groups it joins are fitted to it.
+void KeepBeside(QWidget& label, QWidget& control) {
+  QWidget* group = control.parentWidget();
+  if (label.parentWidget() == group || group == nullptr) return;
+  label.setParent(group);
+  label.stackUnder(&control);
+  label.show();
+  for (QWidget* g = group; auto* fitted = dynamic_cast<ControlGroup*>(g); g = g->parentWidget())
+    fitted->FitToChildren();
+}
+
 // A control kept on its page shows the value the new plan gives it.
 void ShowPlannedValue(QWidget* widget, const PlannedControl& c) {
   switch (c.kind) {
@@ -644,6 +658,7 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     if (labelAt == controls.end()) continue;
     auto* label = dynamic_cast<CaptionLabel*>(labelAt->second);
     if (label == nullptr) continue;
+    KeepBeside(*label, *controlAt->second);
     label->SetControl(controlAt->second);
     pages.tabBar()->GrabMnemonic(label->text());
   }

@@ -270,6 +270,36 @@ class AccessibilityTest : public QObject {
              QStringLiteral("Matching settings"));
   }
 
+  // On a page crowded enough for its controls to go into groups, a label that would end one
+  // group goes along with its control into the next: still its sibling, drawn where it was.
+  void aCrowdedPageKeepsEachLabelWithItsControl() {
+    SettingsBuilder s;
+    s.Page("Crowded").Origin(0, 0);
+    // One control without a label first, so that a label ends the first group.
+    s.Text(300, 0, s.Field(0x40, 4));
+    for (std::uint32_t i = 0; i < 300; ++i)  // each pair a row of its own, so that shapes differ
+      s.Shift(0, 20)
+          .Label(0, 0, "&Item " + std::to_string(i))
+          .FixedList(200, 0, s.Field(0x60 + 4 * i, 4), {"A", "B"});
+    WindowFixture f;
+    f.PutSettings(kBlockId, s.Build());
+    TForm1& w = f.Window();
+    w.LoadBios(f.PutImage(QStringLiteral("crowded.bin"), BlockImage()));
+    QVERIFY(f.messages.empty());
+    const PagePlan& plan = w.Plan();
+    QWidget* split = w.ControlOf(plan.controls.at(kMaxChildren - 1).record);
+    QVERIFY(qobject_cast<QLabel*>(split) != nullptr);
+    QVERIFY(PageOf(split) != split->parentWidget());  // in a group, not on the page itself
+    QCOMPARE(split->parentWidget(),
+             w.ControlOf(plan.controls.at(kMaxChildren).record)->parentWidget());
+    CheckEveryControl(w);
+    // Drawn: the label's place is inside its group's shape.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(split->isVisible());
+    QVERIFY(split->parentWidget()->mask().contains(split->geometry().center()));
+  }
+
   // The preview's list of mistakes is named, and the pages it builds are read as any others.
   void thePreviewsMistakesAreNamed() {
     WindowFixture f;
