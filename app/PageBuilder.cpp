@@ -528,6 +528,9 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     widget->ensurePolished();
     return widget;
   };
+  // Each page's caption as shown, for the names of its controls too.
+  std::vector<std::string> shownPages;
+  shownPages.reserve(plan.pages.size());
   for (std::size_t i = 0; i < plan.pages.size(); ++i) {
     QWidget* page = keptPage[i];
     const QString name = QString::fromStdString(PageObjectName(i));
@@ -538,7 +541,8 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     }
     if (page->objectName() != name) page->setObjectName(name);
     // Named by its tab's caption, as read out when the keyboard enters the page.
-    const QString shown = QString::fromStdString(ShownCaption(plan.pages[i].caption));
+    shownPages.push_back(ShownCaption(plan.pages[i].caption));
+    const QString shown = QString::fromStdString(shownPages.back());
     if (page->accessibleName() != shown) page->setAccessibleName(shown);
     if (keptPage[i] != nullptr) {
       relink(page, plan.pages[i].record);
@@ -636,9 +640,6 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
   // Assistive technology knows each control by its label (the label's buddy) and its setting's
   // name: a text field by that name, a list by its chosen item with the name and the choices
   // as its description. Each label's marked letter takes the focus to the control it names.
-  std::vector<std::string> shownPages;
-  shownPages.reserve(plan.pages.size());
-  for (const PlannedPage& p : plan.pages) shownPages.push_back(ShownCaption(p.caption));
   std::string name;
   for (std::size_t i = 0; i < plan.controls.size(); ++i) {
     const PlannedControl& c = plan.controls[i];
