@@ -254,6 +254,31 @@ void ListControl::ShowNames(const std::vector<std::string_view>& names) {
     }
     insertItems(count(), added);
   }
+  if (!settingName_.isEmpty()) UpdateDescription();
+}
+
+void ListControl::Describe(const QString& settingName, const QString& note) {
+  if (settingName == settingName_ && note == note_) return;
+  settingName_ = settingName;
+  note_ = note;
+  UpdateDescription();
+}
+
+void ListControl::UpdateDescription() {
+  QStringList choices;
+  choices.reserve(count());
+  for (int i = 0; i < count(); ++i) choices.push_back(itemText(i));
+  const QString description = ListDescription(settingName_, choices, note_);
+  if (accessibleDescription() != description) setAccessibleDescription(description);
+}
+
+QString ListDescription(const QString& settingName, const QStringList& choices,
+                        const QString& note) {
+  QString description = settingName;
+  description += choices.isEmpty() ? QStringLiteral(". No choices.")
+                                   : QStringLiteral(". Choices: %1.").arg(choices.join(u"; "));
+  if (!note.isEmpty()) description += QLatin1Char(' ') + note;
+  return description;
 }
 
 CaptionLabel::CaptionLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
@@ -268,6 +293,22 @@ QSize CaptionLabel::sizeHint() const {
 }
 
 QSize CaptionLabel::minimumSizeHint() const { return sizeHint(); }
+
+void CaptionLabel::SetControl(QWidget* control) {
+  control_ = control;
+  setBuddy(control);
+  // A label with a buddy takes its marked key with a shortcut of its own. Here the page control
+  // takes each marked key once for all labels and leaves the menus' letters to the menus
+  // (PageTabBar::GrabMnemonic): a second shortcut of one key would take turns with those at each
+  // press, and one shortcut per label would make every grab cost the count of labels. So the
+  // label gives its own back. Qt numbers each new shortcut one below the last, and a widget
+  // releases only shortcuts it owns: the one just below a fresh grab is the label's.
+  const QKeySequence key = QKeySequence::mnemonic(text());
+  if (key.isEmpty()) return;
+  const int fresh = grabShortcut(key);
+  releaseShortcut(fresh);
+  releaseShortcut(fresh + 1);
+}
 
 void CaptionLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -340,6 +381,20 @@ void AppendNumber(std::string& out, std::uint32_t n) {
 void AppendText(std::string& out, std::string_view text) {
   AppendNumber(out, static_cast<std::uint32_t>(text.size()));
   out.append(text);
+}
+
+// Assistive technology finds a control's label among the control's siblings only. On a crowded
+// page a label may end a control group and its control begin the next: the label goes over to
+// the control's group, first in it, so that it is drawn and found in the same order as before,
+// and the groups it joins are fitted to it.
+void KeepBeside(QWidget& label, QWidget& control) {
+  QWidget* group = control.parentWidget();
+  if (label.parentWidget() == group || group == nullptr) return;
+  label.setParent(group);
+  label.stackUnder(&control);
+  label.show();
+  for (QWidget* g = group; auto* fitted = dynamic_cast<ControlGroup*>(g); g = g->parentWidget())
+    fitted->FitToChildren();
 }
 
 // A control kept on its page shows the value the new plan gives it.
@@ -473,6 +528,9 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     widget->ensurePolished();
     return widget;
   };
+  // Each page's caption as shown, for the names of its controls too.
+  std::vector<std::string> shownPages;
+  shownPages.reserve(plan.pages.size());
   for (std::size_t i = 0; i < plan.pages.size(); ++i) {
     QWidget* page = keptPage[i];
     const QString name = QString::fromStdString(PageObjectName(i));
@@ -482,6 +540,10 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
       page->setAutoFillBackground(true);
     }
     if (page->objectName() != name) page->setObjectName(name);
+    // Named by its tab's caption, as read out when the keyboard enters the page.
+    shownPages.push_back(ShownCaption(plan.pages[i].caption));
+    const QString shown = QString::fromStdString(shownPages.back());
+    if (page->accessibleName() != shown) page->setAccessibleName(shown);
     if (keptPage[i] != nullptr) {
       relink(page, plan.pages[i].record);
     } else {
@@ -521,6 +583,9 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     switch (c.kind) {
       case ControlKind::kLabel: {
         auto* label = polished(new CaptionLabel(MarkedCaption(c.caption), parent));
+        // Qt reads a label's text without its marks only while it has a buddy.
+        if (label->text().contains(QLatin1Char('&')))
+          label->setAccessibleName(QString::fromStdString(ShownCaption(c.caption)));
         label->move(ScreenPlace(c));
         label->resize(label->sizeHint());
         link(label, c.record);
@@ -572,14 +637,29 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     }
   }
   filler.reset();
-  // Each label's marked letter takes the focus to the control it names.
-  for (const PlannedControl& c : plan.controls) {
-    if (!c.label || c.kind == ControlKind::kLabel) continue;
-    const auto labelAt = controls.find(plan.controls[*c.label].record);
+  // Assistive technology knows each control by its label (the label's buddy) and its setting's
+  // name: a text field by that name, a list by its chosen item with the name and the choices
+  // as its description. Each label's marked letter takes the focus to the control it names.
+  std::string name;
+  for (std::size_t i = 0; i < plan.controls.size(); ++i) {
+    const PlannedControl& c = plan.controls[i];
+    if (c.kind == ControlKind::kLabel) continue;
     const auto controlAt = controls.find(c.record);
-    if (labelAt == controls.end() || controlAt == controls.end()) continue;
+    if (controlAt == controls.end()) continue;
+    name.clear();
+    AppendSettingName(name, plan, i, shownPages[c.page]);
+    const QString settingName = QString::fromStdString(name);
+    if (auto* list = dynamic_cast<ListControl*>(controlAt->second)) {
+      list->Describe(settingName, QString());
+    } else if (controlAt->second->accessibleName() != settingName) {
+      controlAt->second->setAccessibleName(settingName);
+    }
+    if (!c.label) continue;
+    const auto labelAt = controls.find(plan.controls[*c.label].record);
+    if (labelAt == controls.end()) continue;
     auto* label = dynamic_cast<CaptionLabel*>(labelAt->second);
-    if (label == nullptr || label->text().indexOf(QLatin1Char('&')) < 0) continue;
+    if (label == nullptr) continue;
+    KeepBeside(*label, *controlAt->second);
     label->SetControl(controlAt->second);
     pages.tabBar()->GrabMnemonic(label->text());
   }

@@ -42,9 +42,19 @@ class ListControl : public QComboBox {
   // caller.
   void ShowNames(const std::vector<std::string_view>& names);
 
+  // What assistive technology hears of the list besides its chosen item (Qt's bridge reports a
+  // combo box's value as its name, so the name stays the value): its setting's name, the
+  // choices, and note (why it takes no edit, or nothing), as its accessible description. The
+  // choices follow the names the list shows.
+  void Describe(const QString& settingName, const QString& note);
+
  private:
+  void UpdateDescription();
+
   bool popupPrepared_ = false;
   std::vector<std::string> shownNames_;  // as stored, for name lists
+  QString settingName_;                  // empty until described
+  QString note_;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -71,14 +81,15 @@ bool IsUnmarkedAltKey(const QKeyEvent& event);
 // A label that sizes itself to its caption and shows "&" as an accelerator mark: the mark is
 // hidden and the next character underlined; "&&" shows one "&". The page control takes the
 // marked key (one shortcut per letter for all labels, see PageTabBar::GrabMnemonic), and the key
-// gives the focus to the label's control: the one the label names.
+// gives the focus to the label's control: the one the label names, which is also the label's
+// buddy, so that assistive technology reads the control as labelled by it.
 class CaptionLabel : public QLabel {
  public:
   CaptionLabel(const QString& caption, QWidget* parent);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
   QWidget* Control() const { return control_; }
-  void SetControl(QWidget* control) { control_ = control; }
+  void SetControl(QWidget* control);
 
  private:
   QWidget* control_ = nullptr;  // a sibling on the same page: goes with it
@@ -99,6 +110,11 @@ struct PageWiring {
 // On the current page of pages, gives the focus to the control of the next label whose caption
 // marks key, after the one whose control has the focus. Returns whether some label marks it.
 bool FocusMarkedControl(PageTabWidget& pages, const QKeySequence& key);
+
+// The accessible description of a list: its setting's name and choices (apart by "; ", as an
+// item may hold a comma), then note if any.
+QString ListDescription(const QString& settingName, const QStringList& choices,
+                        const QString& note);
 
 // Text of the image or settings file, for the screen.
 QString ShownText(std::string_view bytes);

@@ -133,6 +133,7 @@ PageTabBar::PageTabBar(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setMouseTracking(true);
+  setAccessibleName(QStringLiteral("Pages"));
 }
 
 QString PageTabBar::tabText(int index) const {

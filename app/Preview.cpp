@@ -112,6 +112,7 @@ Preview::Preview(TForm1& form, const QString& description, const QString& image)
   bar_->toggleViewAction()->setEnabled(false);
   list_ = new QListWidget(bar_);
   list_->setObjectName(QStringLiteral("PreviewProblems"));
+  list_->setAccessibleName(QStringLiteral("Mistakes in the description"));
   list_->setFocusPolicy(Qt::ClickFocus);
   // A finding is read whole: long ones wrap onto further rows.
   list_->setWordWrap(true);

@@ -195,6 +195,8 @@ bool ProfileCommands::ExecReport(const ProfileReport& report, const QString& sum
   layout->addWidget(top);
   auto* lines = new QTextEdit(&dialog);
   lines->setObjectName(QStringLiteral("ReportLines"));
+  lines->setAccessibleName(QStringLiteral("Settings of the file"));
+  lines->setAccessibleDescription(summary);
   lines->setReadOnly(true);
   lines->setAcceptRichText(false);
   // Every line whole: a long name or list of choices wraps at the edge, indented under its

@@ -704,8 +704,15 @@ void TForm1::BuildPages(zarn::BuiltPages* built) {
     const auto why = doc_.WhyReadOnly(i);
     if (!why) continue;
     if (QWidget* control = ControlOf(doc_.Plan().controls[i].record)) {
+      const QString note = QStringLiteral("Not editable: %1.").arg(QString::fromStdString(*why));
       control->setEnabled(false);
-      control->setToolTip(QStringLiteral("Not editable: %1.").arg(QString::fromStdString(*why)));
+      control->setToolTip(note);
+      // Read out too, after what a list's description says.
+      if (auto* list = dynamic_cast<zarn::ListControl*>(control)) {
+        list->Describe(SettingNameOf(doc_.Plan().controls[i]), note);
+      } else {
+        control->setAccessibleDescription(note);
+      }
     }
   }
 }
