@@ -81,6 +81,7 @@ FileStatus Document::ReadImage(const std::string& path) {
   wroteBeforeBlock_ = false;
   DropSettings();
   MarkSaved();
+  Moved(HistoryMove::kReset);
   return read;
 }
 
@@ -92,6 +93,7 @@ void Document::Adopt(ImageBuffer image, SettingsFile settings, std::string setti
   MarkSaved();
   settings_ = std::move(settings);
   SettingsLoaded(std::move(settingsPath));
+  Moved(HistoryMove::kReset);
 }
 
 Outcome Document::AdoptKeepingSteps(ImageBuffer& image, SettingsFile& settings,
@@ -117,6 +119,7 @@ Outcome Document::AdoptKeepingSteps(ImageBuffer& image, SettingsFile& settings,
   checksumFixed_ = BytePatch();
   settings_ = std::move(settings);
   SettingsLoaded(std::move(settingsPath));
+  Moved(HistoryMove::kReset);
   return {};
 }
 
@@ -198,6 +201,7 @@ ImageBuffer Document::Release() {
   DropSettings();
   steps_.clear();
   done_ = 0;
+  Moved(HistoryMove::kReset);
   return std::move(image_);
 }
 
@@ -498,6 +502,22 @@ void Document::Push(std::string name, BytePatch patch) {
   steps_.push_back({std::move(name), std::move(patch)});
   done_ = steps_.size();
   FollowBytes(steps_.back().patch);
+  Moved(HistoryMove::kStep, &steps_.back().patch);
+}
+
+std::size_t Document::WatchHistory(HistoryWatcher watcher) {
+  watchers_.emplace_back(++lastWatch_, std::move(watcher));
+  return lastWatch_;
+}
+
+void Document::Unwatch(std::size_t watch) {
+  std::erase_if(watchers_, [watch](const auto& w) { return w.first == watch; });
+}
+
+void Document::Moved(HistoryMove::Kind kind, const BytePatch* patch) {
+  // A copy: a watcher may stop watching, or add another, while it is told.
+  const auto watchers = watchers_;
+  for (const auto& [watch, watcher] : watchers) watcher({kind, patch});
 }
 
 const BytePatch* Document::Undo() {
@@ -505,6 +525,7 @@ const BytePatch* Document::Undo() {
   const BytePatch& patch = steps_[--done_].patch;
   patch.Undo(image_);
   FollowBytes(patch);
+  Moved(HistoryMove::kUndo, &patch);
   return &patch;
 }
 
@@ -513,6 +534,7 @@ const BytePatch* Document::Redo() {
   const BytePatch& patch = steps_[done_++].patch;
   patch.Redo(image_);
   FollowBytes(patch);
+  Moved(HistoryMove::kRedo, &patch);
   return &patch;
 }
 

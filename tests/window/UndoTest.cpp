@@ -7,7 +7,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QUndoStack>
 #include <QtTest>
 
 #include "ShownMenus.h"
@@ -142,7 +141,7 @@ class UndoTest : public QObject {
     names.push_back(QStringLiteral("Apply profile"));
     QCOMPARE(first->itemText(0), QStringLiteral("Tape disk"));
     QCOMPARE(mode->currentText(), QStringLiteral("UEFI, then legacy"));
-    QCOMPARE(w.History().count(), 5);
+    QCOMPARE(w.History().Count(), 5);
     for (std::size_t i = 1; i < states.size(); ++i) QVERIFY(!(states[i] == states[i - 1]));
 
     // Back to the load with Ctrl+Z, then forward again with the redo key, from a list: each
@@ -181,7 +180,7 @@ class UndoTest : public QObject {
     PressUndo();
     QCOMPARE(device1->text(), QStringLiteral("SATA disk"));
     QCOMPARE(Differs(Snapshot(w), chosen), "same");
-    QCOMPARE(w.History().count(), 1);
+    QCOMPARE(w.History().Count(), 1);
     // Nothing left to take back in the field: the window's history takes the list choice back.
     PressUndo();
     QCOMPARE(mode->currentText(), QStringLiteral("UEFI"));
@@ -266,14 +265,14 @@ class UndoTest : public QObject {
     f.saveAnswers.push_back(QMessageBox::Discard);
     f.answers.push_back({true, path});
     w.LoadBIOS1Click();
-    QCOMPARE(w.History().count(), 0);
+    QCOMPARE(w.History().Count(), 0);
     QVERIFY(!w.Undo1->isEnabled() && !w.Redo1->isEnabled());
     QTest::keyClick(qobject_cast<QComboBox*>(Control(w, "Boot / Boot mode")), Qt::Key_Down);
-    QCOMPARE(w.History().count(), 1);
+    QCOMPARE(w.History().Count(), 1);
     f.saveAnswers.push_back(QMessageBox::Discard);
     f.answers.push_back({true, f.PutImage(QStringLiteral("junk.bin"), Bytes(4096, 0))});
     w.LoadBIOS1Click();
-    QCOMPARE(w.History().count(), 0);
+    QCOMPARE(w.History().Count(), 0);
   }
 
   void theListOfChangesFollowsEditsShowsAChangeAndRevertsIt() {
@@ -321,7 +320,7 @@ class UndoTest : public QObject {
     QCOMPARE(Differs(Snapshot(w), loaded), "same");
     QVERIFY(panel->Lines().isEmpty());
     QVERIFY(!w.ImageChanged());
-    QCOMPARE(w.History().count(), 3);
+    QCOMPARE(w.History().Count(), 3);
     w.Undo1->trigger();
     QCOMPARE(Differs(Snapshot(w), edited), "same");
   }
