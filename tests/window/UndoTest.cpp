@@ -12,6 +12,7 @@
 #include "ShownMenus.h"
 #include "WindowFixture.h"
 #include "app/ChangesPanel.h"
+#include "app/StatusBar.h"
 #include "image/Fields.h"
 
 using namespace zarn;
@@ -224,6 +225,27 @@ class UndoTest : public QObject {
       QCOMPARE(quiet->currentText(), quiets[k]);
     }
     QVERIFY(!w.ImageChanged());
+  }
+
+  // A part of the window that writes through the document alone (as Apply Settings does) needs
+  // to tell nobody: its step is shown, named in the Edit menu and taken back like any other.
+  void aStepMadeOnTheDocumentIsShownAndUndoneAsAnyOther() {
+    WindowFixture f;
+    LoadDemo(f);
+    TForm1& w = f.Window();
+    auto* mode = qobject_cast<QComboBox*>(Control(w, "Boot / Boot mode"));
+    QVERIFY(mode);
+    const int loaded = mode->currentIndex();
+    std::size_t control = 0;
+    while (w.ControlOf(w.Plan().controls[control].record) != mode) ++control;
+    QVERIFY(w.Doc().StoreChoice(control, loaded == 0 ? 1 : 0, "Boot / Boot mode"));
+    QCOMPARE(mode->currentIndex(), loaded == 0 ? 1 : 0);
+    QCOMPARE(w.Undo1->text(), QStringLiteral("Undo Boot / Boot mode"));
+    QVERIFY(w.Status().ModifiedShown());
+    w.Undo1->trigger();
+    QCOMPARE(mode->currentIndex(), loaded);
+    QVERIFY(!w.ImageChanged() && !w.Status().ModifiedShown());
+    QCOMPARE(w.Redo1->text(), QStringLiteral("Redo Boot / Boot mode"));
   }
 
   void undoBackToTheSavedStateLeavesNothingToAskAndALoadClearsTheHistory() {
