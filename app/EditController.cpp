@@ -54,7 +54,7 @@ void EditController::Move(bool undo) {
 void EditController::Follow(const Document::HistoryMove& move) {
   if (move.patch != nullptr && view_.show) view_.show(*move.patch);
   Update();
-  if (move.kind != Document::HistoryMove::kReset && view_.moved) view_.moved();
+  if (move.kind != Document::HistoryMove::kReset && view_.moved) view_.moved(doc_.IsModified());
 }
 
 void EditController::Update() {

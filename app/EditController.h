@@ -30,8 +30,9 @@ class EditController : public QObject {
     std::function<void()> storeTyping;
     // Brings the controls in line with the bytes a step, an undo or a redo changed.
     std::function<void(const BytePatch&)> show;
-    // After every step, undo and redo: whatever else follows the image (its modified state).
-    std::function<void()> moved;
+    // After every step, undo and redo, with the clean state: whether the image now differs from
+    // the file as loaded or last saved (Document::IsModified, asked once a move).
+    std::function<void(bool modified)> moved;
     // After an undo or a redo that Undo or Redo made, once the bytes are shown.
     std::function<void()> undoneOrRedone;
   };

@@ -37,7 +37,7 @@ void TForm1::SetUpEditMenu() {
     lastShown_ = nullptr;
   };
   view.show = [this](const zarn::BytePatch& changed) { ShowImageBytes(changed); };
-  view.moved = [this] { ShowImageMoved(); };
+  view.moved = [this](bool modified) { ShowImageMoved(modified); };
   view.undoneOrRedone = [this] {
     ForgetFieldTyping();
     ShowUndoneControl();
@@ -69,11 +69,11 @@ void TForm1::ForgetFieldTyping() {
 
 void TForm1::HistoryMoved() {
   editController_->Update();
-  ShowImageMoved();
+  ShowImageMoved(ImageChanged());
 }
 
-void TForm1::ShowImageMoved() {
-  ShowImageState();
+void TForm1::ShowImageMoved(bool modified) {
+  ShowImageState(modified);
   if (changesPanel_ != nullptr && changesPanel_->isVisible()) changesPanel_->Refresh();
 }
 

@@ -335,9 +335,9 @@ void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBo
   if (seam_.showMessage) seam_.showMessage(text, caption, icon, details);
 }
 
-void TForm1::ShowImageState() {
+void TForm1::ShowImageState(bool modified) {
   const QString target = DisplayPath(doc_.Image().ImagePath());
-  status_->ShowTarget(target, !target.isEmpty() && QFileInfo::exists(target), ImageChanged());
+  status_->ShowTarget(target, !target.isEmpty() && QFileInfo::exists(target), modified);
 }
 
 QString TForm1::LastFolder() const {

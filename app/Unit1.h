@@ -158,7 +158,9 @@ class TForm1 : public QMainWindow {
   zarn::ProfileCommands* Profiles() const { return profiles_; }
   // Brings the status bar in line with the image: the target of "Save BIOS" and whether the
   // image differs from it. Every command that changes the image or its file calls it.
-  void ShowImageState();
+  void ShowImageState() { ShowImageState(ImageChanged()); }
+  // The same with the image's modified state known already (the Edit controller's).
+  void ShowImageState(bool modified);
   const zarn::ImageStatus& Status() const { return *status_; }
   zarn::ImageStatus& Status() { return *status_; }
   zarn::RecentFiles& Recent() { return *recent_; }
@@ -259,8 +261,9 @@ class TForm1 : public QMainWindow {
   // After a load or new settings: the Edit menu, the status bar and the list of changes follow
   // the image.
   void HistoryMoved();
-  // After a step, an undo or a redo: the status bar and the list of changes follow the image.
-  void ShowImageMoved();
+  // After a step, an undo or a redo: the status bar and the list of changes follow the image,
+  // which differs from the file as loaded or last saved when modified.
+  void ShowImageMoved(bool modified);
   void ForgetFieldTyping();
   QString SettingNameOf(const zarn::PlannedControl& control) const;
   // Brings the controls that show any of the changed bytes in line with the image.

@@ -51,7 +51,9 @@ EditController::View ViewOf(Asked& asked) {
   view.typing = [&asked] { return asked.typing; };
   view.storeTyping = [&asked] { asked.calls << QStringLiteral("store"); };
   view.show = [&asked](const BytePatch&) { asked.calls << QStringLiteral("show"); };
-  view.moved = [&asked] { asked.calls << QStringLiteral("moved"); };
+  view.moved = [&asked](bool modified) {
+    asked.calls << (modified ? QStringLiteral("modified") : QStringLiteral("clean"));
+  };
   view.undoneOrRedone = [&asked] { asked.calls << QStringLiteral("after"); };
   return view;
 }
@@ -82,16 +84,17 @@ class EditControllerTest : public QObject {
     QVERIFY(doc.StoreChoice(1, 1, "Main / Mode"));
     QVERIFY(doc.StoreChoice(1, 2, "Mode again"));
     QVERIFY(doc.StoreChoice(1, 2, "nothing changes"));
-    QCOMPARE(asked.calls, (QStringList{"show", "moved", "show", "moved"}));
+    QCOMPARE(asked.calls, (QStringList{"show", "modified", "show", "modified"}));
     QVERIFY(says("Undo Mode again", true, "Redo", false));
     QCOMPARE(edit.Count(), 2);
     asked.calls.clear();
 
     // Undo and Redo store the typing first and let the view mark what changed afterwards.
     undo->trigger();
-    QCOMPARE(asked.calls, (QStringList{"store", "show", "moved", "after"}));
+    QCOMPARE(asked.calls, (QStringList{"store", "show", "modified", "after"}));
     QVERIFY(says("Undo Main / Mode", true, "Redo Mode again", true));
     undo->trigger();
+    QCOMPARE(asked.calls.at(6), QStringLiteral("clean"));  // back to the image as loaded
     QVERIFY(says("Undo", false, "Redo Main / Mode", true));
     redo->trigger();
     QVERIFY(says("Undo Main / Mode", true, "Redo Mode again", true));
@@ -135,7 +138,7 @@ class EditControllerTest : public QObject {
     QVERIFY(doc.StoreChoice(1, 1, "Main / Mode"));
     QVERIFY(doc.Undo());
     QVERIFY(asked.calls.isEmpty());
-    QCOMPARE(other.calls, (QStringList{"show", "moved", "show", "moved"}));
+    QCOMPARE(other.calls, (QStringList{"show", "modified", "show", "clean"}));
   }
 };
 
