@@ -73,8 +73,7 @@ class EditControllerTest : public QObject {
     QAction* undo = edit.UndoAction();
     QAction* redo = edit.RedoAction();
     QCOMPARE(menu.actions(), (QList<QAction*>{undo, redo}));
-    const auto says = [&](const char* undoText, bool canUndo, const char* redoText,
-                          bool canRedo) {
+    const auto says = [&](const char* undoText, bool canUndo, const char* redoText, bool canRedo) {
       return undo->text() == QLatin1String(undoText) && undo->isEnabled() == canUndo &&
              redo->text() == QLatin1String(redoText) && redo->isEnabled() == canRedo;
     };
