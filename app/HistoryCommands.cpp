@@ -1,16 +1,15 @@
-// The main window's side of its history: the Edit menu, the undo step each edit becomes, the
-// controls brought in line with the bytes after undo and redo, and the list of changes.
+// The main window's side of the document's history: the Edit menu, the controls brought in line
+// with the bytes each step, undo and redo changed, and the list of changes.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QShortcut>
-#include <QUndoStack>
 #include <cstring>
 
 #include "app/ChangesPanel.h"
 #include "app/CorePath.h"
-#include "app/EditHistory.h"
+#include "app/EditController.h"
 #include "app/Editing.h"
 #include "app/FindBox.h"
 #include "app/HelpMenu.h"
@@ -20,24 +19,32 @@
 #include "settings/ListedText.h"
 
 void TForm1::SetUpEditMenu() {
-  history_ = new QUndoStack(this);
   fieldKeys_ = new zarn::FieldUndoKeys(this);
   Edit1 = new QMenu(QStringLiteral("&Edit"), this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   MainMenu1->insertMenu(EEprom1->menuAction(), Edit1);
-  Undo1 = Edit1->addAction(QStringLiteral("Undo"));
-  Undo1->setObjectName(QStringLiteral("Undo1"));
-  Undo1->setShortcuts(QKeySequence::Undo);
-  Redo1 = Edit1->addAction(QStringLiteral("Redo"));
-  Redo1->setObjectName(QStringLiteral("Redo1"));
-  // The desktop's redo keys, and Ctrl+Y wherever the desktop's are others.
-  QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
-  if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
-    redoKeys << QKeySequence(Qt::CTRL | Qt::Key_Y);
-  Redo1->setShortcuts(redoKeys);
-  // Their texts name the step they take; the list of keys names the command.
-  Undo1->setProperty(zarn::kPlainNameProperty, QStringLiteral("Undo"));
-  Redo1->setProperty(zarn::kPlainNameProperty, QStringLiteral("Redo"));
+  zarn::EditController::View view;
+  view.typing = [this]() -> std::optional<QString> {
+    QLineEdit* edit = TypingField();
+    const zarn::PlannedControl* typing = edit && edit->isModified() ? PlannedOf(edit) : nullptr;
+    if (typing == nullptr) return std::nullopt;
+    return SettingNameOf(*typing);
+  };
+  // Undo and redo reach the document's history; the typing of the field being edited is stored
+  // first, as leaving the field would.
+  view.storeTyping = [this] {
+    StoreFocusedText();
+    lastShown_ = nullptr;
+  };
+  view.show = [this](const zarn::BytePatch& changed) { ShowImageBytes(changed); };
+  view.moved = [this](bool modified) { ShowImageMoved(modified); };
+  view.undoneOrRedone = [this] {
+    ForgetFieldTyping();
+    ShowUndoneControl();
+  };
+  editController_ = std::make_unique<zarn::EditController>(*Edit1, doc_, std::move(view));
+  Undo1 = editController_->UndoAction();
+  Redo1 = editController_->RedoAction();
   Edit1->addSeparator();
   Find1 = Edit1->addAction(QStringLiteral("Find\u2026"));
   Find1->setObjectName(QStringLiteral("Find1"));
@@ -45,27 +52,8 @@ void TForm1::SetUpEditMenu() {
   Changes1 = Edit1->addAction(QStringLiteral("Changes\u2026"));
   Changes1->setObjectName(QStringLiteral("Changes1"));
   Changes1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-  // Undo and redo reach the window's history; the typing of the field being edited is stored
-  // first, as leaving the field would.
-  connect(Undo1, &QAction::triggered, this, [this] {
-    StoreFocusedText();
-    lastShown_ = nullptr;
-    history_->undo();
-    ForgetFieldTyping();
-    ShowUndoneControl();
-  });
-  connect(Redo1, &QAction::triggered, this, [this] {
-    StoreFocusedText();
-    lastShown_ = nullptr;
-    history_->redo();
-    ForgetFieldTyping();
-    ShowUndoneControl();
-  });
   connect(Find1, &QAction::triggered, this, [this] { findBox_->Open(); });
   connect(Changes1, &QAction::triggered, this, [this] { ShowChanges(); });
-  connect(history_, &QUndoStack::indexChanged, this, [this] { HistoryMoved(); });
-  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateUndoActions(); });
-  UpdateUndoActions();
 }
 
 void TForm1::ForgetFieldTyping() {
@@ -76,45 +64,22 @@ void TForm1::ForgetFieldTyping() {
   const int cursor = edit->cursorPosition();
   edit->setText(edit->text());
   edit->setCursorPosition(cursor);
-  UpdateUndoActions();
+  editController_->Update();
 }
 
 void TForm1::HistoryMoved() {
-  UpdateUndoActions();
-  ShowImageState();
-  if (changesPanel_ != nullptr && changesPanel_->isVisible()) changesPanel_->Refresh();
+  editController_->Update();
+  ShowImageMoved(ImageChanged());
 }
 
-void TForm1::UpdateUndoActions() {
-  // Typing not stored yet is the next thing Undo takes back: it is stored, then undone.
-  QLineEdit* edit = TypingField();
-  const zarn::PlannedControl* typing = edit && edit->isModified() ? PlannedOf(edit) : nullptr;
-  const QString undoText = typing                ? SettingNameOf(*typing)
-                           : history_->canUndo() ? history_->undoText()
-                                                 : QString();
-  Undo1->setEnabled(typing != nullptr || history_->canUndo());
-  Undo1->setText(undoText.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + undoText);
-  const bool redo = typing == nullptr && history_->canRedo();
-  Redo1->setEnabled(redo);
-  Redo1->setText(redo ? QStringLiteral("Redo ") + history_->redoText() : QStringLiteral("Redo"));
+void TForm1::ShowImageMoved(bool modified) {
+  ShowImageState(modified);
+  if (changesPanel_ != nullptr && changesPanel_->isVisible()) changesPanel_->Refresh();
 }
 
 QString TForm1::SettingNameOf(const zarn::PlannedControl& control) const {
   const auto index = static_cast<std::size_t>(&control - doc_.Plan().controls.data());
   return QString::fromStdString(zarn::SettingName(doc_.Plan(), index));
-}
-
-bool TForm1::TakeStep(const zarn::Outcome& outcome, std::size_t stepsBefore) {
-  if (!outcome) {
-    Refused(outcome, nullptr);
-    return false;
-  }
-  // A step that changed no byte is none.
-  if (doc_.StepsDone() == stepsBefore || doc_.NextUndo() == nullptr) return true;
-  history_->push(new zarn::ImageEditCommand(
-      QString::fromStdString(doc_.NextUndo()->name), doc_,
-      [this](const zarn::BytePatch& changed) { ShowImageBytes(changed); }));
-  return true;
 }
 
 void TForm1::Refused(const zarn::Outcome& outcome, const zarn::PlannedControl* control) {
@@ -150,11 +115,10 @@ bool TForm1::MayWrite(const QString& path, const QString& caption, const QString
 void TForm1::ApplyImageEdit(const QString& actionText,
                             const std::function<void(zarn::ImageBuffer&)>& edit) {
   StoreFocusedText();
-  const std::size_t before = doc_.StepsDone();
   zarn::Document::Step step = doc_.Begin(actionText.toStdString());
   zarn::Outcome done = step.Raw(edit);
   if (done) done = step.Commit();
-  TakeStep(done, before);
+  if (!done) Refused(done, nullptr);
 }
 
 void TForm1::ShowImageBytes(const zarn::BytePatch& changed) {
@@ -245,6 +209,6 @@ void TForm1::ShowChanges() {
 void TForm1::RevertSettings(const std::vector<std::size_t>& controls, const QString& actionText) {
   if (controls.empty()) return;
   StoreFocusedText();
-  const std::size_t before = doc_.StepsDone();
-  TakeStep(doc_.RevertSettings(controls, actionText.toStdString()), before);
+  const zarn::Outcome reverted = doc_.RevertSettings(controls, actionText.toStdString());
+  if (!reverted) Refused(reverted, nullptr);
 }

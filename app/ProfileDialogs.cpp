@@ -180,7 +180,6 @@ void ProfileCommands::ApplySettings1Click() {
     return;
   const std::size_t before = form_.Doc().StepsDone();
   const ProfileReport applied = ApplyProfile(form_.Doc(), profile, caption.toStdString(), true);
-  form_.TakeStep(Outcome{}, before);
   if (form_.Doc().StepsDone() != before) form_.Status().Note(AppliedText(applied, fileName));
 }
 

@@ -19,12 +19,11 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QUndoStack>
 #include <QUrl>
 #include <cstring>
 
 #include "app/CorePath.h"
-#include "app/EditHistory.h"
+#include "app/EditController.h"
 #include "app/Editing.h"
 #include "app/FindBox.h"
 #include "app/HelpMenu.h"
@@ -233,8 +232,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
 TForm1::~TForm1() {
   // The pages go before the image and settings they show: no exit event may reach them.
   exitWatcher_->Stop();
-  disconnect(focusWatch_);
-  QObject::disconnect(history_, nullptr, this, nullptr);
+  editController_.reset();
   controls_.clear();
   PageControl->Clear();
 }
@@ -337,9 +335,9 @@ void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBo
   if (seam_.showMessage) seam_.showMessage(text, caption, icon, details);
 }
 
-void TForm1::ShowImageState() {
+void TForm1::ShowImageState(bool modified) {
   const QString target = DisplayPath(doc_.Image().ImagePath());
-  status_->ShowTarget(target, !target.isEmpty() && QFileInfo::exists(target), ImageChanged());
+  status_->ShowTarget(target, !target.isEmpty() && QFileInfo::exists(target), modified);
 }
 
 QString TForm1::LastFolder() const {
@@ -351,7 +349,6 @@ QString TForm1::LastFolder() const {
 bool TForm1::ImageChanged() const { return doc_.IsModified(); }
 
 void TForm1::MarkSaved() {
-  if (history_ != nullptr) history_->setClean();
   WatchImageFile();
   if (changesPanel_ != nullptr) HistoryMoved();
 }
@@ -583,7 +580,6 @@ void TForm1::InjectEEProm1Click() {
     return;
   }
   if (!read) return;  // a file that cannot be opened is passed over
-  const std::size_t before = doc_.StepsDone();
   const zarn::Outcome injected = doc_.InjectEeprom(eeprom, "Inject EEProm");
   if (injected.refusal == zarn::Refusal::kNoEeprom)
     ShowMessage(QStringLiteral("EEProm does not fit this BIOS file"), QStringLiteral("EEProm"),
@@ -591,8 +587,6 @@ void TForm1::InjectEEProm1Click() {
   else if (!injected)
     ShowMessage(QStringLiteral("EEProm does not fit this BIOS file"), QStringLiteral("EEProm"),
                 QMessageBox::Critical, QString::fromStdString(injected.why));
-  else
-    TakeStep(injected, before);
 }
 
 void TForm1::ExtractEEprom1Click() {
@@ -627,12 +621,10 @@ void TForm1::ListChange(QObject* Sender) {
       planned->kind == zarn::ControlKind::kText)
     return;
   const int index = list->currentIndex();
-  const std::size_t before = doc_.StepsDone();
   const auto control = static_cast<std::size_t>(planned - doc_.Plan().controls.data());
   const zarn::Outcome stored = doc_.StoreChoice(control, static_cast<std::uint32_t>(index),
                                                 SettingNameOf(*planned).toStdString());
-  if (!stored) return Refused(stored, planned);
-  TakeStep(stored, before);
+  if (!stored) Refused(stored, planned);
 }
 
 void TForm1::FixedListChange(QObject* Sender) { ListChange(Sender); }
@@ -646,19 +638,14 @@ bool TForm1::StoreEdit(QLineEdit* edit) {
   if (edit == nullptr || planned == nullptr || planned->kind != zarn::ControlKind::kText ||
       !edit->isEnabled())
     return true;
-  const std::size_t before = doc_.StepsDone();
   const auto control = static_cast<std::size_t>(planned - doc_.Plan().controls.data());
   const zarn::Outcome stored =
       doc_.StoreText(control, zarn::DecodeText(zarn::StorableText(edit->text())),
                      SettingNameOf(*planned).toStdString());
-  if (!stored) {
-    Refused(stored, planned);
-  } else {
-    TakeStep(stored, before);
-  }
+  if (!stored) Refused(stored, planned);
   // Stored: what the field holds now is no typing of its own.
   edit->setModified(false);
-  UpdateUndoActions();
+  editController_->Update();
   return static_cast<bool>(stored);
 }
 
@@ -688,7 +675,7 @@ void TForm1::BuildPages(zarn::BuiltPages* built) {
     edit->setValidator(validator_);
     edit->installEventFilter(exitWatcher_);
     edit->installEventFilter(fieldKeys_);
-    connect(edit, &QLineEdit::textEdited, this, [this] { UpdateUndoActions(); });
+    connect(edit, &QLineEdit::textEdited, this, [this] { editController_->Update(); });
   };
   wiring.textFull = [this](QLineEdit* edit, int maxLength) {
     const zarn::PlannedControl* planned = PlannedOf(edit);
@@ -727,8 +714,7 @@ void TForm1::LoadBios(const QString& path) {
   // A name with no file behind it becomes the target of "Save BIOS" (the status bar says so);
   // a file that is there but cannot be read changes nothing, and the user hears why.
   if (opened.kind != Kind::kUnreadable) {
-    // Every way on from here replaces the pages or drops them: the history goes with them.
-    history_->clear();
+    // Every way on from here replaces the pages or drops them: the history went with the read.
     controls_.clear();
     PageControl->Clear();
     MarkSaved();
@@ -826,7 +812,6 @@ TForm1::Shown TForm1::ShowSettingsData(std::vector<std::uint8_t> settings,
     // The history stays: its steps now stand on the new image.
   } else if (image != nullptr) {
     // A new image: as a load of it, with no file behind it.
-    history_->clear();
     doc_.Adopt(std::move(*loaded), std::move(next));
     MarkSaved();
   } else {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Version.h"
+#include "app/EditController.h"
 #include "app/LazyDialog.h"
 #include "app/PageBuilder.h"
 #include "document/Document.h"
@@ -28,7 +29,6 @@
 namespace Ui {
 class TForm1;
 }
-class QUndoStack;
 class QFileSystemWatcher;
 class QLineEdit;
 namespace zarn {
@@ -158,7 +158,9 @@ class TForm1 : public QMainWindow {
   zarn::ProfileCommands* Profiles() const { return profiles_; }
   // Brings the status bar in line with the image: the target of "Save BIOS" and whether the
   // image differs from it. Every command that changes the image or its file calls it.
-  void ShowImageState();
+  void ShowImageState() { ShowImageState(ImageChanged()); }
+  // The same with the image's modified state known already (the Edit controller's).
+  void ShowImageState(bool modified);
   const zarn::ImageStatus& Status() const { return *status_; }
   zarn::ImageStatus& Status() { return *status_; }
   zarn::RecentFiles& Recent() { return *recent_; }
@@ -189,13 +191,11 @@ class TForm1 : public QMainWindow {
   // tests that write bytes by hand; the document judges it as any other step.
   void ApplyImageEdit(const QString& actionText,
                       const std::function<void(zarn::ImageBuffer&)>& edit);
-  // Keeps a step the document just committed as one step of the undo history, and brings the
-  // controls in line with it; says why in the status bar when it was refused.
-  bool TakeStep(const zarn::Outcome& outcome, std::size_t stepsBefore);
   // Whether path may be written by an export or extract: not the open image's file nor the
   // settings file in use; else the user hears why.
   bool MayWrite(const QString& path, const QString& caption, const QString& failure);
-  QUndoStack& History() const { return *history_; }
+  // The Edit menu's Undo and Redo over the document's history.
+  const zarn::EditController& History() const { return *editController_; }
   // What differs between the file as loaded or last saved and the image in memory; nothing
   // while no settings are shown.
   std::optional<zarn::ImageChanges> ChangesSinceSaved();
@@ -258,9 +258,13 @@ class TForm1 : public QMainWindow {
   void SetUpEditMenu();
   // File > Export Settings... and Apply Settings..., set up where those commands live.
   void SetUpProfileCommands();
+  // After a load or new settings: the Edit menu, the status bar and the list of changes follow
+  // the image.
   void HistoryMoved();
+  // After a step, an undo or a redo: the status bar and the list of changes follow the image,
+  // which differs from the file as loaded or last saved when modified.
+  void ShowImageMoved(bool modified);
   void ForgetFieldTyping();
-  void UpdateUndoActions();
   QString SettingNameOf(const zarn::PlannedControl& control) const;
   // Brings the controls that show any of the changed bytes in line with the image.
   void ShowImageBytes(const zarn::BytePatch& changed);
@@ -285,11 +289,9 @@ class TForm1 : public QMainWindow {
   QString settingsFolder_;
   zarn::SettingsLookup lookup_;
   Seam seam_;
-  QUndoStack* history_;
   QFileSystemWatcher* fileWatch_ = nullptr;
   zarn::FieldUndoKeys* fieldKeys_;
   zarn::ChangesPanel* changesPanel_ = nullptr;
-  QMetaObject::Connection focusWatch_;
   zarn::ExitWatcher* exitWatcher_;
   zarn::SingleByteValidator* validator_;
   zarn::FindBox* findBox_;
@@ -298,4 +300,6 @@ class TForm1 : public QMainWindow {
   zarn::RecentFiles* recent_;
   // The first control that ShowImageBytes brought in line last.
   QPointer<QWidget> lastShown_;
+  // Watches doc_: it goes first, before anything it shows.
+  std::unique_ptr<zarn::EditController> editController_;
 };

@@ -81,6 +81,7 @@ FileStatus Document::ReadImage(const std::string& path) {
   wroteBeforeBlock_ = false;
   DropSettings();
   MarkSaved(image_.ReadIdentity());
+  Moved(HistoryMove::kReset);
   return read;
 }
 
@@ -147,6 +148,7 @@ void Document::Adopt(ImageBuffer image, SettingsFile settings, std::string setti
   MarkSaved(IdentityOf(image_.ImagePath()));
   settings_ = std::move(settings);
   SettingsLoaded(std::move(settingsPath));
+  Moved(HistoryMove::kReset);
 }
 
 Outcome Document::AdoptKeepingSteps(ImageBuffer& image, SettingsFile& settings,
@@ -172,6 +174,7 @@ Outcome Document::AdoptKeepingSteps(ImageBuffer& image, SettingsFile& settings,
   checksumFixed_ = BytePatch();
   settings_ = std::move(settings);
   SettingsLoaded(std::move(settingsPath));
+  Moved(HistoryMove::kReset);
   return {};
 }
 
@@ -253,6 +256,7 @@ ImageBuffer Document::Release() {
   DropSettings();
   steps_.clear();
   done_ = 0;
+  Moved(HistoryMove::kReset);
   return std::move(image_);
 }
 
@@ -583,6 +587,22 @@ void Document::Push(std::string name, BytePatch patch) {
   steps_.push_back({std::move(name), std::move(patch)});
   done_ = steps_.size();
   FollowBytes(steps_.back().patch);
+  Moved(HistoryMove::kStep, &steps_.back().patch);
+}
+
+std::size_t Document::WatchHistory(HistoryWatcher watcher) {
+  watchers_.emplace_back(++lastWatch_, std::move(watcher));
+  return lastWatch_;
+}
+
+void Document::Unwatch(std::size_t watch) {
+  std::erase_if(watchers_, [watch](const auto& w) { return w.first == watch; });
+}
+
+void Document::Moved(HistoryMove::Kind kind, const BytePatch* patch) {
+  // A copy: a watcher may stop watching, or add another, while it is told.
+  const auto watchers = watchers_;
+  for (const auto& [watch, watcher] : watchers) watcher({kind, patch});
 }
 
 const BytePatch* Document::Undo() {
@@ -590,6 +610,7 @@ const BytePatch* Document::Undo() {
   const BytePatch& patch = steps_[--done_].patch;
   patch.Undo(image_);
   FollowBytes(patch);
+  Moved(HistoryMove::kUndo, &patch);
   return &patch;
 }
 
@@ -598,6 +619,7 @@ const BytePatch* Document::Redo() {
   const BytePatch& patch = steps_[done_++].patch;
   patch.Redo(image_);
   FollowBytes(patch);
+  Moved(HistoryMove::kRedo, &patch);
   return &patch;
 }
 

@@ -236,6 +236,22 @@ class Document {
 
   // Steps done, and the last step committed (null before the first).
   std::size_t StepsDone() const { return done_; }
+  // Steps held, done and undone.
+  std::size_t StepCount() const { return steps_.size(); }
+
+  // How the history moved: a step was committed, undone or redone (patch: the bytes it changed,
+  // the plan already following them), or the history began afresh or now stands on another
+  // image (a load, Adopt, AdoptKeepingSteps, Release; patch is null).
+  struct HistoryMove {
+    enum Kind { kStep, kUndo, kRedo, kReset };
+    Kind kind;
+    const BytePatch* patch;
+  };
+  using HistoryWatcher = std::function<void(const HistoryMove&)>;
+  // Calls watcher after every move of the history, until Unwatch is given the number returned.
+  // A watcher reads the document; it starts no step of its own.
+  std::size_t WatchHistory(HistoryWatcher watcher);
+  void Unwatch(std::size_t watch);
   const HistoryStep* LastStep() const { return steps_.empty() ? nullptr : &steps_.back(); }
 
   // --- What changed since saved ------------------------------------------------------------
@@ -284,6 +300,7 @@ class Document {
   // The settings held are loaded from settingsPath: the pages are planned against the image.
   void SettingsLoaded(std::string settingsPath);
   void Push(std::string name, BytePatch patch);
+  void Moved(HistoryMove::Kind kind, const BytePatch* patch = nullptr);
   // The plan's values follow the image: every control whose bytes changed (a name list's also
   // when the bytes of its names did) is planned again.
   void FollowBytes(const BytePatch& changed);
@@ -316,6 +333,8 @@ class Document {
   std::int64_t identityTakenAt_ = 0;  // seconds
   std::vector<HistoryStep> steps_;
   std::size_t done_ = 0;
+  std::vector<std::pair<std::size_t, HistoryWatcher>> watchers_;
+  std::size_t lastWatch_ = 0;
   // A step wrote bytes before the setup block (the EEPROM place, an edit of raw bytes): they may
   // hold tagged blocks that the load never saw, so every later step is judged by a whole scan.
   bool wroteBeforeBlock_ = false;

@@ -169,6 +169,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SettingsFile& settings = Settings();
   static auto* docp = new Document;
   Document& doc = *docp;
+  // What a watcher of the history sees: each move's bytes, made on a copy of the image, give the
+  // image, so a view that follows them always shows what the image holds.
+  static auto* seen = new ImageBuffer;
+  [[maybe_unused]] static const std::size_t watch =
+      doc.WatchHistory([](const Document::HistoryMove& move) {
+        Check((move.patch == nullptr) == (move.kind == Document::HistoryMove::kReset));
+        if (move.kind == Document::HistoryMove::kReset)
+          *seen = docp->Image();
+        else if (move.kind == Document::HistoryMove::kUndo)
+          move.patch->Undo(*seen);
+        else
+          move.patch->Redo(*seen);
+      });
   const std::size_t body = std::min(size, kBodyBytes);
   WriteWhole(ImagePath(), BoardImage(data, body));
   if (!doc.ReadImage(ImagePath()) || !doc.FindSetupBlock()) std::abort();
@@ -381,6 +394,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(std::equal(header.begin(), header.end(), now.begin() + kBlockAt));
     Check(doc.IsModified() == !SameButChecksum(now, saved));
     Check(PlanFollows(doc));
+    Check(SameButChecksum(now, Span(seen->Data(), kImageSize)));
     Check(doc.StepsDone() == done && doc.CanUndo() == (done > 0) &&
           doc.CanRedo() == (done + 1 < states.size()));
   }

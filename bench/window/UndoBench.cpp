@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QTemporaryDir>
-#include <QUndoStack>
 #include <QtTest>
 #include <algorithm>
 #include <memory>
@@ -70,7 +69,7 @@ void BM_ListEdit(benchmark::State& state) {
     Choose(list, round++);
     Painted(state);
   }
-  state.counters["steps"] = w.form->History().count();
+  state.counters["steps"] = w.form->History().Count();
 }
 BENCHMARK(BM_ListEdit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
@@ -125,7 +124,7 @@ void BM_ListUndoRedo(benchmark::State& state) {
     QTest::keyClick(list, key.key(), key.keyboardModifiers());
     Painted(state);
   }
-  if (w.form->History().count() != (state.range(0) == 2 ? 2 : 1))
+  if (w.form->History().Count() != (state.range(0) == 2 ? 2 : 1))
     state.SkipWithError("the keys made steps of their own");
 }
 BENCHMARK(BM_ListUndoRedo)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

@@ -339,6 +339,106 @@ TEST(DocumentKeepsSteps, ANewImageTheStepsCannotStandOnIsRefused) {
   }
 }
 
+// What watches the history (the Edit menu, the controls) is told of every move once, after the
+// plan follows it, with the bytes it changed: made on a copy of the image, they give the image.
+// A refused step, a step that changes nothing, a cancelled one, an undo or redo with nothing to
+// take and a refused new image are no moves.
+TEST(DocumentRules, EveryMoveOfTheHistoryIsToldOnceWithItsBytes) {
+  Session s;
+  using Move = Document::HistoryMove;
+  struct Told {
+    Move::Kind kind;
+    std::string owner;  // what the plan showed when told
+  };
+  std::vector<Told> told;
+  ImageBuffer seen = s.doc.Image();
+  const std::size_t watch = s.doc.WatchHistory([&](const Move& move) {
+    const auto& controls = s.doc.Plan().controls;  // none after a load, until its settings
+    told.push_back({move.kind, controls.size() > s.Owner() ? std::string(controls[s.Owner()].text)
+                                                           : std::string("(no settings)")});
+    if (move.kind == Move::kReset) {
+      EXPECT_EQ(move.patch, nullptr);
+      seen = s.doc.Image();
+      return;
+    }
+    ASSERT_NE(move.patch, nullptr);
+    if (move.kind == Move::kUndo)
+      move.patch->Undo(seen);
+    else
+      move.patch->Redo(seen);
+  });
+  const auto expect = [&](std::vector<std::pair<Move::Kind, std::string>> moves) {
+    ASSERT_EQ(told.size(), moves.size());
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      EXPECT_EQ(told[i].kind, moves[i].first) << i;
+      EXPECT_EQ(told[i].owner, moves[i].second) << i;
+    }
+    EXPECT_TRUE(std::equal(seen.Data(), seen.Data() + kImageSize, s.doc.Image().Data()));
+    told.clear();
+  };
+
+  ASSERT_TRUE(s.doc.StoreText(s.Owner(), "Bench", "Owner"));
+  expect({{Move::kStep, "Bench"}});
+  ASSERT_TRUE(s.doc.StoreText(s.Owner(), "Bench", "Owner"));
+  EXPECT_FALSE(s.doc.StoreText(s.Owner(), std::string(17, 'x'), "Owner"));
+  {
+    Document::Step step = s.doc.Begin("Owner");
+    ASSERT_TRUE(step.Type(s.Owner(), "Other"));
+    step.Cancel();
+  }
+  ASSERT_TRUE(s.doc.InjectEeprom(TagBefore(s.bytes, 'A'), "Inject EEProm"));
+  EXPECT_FALSE(s.doc.StoreText(s.Owner(), "A", "Owner"));  // a load would take the tagged block
+  expect({{Move::kStep, "Bench"}});
+
+  ASSERT_TRUE(s.doc.Undo());
+  ASSERT_TRUE(s.doc.Undo());
+  EXPECT_FALSE(s.doc.Undo());
+  ASSERT_TRUE(s.doc.Redo());
+  expect({{Move::kUndo, "Bench"}, {Move::kUndo, ""}, {Move::kRedo, "Bench"}});
+
+  // A new image: refused, nothing moves; kept, the steps stand on it.
+  const auto adopt = [&](const Bytes& made) {
+    ImageBuffer next;
+    next.LoadBytes(ByteView(made.data(), made.size()));
+    next.FindSetupBlock();
+    SettingsFile settings = s.settings;
+    return s.doc.AdoptKeepingSteps(next, settings);
+  };
+  EXPECT_FALSE(adopt(test::MakeImage(kImageSize, kBlockAt, kBlockId + 1, 0x200)));
+  expect({});
+  ASSERT_TRUE(adopt(s.bytes));
+  expect({{Move::kReset, "Bench"}});
+  ASSERT_TRUE(s.doc.Redo());
+  expect({{Move::kRedo, "Bench"}});
+
+  // A load: the file that is not there changes nothing, the one that is starts afresh.
+  EXPECT_FALSE(s.doc.ReadImage(s.dir.File("gone.bin")));
+  expect({});
+  ASSERT_TRUE(s.doc.ReadImage(s.path));
+  expect({{Move::kReset, "(no settings)"}});
+
+  // A watcher that stops watching while it is told: the others are told of that move still, and
+  // nobody of the next.
+  ASSERT_TRUE(s.doc.FindSetupBlock());
+  s.doc.AdoptSettings(s.settings, s.dir.File("settings.dat"));
+  seen = s.doc.Image();
+  int second = 0;
+  std::size_t other = 0;
+  other = s.doc.WatchHistory([&](const Move&) {
+    s.doc.Unwatch(watch);
+    s.doc.Unwatch(other);
+    ++second;
+  });
+  const std::size_t third = s.doc.WatchHistory([&](const Move&) { ++second; });
+  ASSERT_TRUE(s.doc.StoreText(s.Owner(), "Bench", "Owner"));
+  expect({{Move::kStep, "Bench"}});
+  EXPECT_EQ(second, 2);
+  s.doc.Unwatch(third);
+  ASSERT_TRUE(s.doc.Undo());
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(second, 2);
+}
+
 // A file the document was told it is shown from is refused as an output, as the settings file
 // in use is, under any name that reaches it; other files are not.
 TEST(DocumentRules, AnInputIsNoOutput) {

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTabBar>
-#include <QUndoStack>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -236,7 +235,7 @@ void EditingTest::theWheelChangesOnlyAFocusedList() {
     QCOMPARE(list->currentIndex(), start);
     QCOMPARE(NumberAt(*l.w, field), std::uint32_t(start));
     QCOMPARE(QApplication::focusWidget(), edit);
-    QCOMPARE(l.w->History().count(), 0);
+    QCOMPARE(l.w->History().Count(), 0);
     QVERIFY(!l.w->ImageChanged());
     // Nor does a real wheel give it the focus on the way.
     QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
@@ -245,7 +244,7 @@ void EditingTest::theWheelChangesOnlyAFocusedList() {
     QVERIFY(Wheel(list, 1));
     QCOMPARE(list->currentIndex(), start + 1);
     QCOMPARE(NumberAt(*l.w, field), std::uint32_t(start + 1));
-    QCOMPARE(l.w->History().count(), 1);
+    QCOMPARE(l.w->History().Count(), 1);
     l.w->Undo1->trigger();
     QCOMPARE(list->currentIndex(), start);
     QCOMPARE(NumberAt(*l.w, field), std::uint32_t(start));

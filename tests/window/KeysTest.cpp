@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QUndoStack>
 #include <QtTest>
 
 #include "WindowFixture.h"
@@ -137,7 +136,7 @@ class KeysTest : public QObject {
     QCOMPARE(b.Control<QComboBox>("Main / Quiet boot")->currentText(), QStringLiteral("On"));
     QCOMPARE(b.Control<QComboBox>("Main / Boot delay")->currentText(), QStringLiteral("None"));
     QCOMPARE(b.Control<QLineEdit>("Main / Owner name")->text(), QStringLiteral("Bench"));
-    QCOMPARE(b.w->History().count(), 0);
+    QCOMPARE(b.w->History().Count(), 0);
   }
 
   // Plain Page Down is still the list's own key.
@@ -182,7 +181,7 @@ class KeysTest : public QObject {
     QCOMPARE(b.Control<QLineEdit>("Main / Asset tag")->text(), QStringLiteral("A1"));
     QCOMPARE(b.Control<QComboBox>("Main / Quiet boot")->currentText(), QStringLiteral("On"));
     QCOMPARE(b.NumberAt(kQuietAt), 1u);
-    QCOMPARE(b.w->History().count(), 0);
+    QCOMPARE(b.w->History().Count(), 0);
   }
 
   // Entered by its letter, a text field selects its text, as with Tab: typing replaces it.

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
-#include <QUndoStack>
 #include <QtTest>
 #include <atomic>
 #include <chrono>
@@ -407,7 +406,7 @@ void PreviewTest::keepsEditsOnANewImageOfTheSameBlock() {
   QCOMPARE(w.PageControl->widget(1)->findChild<QComboBox*>(), mode);
   QCOMPARE(mode->currentText(), QStringLiteral("Legacy"));
   QVERIFY(w.ImageChanged());
-  QCOMPARE(w.History().count(), 2);
+  QCOMPARE(w.History().Count(), 2);
   QVERIFY(f.dropQuestions.empty());
   QCOMPARE(w.ChangeLines(), (QStringList{QStringLiteral("Main / Owner: Bench 4 \u2192 Typed"),
                                          QStringLiteral("Boot / Boot mode: UEFI \u2192 Legacy"),
@@ -457,7 +456,7 @@ void PreviewTest::asksBeforeDroppingEditsItCannotKeep() {
   QCOMPARE(w.PageControl->count(), 2);
   QCOMPARE(owner->text(), QStringLiteral("Typed"));
   QVERIFY(w.ImageChanged());
-  QCOMPARE(w.History().count(), 1);
+  QCOMPARE(w.History().Count(), 1);
   QCOMPARE(preview.BarLines().constLast(),
            desc + QStringLiteral(": its changes were not taken, so that the edits made here stay "
                                  "(the image it makes now cannot keep them: %1); save it again "
@@ -466,7 +465,7 @@ void PreviewTest::asksBeforeDroppingEditsItCannotKeep() {
   // The edits still go on as before.
   owner->setText(QStringLiteral("Typed 2"));
   w.EditExit(owner);
-  QCOMPARE(w.History().count(), 2);
+  QCOMPARE(w.History().Count(), 2);
 
   // Saved again, unchanged: asked again. Now the edits go for the new image.
   f.dropAnswers.push_back(true);
@@ -476,7 +475,7 @@ void PreviewTest::asksBeforeDroppingEditsItCannotKeep() {
   QCOMPARE(w.PageControl->count(), 3);
   QCOMPARE(w.PageControl->widget(0)->findChild<QLineEdit*>()->text(), QStringLiteral("Bench 3"));
   QVERIFY(!w.ImageChanged());
-  QCOMPARE(w.History().count(), 0);
+  QCOMPARE(w.History().Count(), 0);
   QCOMPARE(preview.BarLines(),
            QStringList{desc + QStringLiteral(": no mistakes; 3 pages, 5 controls")});
 }

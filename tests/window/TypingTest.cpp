@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QUndoStack>
 #include <QtTest>
 
 #include "WindowFixture.h"
@@ -247,7 +246,7 @@ void TypingTest::backFromTheMenuBarTheFieldIsStillBeingEdited() {
   QTRY_COMPARE(QApplication::focusWidget(), t.owner);
   QTest::keyClicks(t.owner, "-Smith");
   QTest::keyClick(t.owner, Qt::Key_Tab);
-  QCOMPARE(t.w->History().count(), 1);
+  QCOMPARE(t.w->History().Count(), 1);
   Press(QKeySequence::Save);
   QCOMPARE(t.f.Read(t.path), Saved("Ann Lee-Smith"));
 }

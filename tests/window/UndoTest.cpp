@@ -7,12 +7,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QUndoStack>
 #include <QtTest>
 
 #include "ShownMenus.h"
 #include "WindowFixture.h"
 #include "app/ChangesPanel.h"
+#include "app/StatusBar.h"
 #include "image/Fields.h"
 
 using namespace zarn;
@@ -142,7 +142,7 @@ class UndoTest : public QObject {
     names.push_back(QStringLiteral("Apply profile"));
     QCOMPARE(first->itemText(0), QStringLiteral("Tape disk"));
     QCOMPARE(mode->currentText(), QStringLiteral("UEFI, then legacy"));
-    QCOMPARE(w.History().count(), 5);
+    QCOMPARE(w.History().Count(), 5);
     for (std::size_t i = 1; i < states.size(); ++i) QVERIFY(!(states[i] == states[i - 1]));
 
     // Back to the load with Ctrl+Z, then forward again with the redo key, from a list: each
@@ -181,7 +181,7 @@ class UndoTest : public QObject {
     PressUndo();
     QCOMPARE(device1->text(), QStringLiteral("SATA disk"));
     QCOMPARE(Differs(Snapshot(w), chosen), "same");
-    QCOMPARE(w.History().count(), 1);
+    QCOMPARE(w.History().Count(), 1);
     // Nothing left to take back in the field: the window's history takes the list choice back.
     PressUndo();
     QCOMPARE(mode->currentText(), QStringLiteral("UEFI"));
@@ -227,6 +227,27 @@ class UndoTest : public QObject {
     QVERIFY(!w.ImageChanged());
   }
 
+  // A part of the window that writes through the document alone (as Apply Settings does) needs
+  // to tell nobody: its step is shown, named in the Edit menu and taken back like any other.
+  void aStepMadeOnTheDocumentIsShownAndUndoneAsAnyOther() {
+    WindowFixture f;
+    LoadDemo(f);
+    TForm1& w = f.Window();
+    auto* mode = qobject_cast<QComboBox*>(Control(w, "Boot / Boot mode"));
+    QVERIFY(mode);
+    const int loaded = mode->currentIndex();
+    std::size_t control = 0;
+    while (w.ControlOf(w.Plan().controls[control].record) != mode) ++control;
+    QVERIFY(w.Doc().StoreChoice(control, loaded == 0 ? 1 : 0, "Boot / Boot mode"));
+    QCOMPARE(mode->currentIndex(), loaded == 0 ? 1 : 0);
+    QCOMPARE(w.Undo1->text(), QStringLiteral("Undo Boot / Boot mode"));
+    QVERIFY(w.Status().ModifiedShown());
+    w.Undo1->trigger();
+    QCOMPARE(mode->currentIndex(), loaded);
+    QVERIFY(!w.ImageChanged() && !w.Status().ModifiedShown());
+    QCOMPARE(w.Redo1->text(), QStringLiteral("Redo Boot / Boot mode"));
+  }
+
   void undoBackToTheSavedStateLeavesNothingToAskAndALoadClearsTheHistory() {
     WindowFixture f;
     const QString path = LoadDemo(f);
@@ -266,14 +287,14 @@ class UndoTest : public QObject {
     f.saveAnswers.push_back(QMessageBox::Discard);
     f.answers.push_back({true, path});
     w.LoadBIOS1Click();
-    QCOMPARE(w.History().count(), 0);
+    QCOMPARE(w.History().Count(), 0);
     QVERIFY(!w.Undo1->isEnabled() && !w.Redo1->isEnabled());
     QTest::keyClick(qobject_cast<QComboBox*>(Control(w, "Boot / Boot mode")), Qt::Key_Down);
-    QCOMPARE(w.History().count(), 1);
+    QCOMPARE(w.History().Count(), 1);
     f.saveAnswers.push_back(QMessageBox::Discard);
     f.answers.push_back({true, f.PutImage(QStringLiteral("junk.bin"), Bytes(4096, 0))});
     w.LoadBIOS1Click();
-    QCOMPARE(w.History().count(), 0);
+    QCOMPARE(w.History().Count(), 0);
   }
 
   void theListOfChangesFollowsEditsShowsAChangeAndRevertsIt() {
@@ -321,7 +342,7 @@ class UndoTest : public QObject {
     QCOMPARE(Differs(Snapshot(w), loaded), "same");
     QVERIFY(panel->Lines().isEmpty());
     QVERIFY(!w.ImageChanged());
-    QCOMPARE(w.History().count(), 3);
+    QCOMPARE(w.History().Count(), 3);
     w.Undo1->trigger();
     QCOMPARE(Differs(Snapshot(w), edited), "same");
   }
