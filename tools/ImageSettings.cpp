@@ -8,13 +8,13 @@
 #include <cstring>
 #include <set>
 
+#include "description/Descriptions.h"
 #include "image/Fields.h"
 #include "image/Hex.h"
 #include "image/SetupHeader.h"
 #include "settings/Profile.h"
 #include "settings/SettingValue.h"
 #include "settings/Text1252.h"
-#include "tools/SettingsTool.h"
 
 namespace zarn::tool {
 namespace {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ToolTestSupport.h"
-#include "tools/Learn.h"
+#include "description/Learn.h"
 
 namespace zarn {
 namespace {
