@@ -14,10 +14,10 @@
 #include "app/FindBox.h"
 #include "app/PageBuilder.h"
 #include "app/Unit1.h"
+#include "description/Descriptions.h"
 #include "image/FileIo.h"
 #include "image/Limits.h"
 #include "settings/PagePlan.h"
-#include "tools/SettingsTool.h"
 
 namespace zarn {
 namespace {

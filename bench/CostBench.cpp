@@ -19,14 +19,14 @@
 
 #include "Builders.h"
 #include "TempDir.h"
+#include "description/Descriptions.h"
+#include "description/Learn.h"
 #include "document/ProfileApply.h"
 #include "image/ImageBuffer.h"
 #include "settings/PagePlan.h"
 #include "settings/Profile.h"
 #include "settings/SettingsFile.h"
 #include "tools/ImageSettings.h"
-#include "tools/Learn.h"
-#include "tools/SettingsTool.h"
 
 namespace {
 

@@ -6,28 +6,12 @@
 #include <optional>
 #include <unordered_map>
 
+#include "document/StepWriter.h"
 #include "image/Fields.h"
 #include "settings/PagePlan.h"
 
 namespace zarn {
 namespace {
-
-class StepWriter : public SettingWriter {
- public:
-  explicit StepWriter(Document::Step& step) : step_(step) {}
-  std::optional<std::string> Choose(std::size_t control, std::uint32_t index) override {
-    Outcome done = step_.Choose(control, index);
-    return done ? std::nullopt : std::optional<std::string>(std::move(done.why));
-  }
-  std::optional<std::string> Type(std::size_t control, std::string_view utf8) override {
-    Outcome done = step_.Type(control, utf8);
-    return done ? std::nullopt : std::optional<std::string>(std::move(done.why));
-  }
-  void Keep(std::size_t control) override { step_.Keep(control); }
-
- private:
-  Document::Step& step_;
-};
 
 // A setting's result as a conflict with the profile's setting other.
 ProfileResult Conflicted(ProfileResult r, const std::string& other) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Builders.h"
-#include "tools/Learn.h"
+#include "description/Learn.h"
 
 namespace {
 

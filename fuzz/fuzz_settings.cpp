@@ -12,14 +12,12 @@
 #include <vector>
 
 #include "Builders.h"
+#include "description/Descriptions.h"
 #include "eeprom/Eeprom.h"
 #include "image/Fields.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
-#ifdef ZARN_FUZZ_WITH_TOOL
-#include "tools/SettingsTool.h"
-#endif
 
 namespace {
 
@@ -159,9 +157,8 @@ void BuildEditRefresh(ImageBuffer& image, const SettingsFile& s, Written& writte
   if (sink == 0xFFFFFFFFFFFFull) std::abort();  // keeps the reads from being optimised away
 }
 
-#ifdef ZARN_FUZZ_WITH_TOOL
-// The settings tool on the same bytes: dump and check never fail on them, every dump compiles,
-// and the compiled dump dumps and compiles to itself.
+// The description library on the same bytes: dump and check never fail on them, every dump
+// compiles, and the compiled dump dumps and compiles to itself.
 void DumpAndCheck(ByteView bytes, bool valid, ByteView image) {
   const auto plain = tool::Check(bytes);
   const auto withImage = tool::Check(bytes, &image);
@@ -183,7 +180,6 @@ void DumpAndCheck(ByteView bytes, bool valid, ByteView image) {
   const tool::CompileResult second = tool::Compile(again.text);
   if (!second.ok() || second.bytes != first.bytes) std::abort();
 }
-#endif
 
 }  // namespace
 
@@ -207,8 +203,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::memcpy(image->Bytes().data() + w.imageOffset, pristine.data() + w.imageOffset, w.size);
   }
 
-#ifdef ZARN_FUZZ_WITH_TOOL
   DumpAndCheck(bytes, valid, image->Loaded());
-#endif
   return 0;
 }

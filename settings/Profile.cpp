@@ -196,61 +196,6 @@ std::string QuotedList(const std::vector<std::string>& names, std::string_view j
   return out;
 }
 
-void ApplyText(const ImageBuffer& image, const SettingsFile& settings, const PlannedControl& c,
-               std::size_t control, SettingWriter& writer, ProfileResult& r) {
-  const auto now = GetText(image, settings.Data(), c.field);
-  if (now && DecodeText(now->substr(0, kMaxEditLength)) == r.value) {
-    if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kAlreadySo;
-    writer.Keep(control);
-    return;
-  }
-  auto refuse = [&](std::string why) {
-    r.outcome = ProfileOutcome::kDoesNotFit;
-    r.why = std::move(why);
-  };
-  // Whether the field takes a text is the writer's to judge, on the bytes as they are now: a
-  // setting written before may have changed it since the plan was made.
-  if (auto why = writer.Type(control, r.value)) return refuse(std::move(*why));
-  if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kSet;
-}
-
-void ApplyChoice(const ImageBuffer& image, const SettingsFile& settings, const PlannedControl& c,
-                 std::size_t control, SettingWriter& writer, ProfileResult& r) {
-  // A list whose choice cannot be stored at all is told before its value is looked for, in the
-  // writer's words.
-  if (!c.place || !c.place->IsNumber()) {
-    r.outcome = ProfileOutcome::kDoesNotFit;
-    r.why = writer.Choose(control, 0).value_or(std::string());
-    return;
-  }
-  std::vector<std::string> shown;
-  const std::vector<std::string_view> items =
-      c.kind == ControlKind::kNameList ? NameListItems(c, settings, image) : c.items;
-  shown.reserve(items.size());
-  for (std::string_view item : items) shown.push_back(DecodeText(item));
-  const auto selection = ListSelection(c, shown.size(), settings, image);
-  const bool same = selection ? shown[*selection] == r.value : r.value.empty();
-  const ChoiceMatch match = same ? ChoiceMatch::Of(ChoiceMatch::Kind::kFound, selection.value_or(0))
-                                 : MatchChoice(shown, r.value);
-  if (match.kind != ChoiceMatch::Kind::kFound) {
-    r.outcome = ProfileOutcome::kNotOffered;
-    r.names = std::move(shown);
-    if (match.kind == ChoiceMatch::Kind::kSeveral) r.why = "it names more than one choice";
-    return;
-  }
-  if (same || selection == match.index) {
-    if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kAlreadySo;
-    writer.Keep(control);
-    return;
-  }
-  if (auto why = writer.Choose(control, match.index)) {
-    r.outcome = ProfileOutcome::kDoesNotFit;
-    r.why = std::move(*why);
-    return;
-  }
-  if (r.outcome != ProfileOutcome::kMoved) r.outcome = ProfileOutcome::kSet;
-}
-
 std::string Trimmed(std::string_view s) {
   return std::string(s.substr(0, s.find_last_not_of(' ') + 1));
 }
@@ -547,11 +492,28 @@ ProfileTargets FindProfileSettings(const ImageBuffer& image, const PagePlan& pla
 void ApplyProfileSetting(const ImageBuffer& image, const SettingsFile& settings,
                          const PagePlan& plan, std::size_t control, SettingWriter& writer,
                          ProfileResult& result) {
-  const PlannedControl& c = plan.controls[control];
-  if (c.kind == ControlKind::kText)
-    ApplyText(image, settings, c, control, writer, result);
-  else
-    ApplyChoice(image, settings, c, control, writer, result);
+  const ShownValueResult set =
+      SetShownValue(image, settings, plan, control, result.value, writer, /*keepWhatIsSo=*/true);
+  using Kind = ShownValueResult::Kind;
+  switch (set.kind) {
+    case Kind::kWritten:
+    case Kind::kAlreadySo:
+      // A setting found by a name it had before keeps that outcome, which tells the name.
+      if (result.outcome != ProfileOutcome::kMoved)
+        result.outcome =
+            set.kind == Kind::kWritten ? ProfileOutcome::kSet : ProfileOutcome::kAlreadySo;
+      break;
+    case Kind::kNotOffered:
+      result.outcome = ProfileOutcome::kNotOffered;
+      result.names = set.choices;
+      if (set.match.kind == ChoiceMatch::Kind::kSeveral)
+        result.why = "it names more than one choice";
+      break;
+    case Kind::kRefused:
+      result.outcome = ProfileOutcome::kDoesNotFit;
+      result.why = set.why;
+      break;
+  }
 }
 
 ProfileReport ApplyProfile(const ImageBuffer& image, const SettingsFile& settings,

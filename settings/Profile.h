@@ -28,6 +28,7 @@
 #include "image/ImageBuffer.h"
 #include "image/Limits.h"
 #include "settings/PagePlan.h"
+#include "settings/SettingValue.h"
 #include "settings/SettingsFile.h"
 
 namespace zarn {
@@ -118,20 +119,6 @@ struct ProfileReport {
   std::optional<std::string> refused;
   bool AllApplied() const;
   std::size_t Count(ProfileOutcome outcome) const;
-};
-
-// Where a profile's values are written: a step of the open document, which refuses what may
-// not be written. Each call gives nothing when the value was written, else why not.
-class SettingWriter {
- public:
-  virtual std::optional<std::string> Choose(std::size_t control, std::uint32_t index) = 0;
-  virtual std::optional<std::string> Type(std::size_t control, std::string_view utf8) = 0;
-  // The control holds the profile's value already: nothing is written, but its bytes count as
-  // given that value, so that another setting that would change them is a conflict.
-  virtual void Keep(std::size_t control) = 0;
-
- protected:
-  ~SettingWriter() = default;
 };
 
 // Finds every setting of the profile in plan (the plan of settings against image) and writes

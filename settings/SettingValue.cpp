@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "image/Fields.h"
 #include "settings/Text1252.h"
 
 namespace zarn {
@@ -63,6 +64,84 @@ std::optional<std::string> WhyUnstorable(std::string_view utf8) {
     }
   }
   return std::nullopt;
+}
+
+namespace {
+
+ShownValueResult Refused(std::optional<std::string> why) {
+  ShownValueResult r;
+  if (why) {
+    r.kind = ShownValueResult::Kind::kRefused;
+    r.why = std::move(*why);
+  }
+  return r;
+}
+
+ShownValueResult Kept(SettingWriter& writer, std::size_t control) {
+  writer.Keep(control);
+  ShownValueResult r;
+  r.kind = ShownValueResult::Kind::kAlreadySo;
+  return r;
+}
+
+ShownValueResult SetText(const ImageBuffer& image, const SettingsFile& settings,
+                         const PlannedControl& c, std::size_t control, std::string_view value,
+                         SettingWriter& writer, bool keepWhatIsSo) {
+  if (keepWhatIsSo) {
+    const auto now = GetText(image, settings.Data(), c.field);
+    if (now && DecodeText(now->substr(0, kMaxEditLength)) == value) return Kept(writer, control);
+  }
+  // Whether the field takes the text is the writer's to judge, on the bytes as they are now: a
+  // setting written before may have changed it since the plan was made.
+  return Refused(writer.Type(control, value));
+}
+
+ShownValueResult SetChoice(const ImageBuffer& image, const SettingsFile& settings,
+                           const PlannedControl& c, std::size_t control, std::string_view value,
+                           SettingWriter& writer, bool keepWhatIsSo) {
+  // A list whose choice cannot be stored at all is told before its value is looked for, in the
+  // writer's words.
+  if (!c.place || !c.place->IsNumber()) {
+    ShownValueResult r;
+    r.kind = ShownValueResult::Kind::kRefused;
+    r.why = writer.Choose(control, 0).value_or(std::string());
+    return r;
+  }
+  if (auto why = writer.WhyNoChoice(control)) return Refused(std::move(why));
+  // A name list offers the names the image holds now, those written before included.
+  const std::vector<std::string_view> items =
+      c.kind == ControlKind::kNameList ? NameListItems(c, settings, image) : c.items;
+  std::vector<std::string> shown;
+  shown.reserve(items.size());
+  for (std::string_view item : items) shown.push_back(DecodeText(item));
+  std::optional<std::uint32_t> selection;
+  bool same = false;
+  if (keepWhatIsSo) {
+    selection = ListSelection(c, shown.size(), settings, image);
+    same = selection ? shown[*selection] == value : value.empty();
+  }
+  const ChoiceMatch match = same ? ChoiceMatch::Of(ChoiceMatch::Kind::kFound, selection.value_or(0))
+                                 : MatchChoice(shown, value);
+  if (match.kind != ChoiceMatch::Kind::kFound) {
+    ShownValueResult r;
+    r.kind = ShownValueResult::Kind::kNotOffered;
+    r.match = match;
+    r.choices = std::move(shown);
+    return r;
+  }
+  if (keepWhatIsSo && (same || selection == match.index)) return Kept(writer, control);
+  return Refused(writer.Choose(control, match.index));
+}
+
+}  // namespace
+
+ShownValueResult SetShownValue(const ImageBuffer& image, const SettingsFile& settings,
+                               const PagePlan& plan, std::size_t control, std::string_view value,
+                               SettingWriter& writer, bool keepWhatIsSo) {
+  const PlannedControl& c = plan.controls[control];
+  if (c.kind == ControlKind::kText)
+    return SetText(image, settings, c, control, value, writer, keepWhatIsSo);
+  return SetChoice(image, settings, c, control, value, writer, keepWhatIsSo);
 }
 
 }  // namespace zarn

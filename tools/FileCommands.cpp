@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "description/Descriptions.h"
 #include "image/FileIo.h"
 #include "image/Hex.h"
 #include "image/ImageBuffer.h"
@@ -13,7 +14,6 @@
 #include "image/PathText.h"
 #include "settings/SettingsFolders.h"
 #include "tools/Commands.h"
-#include "tools/SettingsTool.h"
 
 namespace zarn::cli {
 namespace {

@@ -8,13 +8,14 @@
 #include <cstring>
 #include <set>
 
+#include "description/Descriptions.h"
+#include "document/StepWriter.h"
 #include "image/Fields.h"
 #include "image/Hex.h"
 #include "image/SetupHeader.h"
 #include "settings/Profile.h"
 #include "settings/SettingValue.h"
 #include "settings/Text1252.h"
-#include "tools/SettingsTool.h"
 
 namespace zarn::tool {
 namespace {
@@ -28,47 +29,44 @@ std::string RecordName(const PagePlan& plan, std::size_t control) {
          RecordNamePart(c.record);
 }
 
-// The choices a list offers now: a fixed list's texts, a name list's names read afresh.
-std::vector<std::string_view> ChoicesNow(const PlannedControl& c, const SettingsFile& settings,
-                                         const ImageBuffer& image) {
-  if (c.kind == ControlKind::kNameList) return NameListItems(c, settings, image);
-  return c.items;
-}
-
-// The index of value among choices, or why there is none.
-struct Choice {
-  std::optional<std::uint32_t> index;
-  std::string problem;
-};
-Choice PickChoice(const std::vector<std::string_view>& choices, std::string_view value) {
-  std::vector<std::string> shown;
-  shown.reserve(choices.size());
-  for (std::string_view c : choices) shown.push_back(DecodeText(c));
+// Why a list took no choice for a value, in set's words.
+std::string NotOffered(const ShownValueResult& r, std::string_view value) {
   auto all = [&] {
     std::string list;
-    for (std::size_t i = 0; i < shown.size(); ++i)
-      list += (i ? ", " : "") + Quoted(shown[i]) + " (#" + std::to_string(i) + ")";
+    for (std::size_t i = 0; i < r.choices.size(); ++i)
+      list += (i ? ", " : "") + Quoted(r.choices[i]) + " (#" + std::to_string(i) + ")";
     return list;
   };
-  const ChoiceMatch match = MatchChoice(shown, value);
-  switch (match.kind) {
+  switch (r.match.kind) {
     case ChoiceMatch::Kind::kFound:
-      return {match.index, {}};
-    case ChoiceMatch::Kind::kNoChoices:
-      return {std::nullopt, "the list offers no choices"};
-    case ChoiceMatch::Kind::kSeveral: {
-      std::string which;
-      for (std::size_t k = 0; k < match.hits.size(); ++k)
-        which += (k ? " and #" : "#") + std::to_string(match.hits[k]);
-      return {std::nullopt, Quoted(value) + " is choice " + which + "; give #index"};
-    }
-    case ChoiceMatch::Kind::kOutOfRange:
-      return {std::nullopt, Quoted(value) + " is out of range: the choices are " + all()};
     case ChoiceMatch::Kind::kNotOffered:
       break;
+    case ChoiceMatch::Kind::kNoChoices:
+      return "the list offers no choices";
+    case ChoiceMatch::Kind::kSeveral: {
+      std::string which;
+      for (std::size_t k = 0; k < r.match.hits.size(); ++k)
+        which += (k ? " and #" : "#") + std::to_string(r.match.hits[k]);
+      return Quoted(value) + " is choice " + which + "; give #index";
+    }
+    case ChoiceMatch::Kind::kOutOfRange:
+      return Quoted(value) + " is out of range: the choices are " + all();
   }
-  return {std::nullopt, Quoted(value) + " is not one of the choices " + all()};
+  return Quoted(value) + " is not one of the choices " + all();
 }
+
+// set writes every value given, one already so included, and refuses a list over the header
+// before it looks at the value.
+class SetWriter : public StepWriter {
+ public:
+  SetWriter(Document::Step& step, const Document& doc) : StepWriter(step), doc_(doc) {}
+  std::optional<std::string> WhyNoChoice(std::size_t control) override {
+    return doc_.WhyReadOnly(control);
+  }
+
+ private:
+  const Document& doc_;
+};
 
 }  // namespace
 
@@ -259,32 +257,17 @@ std::vector<std::string> ApplySettings(Document& doc,
                          " is given more than once");
       continue;
     }
-    Outcome written;
-    switch (c.kind) {
-      case ControlKind::kLabel:
-        written = Outcome::Refused(Refusal::kNotASetting, "a label, not a setting");
-        break;
-      case ControlKind::kFixedList:
-      case ControlKind::kNameList: {
-        if (!c.place || !c.place->IsNumber()) {
-          written = step.Choose(control, 0);  // refused, with its reason
-          break;
-        }
-        if (auto readOnly = doc.WhyReadOnly(control)) {
-          written = Outcome::Refused(Refusal::kHeader, *readOnly);
-          break;
-        }
-        // A name list offers the names the image holds now, those set earlier included.
-        const Choice choice = PickChoice(ChoicesNow(c, doc.Settings(), doc.Image()), value);
-        written = choice.index ? step.Choose(control, *choice.index)
-                               : Outcome::Refused(Refusal::kNotASetting, choice.problem);
-        break;
-      }
-      case ControlKind::kText:
-        written = step.Type(control, value);
-        break;
+    if (c.kind == ControlKind::kLabel) {
+      problems.push_back(label + ": a label, not a setting");
+      continue;
     }
-    if (!written) problems.push_back(label + ": " + written.why);
+    SetWriter writer(step, doc);
+    const ShownValueResult set = SetShownValue(doc.Image(), doc.Settings(), plan, control, value,
+                                               writer, /*keepWhatIsSo=*/false);
+    if (set.kind == ShownValueResult::Kind::kNotOffered)
+      problems.push_back(label + ": " + NotOffered(set, value));
+    else if (set.kind == ShownValueResult::Kind::kRefused)
+      problems.push_back(label + ": " + set.why);
   }
   for (const auto& [a, b] : step.Conflicts())
     problems.push_back(Quoted(SettingName(plan, a)) + " and " + Quoted(SettingName(plan, b)) +

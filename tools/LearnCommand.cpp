@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "description/Learn.h"
 #include "image/FileIo.h"
 #include "image/Hex.h"
 #include "image/Limits.h"
@@ -14,7 +15,6 @@
 #include "settings/PagePlan.h"
 #include "settings/Text1252.h"
 #include "tools/Commands.h"
-#include "tools/Learn.h"
 
 namespace zarn::cli {
 namespace {

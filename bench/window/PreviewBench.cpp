@@ -16,7 +16,7 @@
 #include "BoardFiles.h"
 #include "app/Preview.h"
 #include "app/Unit1.h"
-#include "tools/SettingsTool.h"
+#include "description/Descriptions.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The layers of the source tree, checked on every test run: the core folders (image/, settings/,
 // eeprom/, document/) include no Qt header and nothing of the window or the command line; within
 // the core a layer includes only the layers below it (image, then settings and eeprom, then the
-// document), as the build's libraries link them; and no two parts
+// document), as the build's libraries link them; the description library (description/) above
+// the core includes no Qt header either, and nothing of the window or the command line; the
+// window (app/) includes nothing of the command line (tools/); and no two parts
 // of the project need each other: a part is a header with its source file (Unit1.h and
 // Unit1.cpp), and a part needs every part whose files one of its own files includes.
 //
@@ -21,8 +23,20 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kCoreFolders[] = {"image", "settings", "eeprom", "document"};
-const char* const kScannedFolders[] = {"app",   "image", "settings", "eeprom", "document",
-                                       "tools", "tests", "bench",    "fuzz"};
+const char* const kScannedFolders[] = {"app",         "image", "settings", "eeprom", "document",
+                                       "description", "tools", "tests",    "bench",  "fuzz"};
+
+// Folders above the core that may not include from some others, and why the arrow is refused.
+struct Refused {
+  const char* from;
+  const char* to;
+  const char* why;
+};
+const Refused kRefused[] = {
+    {"description", "app", "the description library includes the window's"},
+    {"description", "tools", "the description library includes the command line's"},
+    {"app", "tools", "the window includes the command line's"},
+};
 
 // The core's layers, lowest first; a folder of the core is at one of them.
 struct Layer {
@@ -98,11 +112,13 @@ int main(int argc, char** argv) {
       if (InFolder(relative, "tests/layers")) continue;
       const bool core = std::any_of(std::begin(kCoreFolders), std::end(kCoreFolders),
                                     [&](const char* f) { return InFolder(relative, f); });
+      const bool qtFree = core || InFolder(relative, "description");
       std::set<std::string>& out = edges[partOf(relative)];
       for (const Include& inc : IncludesOf(entry.path())) {
         const std::string where = relative + ":" + std::to_string(inc.line) + ": ";
-        if (core && inc.angled && IsQtHeader(inc.name))
-          faults.push_back(where + "the core includes the Qt header <" + inc.name + ">");
+        if (qtFree && inc.angled && IsQtHeader(inc.name))
+          faults.push_back(where + (core ? "the core" : "the description library") +
+                           " includes the Qt header <" + inc.name + ">");
         if (inc.angled) continue;
         // A quoted name is the project's own when it is found from the root or beside the file.
         fs::path target;
@@ -120,6 +136,9 @@ int main(int argc, char** argv) {
         if (core && RankOf(to) > RankOf(relative))
           faults.push_back(where + "the layer of " + relative.substr(0, relative.find('/')) +
                            "/ includes \"" + to + "\", of a layer above it");
+        for (const Refused& r : kRefused)
+          if (InFolder(relative, r.from) && InFolder(to, r.to))
+            faults.push_back(where + r.why + " \"" + to + "\"");
         if (partOf(to) != partOf(relative)) out.insert(partOf(to));
       }
     }

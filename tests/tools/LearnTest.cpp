@@ -11,7 +11,7 @@
 #endif
 
 #include "ToolTestSupport.h"
-#include "tools/Learn.h"
+#include "description/Learn.h"
 
 namespace zarn {
 namespace {

@@ -14,11 +14,11 @@
 #include "Builders.h"
 #include "RunCommand.h"
 #include "TempDir.h"
+#include "description/Descriptions.h"
 #include "image/Fields.h"
 #include "image/ImageBuffer.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
-#include "tools/SettingsTool.h"
 
 namespace zarn::test {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "description/Descriptions.h"
 #include "image/ByteView.h"
 #include "image/ImageBuffer.h"
 #include "image/SetupHeader.h"
-#include "tools/SettingsTool.h"
 
 namespace zarn::tool {
 

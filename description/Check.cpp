@@ -4,13 +4,13 @@
 #include <cstring>
 #include <set>
 
+#include "description/Descriptions.h"
 #include "image/Fields.h"
 #include "image/Hex.h"
 #include "image/SetupHeader.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
-#include "tools/SettingsTool.h"
 
 namespace zarn::tool {
 namespace {

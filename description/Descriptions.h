@@ -1,6 +1,7 @@
-// The settings tool's logic: a readable TOML description of a settings file compiled into its
-// bytes, a settings file dumped back into a description, a settings file checked for what the
-// editor would stumble over, and a small image made for trying a description in the editor.
+// Descriptions, for the command line and the window's preview alike: a readable TOML
+// description of a settings file compiled into its bytes, a settings file dumped back into a
+// description, a settings file checked for what the editor would stumble over, and a small
+// image made for trying a description in the editor.
 // Nothing here touches the disk, throws, or reads outside the bytes it is given.
 #pragma once
 

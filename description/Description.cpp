@@ -1,4 +1,4 @@
-#include "tools/Description.h"
+#include "description/Description.h"
 
 #include <toml++/toml.h>
 #include <algorithm>

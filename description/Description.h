@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "tools/SettingsTool.h"
+#include "description/Descriptions.h"
 
 namespace zarn::tool {
 

@@ -3,11 +3,11 @@
 #include <map>
 #include <set>
 
+#include "description/Descriptions.h"
 #include "image/Hex.h"
 #include "settings/Profile.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
-#include "tools/SettingsTool.h"
 
 namespace zarn::tool {
 namespace {

@@ -2,11 +2,11 @@
 #include <cstring>
 #include <vector>
 
+#include "description/Description.h"
 #include "document/WriteLedger.h"
 #include "image/Fields.h"
 #include "image/SetupHeader.h"
 #include "settings/SettingsFile.h"
-#include "tools/Description.h"
 
 namespace zarn::tool {
 

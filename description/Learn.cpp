@@ -1,4 +1,4 @@
-#include "tools/Learn.h"
+#include "description/Learn.h"
 
 #include <toml++/toml.h>
 #include <algorithm>
@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "description/Description.h"
 #include "image/Fields.h"
 #include "image/Hex.h"
 #include "settings/PagePlan.h"
 #include "settings/Profile.h"
 #include "settings/Text1252.h"
-#include "tools/Description.h"
 
 namespace zarn::tool {
 namespace {

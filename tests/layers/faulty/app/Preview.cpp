@@ -1,0 +1,2 @@
+// The window reaching into the command line.
+#include "tools/Cli.h"

@@ -1,0 +1,3 @@
+// The description library reaching up into the window, with Qt.
+#include <QString>
+#include "app/Window.h"
