@@ -53,8 +53,8 @@ bool ReadComparable(const std::string& arg, const LoadedImage& intended, ReadBac
   }
   if (out.image.BlockId() != intended.image.BlockId()) {
     Fail(arg,
-         "holds setup block " + Hex(out.image.BlockId()) + ", " + Shown(intended.arg) +
-             " holds " + Hex(intended.image.BlockId()) + "; they cannot be compared",
+         "holds setup block " + Hex(out.image.BlockId()) + ", " + Shown(intended.arg) + " holds " +
+             Hex(intended.image.BlockId()) + "; they cannot be compared",
          &said);
     return false;
   }
@@ -175,8 +175,8 @@ int VerifyCommand(const Args& args) {
   Said said;
   auto refused = [&]() {
     if (args.json)
-      Put(std::cout, Json{{"schema_version", 1}, {"error", ShownPath(OneLineOf(said))}}.dump(2) +
-                         "\n");
+      Put(std::cout,
+          Json{{"schema_version", 1}, {"error", ShownPath(OneLineOf(said))}}.dump(2) + "\n");
     return kUsageError;
   };
   auto intended = std::make_unique<LoadedImage>();

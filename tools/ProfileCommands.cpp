@@ -245,8 +245,9 @@ int ApplyCommand(const Args& args) {
   // When an image is written to standard output ("-o -", or an image read from standard
   // input and saved in place), the report goes to standard error.
   const bool imageToStdout =
-      !args.dryRun && !args.check && (args.output ? *args.output == "-"
-                                   : std::find(images.begin(), images.end(), "-") != images.end());
+      !args.dryRun && !args.check &&
+      (args.output ? *args.output == "-"
+                   : std::find(images.begin(), images.end(), "-") != images.end());
   Report report{imageToStdout ? std::cerr : std::cout, {}, {}};
   int status = kDone;
   for (const std::string& image : images) {
