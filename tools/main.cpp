@@ -102,8 +102,8 @@ const Command kCommands[] = {
      "  differs from image BASE's.\n",
      kSettings | kOutput | kChangedFrom, 1, 1, ExportCommand},
     {"apply",
-     "IMAGE PROFILE [-o OUT] [--dry-run] [--partial] [--json]\n"
-     "PROFILE --each IMAGE... [--dry-run] [--partial] [--json]",
+     "IMAGE PROFILE [-o OUT] [--dry-run | --check] [--partial] [--json]\n"
+     "PROFILE --each IMAGE... [--dry-run | --check] [--partial] [--json]",
      "set a profile's settings by name and save (in place without -o)",
      "  zarn-settings apply PROFILE --each IMAGE... applies one profile to many images, each\n"
      "  saved in place on its own. Each setting is reported: set, already so, moved (found on\n"
