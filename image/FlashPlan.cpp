@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/Hex.h"
+
 namespace zarn {
 
 std::uint64_t FlashPlan::Bytes() const {
@@ -102,6 +104,21 @@ std::string FlashPlanSummary(const FlashPlan& plan) {
   return "writes " + std::to_string(plan.Bytes()) + " of " + std::to_string(plan.chipSize) +
          " bytes (" + std::to_string(n) + (n == 1 ? " range" : " ranges") + " of " +
          SizeText(plan.eraseBlock) + " erase blocks)";
+}
+
+std::string FlashPlanReport(const FlashPlan& plan, const std::string& original,
+                            const std::string& layout, const std::string& changed,
+                            const std::string& layoutShown) {
+  if (plan.Empty()) return FlashPlanSummary(plan) + "\n";
+  std::string lines;
+  const std::vector<std::string> names = FlashRegionNames(plan);
+  for (std::size_t k = 0; k < plan.ranges.size(); ++k)
+    lines += names[k] + ": " + Hex(plan.ranges[k].begin, 8) + " to " +
+             Hex(plan.ranges[k].end - 1, 8) + " (" +
+             std::to_string(plan.ranges[k].end - plan.ranges[k].begin) + " bytes)\n";
+  lines += FlashPlanSummary(plan) + "\n";
+  if (!layoutShown.empty()) lines += "layout written to " + layoutShown + "\n";
+  return lines + "write them with:\n  " + FlashCommand(plan, original, layout, changed) + "\n";
 }
 
 }  // namespace zarn

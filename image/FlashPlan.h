@@ -60,6 +60,12 @@ std::string FlashCommand(const FlashPlan& plan, const std::string& original,
 // "writes 4096 of 16777216 bytes (1 range of 4 KiB erase blocks)", or for an empty plan
 // "nothing to write: the images are the same".
 std::string FlashPlanSummary(const FlashPlan& plan);
+// What a plan tells a person, one line each: every range ("zarn_changed: 0x00020000 to
+// 0x00020FFF (4096 bytes)"), FlashPlanSummary, where the layout was written (when layoutShown is
+// not empty) and the command that writes it; for an empty plan the summary alone.
+std::string FlashPlanReport(const FlashPlan& plan, const std::string& original,
+                            const std::string& layout, const std::string& changed,
+                            const std::string& layoutShown);
 // A word as a POSIX shell reads it: as it stands when it holds only safe characters, else in
 // single quotes.
 std::string ShellWord(const std::string& word);

@@ -154,20 +154,14 @@ int FlashPlanCommand(const Args& args) {
   const FlashPlan& plan = *outcome.plan;
   // With the layout on standard output, the report goes to standard error.
   std::ostream& report = IsStandardOutput(layout) ? std::cerr : std::cout;
-  if (plan.Empty()) return Put(report, FlashPlanSummary(plan) + "\n") ? kDone : kFailed;
+  if (plan.Empty())
+    return Put(report, FlashPlanReport(plan, originalArg, layout, newArg, "")) ? kDone : kFailed;
   const std::string text = FlashLayout(plan);
   if (!WriteOutput(layout,
                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())))
     return kFailed;
-  std::string lines;
-  const std::vector<std::string> names = FlashRegionNames(plan);
-  for (std::size_t k = 0; k < plan.ranges.size(); ++k)
-    lines += names[k] + ": " + Hex(plan.ranges[k].begin, 8) + " to " +
-             Hex(plan.ranges[k].end - 1, 8) + " (" +
-             std::to_string(plan.ranges[k].end - plan.ranges[k].begin) + " bytes)\n";
-  lines += FlashPlanSummary(plan) + "\n";
-  if (!IsStandardOutput(layout)) lines += "layout written to " + ShownPath(layout) + "\n";
-  lines += "write them with:\n  " + FlashCommand(plan, originalArg, layout, newArg) + "\n";
+  const std::string lines = FlashPlanReport(plan, originalArg, layout, newArg,
+                                            IsStandardOutput(layout) ? "" : ShownPath(layout));
   return Put(report, lines) ? kDone : kFailed;
 }
 
