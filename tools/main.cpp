@@ -248,10 +248,10 @@ void Usage(std::ostream& out) {
          "Exit status: 0 done, 1 an error (or a problem found, or images that differ),\n"
          "2 wrong usage.\n"
          "\n"
-         "From an edited image to the chip and back: save (set, apply; the first save over a\n"
-         "file keeps NAME.orig), flash-plan NAME.orig NAME, run the flashrom command it prints,\n"
-         "start the board, read the chip back (flashrom -p PROGRAMMER -r READBACK), then\n"
-         "verify NAME READBACK --base NAME.orig.\n";
+         "From an edited image to the chip and back: save it (set, apply; the first\n"
+         "save over a file keeps NAME.orig), flash-plan NAME.orig NAME, run the flashrom\n"
+         "command it prints, start the board, read the chip back (flashrom -p PROGRAMMER\n"
+         "-r READBACK), then verify NAME READBACK --base NAME.orig.\n";
 }
 
 void CommandUsage(std::ostream& out, const Command& c) {
