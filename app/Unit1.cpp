@@ -143,6 +143,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
 
   // After the file commands: the write plan, the images opened last, then Quit; the Help menu
   // comes last.
+  File1->addSeparator();
   WritePlan1 = File1->addAction(QStringLiteral("Write Plan\u2026"));
   WritePlan1->setObjectName(QStringLiteral("WritePlan1"));
   connect(WritePlan1, &QAction::triggered, this, [this] { WritePlan1Click(); });
