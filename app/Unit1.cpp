@@ -31,6 +31,7 @@
 #include "app/PageTabs.h"
 #include "app/RecentFiles.h"
 #include "app/StatusBar.h"
+#include "app/WritePlan.h"
 #include "eeprom/Eeprom.h"
 #include "ui_Unit1.h"
 
@@ -140,7 +141,19 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   connect(InjectEEProm1, &QAction::triggered, this, [this] { InjectEEProm1Click(); });
   connect(ExtractEEprom1, &QAction::triggered, this, [this] { ExtractEEprom1Click(); });
 
-  // After the file commands: the images opened last, then Quit; the Help menu comes last.
+  // After the file commands: the write plan, the images opened last, then Quit; the Help menu
+  // comes last.
+  File1->addSeparator();
+  WritePlan1 = File1->addAction(QStringLiteral("Write Plan\u2026"));
+  WritePlan1->setObjectName(QStringLiteral("WritePlan1"));
+  connect(WritePlan1, &QAction::triggered, this, [this] { WritePlan1Click(); });
+  OpenDialogOriginal.SetMaker([this] {
+    QFileDialog* dialog = NewDialog("OpenDialogOriginal", QFileDialog::AcceptOpen,
+                                    QStringLiteral("BIOS Files|*.bin;*.rom;*.orig|All Files|*.*"),
+                                    QStringLiteral("bin"));
+    dialog->setWindowTitle(QStringLiteral("The Original Image on the Chip"));
+    return dialog;
+  });
   File1->addSeparator();
   OpenRecent1 = File1->addMenu(QStringLiteral("Open Recent"));
   OpenRecent1->setObjectName(QStringLiteral("OpenRecent1"));
@@ -182,6 +195,15 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
 
   exitWatcher_ = new zarn::ExitWatcher(*this, [this](QObject* edit) { EditExit(edit); });
   status_ = std::make_unique<zarn::ImageStatus>(*statusBar());
+  WritePlanButton = new QToolButton(this);
+  WritePlanButton->setObjectName(QStringLiteral("WritePlanButton"));
+  WritePlanButton->setDefaultAction(WritePlan1);
+  WritePlanButton->setAutoRaise(true);
+  WritePlanButton->setToolTip(
+      QStringLiteral("The flashrom command that writes only the erase blocks changed since the "
+                     "original"));
+  statusBar()->addPermanentWidget(WritePlanButton);
+  WritePlanButton->setVisible(false);
   validator_ = new zarn::SingleByteValidator(
       this, [this](char32_t c) { status_->Note(zarn::RefusedCharacterText(c)); });
   findBox_ = new zarn::FindBox(*this, *PageControl,
@@ -338,6 +360,29 @@ void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBo
 void TForm1::ShowImageState(bool modified) {
   const QString target = DisplayPath(doc_.Image().ImagePath());
   status_->ShowTarget(target, !target.isEmpty() && QFileInfo::exists(target), modified);
+  WritePlanButton->setVisible(!target.isEmpty() &&
+                              QFileInfo::exists(target + QStringLiteral(".orig")));
+}
+
+void TForm1::WritePlan1Click() {
+  StoreFocusedText();
+  const QString image = DisplayPath(doc_.Image().ImagePath());
+  if (image.isEmpty() || !QFileInfo::exists(image)) {
+    ShowMessage(QStringLiteral("Save the image first"), QStringLiteral("Write Plan"),
+                QMessageBox::Warning,
+                QStringLiteral("A write plan compares the saved image with the original on the "
+                               "chip."));
+    return;
+  }
+  QString original = image + QStringLiteral(".orig");
+  if (!QFileInfo::exists(original)) {
+    OpenDialogOriginal->setDirectory(QFileInfo(image).absolutePath());
+    if (!RunDialog(*OpenDialogOriginal, original)) return;
+  }
+  zarn::ShowWritePlan(this, original, image,
+                      ImageChanged() ? QStringLiteral("The plan is of the file as last saved: the "
+                                                      "edits made since are not in it.")
+                                     : QString());
 }
 
 QString TForm1::LastFolder() const {
@@ -649,9 +694,7 @@ bool TForm1::StoreEdit(QLineEdit* edit) {
   return static_cast<bool>(stored);
 }
 
-void TForm1::RefreshNameLists() {
-  zarn::RefillNameLists(doc_.Plan(), controls_);
-}
+void TForm1::RefreshNameLists() { zarn::RefillNameLists(doc_.Plan(), controls_); }
 
 std::vector<std::string> TForm1::PageShapes() const {
   std::vector<std::string> shapes = zarn::PageShapes(doc_.Plan());

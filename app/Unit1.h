@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QToolButton>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,6 +113,10 @@ class TForm1 : public QMainWindow {
   // Added to the form: File ▸ Open Recent and Quit, and the Help menu.
   QMenu* OpenRecent1;
   QAction* Quit1;
+  QAction* WritePlan1;
+  // Offered in the status bar while the image's file has a NAME.orig beside it.
+  QToolButton* WritePlanButton;
+  zarn::LazyFileDialog OpenDialogOriginal;
   QMenu* Help1;
   QAction* About1;
   QAction* KeyboardShortcuts1;
@@ -123,6 +128,9 @@ class TForm1 : public QMainWindow {
   void Button1Click();
   void InjectEEProm1Click();
   void ExtractEEprom1Click();
+  // File ▸ Write Plan…: the flashrom plan from the original of the saved image (NAME.orig
+  // beside it, or one the user picks) to the image, in a window of its own.
+  void WritePlan1Click();
   void About1Click();
   void KeyboardShortcuts1Click();
 

@@ -39,6 +39,9 @@ struct Args {
   bool force = false;                      // --force
   bool all = false;                        // --all
   std::optional<std::string> changedFrom;  // --changed-from BASE
+  bool check = false;                      // apply --check
+  std::optional<std::string> eraseBlock;   // flash-plan --erase-block BYTES
+  std::optional<std::string> base;         // verify --base ORIGINAL
   // learn --into DESC --page PAGE --label LABEL [--choices "A|B"] [--at X,Y]
   std::optional<std::string> into, page, label, choices, at;
 };

@@ -25,4 +25,8 @@ int EepromInjectCommand(const Args& args);
 int ExportCommand(const Args& args);
 int ApplyCommand(const Args& args);
 
+// From the image to the chip and back.
+int FlashPlanCommand(const Args& args);
+int VerifyCommand(const Args& args);
+
 }  // namespace zarn::cli

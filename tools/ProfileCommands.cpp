@@ -118,7 +118,7 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
   Said said;
   auto refused = [&](int status) {
     if (args.json) AddJson(out, FailedJson(imageArg, said));
-    return status;
+    return args.check ? kUsageError : status;
   };
   auto loaded = std::make_unique<LoadedImage>();
   if (!LoadImage(imageArg, args, *loaded, &said)) return refused(kFailed);
@@ -135,7 +135,8 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
     return refused(kFailed);
   }
   const bool applied = report.AllApplied();
-  const bool write = !args.dryRun && (applied || args.partial) && (changed || args.output);
+  const bool write =
+      !args.dryRun && !args.check && (applied || args.partial) && (changed || args.output);
   const bool saved = !write || SaveImage(*loaded, target, &said);
   if (write && saved) out.written.push_back(ShownOutput(target));
   if (args.json) {
@@ -152,7 +153,11 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
     const std::size_t missed = report.results.size() - report.Count(ProfileOutcome::kSet) -
                                report.Count(ProfileOutcome::kAlreadySo) -
                                report.Count(ProfileOutcome::kMoved);
-    if (args.dryRun)
+    if (args.check)
+      lines += !applied  ? "check: not every setting can be applied\n"
+               : changed ? "check: the image does not hold this profile; nothing was written\n"
+                         : "check: the image holds this profile\n";
+    else if (args.dryRun)
       lines += "dry run: nothing was written\n";
     else if (!applied && !args.partial)
       lines += "nothing was written: " + std::to_string(missed) +
@@ -165,6 +170,8 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
     PutText(args, out, imageArg, std::move(lines));
   }
   if (!saved) return kFailed;
+  // A drift check: 1 says the image would change, 2 that the profile does not fit it.
+  if (args.check) return !applied ? kUsageError : changed ? kFailed : kDone;
   return applied ? kDone : kFailed;
 }
 
@@ -238,8 +245,9 @@ int ApplyCommand(const Args& args) {
   // When an image is written to standard output ("-o -", or an image read from standard
   // input and saved in place), the report goes to standard error.
   const bool imageToStdout =
-      !args.dryRun && (args.output ? *args.output == "-"
-                                   : std::find(images.begin(), images.end(), "-") != images.end());
+      !args.dryRun && !args.check &&
+      (args.output ? *args.output == "-"
+                   : std::find(images.begin(), images.end(), "-") != images.end());
   Report report{imageToStdout ? std::cerr : std::cout, {}, {}};
   int status = kDone;
   for (const std::string& image : images) {
@@ -248,7 +256,10 @@ int ApplyCommand(const Args& args) {
       status = one;
       break;
     }
-    if (one != kDone) status = kFailed;
+    if (args.check)
+      status = std::max(status, one);
+    else if (one != kDone)
+      status = kFailed;
   }
   if (args.json) report.out << (args.each ? "[\n" + report.json + "\n]\n" : report.json + "\n");
   report.out.flush();

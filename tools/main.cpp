@@ -28,6 +28,9 @@ enum Option : unsigned {
   kForce = 256,
   kLearnInto = 512,  // --into, --page, --label, --choices, --at
   kAll = 1024,
+  kEraseBlock = 2048,  // --erase-block BYTES
+  kBase = 4096,        // --base ORIGINAL
+  kCheck = 8192,
 };
 
 struct Command {
@@ -99,8 +102,8 @@ const Command kCommands[] = {
      "  differs from image BASE's.\n",
      kSettings | kOutput | kChangedFrom, 1, 1, ExportCommand},
     {"apply",
-     "IMAGE PROFILE [-o OUT] [--dry-run] [--partial] [--json]\n"
-     "PROFILE --each IMAGE... [--dry-run] [--partial] [--json]",
+     "IMAGE PROFILE [-o OUT] [--dry-run | --check] [--partial] [--json]\n"
+     "PROFILE --each IMAGE... [--dry-run | --check] [--partial] [--json]",
      "set a profile's settings by name and save (in place without -o)",
      "  zarn-settings apply PROFILE --each IMAGE... applies one profile to many images, each\n"
      "  saved in place on its own. Each setting is reported: set, already so, moved (found on\n"
@@ -108,8 +111,32 @@ const Command kCommands[] = {
      "  Nothing is written unless every setting is set, already so or moved (--partial\n"
      "  writes the others); --dry-run writes nothing. Exit status 0 when all applied.\n"
      "  The report goes to standard output, or to standard error when an image goes to\n"
-     "  standard output (-o -, or an image - saved in place): then the image is all there is.\n",
-     kSettings | kOutput | kJson | kDryRun | kPartial | kEach, 2, kMany, ApplyCommand},
+     "  standard output (-o -, or an image - saved in place): then the image is all there is.\n"
+     "  --check writes nothing and tells by its exit status whether the image already holds\n"
+     "  the profile: 0 when nothing would change, 1 when a setting would (listed as --dry-run\n"
+     "  lists it), 2 when a setting cannot be applied or on another error.\n",
+     kSettings | kOutput | kJson | kDryRun | kPartial | kEach | kCheck, 2, kMany, ApplyCommand},
+    {"flash-plan", "ORIGINAL NEW [--erase-block BYTES] [-o LAYOUT]",
+     "a flashrom layout and command that write only the erase blocks NEW changed",
+     "  Compares two images of one chip (of the same size) erase block by erase block (4096\n"
+     "  bytes, or --erase-block 32768 or 65536 for chips that erase no finer), writes a\n"
+     "  flashrom layout file naming the blocks that differ, adjacent ones merged (to LAYOUT,\n"
+     "  or NEW.layout without -o), and prints how many bytes it writes of the chip's and the\n"
+     "  command that writes just those over a chip that holds ORIGINAL:\n"
+     "    flashrom -p PROGRAMMER --flash-contents ORIGINAL -l LAYOUT -i zarn_changed -N -w NEW\n"
+     "  --flash-contents spares reading the whole chip first; -N verifies only what was\n"
+     "  written. zarn-settings never runs flashrom itself. Identical images need no layout.\n",
+     kOutput | kEraseBlock, 2, 2, FlashPlanCommand},
+    {"verify", "INTENDED READBACK [--base ORIGINAL] [--json]",
+     "whether the settings written to the chip stuck after the board booted",
+     "  INTENDED is the image that was written, READBACK the image read from the chip after\n"
+     "  the board started. Each setting INTENDED changed from ORIGINAL (every setting without\n"
+     "  --base) is kept (READBACK shows INTENDED's value), reverted (ORIGINAL's value) or\n"
+     "  other; settings INTENDED left alone that READBACK shows changed, and other bytes of\n"
+     "  the setup block and outside it, are listed apart. Exit status 0 when every setting\n"
+     "  was kept, 1 when one was not, 2 on wrong usage or an image that cannot be read or\n"
+     "  compared.\n",
+     kSettings | kJson | kBase, 2, 2, VerifyCommand},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -135,12 +162,14 @@ std::vector<std::string> InputFiles(const Args& args) {
   std::size_t files = 1;
   if (c == "learn" || (c == "apply" && args.each))
     files = args.positional.size();
-  else if (c == "check" || c == "diff" || c == "eeprom-inject" || c == "apply")
+  else if (c == "check" || c == "diff" || c == "eeprom-inject" || c == "apply" ||
+           c == "flash-plan" || c == "verify")
     files = 2;
   std::vector<std::string> inputs(args.positional.begin(),
                                   args.positional.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                                 files, args.positional.size())));
   if (args.changedFrom) inputs.push_back(*args.changedFrom);
+  if (args.base) inputs.push_back(*args.base);
   if (args.into) inputs.push_back(*args.into);
   return inputs;
 }
@@ -211,13 +240,18 @@ void Usage(std::ostream& out) {
             "look for <block id>.dat in DIR first, then in your own settings folder, the "
             "system's and the Settings folder beside the program");
   PutColumn(out, "  -o OUT", "write to OUT (- or /dev/stdout: standard output)");
-  PutColumn(out, "  --json", "JSON output (show, diff, apply)");
+  PutColumn(out, "  --json", "JSON output (show, diff, apply, verify)");
   PutColumn(out, "  --help", "display this help and exit");
   PutColumn(out, "  --version", "output version information and exit");
   out << "\n"
          "A file named - is standard input or standard output.\n"
          "Exit status: 0 done, 1 an error (or a problem found, or images that differ),\n"
-         "2 wrong usage.\n";
+         "2 wrong usage.\n"
+         "\n"
+         "From an edited image to the chip and back: save it (set, apply; the first\n"
+         "save over a file keeps NAME.orig), flash-plan NAME.orig NAME, run the flashrom\n"
+         "command it prints, start the board, read the chip back (flashrom -p PROGRAMMER\n"
+         "-r READBACK), then verify NAME READBACK --base NAME.orig.\n";
 }
 
 void CommandUsage(std::ostream& out, const Command& c) {
@@ -306,6 +340,13 @@ int main(int argc, char** argv) {
       args.force = true;
     } else if (a == "--all" && (command->options & kAll)) {
       args.all = true;
+    } else if (a == "--check" && (command->options & kCheck)) {
+      args.check = true;
+    } else if ((a == "--erase-block" || a == "--base") &&
+               (command->options & (a == "--base" ? kBase : kEraseBlock))) {
+      if (i + 1 == raw.size())
+        return UsageError(command->name + (": " + a + " needs a value"), command);
+      (a == "--base" ? args.base : args.eraseBlock) = raw[++i];
     } else if (a == "--changed-from" && (command->options & kChangedFrom)) {
       if (i + 1 == raw.size())
         return UsageError(command->name + (": " + a + " needs a value"), command);

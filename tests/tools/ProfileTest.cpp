@@ -881,6 +881,59 @@ TEST_F(ProfileCommands, ApplyWritesOnlyWhenEverySettingAppliesOrWhenPartialIsGiv
   EXPECT_EQ(ReadFile(newImage), ReadFile(Path("set.bin")));
 }
 
+// apply --check: a drift check that writes nothing and tells by its exit status whether the
+// image holds the profile (0), would change (1) or cannot take it (2).
+TEST_F(ProfileCommands, CheckTellsDriftByItsExitStatusAndWritesNothing) {
+  const std::string profile = Path("old.toml");
+  ASSERT_EQ(Tool("export", Quote(Path("old.bin")) + " -o " + Quote(profile)).status, 0);
+  ASSERT_EQ(Tool("set", Quote(Path("old.bin")) + " 'Main / Quiet boot=Off' -o " +
+                            Quote(Path("drifted.bin")))
+                .status,
+            0);
+  const Bytes drifted = ReadFile(Path("drifted.bin"));
+  struct Case {
+    const char* what;
+    std::string args;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"holds the profile", Quote(Path("old.bin")) + " " + Quote(profile), 0,
+       "check: the image holds this profile\n"},
+      {"would change", Quote(Path("drifted.bin")) + " " + Quote(profile), 1,
+       "set: \"Main / Quiet boot\" = \"On\"\n"},
+      {"would change, with -o",
+       Quote(Path("drifted.bin")) + " " + Quote(profile) + " -o " + Quote(Path("out.bin")), 1,
+       "check: the image does not hold this profile; nothing was written"},
+      {"settings that cannot be applied", Quote(Path("new.bin")) + " " + Quote(profile), 2,
+       "check: not every setting can be applied\n"},
+      {"a missing image", Quote(Path("none.bin")) + " " + Quote(profile), 2, ""},
+      {"each image: the worst counts",
+       Quote(profile) + " --each " + Quote(Path("old.bin")) + " " + Quote(Path("drifted.bin")), 1,
+       "check: the image holds this profile\n"},
+      {"each image, one that cannot take it",
+       Quote(profile) + " --each " + Quote(Path("drifted.bin")) + " " + Quote(Path("new.bin")), 2,
+       "check: the image does not hold this profile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Tool("apply", c.args + " --check");
+    EXPECT_EQ(o.status, c.status) << o.out << o.err;
+    EXPECT_NE(o.out.find(c.said), std::string::npos) << o.out;
+  }
+  EXPECT_EQ(ReadFile(Path("drifted.bin")), drifted);
+  EXPECT_EQ(ReadFile(Path("new.bin")), newBoard_.bytes);
+  EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
+  // It lists what --dry-run lists; --dry-run keeps its exit status 0.
+  const Outcome dry =
+      Tool("apply", Quote(Path("drifted.bin")) + " " + Quote(profile) + " --dry-run");
+  EXPECT_EQ(dry.status, 0);
+  const Outcome check =
+      Tool("apply", Quote(Path("drifted.bin")) + " " + Quote(profile) + " --check");
+  EXPECT_EQ(check.out.substr(0, check.out.rfind("check:")),
+            dry.out.substr(0, dry.out.rfind("dry run:")));
+}
+
 TEST_F(ProfileCommands, ARoundTripChangesNoByteAndChangedFromKeepsOnlyWhatDiffers) {
   const std::string image = Path("old.bin");
   ASSERT_EQ(Tool("set", Quote(image) + " 'Boot / Boot mode=Legacy' 'Main / Owner name=Ann'").status,

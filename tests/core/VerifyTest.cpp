@@ -1,0 +1,138 @@
+// Did the written settings stick: each setting of the written image kept, reverted or other in
+// the image read back, and the bytes no setting explains counted apart.
+#include "settings/Verify.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Builders.h"
+#include "TempDir.h"
+
+namespace zarn {
+namespace {
+
+using test::Bytes;
+using Puts = std::vector<std::pair<std::uint32_t, Bytes>>;
+
+constexpr std::uint32_t kBlockAt = 0x100;
+constexpr std::size_t kImageSize = 0x1000;
+
+// Mode (Off, On, Auto) and Boot (Disk, Net, USB): two lists.
+test::SettingsBuilder Board() {
+  test::SettingsBuilder b;
+  const auto mode = b.Field(0x20, 4), boot = b.Field(0x24, 4);
+  b.Page("P")
+      .Label(0, 0, "Mode")
+      .FixedList(0, 0, mode, {"Off", "On", "Auto"})
+      .Label(0, 0, "Boot")
+      .FixedList(0, 0, boot, {"Disk", "Net", "USB"});
+  return b;
+}
+
+struct Side {
+  // mode and boot: the lists' indexes; raw: bytes at image offsets after the checksum is fixed.
+  Side(const SettingsFile& settings, std::uint8_t mode, std::uint8_t boot, const Puts& raw = {}) {
+    Bytes bytes = test::MakeImage(kImageSize, kBlockAt, 0x77, 0x200);
+    test::Put32(bytes, kBlockAt + 0x20, mode);
+    test::Put32(bytes, kBlockAt + 0x24, boot);
+    test::FixChecksum(bytes, kBlockAt);
+    for (const auto& [at, v] : raw) std::copy(v.begin(), v.end(), bytes.begin() + at);
+    test::WriteFile(dir.File("image.bin"), bytes);
+    EXPECT_TRUE(image.ReadImage(dir.File("image.bin")));
+    EXPECT_TRUE(image.FindSetupBlock());
+    plan = PlanPages(settings, image);
+  }
+  ImageSide View() const { return {plan, image, image.Loaded()}; }
+  test::TempDir dir;
+  ImageBuffer image;
+  PagePlan plan;
+};
+
+TEST(VerifyReadback, EachWrittenSettingIsKeptRevertedOrOther) {
+  SettingsFile settings;
+  ASSERT_EQ(settings.Load(Board().Build()), SettingsResult::kLoaded);
+  // The original had Mode Off, Boot Disk; the written image Mode On, Boot Net.
+  const Side original(settings, 0, 0), intended(settings, 1, 1);
+  struct Case {
+    const char* what;
+    std::uint8_t mode, boot;
+    Puts raw;
+    std::vector<Stuck> stuck;  // Mode, Boot
+    std::uint64_t otherOutside;
+    bool allKept;
+  };
+  const std::vector<Case> cases = {
+      {"both kept", 1, 1, {}, {Stuck::kKept, Stuck::kKept}, 0, true},
+      {"one reverted", 0, 1, {}, {Stuck::kReverted, Stuck::kKept}, 0, false},
+      {"a third value", 2, 0, {}, {Stuck::kOther, Stuck::kReverted}, 0, false},
+      {"kept, with bytes outside the block changed",
+       1,
+       1,
+       {{0x10, {9, 9}}},
+       {Stuck::kKept, Stuck::kKept},
+       2,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Side readback(settings, c.mode, c.boot, c.raw);
+    const ImageSide base = original.View();
+    const auto v = VerifyReadback(settings, intended.View(), readback.View(), &base);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->settings.size(), 2u);
+    EXPECT_EQ(v->settings[0].name, "P / Mode");
+    EXPECT_EQ(v->settings[0].original, "Off");
+    EXPECT_EQ(v->settings[0].intended, "On");
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(v->settings[k].stuck, c.stuck[k]) << k;
+    EXPECT_EQ(v->otherOutside, c.otherOutside);
+    EXPECT_EQ(v->otherInBlock, 0u);
+    EXPECT_EQ(v->AllKept(), c.allKept);
+  }
+}
+
+TEST(VerifyReadback, WithABaseOnlyWrittenSettingsAreCheckedAndOthersListedApart) {
+  SettingsFile settings;
+  ASSERT_EQ(settings.Load(Board().Build()), SettingsResult::kLoaded);
+  // Only Mode was written; the board reset Boot to USB on its own.
+  const Side original(settings, 0, 0), intended(settings, 1, 0), readback(settings, 1, 2);
+  const ImageSide base = original.View();
+  const auto v = VerifyReadback(settings, intended.View(), readback.View(), &base);
+  ASSERT_TRUE(v);
+  ASSERT_EQ(v->settings.size(), 1u);
+  EXPECT_EQ(v->settings[0].name, "P / Mode");
+  EXPECT_EQ(v->settings[0].stuck, Stuck::kKept);
+  ASSERT_EQ(v->alsoChanged.size(), 1u);
+  EXPECT_EQ(ChangeLine(v->alsoChanged[0]), "P / Boot: Disk \u2192 USB");
+  EXPECT_TRUE(v->AllKept());
+
+  // Without a base every setting is checked, and none can be told reverted.
+  const auto all = VerifyReadback(settings, intended.View(), readback.View());
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->settings.size(), 2u);
+  EXPECT_EQ(all->settings[0].stuck, Stuck::kKept);
+  EXPECT_EQ(all->settings[1].stuck, Stuck::kOther);
+  EXPECT_FALSE(all->settings[1].original);
+  EXPECT_TRUE(all->alsoChanged.empty());
+  EXPECT_FALSE(all->AllKept());
+}
+
+TEST(VerifyReadback, RefusesABlockOfAnotherKind) {
+  SettingsFile settings;
+  ASSERT_EQ(settings.Load(Board().Build()), SettingsResult::kLoaded);
+  const Side intended(settings, 1, 1);
+  test::TempDir dir;
+  Bytes other = test::MakeImage(kImageSize, kBlockAt, 0x78, 0x200);
+  test::WriteFile(dir.File("other.bin"), other);
+  ImageBuffer image;
+  ASSERT_TRUE(image.ReadImage(dir.File("other.bin")));
+  ASSERT_TRUE(image.FindSetupBlock());
+  const PagePlan plan = PlanPages(settings, image);
+  const ImageSide readback{plan, image, image.Loaded()};
+  EXPECT_FALSE(VerifyReadback(settings, intended.View(), readback));
+  const ImageSide i = intended.View();
+  EXPECT_FALSE(VerifyReadback(settings, i, i, &readback));
+}
+
+}  // namespace
+}  // namespace zarn
