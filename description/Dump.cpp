@@ -16,14 +16,8 @@ namespace {
 // C1) are escaped so that every byte of the file survives and stays visible.
 std::string Quote(std::string_view bytes) { return TomlQuoted(DecodeText(bytes)); }
 
-std::string HexBytes(ByteView bytes) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    char two[4];
-    std::snprintf(two, sizeof two, i == 0 ? "%02x" : " %02x", bytes.data()[i]);
-    out += two;
-  }
-  return out + "\"";
+std::string QuotedHex(ByteView bytes) {
+  return "\"" + HexBytes(std::span(bytes.data(), bytes.size())) + "\"";
 }
 
 std::string Position(std::int32_t a, std::int32_t b) {
@@ -52,7 +46,7 @@ class Dumper {
           Quote(std::string_view(reinterpret_cast<const char*>(e.marker.data()), e.marker.size())) +
           "\n";
     else
-      out += "marker_hex = " + HexBytes(e.marker) + "\n";
+      out += "marker_hex = " + QuotedHex(e.marker) + "\n";
 
     if (!names_.empty() || noPlace_) {
       out += "\n[fields]\n";
@@ -135,7 +129,7 @@ class Dumper {
       default: {
         out += "kind = " + std::to_string(r.kind) + "  # skipped by the editor\n";
         const ByteView data = *file_.Data().Sub(std::uint64_t{r.offset} + 5, r.size - 5);
-        if (data.size() > 0) out += "data = " + HexBytes(data) + "\n";
+        if (data.size() > 0) out += "data = " + QuotedHex(data) + "\n";
         return out;
       }
     }

@@ -257,11 +257,13 @@ class Learner {
     const KnownPlace* at = CoverAt(s.offset);
     if (at && std::uint64_t{s.offset} + s.size <= std::uint64_t{at->offset} + at->size) {
       s.name = at->name;
+      s.shownName = at->shown;
       return;
     }
     for (std::uint32_t i = s.offset; i < s.offset + s.size && i < length_; ++i)
       if (const KnownPlace* k = CoverAt(i)) {
         s.overlaps = k->name;
+        s.shownOverlaps = k->shown;
         return;
       }
   }
@@ -426,7 +428,7 @@ std::vector<KnownPlace> DescribedPlaces(std::string_view description) {
   std::vector<KnownPlace> places;
   if (auto d = ParseDescription(description, errors))
     for (const FieldDef& f : d->fields)
-      if (f.hasPlace) places.push_back({f.offset, f.size, "field \"" + f.name + "\""});
+      if (f.hasPlace) places.push_back({f.offset, f.size, "field \"" + f.name + "\"", f.name});
   return places;
 }
 

@@ -23,7 +23,8 @@ namespace zarn::tool {
 struct KnownPlace {
   std::uint32_t offset = 0;  // from the block's first byte
   std::uint32_t size = 0;
-  std::string name;
+  std::string name;   // as a message names it: "\"Boot / Mode\"", field "boot_mode"
+  std::string shown;  // the plain name: Boot / Mode, boot_mode
 };
 
 enum class LearnedKind { kNumber, kText, kRaw };
@@ -45,10 +46,10 @@ struct LearnedSetting {
   std::vector<std::string> texts;
   // The described setting that lies there already (empty when the setting is new), and the
   // header part the run lies over, if any.
-  std::string name;
+  std::string name, shownName;
   std::optional<SetupHeaderPart> header;
   // A described setting that the field lies partly over, when no described setting holds it.
-  std::string overlaps;
+  std::string overlaps, shownOverlaps;
 };
 
 // What differs between the base image and one changed image.

@@ -18,6 +18,7 @@
 #include "settings/PagePlan.h"
 #include "settings/Text1252.h"
 #include "tools/ImageSettings.h"
+#include "tools/Json.h"
 
 using namespace zarn;
 
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto changes =
       CompareImages(settings, {planA, *before, before->Loaded()}, {planB, *after, after->Loaded()});
   if (!changes) std::abort();
-  if (ChangesText(*changes).empty() || ChangesJson(*changes).empty()) std::abort();
+  if (ChangesText(*changes).empty() || tool::JsonText(tool::DiffJson(*changes)).empty())
+    std::abort();
 
   // The listed new values, as set would take them: a list by its choice's index (names may
   // repeat), a text by its text. A list that shows no choice cannot be set by name: its number

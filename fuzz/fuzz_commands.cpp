@@ -21,6 +21,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
 #include "tools/ImageSettings.h"
+#include "tools/Json.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   const PagePlan plan = PlanPages(settings, *image);
   CheckOutput(tool::ShowText(plan, settings, *image));
-  CheckOutput(tool::ShowJson(plan, settings, *image));
+  CheckOutput(tool::JsonText(tool::ShowJson(plan, settings, *image)));
 
   // Every listed setting is found by the name it is listed under, or reported as ambiguous.
   const SettingNames names(plan);
@@ -143,6 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto changes = CompareImages(settings, {plan, *before, a}, {after, *image, b});
   if (!changes) std::abort();
   CheckOutput(ChangesText(*changes));
-  CheckOutput(ChangesJson(*changes));
+  CheckOutput(tool::JsonText(tool::DiffJson(*changes)));
   return 0;
 }

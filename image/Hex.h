@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace zarn {
@@ -11,5 +12,8 @@ namespace zarn {
 std::string Hex(std::uint64_t value, int digits = 1);
 // "0x" and eight lower-case hex digits, as a block id is written: "0x5eed0001".
 std::string PaddedHex(std::uint32_t value);
+// Bytes as two lower-case hex digits each, separated by spaces: "01 1f e9". The one way
+// descriptions, listings and JSON write bytes.
+std::string HexBytes(std::span<const std::uint8_t> bytes);
 
 }  // namespace zarn

@@ -143,17 +143,4 @@ std::string ChangesText(const ImageChanges& changes) {
   return out + OtherBytesLine(changes) + "\n";
 }
 
-std::string ChangesJson(const ImageChanges& changes) {
-  std::string out = "{\n  \"changes\": [";
-  for (std::size_t i = 0; i < changes.changes.size(); ++i) {
-    const SettingChange& c = changes.changes[i];
-    out += (i ? ",\n    {" : "\n    {") + std::string("\"name\": ") + JsonString(c.name) +
-           ", \"old\": " + JsonString(c.before) + ", \"new\": " + JsonString(c.after) + "}";
-  }
-  out += changes.changes.empty() ? "]" : "\n  ]";
-  out += ",\n  \"other_bytes\": {\"setup_block\": " + std::to_string(changes.otherInBlock) +
-         ", \"outside\": " + std::to_string(changes.otherOutside) + "}\n}\n";
-  return out;
-}
-
 }  // namespace zarn

@@ -60,8 +60,7 @@ std::optional<ImageChanges> CompareImages(const SettingsFile& settings, const Im
 std::string ChangeLine(const SettingChange& change);
 // "other bytes changed: 1 in the setup block, 0 outside it".
 std::string OtherBytesLine(const ImageChanges& changes);
-// Every ChangeLine and then OtherBytesLine, each ended by a line break; or the same as JSON.
+// Every ChangeLine and then OtherBytesLine, each ended by a line break.
 std::string ChangesText(const ImageChanges& changes);
-std::string ChangesJson(const ImageChanges& changes);
 
 }  // namespace zarn

@@ -14,6 +14,7 @@
 #include "image/Limits.h"
 #include "settings/Text1252.h"
 #include "tools/Console.h"
+#include "tools/Json.h"
 
 namespace zarn::cli {
 namespace {
@@ -40,16 +41,32 @@ bool WriteStandardOutput(std::initializer_list<std::span<const std::uint8_t>> pa
   return true;
 }
 
-// Says text, whole lines after the program's name on its first.
-void SayLines(const std::string& text, Said* said) {
-  std::cerr << kProgram << ": " << text;
-  if (!said) return;
+// The JSON report: what was said since StartJsonReport, where the report goes, and whether it
+// was printed.
+struct JsonReportState {
+  bool started = false, printed = false;
+  Said said;
+  std::ostream* out = &std::cout;
+};
+JsonReportState& JsonState() {
+  static JsonReportState state;
+  return state;
+}
+
+void KeepLines(const std::string& text, Said& said) {
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    said->push_back(text.substr(at, end - at));
+    said.push_back(text.substr(at, end - at));
     at = end + 1;
   }
+}
+
+// Says text, whole lines after the program's name on its first.
+void SayLines(const std::string& text, Said* said) {
+  std::cerr << kProgram << ": " << text;
+  if (JsonState().started) KeepLines(text, JsonState().said);
+  if (said) KeepLines(text, *said);
 }
 
 }  // namespace
@@ -65,6 +82,28 @@ void Fail(const std::string& file, const std::string& problem, Said* said) {
 }
 
 void Say(const std::string& message, Said* said) { SayLines(message + "\n", said); }
+
+void StartJsonReport() { JsonState().started = true; }
+
+void SendJsonTo(std::ostream& out) { JsonState().out = &out; }
+
+bool PrintJson(const std::string& text) {
+  std::ostream& out = *JsonState().out;
+  JsonState().printed = true;
+  out << text;
+  out.flush();
+  if (out) return true;
+  Say(&out == &std::cerr ? "standard error: cannot be written"
+                         : "standard output: cannot be written");
+  return false;
+}
+
+int FinishJsonReport(int status) {
+  JsonReportState& state = JsonState();
+  if (!state.started || state.printed || status == kDone) return status;
+  PrintJson(tool::JsonText(tool::JsonError(ShownPath(OneLineOf(state.said)))));
+  return status;
+}
 
 std::string OneLineOf(const Said& said) {
   std::string out;

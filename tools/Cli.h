@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +50,17 @@ struct Args {
 // What a command said on standard error, one entry a line, without the program's name: for a
 // report that tells it again (apply's --json). Every function that reports a problem takes one.
 using Said = std::vector<std::string>;
+
+// --json: a command prints its report as JSON (tools/Json.h). From StartJsonReport on, what is
+// said is kept, so that a command that fails before its report stands, FinishJsonReport prints
+// {"schema_version": 1, "error": "what was said"} where the report would have gone.
+void StartJsonReport();
+// Where the report goes: standard output, or standard error when an image goes there.
+void SendJsonTo(std::ostream& out);
+// Writes JSON text (tools::JsonText or JsonLine) where the report goes; reports a failed write.
+bool PrintJson(const std::string& text);
+// The exit status, after the error object when a failed command printed no report.
+int FinishJsonReport(int status);
 
 // "zarn-settings: FILE: problem" on standard error; FILE is "-" shown as "standard input".
 void Fail(const std::string& file, const std::string& problem, Said* said = nullptr);

@@ -14,6 +14,7 @@
 #include "image/PathText.h"
 #include "settings/SettingsFolders.h"
 #include "tools/Commands.h"
+#include "tools/Json.h"
 
 namespace zarn::cli {
 namespace {
@@ -43,7 +44,7 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 namespace {
 
 // compile --install: into one's own settings folder, under the name the block id gives.
-int Install(const std::string& in, const tool::CompileResult& result, bool force) {
+int Install(const std::string& in, const tool::CompileResult& result, bool force, bool json) {
   if (!result.blockId) {
     Fail(in,
          "the description has no [image] table with a block_id, so it names no settings "
@@ -83,6 +84,11 @@ int Install(const std::string& in, const tool::CompileResult& result, bool force
     return kFailed;
   }
   if (!Written(out, wrote)) return kFailed;
+  if (json)
+    return PrintJson(tool::JsonText(
+               tool::BuildJson(ShownPath(out), result.blockId, result.errors, result.warnings)))
+               ? kDone
+               : kFailed;
   std::cout << "wrote " << ShownPath(out) << " (block id 0x";
   char id[16];
   std::snprintf(id, sizeof id, "%08x", *result.blockId);
@@ -112,12 +118,19 @@ int CompileCommand(const Args& args) {
   const auto result = tool::Compile(AsText(text));
   Report(in, result.errors, "error");
   Report(in, result.warnings, "warning");
+  const std::string out = args.install ? std::string() : args.positional[1];
+  if (args.json && IsStandardOutput(out)) SendJsonTo(std::cerr);
+  auto outcome = [&](std::optional<std::string> written) {
+    return tool::JsonText(tool::BuildJson(written, result.blockId, result.errors, result.warnings));
+  };
   if (!result.ok()) {
-    Fail(args.install ? in : args.positional[1], "not written");
+    Fail(args.install ? in : out, "not written");
+    if (args.json) PrintJson(outcome(std::nullopt));
     return kFailed;
   }
-  if (args.install) return Install(in, result, args.force);
-  return WriteOutput(args.positional[1], result.bytes) ? kDone : kFailed;
+  if (args.install) return Install(in, result, args.force, args.json);
+  if (!WriteOutput(out, result.bytes)) return kFailed;
+  return !args.json || PrintJson(outcome(ShownPath(Shown(out)))) ? kDone : kFailed;
 }
 
 int DumpCommand(const Args& args) {
@@ -155,6 +168,14 @@ int CheckCommand(const Args& args) {
   } else {
     findings = tool::Check(settings, nullptr, in);
   }
+  if (args.json) {
+    const std::optional<std::string> image =
+        args.positional.size() > 1 ? std::optional(ShownPath(Shown(args.positional[1])))
+                                   : std::nullopt;
+    if (!PrintJson(tool::JsonText(tool::CheckJson(ShownPath(Shown(in)), image, findings))))
+      return kFailed;
+    return findings.empty() ? kDone : kFailed;
+  }
   for (const auto& f : findings) std::cout << Shown(in) << ": " << tool::FormatFinding(f) << "\n";
   if (findings.empty()) std::cout << Shown(in) << ": no problems found\n";
   std::cout.flush();
@@ -173,11 +194,18 @@ int ImageCommand(const Args& args) {
   if (!ReadInput(in, kMaxInput, text)) return kFailed;
   const auto result = tool::MakeImage(AsText(text));
   Report(in, result.errors, "error");
+  if (args.json && IsStandardOutput(out)) SendJsonTo(std::cerr);
+  auto outcome = [&](std::optional<std::string> written) {
+    return tool::JsonText(tool::BuildJson(
+        written, result.ok() ? std::optional(result.blockId) : std::nullopt, result.errors, {}));
+  };
   if (!result.ok()) {
     Fail(out, "not written");
+    if (args.json) PrintJson(outcome(std::nullopt));
     return kFailed;
   }
-  return WriteOutput(out, result.bytes) ? kDone : kFailed;
+  if (!WriteOutput(out, result.bytes)) return kFailed;
+  return !args.json || PrintJson(outcome(ShownPath(Shown(out)))) ? kDone : kFailed;
 }
 
 }  // namespace zarn::cli

@@ -13,6 +13,7 @@
 #include "settings/Text1252.h"
 #include "settings/Verify.h"
 #include "tools/Commands.h"
+#include "tools/Json.h"
 
 namespace zarn::cli {
 namespace {
@@ -167,12 +168,8 @@ int FlashPlanCommand(const Args& args) {
 
 int VerifyCommand(const Args& args) {
   Said said;
-  auto refused = [&]() {
-    if (args.json)
-      Put(std::cout,
-          Json{{"schema_version", 1}, {"error", ShownPath(OneLineOf(said))}}.dump(2) + "\n");
-    return kUsageError;
-  };
+  // With --json the error object is printed as for every command that fails before its report.
+  auto refused = [] { return kUsageError; };
   auto intended = std::make_unique<LoadedImage>();
   if (!LoadImage(args.positional[0], args, *intended, &said)) return refused();
   FileBytes intendedWhole = ReadRegularFile(intended->path, kMaxImageFile);
@@ -199,7 +196,7 @@ int VerifyCommand(const Args& args) {
   }
   v->otherOutside += DifferingPastBuffer(intendedWhole.bytes, readback->whole);
   const bool printed =
-      args.json ? Put(std::cout, VerifyJson(*v, args, intended->image.BlockId()).dump(2) + "\n")
+      args.json ? PrintJson(tool::JsonText(VerifyJson(*v, args, intended->image.BlockId())))
                 : Put(std::cout, VerifyText(*v, base != nullptr));
   if (!printed) return kUsageError;
   return v->AllKept() ? kDone : kFailed;

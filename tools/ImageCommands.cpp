@@ -15,6 +15,7 @@
 #include "settings/Text1252.h"
 #include "tools/Commands.h"
 #include "tools/ImageSettings.h"
+#include "tools/Json.h"
 
 namespace zarn::cli {
 namespace {
@@ -93,20 +94,24 @@ std::optional<std::uint64_t> DifferingBytesPast(std::uint64_t from, const std::s
 }
 
 // Which settings file show read, and the folders looked in before it: "#" lines ahead of the
-// listing, or the first members of the JSON object.
-std::string SettingsSource(const SettingsLookup& lookup, bool json) {
+// listing.
+std::string SettingsSource(const SettingsLookup& lookup) {
   const std::size_t taken = *lookup.found;
   const std::string role = SettingsFolderRole(lookup.roles[taken]);
-  if (json) {
-    std::string out = "\"settings_file\": " + JsonString(ShownPath(lookup.Path())) +
-                      ",\n  \"settings_folder\": \"" + role + "\",\n  \"looked_for\": [";
-    for (std::size_t k = 0; k <= taken; ++k)
-      out += (k ? ", " : "") + JsonString(ShownPath(lookup.lookedFor[k]));
-    return out + "],\n  ";
-  }
   std::string out = "# settings file: " + OneLine(ShownPath(lookup.Path())) + " (" + role + ")\n";
   for (std::size_t k = 0; k < taken; ++k)
     out += "# not found: " + OneLine(ShownPath(lookup.lookedFor[k])) + "\n";
+  return out;
+}
+
+// The same as the first members of show's JSON object.
+tool::Json SettingsSourceJson(const SettingsLookup& lookup) {
+  const std::size_t taken = *lookup.found;
+  tool::Json out = tool::JsonReport();
+  out["settings_file"] = ShownPath(lookup.Path());
+  out["settings_folder"] = SettingsFolderRole(lookup.roles[taken]);
+  tool::Json& looked = out["looked_for"] = tool::Json::array();
+  for (std::size_t k = 0; k <= taken; ++k) looked.push_back(ShownPath(lookup.lookedFor[k]));
   return out;
 }
 
@@ -116,9 +121,13 @@ int ShowCommand(const Args& args) {
   auto loaded = std::make_unique<LoadedImage>();
   if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
   const PagePlan& plan = loaded->doc.Plan();
-  const std::string source = SettingsSource(loaded->lookup, args.json);
-  return Print(args.json ? tool::ShowJson(plan, loaded->settings, loaded->image, source)
-                         : source + tool::ShowText(plan, loaded->settings, loaded->image))
+  if (args.json)
+    return PrintJson(tool::JsonText(tool::ShowJson(plan, loaded->settings, loaded->image,
+                                                   SettingsSourceJson(loaded->lookup))))
+               ? kDone
+               : kFailed;
+  return Print(SettingsSource(loaded->lookup) +
+               tool::ShowText(plan, loaded->settings, loaded->image))
              ? kDone
              : kFailed;
 }
@@ -131,6 +140,7 @@ int GetCommand(const Args& args) {
   const SettingNames names(plan);
   tool::NameSuggestions suggestions(plan);
   std::string out;
+  std::vector<tool::GotSetting> got;
   bool ok = true;
   for (const std::string& name : asked) {
     const FoundSetting found = names.Find(name);
@@ -141,9 +151,17 @@ int GetCommand(const Args& args) {
       ok = false;
       continue;
     }
-    out += OneLine(tool::ListedValue(plan.controls[*found.control])) + "\n";
+    const std::string value = tool::ListedValue(plan.controls[*found.control]);
+    if (args.json)
+      got.push_back({SettingName(plan, *found.control), value});
+    else
+      out += OneLine(value) + "\n";
   }
   if (!ok) return kFailed;
+  if (args.json)
+    return PrintJson(tool::JsonText(tool::GetJson(ShownPath(Shown(args.positional[0])), got)))
+               ? kDone
+               : kFailed;
   return Print(out) ? kDone : kFailed;
 }
 
@@ -192,7 +210,9 @@ int DiffCommand(const Args& args) {
       DifferingBytesPast(kImageBufferSize, a->path, args.positional[0], *bPath, bArg);
   if (!past) return kFailed;
   changes->otherOutside += *past;
-  if (!Print(args.json ? ChangesJson(*changes) : ChangesText(*changes))) return kFailed;
+  if (!(args.json ? PrintJson(tool::JsonText(tool::DiffJson(*changes)))
+                  : Print(ChangesText(*changes))))
+    return kFailed;
   return changes->Empty() ? kDone : kFailed;
 }
 

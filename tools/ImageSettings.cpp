@@ -136,71 +136,6 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
   return out;
 }
 
-std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image,
-                     std::string_view leadingMembers) {
-  std::string out = "{\n  " + std::string(leadingMembers) +
-                    "\"title\": " + JsonString(DecodeText(settings.SettingsTitle())) +
-                    ",\n  \"block_id\": \"" + PaddedHex(image.BlockId()) + "\",\n  \"pages\": [";
-  for (std::size_t p = 0; p < plan.pages.size(); ++p)
-    out += (p ? ", " : "") + JsonString(ShownCaption(plan.pages[p].caption));
-  out += "],\n  \"settings\": [";
-  const ByteView view = image.View();
-  bool first = true;
-  for (std::size_t i : ListedControls(plan)) {
-    const PlannedControl& c = plan.controls[i];
-    out += first ? "\n    {" : ",\n    {";
-    first = false;
-    out += "\"page\": " + JsonString(ShownCaption(plan.pages[c.page].caption));
-    out += ", \"name\": " + JsonString(SettingName(plan, i));
-    out += ", \"kind\": \"" + std::string(ControlKindName(c.kind)) + "\"";
-    out += ", \"record\": " + std::to_string(c.record);
-    if (c.kind != ControlKind::kLabel) {
-      if (c.place) {
-        const std::uint32_t blockOffset =
-            c.place->imageOffset - static_cast<std::uint32_t>(image.SetupBlockOffset());
-        out += ", \"field\": {\"offset\": " + std::to_string(blockOffset) +
-               ", \"size\": " + std::to_string(c.place->size) + "}";
-      } else {
-        out += ", \"field\": null";
-      }
-      out += ", \"raw\": ";
-      if (c.place && c.place->IsNumber()) {
-        out += std::to_string(*view.U32(c.place->imageOffset));
-      } else if (c.place) {
-        const std::uint32_t shown = std::min(c.place->size, kMaxRawBytes);
-        std::string hex;
-        hex.reserve(shown * 3);
-        for (std::uint32_t k = 0; k < shown; ++k) {
-          char two[4];
-          std::snprintf(two, sizeof two, k ? " %02x" : "%02x",
-                        view.data()[c.place->imageOffset + k]);
-          hex += two;
-        }
-        out += "\"" + hex + "\"";
-        if (shown < c.place->size) out += ", \"raw_cut\": true";
-      } else {
-        out += "null";
-      }
-    }
-    out += ", \"value\": " + JsonString(ListedValue(c));
-    if (c.kind == ControlKind::kFixedList || c.kind == ControlKind::kNameList) {
-      out += ", \"choice\": " + (c.selection ? std::to_string(*c.selection) : std::string("null"));
-      out += ", \"choices\": [";
-      for (std::size_t k = 0; k < c.items.size(); ++k)
-        out += (k ? ", " : "") + JsonString(DecodeText(ListedName(c.items[k])));
-      out += "]";
-    }
-    if (c.kind == ControlKind::kText) {
-      out += std::string(", \"editable\": ") + (c.editable ? "true" : "false");
-      out += ", \"max_length\": " +
-             std::to_string(c.place && c.place->size > 0 ? c.place->size - 1 : 0);
-    }
-    out += "}";
-  }
-  out += first ? "]\n}\n" : "\n  ]\n}\n";
-  return out;
-}
-
 std::string NameSuggestions::For(std::string_view name) {
   if (asked_++ >= kMaxSuggested) return {};
   if (names_.empty())
@@ -213,8 +148,7 @@ std::string NameSuggestions::For(std::string_view name) {
   return close.empty() ? out : out + "?";
 }
 
-std::vector<std::string> ApplySettings(Document& doc,
-                                       const std::vector<std::string>& assignments) {
+std::vector<std::string> ApplySettings(Document& doc, const std::vector<std::string>& assignments) {
   std::vector<std::string> problems;
   const PagePlan& plan = doc.Plan();
   const SettingNames names(plan);

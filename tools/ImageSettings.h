@@ -45,13 +45,6 @@ std::string_view ControlKindName(ControlKind kind);
 // Pages are separated by an empty line.
 std::string ShowText(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image);
 
-// The same as one JSON object: title, block id, pages, and one object per listed control with
-// its page, name, kind, record, field (offset from the setup block and size, or null), raw value
-// (a list's stored number, a text field's bytes in hex), shown value, choices and whether a text
-// can be set. leadingMembers, when given, is written first: members ending in ",\n  ".
-std::string ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image,
-                     std::string_view leadingMembers = {});
-
 // Why a name found no single setting, for a message: "no such setting", or the settings it fits
 // by the names that tell them apart.
 std::string LookupProblem(const PagePlan& plan, const FoundSetting& found);
@@ -66,8 +59,7 @@ std::string LookupProblem(const PagePlan& plan, const FoundSetting& found);
 // is written. Besides a bad name or value, the document's write rule refuses: a setting given
 // twice, a field over the setup block's header, two settings whose fields share bytes given
 // different values, and values after which a load would take another block.
-std::vector<std::string> ApplySettings(Document& doc,
-                                       const std::vector<std::string>& assignments);
+std::vector<std::string> ApplySettings(Document& doc, const std::vector<std::string>& assignments);
 // The same on an image in memory (plan is the settings' plan against it), its checksum fixed
 // when every argument was set.
 std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& settings,

@@ -15,6 +15,7 @@
 #include "settings/PagePlan.h"
 #include "settings/Text1252.h"
 #include "tools/Commands.h"
+#include "tools/Json.h"
 
 namespace zarn::cli {
 namespace {
@@ -30,15 +31,12 @@ constexpr std::size_t kListedRuns = 1000;
 // Offsets a message names before it counts the rest.
 constexpr std::size_t kNamedOffsets = 20;
 
-std::string HexBytes(const Bytes& bytes, std::size_t from, std::size_t count, bool cut) {
-  std::string out;
-  for (std::size_t i = from; i < from + count && i < bytes.size(); ++i) {
-    if (cut && i - from == kShownBytes) return out + " …";
-    char b[4];
-    std::snprintf(b, sizeof b, "%s%02x", out.empty() ? "" : " ", bytes[i]);
-    out += b;
-  }
-  return out;
+// count bytes from from, the first kShownBytes of them when cut, then "…".
+std::string ShownBytes(const Bytes& bytes, std::size_t from, std::size_t count, bool cut) {
+  from = std::min(from, bytes.size());
+  count = std::min(count, bytes.size() - from);
+  if (!cut || count <= kShownBytes) return HexBytes(std::span(bytes).subspan(from, count));
+  return HexBytes(std::span(bytes).subspan(from, kShownBytes)) + " …";
 }
 
 struct Input {
@@ -91,7 +89,7 @@ std::vector<tool::KnownPlace> SettingsFilePlaces(const Args& args, const Input& 
     const PlannedControl& c = plan.controls[i];
     if (c.kind == ControlKind::kLabel || !c.place) continue;
     places.push_back({c.place->imageOffset - base.block->offset, c.place->size,
-                      "\"" + OneLine(SettingName(plan, i)) + "\""});
+                      "\"" + OneLine(SettingName(plan, i)) + "\"", SettingName(plan, i)});
   }
   return places;
 }
@@ -103,7 +101,7 @@ std::string ShownText(const std::string& stored) {
 std::string Value(const LearnedSetting& s, std::size_t image) {
   if (s.kind == LearnedKind::kNumber) return std::to_string(s.numbers[image]);
   if (s.kind == LearnedKind::kText) return ShownText(s.texts[image]);
-  return HexBytes(s.bytes[image], 0, s.size, true);
+  return ShownBytes(s.bytes[image], 0, s.size, true);
 }
 
 // The report's first lines: the block, and what differs in each image.
@@ -148,8 +146,8 @@ std::string SettingText(const LearnedSetting& s, const SetupBlockPlace& b,
   if (inputs.size() == 2) {
     out += "    " + Value(s, 0) + " -> " + Value(s, 1) + "\n";
     if (s.kind != LearnedKind::kRaw)
-      out += "    bytes " + HexBytes(s.bytes[0], from, s.runSize, true) + " -> " +
-             HexBytes(s.bytes[1], from, s.runSize, true) + "\n";
+      out += "    bytes " + ShownBytes(s.bytes[0], from, s.runSize, true) + " -> " +
+             ShownBytes(s.bytes[1], from, s.runSize, true) + "\n";
   } else {
     for (std::size_t k = 0; k < inputs.size(); ++k)
       out += "    " + Shown(inputs[k].arg) + ": " + Value(s, k) + "\n";
@@ -168,73 +166,27 @@ std::string SettingText(const LearnedSetting& s, const SetupBlockPlace& b,
   return out;
 }
 
-std::string HexString(const Bytes& bytes) {
-  std::string out;
-  for (std::uint8_t c : bytes) {
-    char b[4];
-    std::snprintf(b, sizeof b, "%02x", c);
-    out += b;
-  }
-  return "\"" + out + "\"";
-}
-
-// The JSON report up to its list of settings, which SettingJson's objects continue and
-// JsonEnd closes.
+// The JSON report up to its list of settings, which the learned settings' objects continue,
+// each written as it is learned (two images that differ in every other byte make millions), and
+// JsonEnd closes: the library writes every value, this only the frame around the list.
 std::string HeadJson(const Learned& learned, const std::vector<Input>& inputs) {
-  const SetupBlockPlace& b = learned.block;
-  std::string out = "{\"base\": " + JsonString(ShownPath(Shown(inputs[0].arg))) +
-                    ", \"block_id\": " + std::to_string(b.blockId) +
-                    ", \"block_offset\": " + std::to_string(b.offset) +
-                    ", \"block_length\": " + std::to_string(b.length) + ",\n \"images\": [";
-  for (std::size_t k = 0; k < learned.images.size(); ++k) {
-    const tool::ImageDifference& d = learned.images[k];
-    out += std::string(k ? ",\n  " : "\n  ") +
-           "{\"image\": " + JsonString(ShownPath(Shown(inputs[k + 1].arg))) +
-           ", \"block_bytes\": " + std::to_string(d.blockBytes) +
-           ", \"runs\": " + std::to_string(d.runs) + ", \"checksum\": " +
-           (d.checksumDiffers ? "{\"before\": " + std::to_string(d.checksumBefore) +
-                                    ", \"after\": " + std::to_string(d.checksumAfter) + "}"
-                              : std::string("null")) +
-           ", \"outside\": " + std::to_string(d.outside) + "}";
-  }
-  return out + "],\n \"settings\": [";
+  std::vector<std::string> names;
+  for (const Input& in : inputs) names.push_back(ShownPath(Shown(in.arg)));
+  std::string head = tool::JsonLine(tool::LearnJson(learned, names));
+  head.erase(head.find_last_of('}'));
+  return head + ",\"settings\":[\n";
 }
 
 // The n-th (from 0) setting's object in the JSON report.
-std::string SettingJson(const LearnedSetting& s, std::size_t n, const SetupBlockPlace& b,
-                        const std::vector<Input>& inputs) {
-  std::string out;
-  const char* kind = s.kind == LearnedKind::kNumber ? "number"
-                     : s.kind == LearnedKind::kText ? "text"
-                                                    : "raw";
-  out += std::string(n ? ",\n  " : "\n  ") + "{\"kind\": \"" + kind +
-         "\", \"block_offset\": " + std::to_string(s.offset) +
-         ", \"image_offset\": " + std::to_string(std::uint64_t{b.offset} + s.offset) +
-         ", \"size\": " + std::to_string(s.size) +
-         ", \"run\": {\"block_offset\": " + std::to_string(s.runOffset) +
-         ", \"size\": " + std::to_string(s.runSize) + "}, \"values\": [";
-  for (std::size_t k = 0; k < inputs.size(); ++k) {
-    out += k ? ", " : "";
-    if (s.kind == LearnedKind::kNumber)
-      out += std::to_string(s.numbers[k]);
-    else if (s.kind == LearnedKind::kText)
-      out += JsonString(DecodeText(s.texts[k]));
-    else
-      out += HexString(s.bytes[k]);
-  }
-  out += "], \"bytes\": [";
-  for (std::size_t k = 0; k < inputs.size(); ++k) out += (k ? ", " : "") + HexString(s.bytes[k]);
-  out +=
-      "], \"name\": " + (s.name.empty() ? std::string("null") : JsonString(s.name)) +
-      ", \"overlaps\": " + (s.overlaps.empty() ? std::string("null") : JsonString(s.overlaps)) +
-      ", \"header\": " + (s.header ? JsonString(HeaderPartName(*s.header)) : std::string("null")) +
-      "}";
-  return out;
+std::string SettingJson(const LearnedSetting& s, std::size_t n, const SetupBlockPlace& b) {
+  std::string line = tool::JsonLine(tool::LearnedSettingJson(s, b));
+  line.pop_back();
+  return (n ? ",\n" : "") + line;
 }
 
 // more: the settings that differ but were not listed.
-std::string JsonEnd(std::size_t more) {
-  return "], \"more_runs\": " + std::to_string(more) + "}\n";
+std::string JsonEnd(std::size_t listed, std::size_t more) {
+  return std::string(listed ? "\n" : "") + "],\"more_runs\":" + std::to_string(more) + "}\n";
 }
 
 std::vector<std::string> SplitChoices(const std::string& text) {
@@ -291,8 +243,8 @@ struct FreshSettings {
 // report: where what was done is said (standard error when the description goes to standard
 // output, which then holds the description alone).
 int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
-         const std::vector<Input>& inputs, const std::string& descPath,
-         const std::string& descText, std::ostream& report) {
+         const std::vector<Input>& inputs, const std::string& descPath, const std::string& descText,
+         std::ostream& report) {
   if (!fresh.first) {
     Fail(descPath, fresh.differing == 0
                        ? "nothing differs in the setup block; nothing was added"
@@ -445,13 +397,16 @@ int LearnCommand(const Args& args) {
   // apply's does when its image goes to standard output.
   const bool toError = into && IsStandardOutput(*args.into);
   std::ostream& out = toError ? std::cerr : std::cout;
-  out << (args.json ? HeadJson(learned, inputs) : HeadText(learned, inputs));
+  if (args.json)
+    PrintJson(HeadJson(learned, inputs));
+  else
+    out << HeadText(learned, inputs);
   FreshSettings fresh;
   std::size_t listed = 0, more = 0;
   while (auto s = learner.Next()) {
     if (!out) break;
     if (listed < kListedRuns || args.all) {
-      out << (args.json ? SettingJson(*s, listed, block, inputs) : SettingText(*s, block, inputs));
+      out << (args.json ? SettingJson(*s, listed, block) : SettingText(*s, block, inputs));
       ++listed;
     } else {
       ++more;
@@ -459,7 +414,7 @@ int LearnCommand(const Args& args) {
     if (into) fresh.Note(std::move(*s));
   }
   if (args.json)
-    out << JsonEnd(more);
+    out << JsonEnd(listed, more);
   else if (listed == 0)
     out << "no setting differs\n";
   else if (more)

@@ -15,6 +15,7 @@
 #include "settings/Profile.h"
 #include "tools/Commands.h"
 #include "tools/ImageSettings.h"
+#include "tools/Json.h"
 
 namespace zarn::cli {
 namespace {
@@ -36,8 +37,7 @@ std::optional<Profile> LoadProfile(const std::string& arg) {
   std::string where = Shown(arg);
   if (parsed.line) where += ":" + std::to_string(parsed.line);
   if (parsed.line && parsed.column) where += ":" + std::to_string(parsed.column);
-  std::cerr << kProgram << ": " << where << ": error: " << parsed.error
-            << "; nothing was applied\n";
+  Say(where + ": error: " + parsed.error + "; nothing was applied");
   return std::nullopt;
 }
 
@@ -45,47 +45,13 @@ std::optional<Profile> LoadProfile(const std::string& arg) {
 // so that the image a pipe takes is the image and nothing else.
 struct Report {
   std::ostream& out;
-  std::string json;                  // the objects of --json, one per image, joined as they come
   std::vector<std::string> written;  // the files saved, as the report names them
 };
 
-std::string ReportJson(const ProfileReport& report, const std::string& image, bool written) {
-  std::string out = "{\"image\": " + tool::JsonString(ShownPath(image)) +
-                    ", \"written\": " + (written ? "true" : "false") +
-                    ", \"all_applied\": " + (report.AllApplied() ? "true" : "false");
-  out += ", \"note\": " + (report.note ? tool::JsonString(*report.note) : std::string("null"));
-  out += ", \"settings\": [";
-  for (std::size_t i = 0; i < report.results.size(); ++i) {
-    const ProfileResult& r = report.results[i];
-    out += (i ? ",\n    {" : "\n    {") + std::string("\"name\": ") + tool::JsonString(r.name) +
-           ", \"value\": " + tool::JsonString(r.value) + ", \"line\": " + std::to_string(r.line) +
-           ", \"outcome\": \"" + std::string(OutcomeText(r.outcome)) + "\"";
-    if (!r.foundAs.empty()) out += ", \"found_as\": " + tool::JsonString(r.foundAs);
-    if (!r.names.empty() || r.moreNames) {
-      out += r.outcome == ProfileOutcome::kNotOffered   ? ", \"choices\": ["
-             : r.outcome == ProfileOutcome::kNotInImage ? ", \"did_you_mean\": ["
-                                                        : ", \"candidates\": [";
-      for (std::size_t k = 0; k < r.names.size(); ++k)
-        out += (k ? ", " : "") + tool::JsonString(r.names[k]);
-      out += "]";
-      if (r.moreNames) out += ", \"more_candidates\": " + std::to_string(r.moreNames);
-    }
-    if (!r.why.empty()) out += ", \"why\": " + tool::JsonString(r.why);
-    out += "}";
-  }
-  out += report.results.empty() ? "]}" : "\n  ]}";
-  return out;
-}
-
-// The JSON object of an image that was not applied or not written, with the reason.
-std::string FailedJson(const std::string& image, const Said& said) {
-  return "{\"image\": " + tool::JsonString(ShownPath(image)) +
-         ", \"written\": false, \"all_applied\": false, \"error\": " +
-         tool::JsonString(ShownPath(OneLineOf(said))) + ", \"settings\": []}";
-}
-
-void AddJson(Report& report, const std::string& object) {
-  report.json += (report.json.empty() ? "" : ",\n") + object;
+// With --json, one image's object: the whole report for one image, a line of JSON Lines with
+// --each, printed as each image is done.
+void PutJson(const Args& args, const tool::Json& object) {
+  PrintJson(args.each ? tool::JsonLine(object) : tool::JsonText(object));
 }
 
 // The report's lines for one image, indented under its name with --each.
@@ -117,7 +83,9 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
   // the image's entry in the report too.
   Said said;
   auto refused = [&](int status) {
-    if (args.json) AddJson(out, FailedJson(imageArg, said));
+    if (args.json)
+      PutJson(args,
+              tool::ApplyJson(ShownPath(imageArg), nullptr, false, ShownPath(OneLineOf(said))));
     return args.check ? kUsageError : status;
   };
   auto loaded = std::make_unique<LoadedImage>();
@@ -140,11 +108,9 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
   const bool saved = !write || SaveImage(*loaded, target, &said);
   if (write && saved) out.written.push_back(ShownOutput(target));
   if (args.json) {
-    std::string object = ReportJson(report, imageArg, write && saved);
-    if (!saved)
-      object.insert(object.size() - 1,
-                    ", \"error\": " + tool::JsonString(ShownPath(OneLineOf(said))));
-    AddJson(out, object);
+    PutJson(args,
+            tool::ApplyJson(ShownPath(imageArg), &report, write && saved,
+                            saved ? std::nullopt : std::optional(ShownPath(OneLineOf(said)))));
   } else if (!saved) {
     // Its settings were not set, whatever the profile did to the copy in memory.
     PutText(args, out, imageArg, "nothing was written: " + OneLineOf(said) + "\n");
@@ -211,7 +177,9 @@ int ExportCommand(const Args& args) {
     }
     exported = std::move(kept);
   }
-  const std::string text = WriteProfile(exported.profile, exported.choices);
+  const std::string text =
+      args.json ? tool::JsonText(tool::ProfileJson(exported.profile, exported.choices))
+                : WriteProfile(exported.profile, exported.choices);
   return WriteOutput(out,
                      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))
              ? kDone
@@ -248,7 +216,8 @@ int ApplyCommand(const Args& args) {
       !args.dryRun && !args.check &&
       (args.output ? *args.output == "-"
                    : std::find(images.begin(), images.end(), "-") != images.end());
-  Report report{imageToStdout ? std::cerr : std::cout, {}, {}};
+  Report report{imageToStdout ? std::cerr : std::cout, {}};
+  if (args.json) SendJsonTo(report.out);
   int status = kDone;
   for (const std::string& image : images) {
     const int one = ApplyToImage(args, image, profileArg, *profile, report);
@@ -261,7 +230,6 @@ int ApplyCommand(const Args& args) {
     else if (one != kDone)
       status = kFailed;
   }
-  if (args.json) report.out << (args.each ? "[\n" + report.json + "\n]\n" : report.json + "\n");
   report.out.flush();
   if (!report.out) {
     // The images are saved before their lines are known; one that was must not seem refused.

@@ -46,17 +46,18 @@ struct Command {
 constexpr std::size_t kMany = static_cast<std::size_t>(-1);
 
 const Command kCommands[] = {
-    {"compile", "DESC.toml OUT.dat\nDESC.toml --install [--force]",
+    {"compile", "DESC.toml OUT.dat [--json]\nDESC.toml --install [--force] [--json]",
      "description -> settings file; --install: into your own settings folder",
      "  --install writes <block id>.dat, named by the description's [image] block_id, into\n"
      "  your own settings folder, where the editor and zarn-settings look first; it replaces\n"
      "  a file there only with --force, and says where it wrote.\n",
-     kInstall | kForce, 1, 2, CompileCommand},
+     kInstall | kForce | kJson, 1, 2, CompileCommand},
     {"dump", "IN.dat [OUT.toml]", "settings file -> description (stdout without OUT)", "", 0, 1, 2,
      DumpCommand},
-    {"check", "IN.dat [IMAGE]", "every problem the editor would meet", "", 0, 1, 2, CheckCommand},
-    {"image", "DESC.toml OUT.bin", "an image with the description's setup block", "", 0, 2, 2,
-     ImageCommand},
+    {"check", "IN.dat [IMAGE] [--json]", "every problem the editor would meet", "", kJson, 1, 2,
+     CheckCommand},
+    {"image", "DESC.toml OUT.bin [--json]", "an image with the description's setup block", "",
+     kJson, 2, 2, ImageCommand},
     {"learn", "BASE CHANGED... [--all] [--json | --into DESC.toml ...]",
      "the setup block bytes that differ between images of one board, and what they are",
      "  Lists each run of setup block bytes that differs between BASE and a CHANGED image\n"
@@ -78,9 +79,9 @@ const Command kCommands[] = {
      "  Each setting is one line, \"Page / Label: value\"; a list's choices follow on the next.\n"
      "  A control without a label is named by its record offset: \"Page / #0x1F4\".\n",
      kSettings | kJson, 1, 1, ShowCommand},
-    {"get", "IMAGE NAME...", "the shown values of the named settings, one a line",
+    {"get", "IMAGE NAME... [--json]", "the shown values of the named settings, one a line",
      "  NAME is \"Page / Label\" as show lists it (one argument, quoted), or \"Page / #0x1F4\".\n",
-     kSettings, 2, kMany, GetCommand},
+     kSettings | kJson, 2, kMany, GetCommand},
     {"set", "IMAGE NAME=VALUE... [-o OUT]", "set settings and save (in place without -o)",
      "  A list takes one of its choices as shown (or ignoring the case of ASCII letters when\n"
      "  that leaves one) or #INDEX; a text field a text that fits and that Windows-1252 can\n"
@@ -95,12 +96,12 @@ const Command kCommands[] = {
     {"eeprom-inject", "IMAGE EEPROM [-o OUT]",
      "put a 256-byte EEPROM file into the image and save (in place without -o)", "",
      kSettings | kOutput, 2, 2, EepromInjectCommand},
-    {"export", "IMAGE [-o PROFILE] [--changed-from BASE]",
+    {"export", "IMAGE [-o PROFILE] [--changed-from BASE] [--json]",
      "every setting of the image by name and value, as a profile (stdout without -o)",
      "  A profile is a TOML text: [profile] says where it came from, [settings] holds\n"
      "  \"Page / Label\" = \"value\" lines. --changed-from BASE keeps the settings whose value\n"
-     "  differs from image BASE's.\n",
-     kSettings | kOutput | kChangedFrom, 1, 1, ExportCommand},
+     "  differs from image BASE's. --json writes the same content as a JSON object.\n",
+     kSettings | kOutput | kChangedFrom | kJson, 1, 1, ExportCommand},
     {"apply",
      "IMAGE PROFILE [-o OUT] [--dry-run | --check] [--partial] [--json]\n"
      "PROFILE --each IMAGE... [--dry-run | --check] [--partial] [--json]",
@@ -240,7 +241,9 @@ void Usage(std::ostream& out) {
             "look for <block id>.dat in DIR first, then in your own settings folder, the "
             "system's and the Settings folder beside the program");
   PutColumn(out, "  -o OUT", "write to OUT (- or /dev/stdout: standard output)");
-  PutColumn(out, "  --json", "JSON output (show, diff, apply, verify)");
+  PutColumn(out, "  --json",
+            "JSON output (show, get, diff, check, learn, apply, export, compile, image, verify): "
+            "one object with \"schema_version\": 1; apply --each writes one a line");
   PutColumn(out, "  --help", "display this help and exit");
   PutColumn(out, "  --version", "output version information and exit");
   out << "\n"
@@ -378,10 +381,11 @@ int main(int argc, char** argv) {
   // Standard output sent into an input (">> IMAGE") would corrupt it, and the settings file in
   // use too (checked as it is found).
   if (RefuseStandardOutputIntoInput(InputFiles(args))) return kUsageError;
+  if (args.json) StartJsonReport();
   try {
-    return command->run(args);
+    return FinishJsonReport(command->run(args));
   } catch (const std::exception& e) {
     Say(e.what());
-    return kFailed;
+    return FinishJsonReport(kFailed);
   }
 }

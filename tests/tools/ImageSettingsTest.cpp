@@ -12,6 +12,7 @@
 #include "settings/Profile.h"
 #include "settings/Text1252.h"
 #include "tools/ImageSettings.h"
+#include "tools/Json.h"
 
 namespace zarn {
 namespace {
@@ -165,9 +166,11 @@ TEST(ShowJson, IsValidJsonWhateverTheTextsHold) {
       .Text(0, 0, name)
       .Page("Empty");
   Board board(b, {{0x20, Number(2)}, {0x40, Text("\x01\x1F\xE9", 16)}});
-  const std::string json = tool::ShowJson(board.plan(), board.settings(), board.image());
+  const std::string json =
+      tool::JsonText(tool::ShowJson(board.plan(), board.settings(), board.image()));
   const nlohmann::json doc = ParseJson(json);
   ASSERT_FALSE(doc.is_discarded()) << json;
+  EXPECT_EQ(json.rfind("{\n  \"schema_version\": 1,\n", 0), 0u) << json;
   // What a reader of the JSON gets back is the text as shown.
   EXPECT_EQ(doc["title"], "Quote \" back\\slash");
   EXPECT_EQ(doc["pages"], (nlohmann::json{"Tab\there", "Empty"}));
@@ -177,18 +180,19 @@ TEST(ShowJson, IsValidJsonWhateverTheTextsHold) {
   EXPECT_EQ(doc["settings"][1]["value"], "\x01\x1F\u00E9");
   // And the text itself keeps control characters escaped.
   EXPECT_NE(json.find("\"value\": \"\\n\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"name\": \"Tab\\there / \\u0081\\u009D control \\u007F\""),
+  EXPECT_NE(json.find("\"name\": \"Tab\\there / \\u0081\\u009d control \\u007f\""),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find("\"raw\": \"01 1f e9 00"), std::string::npos) << json;
-  EXPECT_NE(json.find("\"field\": {\"offset\": 32, \"size\": 4}, \"raw\": 2"), std::string::npos)
-      << json;
+  EXPECT_EQ(doc["settings"][1]["raw"], "01 1f e9 00 00 00 00 00 00 00 00 00 00 00 00 00");
+  EXPECT_EQ(doc["settings"][0]["field"], (nlohmann::json{{"offset", 32}, {"size", 4}}));
+  EXPECT_EQ(doc["settings"][0]["raw"], 2);
 
   test::SettingsBuilder none;
   none.Page("Only");
   Board empty(none);
   EXPECT_FALSE(
-      ParseJson(tool::ShowJson(empty.plan(), empty.settings(), empty.image())).is_discarded());
+      ParseJson(tool::JsonText(tool::ShowJson(empty.plan(), empty.settings(), empty.image())))
+          .is_discarded());
 }
 
 TEST(ShowText, CutsLongNamesAndRawBytesSoThatTheListingStaysBounded) {
@@ -201,13 +205,14 @@ TEST(ShowText, CutsLongNamesAndRawBytesSoThatTheListingStaysBounded) {
   const std::string text = board.Shown();
   const std::string cut(kMaxEditLength, 'n');
   EXPECT_NE(text.find("P / Pick: " + cut + "\n    choices: " + cut + "\n"), std::string::npos);
-  const std::string json = tool::ShowJson(board.plan(), board.settings(), board.image());
+  const std::string json =
+      tool::JsonText(tool::ShowJson(board.plan(), board.settings(), board.image()));
   const nlohmann::json doc = ParseJson(json);
   ASSERT_FALSE(doc.is_discarded());
   EXPECT_EQ(doc["settings"][0]["value"], cut);
   EXPECT_NE(json.find("\"value\": \"" + cut + "\""), std::string::npos);
   EXPECT_EQ(json.find(cut + "n"), std::string::npos);
-  EXPECT_NE(json.find("\"raw_cut\": true"), std::string::npos);
+  EXPECT_EQ(doc["settings"][1]["raw_cut"], true);
   EXPECT_LT(json.size(), 3 * kMaxEditLength + 3 * tool::kMaxRawBytes + 1000);
 }
 
@@ -517,8 +522,9 @@ TEST(ApplySettings, RefusesEveryBadArgumentAndChangesNothing) {
   EXPECT_NE(problems.back().find("is given more than once"), std::string::npos);
   // The arguments are one step: with any problem, not even the one good value is stored.
   Bytes now = board.Current();
-  EXPECT_EQ(Bytes(now.begin() + kBlockAt + 0x6C, now.begin() + kBlockAt + 0x70),
-            Bytes(board.bytes().begin() + kBlockAt + 0x6C, board.bytes().begin() + kBlockAt + 0x70));
+  EXPECT_EQ(
+      Bytes(now.begin() + kBlockAt + 0x6C, now.begin() + kBlockAt + 0x70),
+      Bytes(board.bytes().begin() + kBlockAt + 0x6C, board.bytes().begin() + kBlockAt + 0x70));
   EXPECT_EQ(
       Bytes(now.begin() + kBlockAt + 0x20, now.begin() + kBlockAt + 0x2C),
       Bytes(board.bytes().begin() + kBlockAt + 0x20, board.bytes().begin() + kBlockAt + 0x2C));
@@ -631,12 +637,12 @@ TEST(DiffOutput, ListsChangedSettingsAndCountsOtherBytes) {
             "P / Pick: Disk \u2192 Net\n"
             "P / Junk: Disk \u2192 Net\n"
             "other bytes changed: 1 in the setup block, 1 outside it\n");
-  const nlohmann::json changes = ParseJson(ChangesJson(diff));
-  ASSERT_FALSE(changes.is_discarded()) << ChangesJson(diff);
+  const nlohmann::json changes = ParseJson(tool::JsonText(tool::DiffJson(diff)));
+  ASSERT_FALSE(changes.is_discarded());
+  EXPECT_EQ(changes["schema_version"], 1);
   EXPECT_EQ(changes["changes"].size(), 4u);
   EXPECT_EQ(changes["changes"][1]["new"], "Net");
-  EXPECT_NE(ChangesJson(diff).find("\"other_bytes\": {\"setup_block\": 1, \"outside\": 1}"),
-            std::string::npos);
+  EXPECT_EQ(changes["other_bytes"], (nlohmann::json{{"setup_block", 1}, {"outside", 1}}));
 
   // The same bytes after the NUL alone: no setting changed, but the bytes are counted.
   Board junk(b, {{0x20, Number(0)}, {0x40, Text("Disk", 8)}, {0x24, Number(0)}, {0x47, Bytes{9}}});

@@ -167,13 +167,15 @@ TEST(Learn, SeveralImagesGiveOneSettingWithAValueFromEach) {
 }
 
 TEST(Learn, DescribedPlacesNameTheirRunsAndEndAGuessedText) {
-  const std::vector<KnownPlace> known = {
-      {0x30, 4, "\"Boot / Mode\""}, {0x40, 32, "\"Boot / Owner\""}, {0x68, 4, "\"Boot / Fan\""}};
+  const std::vector<KnownPlace> known = {{0x30, 4, "\"Boot / Mode\"", "Boot / Mode"},
+                                         {0x40, 32, "\"Boot / Owner\"", "Boot / Owner"},
+                                         {0x68, 4, "\"Boot / Fan\"", "Boot / Fan"}};
   const tool::Learned learned =
       Learn(Image({{0x40, Text("me")}}),
             {Image({{0x30, U32(1)}, {0x44, Text("x")}, {0x60, Text("new")}})}, known);
   ASSERT_EQ(learned.settings.size(), 3u);
   EXPECT_EQ(learned.settings[0].name, "\"Boot / Mode\"");
+  EXPECT_EQ(learned.settings[0].shownName, "Boot / Mode");
   // Inside a described text: the described field, from its start.
   EXPECT_EQ(learned.settings[1].name, "\"Boot / Owner\"");
   EXPECT_EQ(learned.settings[1].offset, 0x40u);
@@ -196,7 +198,7 @@ TEST(Learn, EveryOtherByteOfALargeBlockWithManyDescribedPlaces) {
   for (std::uint32_t i = 0x100; i < kLarge; i += 2) changed[i] = 1;
   test::FixChecksum(changed, 0);
   std::vector<KnownPlace> known;
-  for (std::uint32_t at = 0x100; at < kLarge; at += 16) known.push_back({at, 2, "k"});
+  for (std::uint32_t at = 0x100; at < kLarge; at += 16) known.push_back({at, 2, "k", "k"});
   const tool::Learned learned =
       tool::LearnSettings(test::View(base), {test::View(changed)}, {0, kLarge, 0xabcd0001}, known);
   ASSERT_EQ(learned.settings.size(), (kLarge - 0x100) / 2);
@@ -511,13 +513,14 @@ TEST_F(LearnCommand, SeveralSettingsAtOnceComeInBlockOrderInJson) {
   const Outcome o = Learn(Path("base.bin") + " " + all + " --json");
   ExpectDone(o);
   const auto j = nlohmann::json::parse(o.out);
-  EXPECT_EQ(j["block_id"], 0x5eed0042);
+  EXPECT_EQ(j["schema_version"], 1);
+  EXPECT_EQ(j["block_id"], "0x5eed0042");
   EXPECT_EQ(j["block_offset"], 0x2000);
   ASSERT_EQ(j["settings"].size(), 3u);
   EXPECT_EQ(j["settings"][0]["kind"], "number");
   EXPECT_EQ(j["settings"][0]["block_offset"], 0x20);
   EXPECT_EQ(j["settings"][0]["values"], nlohmann::json::array({1, 0}));
-  EXPECT_EQ(j["settings"][0]["name"], "\"Boot / Boot mode\"");
+  EXPECT_EQ(j["settings"][0]["name"], "Boot / Boot mode");
   EXPECT_EQ(j["settings"][1]["image_offset"], 0x2024);
   EXPECT_EQ(j["settings"][1]["name"], nullptr);
   EXPECT_EQ(j["settings"][2]["kind"], "text");

@@ -873,11 +873,16 @@ TEST_F(ProfileCommands, ApplyWritesOnlyWhenEverySettingAppliesOrWhenPartialIsGiv
   EXPECT_EQ(ReadFile(Path("partial.bin")), ReadFile(Path("set.bin")));
 
   o = Tool("apply", Quote(newImage) + " " + Quote(profile) + " --partial --json");
-  EXPECT_NE(o.out.find("\"outcome\": \"ambiguous\", \"candidates\": [\"Cooling / Fan speed\", "
-                       "\"Fans / Fan speed\"]"),
-            std::string::npos)
-      << o.out;
-  EXPECT_NE(o.out.find("\"written\": true"), std::string::npos);
+  const nlohmann::json report = nlohmann::json::parse(o.out, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << o.out;
+  EXPECT_EQ(report["written"], true);
+  bool ambiguous = false;
+  for (const auto& s : report["settings"])
+    if (s["outcome"] == "ambiguous") {
+      ambiguous = true;
+      EXPECT_EQ(s["candidates"], (nlohmann::json{"Cooling / Fan speed", "Fans / Fan speed"}));
+    }
+  EXPECT_TRUE(ambiguous) << o.out;
   EXPECT_EQ(ReadFile(newImage), ReadFile(Path("set.bin")));
 }
 
@@ -1128,9 +1133,13 @@ TEST_F(ProfileCommands, EveryReportIsCompleteAndTrueOrTheExitStatusSaysNot) {
     SCOPED_TRACE(c.what);
     const Outcome o = Tool("apply", c.args + " --json");
     EXPECT_EQ(o.status, c.status) << o.err;
-    nlohmann::json report = nlohmann::json::parse(o.out, nullptr, false);
-    ASSERT_FALSE(report.is_discarded()) << o.out;
-    if (!report.is_array()) report = nlohmann::json::array({report});
+    // One object, or with --each one a line (JSON Lines).
+    nlohmann::json report = nlohmann::json::array();
+    for (std::size_t at = 0, end; at < o.out.size(); at = end + 1) {
+      end = c.args.find("--each") != std::string::npos ? o.out.find('\n', at) : o.out.size();
+      report.push_back(nlohmann::json::parse(o.out.substr(at, end - at), nullptr, false));
+      ASSERT_FALSE(report.back().is_discarded()) << o.out;
+    }
     ASSERT_EQ(report.size(), c.errors.size()) << o.out;
     for (std::size_t k = 0; k < c.errors.size(); ++k) {
       EXPECT_EQ(report[k].contains("error"), !c.errors[k].empty()) << o.out;

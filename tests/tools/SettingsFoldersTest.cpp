@@ -324,12 +324,12 @@ TEST(Help, KeepsItsColumnsAndListsEveryForm) {
   const std::string column(34, ' ');
   for (const std::string& summary :
        {"\n  show IMAGE [--json]" + column.substr(21) + "every page",
-        "\n  export IMAGE [-o PROFILE] [--changed-from BASE]\n" + column + "every setting",
+        "\n  export IMAGE [-o PROFILE] [--changed-from BASE] [--json]\n" + column + "every setting",
         "\n  -o OUT" + column.substr(8) + "write to OUT"}) {
     EXPECT_NE(help.out.find(summary), std::string::npos) << summary << "\n" << help.out;
   }
   for (const char* form : {"\n  apply PROFILE --each IMAGE...", "\n  compile DESC.toml --install",
-                           "\n  export IMAGE [-o PROFILE] [--changed-from BASE]\n"}) {
+                           "\n  export IMAGE [-o PROFILE] [--changed-from BASE] [--json]\n"}) {
     EXPECT_NE(help.out.find(form), std::string::npos) << form << "\n" << help.out;
   }
 }
