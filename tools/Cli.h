@@ -38,6 +38,7 @@ struct Args {
   bool install = false;                    // --install
   bool force = false;                      // --force
   bool all = false;                        // --all
+  bool noBackup = false;                   // --no-backup
   std::optional<std::string> changedFrom;  // --changed-from BASE
   // learn --into DESC --page PAGE --label LABEL [--choices "A|B"] [--at X,Y]
   std::optional<std::string> into, page, label, choices, at;

@@ -28,6 +28,7 @@ enum Option : unsigned {
   kForce = 256,
   kLearnInto = 512,  // --into, --page, --label, --choices, --at
   kAll = 1024,
+  kNoBackup = 2048,
 };
 
 struct Command {
@@ -78,20 +79,23 @@ const Command kCommands[] = {
     {"get", "IMAGE NAME...", "the shown values of the named settings, one a line",
      "  NAME is \"Page / Label\" as show lists it (one argument, quoted), or \"Page / #0x1F4\".\n",
      kSettings, 2, kMany, GetCommand},
-    {"set", "IMAGE NAME=VALUE... [-o OUT]", "set settings and save (in place without -o)",
+    {"set", "IMAGE NAME=VALUE... [-o OUT] [--no-backup]",
+     "set settings and save (in place without -o)",
      "  A list takes one of its choices as shown (or ignoring the case of ASCII letters when\n"
      "  that leaves one) or #INDEX; a text field a text that fits and that Windows-1252 can\n"
-     "  store. Every bad NAME=VALUE is reported, and then nothing is written.\n",
-     kSettings | kOutput, 2, kMany, SetCommand},
+     "  store. Every bad NAME=VALUE is reported, and then nothing is written.\n"
+     "  The first save over IMAGE keeps the original as IMAGE.orig (see --no-backup).\n",
+     kSettings | kOutput | kNoBackup, 2, kMany, SetCommand},
     {"diff", "A B [--json]", "the settings that differ between two images of one kind",
      "  \"Page / Label: old -> new\" for each, then how many other bytes differ inside and\n"
      "  outside the setup block. Exit status 0 when nothing differs, 1 when something does.\n",
      kSettings | kJson, 2, 2, DiffCommand},
     {"eeprom-extract", "IMAGE OUT", "write the image's 256-byte EEPROM copy to OUT", "", kSettings,
      2, 2, EepromExtractCommand},
-    {"eeprom-inject", "IMAGE EEPROM [-o OUT]",
-     "put a 256-byte EEPROM file into the image and save (in place without -o)", "",
-     kSettings | kOutput, 2, 2, EepromInjectCommand},
+    {"eeprom-inject", "IMAGE EEPROM [-o OUT] [--no-backup]",
+     "put a 256-byte EEPROM file into the image and save (in place without -o)",
+     "  Saved in place, the original is kept as IMAGE.orig (see --no-backup).\n",
+     kSettings | kOutput | kNoBackup, 2, 2, EepromInjectCommand},
     {"export", "IMAGE [-o PROFILE] [--changed-from BASE]",
      "every setting of the image by name and value, as a profile (stdout without -o)",
      "  A profile is a TOML text: [profile] says where it came from, [settings] holds\n"
@@ -99,8 +103,8 @@ const Command kCommands[] = {
      "  differs from image BASE's.\n",
      kSettings | kOutput | kChangedFrom, 1, 1, ExportCommand},
     {"apply",
-     "IMAGE PROFILE [-o OUT] [--dry-run] [--partial] [--json]\n"
-     "PROFILE --each IMAGE... [--dry-run] [--partial] [--json]",
+     "IMAGE PROFILE [-o OUT] [--dry-run] [--partial] [--json] [--no-backup]\n"
+     "PROFILE --each IMAGE... [--dry-run] [--partial] [--json] [--no-backup]",
      "set a profile's settings by name and save (in place without -o)",
      "  zarn-settings apply PROFILE --each IMAGE... applies one profile to many images, each\n"
      "  saved in place on its own. Each setting is reported: set, already so, moved (found on\n"
@@ -108,8 +112,15 @@ const Command kCommands[] = {
      "  Nothing is written unless every setting is set, already so or moved (--partial\n"
      "  writes the others); --dry-run writes nothing. Exit status 0 when all applied.\n"
      "  The report goes to standard output, or to standard error when an image goes to\n"
-     "  standard output (-o -, or an image - saved in place): then the image is all there is.\n",
-     kSettings | kOutput | kJson | kDryRun | kPartial | kEach, 2, kMany, ApplyCommand},
+     "  standard output (-o -, or an image - saved in place): then the image is all there is.\n"
+     "  An image saved in place keeps its original as IMAGE.orig (see --no-backup).\n",
+     kSettings | kOutput | kJson | kDryRun | kPartial | kEach | kNoBackup, 2, kMany,
+     ApplyCommand},
+    {"info", "IMAGE [--json]", "the image's size, SHA-256, setup block and settings file",
+     "  Says what identifies the image: its size and SHA-256 (as sha256sum prints it), the\n"
+     "  setup block's offset, length, id and checksum, the EEPROM place, and the settings\n"
+     "  file used (its path and SHA-256) with every folder it was looked for in.\n",
+     kSettings | kJson, 1, 1, InfoCommand},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -211,7 +222,10 @@ void Usage(std::ostream& out) {
             "look for <block id>.dat in DIR first, then in your own settings folder, the "
             "system's and the Settings folder beside the program");
   PutColumn(out, "  -o OUT", "write to OUT (- or /dev/stdout: standard output)");
-  PutColumn(out, "  --json", "JSON output (show, diff, apply)");
+  PutColumn(out, "  --json", "JSON output (show, diff, apply, info)");
+  PutColumn(out, "  --no-backup",
+            "keep no IMAGE.orig: set, apply and eeprom-inject saving over an image file keep "
+            "its original beside it on their first save, unless told not to");
   PutColumn(out, "  --help", "display this help and exit");
   PutColumn(out, "  --version", "output version information and exit");
   out << "\n"
@@ -304,6 +318,8 @@ int main(int argc, char** argv) {
       args.install = true;
     } else if (a == "--force" && (command->options & kForce)) {
       args.force = true;
+    } else if (a == "--no-backup" && (command->options & kNoBackup)) {
+      args.noBackup = true;
     } else if (a == "--all" && (command->options & kAll)) {
       args.all = true;
     } else if (a == "--changed-from" && (command->options & kChangedFrom)) {
