@@ -801,8 +801,8 @@ Outcome Document::WriteBackup() {
   }
   if (!written)
     return {Refusal::kNoBackup,
-            "the backup of the original, " + FileNameOf(path) +
-                ", cannot be written (" + written.Message() + "); not saved",
+            "the backup of the original, " + FileNameOf(path) + ", cannot be written (" +
+                written.Message() + "); not saved",
             written};
   backupSettled_ = true;
   lastBackup_ = {BackupNote::kWritten, path};
@@ -833,6 +833,7 @@ Outcome Document::Save(bool overwrite) {
 Outcome Document::SaveAs(const std::string& path, bool overwrite) {
   if (Outcome ok = CheckOutput(path, true); !ok) return ok;
   if (!image_.ImagePath().empty() && SameFile(path, image_.ImagePath())) return Save(overwrite);
+  lastBackup_ = {};
   FixChecksum();
   if (const FileStatus saved = image_.SaveBios(path); !saved)
     return {Refusal::kFileError, saved.Message(), saved};

@@ -68,8 +68,8 @@ std::string ImageInfoText(const ImageInfo& info, const std::string& imagePath,
     text += "\n";
   }
   if (info.eeprom)
-    text += "eeprom: at " + Hex(info.eeprom->offset, 8) + ", " + EepromStateText(*info.eeprom) +
-            "\n";
+    text +=
+        "eeprom: at " + Hex(info.eeprom->offset, 8) + ", " + EepromStateText(*info.eeprom) + "\n";
   if (!info.settingsPath.empty()) {
     text += "settings file: " + shown(info.settingsPath) + "\n";
     text += "settings sha256: " + info.settingsSha256 + "\n";

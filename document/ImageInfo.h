@@ -15,7 +15,7 @@ namespace zarn {
 struct ImageInfo {
   bool fromFile = false;  // the image came from a file (else from memory: no size or digest)
   std::uint64_t size = 0;
-  std::string sha256;  // of the file as loaded or last saved
+  std::string sha256;     // of the file as loaded or last saved
   bool modified = false;  // the image in memory differs from it
   struct Block {
     std::uint32_t offset = 0, length = 0, id = 0;

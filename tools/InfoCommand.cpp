@@ -49,8 +49,8 @@ std::string InfoJson(const ImageInfo& info, const std::string& imagePath) {
     out["settings_file"] = nullptr;
   nlohmann::ordered_json looked = nlohmann::ordered_json::array();
   for (std::size_t k = 0; k < info.lookedFor.size(); ++k)
-    looked.push_back({{"path", ShownPath(info.lookedFor[k])},
-                      {"folder", SettingsFolderRole(info.roles[k])}});
+    looked.push_back(
+        {{"path", ShownPath(info.lookedFor[k])}, {"folder", SettingsFolderRole(info.roles[k])}});
   out["looked_for"] = std::move(looked);
   return out.dump(2) + "\n";
 }
@@ -77,8 +77,8 @@ int InfoCommand(const Args& args) {
   // block or settings file among it.
   const ImageInfo info = DescribeImage(*doc, opened.lookup);
   const std::string shownImage = arg == "-" ? std::string("-") : arg;
-  const std::string text = args.json ? InfoJson(info, shownImage)
-                                     : ImageInfoText(info, shownImage, ShownPath);
+  const std::string text =
+      args.json ? InfoJson(info, shownImage) : ImageInfoText(info, shownImage, ShownPath);
   return Print(text) ? kDone : kFailed;
 }
 

@@ -114,8 +114,7 @@ const Command kCommands[] = {
      "  The report goes to standard output, or to standard error when an image goes to\n"
      "  standard output (-o -, or an image - saved in place): then the image is all there is.\n"
      "  An image saved in place keeps its original as IMAGE.orig (see --no-backup).\n",
-     kSettings | kOutput | kJson | kDryRun | kPartial | kEach | kNoBackup, 2, kMany,
-     ApplyCommand},
+     kSettings | kOutput | kJson | kDryRun | kPartial | kEach | kNoBackup, 2, kMany, ApplyCommand},
     {"info", "IMAGE [--json]", "the image's size, SHA-256, setup block and settings file",
      "  Says what identifies the image: its size and SHA-256 (as sha256sum prints it), the\n"
      "  setup block's offset, length, id and checksum, the EEPROM place, and the settings\n"

@@ -38,9 +38,7 @@ class Backup : public testing::Test {
     test::WriteFile(image_, original_);
     ASSERT_TRUE(doc_.Open(image_, {{dir_.path().string(), SettingsFolderKind::kGiven}}));
   }
-  void Edit(const char* owner) {
-    ASSERT_TRUE(doc_.StoreText(Owner(), owner, "Owner"));
-  }
+  void Edit(const char* owner) { ASSERT_TRUE(doc_.StoreText(Owner(), owner, "Owner")); }
   std::size_t Owner() const {
     for (std::size_t k = 0; k < doc_.Plan().controls.size(); ++k)
       if (doc_.Plan().controls[k].kind != ControlKind::kLabel) return k;

@@ -44,9 +44,9 @@ class BackupInfo : public testing::Test {
   std::string Backup() const { return Image() + ".orig"; }
   Outcome Tool(const std::string& args) {
     const std::size_t space = args.find(' ');
-    return test::RunTool(args.substr(0, space) + " --settings " + Quote(dir_.path().string()) +
-                             args.substr(space),
-                         io_);
+    return test::RunTool(
+        args.substr(0, space) + " --settings " + Quote(dir_.path().string()) + args.substr(space),
+        io_);
   }
   // The command that saves over the image, with the rest of its arguments.
   static std::vector<std::string> Savers(const std::string& image, const std::string& dir) {
@@ -128,8 +128,8 @@ TEST_F(BackupInfo, InfoNamesTheImageAndItsSettingsFileAsSha256sumDoes) {
   EXPECT_EQ(text.err, "");
   char checksum[8];
   std::snprintf(checksum, sizeof checksum, "0x%02X", image_[kBlockAt + kSetupChecksumOffset]);
-  const std::string expected = "image: " + Image() + "\nsize: 65536 bytes\nsha256: " +
-                               sha256sum(Image()) +
+  const std::string expected = "image: " + Image() +
+                               "\nsize: 65536 bytes\nsha256: " + sha256sum(Image()) +
                                "\nsetup block: at 0x00000100, 256 bytes, id 0x00ab12cd\n"
                                "checksum: " +
                                checksum +

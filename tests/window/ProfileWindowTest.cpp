@@ -49,7 +49,8 @@ void ProfileWindowTest::theCommandsFollowTheSaveCommandsAndNeedPages() {
     if (!a->isSeparator()) texts << a->text();
   QCOMPARE(texts, (QStringList{"Load BIOS", "Save BIOS", "Save BIOS As",
                                QString::fromUtf8("Export Settings…"),
-                               QString::fromUtf8("Apply Settings…"), "Open Recent", "Quit"}));
+                               QString::fromUtf8("Apply Settings…"), "Open Recent",
+                               "Image Information", "Keep a Backup of the Original", "Quit"}));
   zarn::ProfileCommands& p = *w.Profiles();
   QVERIFY(!p.ExportSettings1->isEnabled() && !p.ApplySettings1->isEnabled());
   w.LoadBios(f.PutImage("a.bin", BlockImage()));

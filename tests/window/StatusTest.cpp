@@ -98,7 +98,8 @@ void StatusTest::statusFollowsLoadEditAndSave() {
   QVERIFY(w.Status().ModifiedShown());
   w.SaveBIOS1->trigger();
   QVERIFY(!w.Status().ModifiedShown());
-  QCOMPARE(w.Status().NoteText(), QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(a)));
+  QCOMPARE(w.Status().NoteText(), QStringLiteral("Saved to %1; the original is kept as a.bin.orig")
+                                      .arg(QDir::toNativeSeparators(a)));
 
   // Save BIOS As to another name: the loaded file still lacks the next edit's changes, and
   // Save BIOS still writes to it.
@@ -377,10 +378,11 @@ void StatusTest::helpMenuTellsVersionFolderAndKeys() {
   QCOMPARE(f.messages.size(), 1u);
   QCOMPARE(f.messages[0].caption, QStringLiteral("About Zarn Setup"));
   QCOMPARE(f.messages[0].text, QStringLiteral("Zarn Setup 0.03"));
-  QVERIFY(f.messages[0].details.contains(QDir::toNativeSeparators(f.Path(QStringLiteral("Settings")))));
-  QVERIFY2(f.messages[0].details.contains(
-               QStringLiteral("Licensed under the MIT licence; see LICENSE")),
-           qPrintable(f.messages[0].details));
+  QVERIFY(
+      f.messages[0].details.contains(QDir::toNativeSeparators(f.Path(QStringLiteral("Settings")))));
+  QVERIFY2(
+      f.messages[0].details.contains(QStringLiteral("Licensed under the MIT licence; see LICENSE")),
+      qPrintable(f.messages[0].details));
 
   // As after a change of Quiet boot on the page Main.
   w.Undo1->setText(QStringLiteral("Undo Main / Quiet boot"));
