@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ToolTestSupport.h"
+#include "image/Sha256.h"
 
 namespace zarn {
 namespace {
@@ -117,10 +118,15 @@ TEST_F(BackupInfo, ABackupThatCannotBeWrittenStopsTheSave) {
 
 TEST_F(BackupInfo, InfoNamesTheImageAndItsSettingsFileAsSha256sumDoes) {
   auto sha256sum = [&](const std::string& path) {
+#ifdef _WIN32
+    // No sha256sum under wine: the core's digest, which its own tests hold to the vectors.
+    return Sha256Hex(ReadFile(path));
+#else
     const int status = test::RunCommand("sha256sum " + Quote(path) + " >" + io_.File("sum"));
     EXPECT_EQ(status, 0);
     const Bytes out = ReadFile(io_.File("sum"));
-    return std::string(out.begin(), out.begin() + 64);
+    return out.size() >= 64 ? std::string(out.begin(), out.begin() + 64) : std::string();
+#endif
   };
   const std::string settings = dir_.File(SettingsFileName(kId));
   const Outcome text = Tool("info " + Image());
