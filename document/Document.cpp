@@ -74,7 +74,10 @@ Document::~Document() = default;
 FileStatus Document::ReadImage(const std::string& path) {
   const FileStatus read = image_.ReadImage(path);
   // A name with no file behind it becomes the save target: there is nothing on disk to keep.
-  if (read.kind == FileStatus::kMissing) identity_.reset();
+  if (read.kind == FileStatus::kMissing) {
+    identity_.reset();
+    ForgetBytesAsRead(false);
+  }
   if (!read) return read;
   steps_.clear();
   done_ = 0;

@@ -125,12 +125,15 @@ TEST_F(Backup, NoneWhenToldNotOrWhenSavedElsewhereOrNoFileWasRead) {
   EXPECT_FALSE(fs::exists(backup_));
   EXPECT_EQ(doc_.LastBackup().kind, BackupNote::kNone);
 
-  // A name with nothing behind it: the save creates the file, there is no original.
-  Document fresh;
+  // A name with nothing behind it, after an image was read: the save creates the file from the
+  // image in memory, and there is no original of it to keep.
+  doc_.KeepBackups(true);
+  Load();
   const std::string made = dir_.File("new.bin");
-  ASSERT_EQ(fresh.ReadImage(made).kind, FileStatus::kMissing);
-  ASSERT_TRUE(fresh.Save());
+  ASSERT_EQ(doc_.ReadImage(made).kind, FileStatus::kMissing);
+  ASSERT_TRUE(doc_.Save());
   EXPECT_FALSE(fs::exists(made + ".orig"));
+  EXPECT_EQ(doc_.LastBackup().kind, BackupNote::kNone);
 }
 
 TEST_F(Backup, SaveAsOntoTheImageItselfKeepsIt) {
