@@ -65,6 +65,8 @@ void Sha256::Block(const std::uint8_t* block) {
 }
 
 void Sha256::Add(std::span<const std::uint8_t> bytes) {
+  // An empty span may hold no pointer at all, which memcpy may not be given.
+  if (bytes.empty()) return;
   totalBytes_ += bytes.size();
   std::size_t at = 0;
   if (pendingSize_ > 0) {

@@ -33,6 +33,14 @@ TEST(Sha256, KnownVectors) {
     EXPECT_EQ(Sha256Hex(Of(c.message)), c.digest) << c.message.size() << " bytes";
 }
 
+TEST(Sha256, EmptyPiecesAddNothing) {
+  Sha256 sha;
+  sha.Add({});
+  sha.Add(Of("abc"));
+  sha.Add(std::span<const std::uint8_t>());
+  EXPECT_EQ(HexDigest(sha.Finish()), Sha256Hex(Of("abc")));
+}
+
 TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
   // Lengths around the padding's edges (55 bytes leave room for the length, 56 do not) and the
   // block's, each cut at every place.
