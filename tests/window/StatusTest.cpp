@@ -378,11 +378,10 @@ void StatusTest::helpMenuTellsVersionFolderAndKeys() {
   QCOMPARE(f.messages.size(), 1u);
   QCOMPARE(f.messages[0].caption, QStringLiteral("About Zarn Setup"));
   QCOMPARE(f.messages[0].text, QStringLiteral("Zarn Setup 0.03"));
-  QVERIFY(
-      f.messages[0].details.contains(QDir::toNativeSeparators(f.Path(QStringLiteral("Settings")))));
-  QVERIFY2(
-      f.messages[0].details.contains(QStringLiteral("Licensed under the MIT licence; see LICENSE")),
-      qPrintable(f.messages[0].details));
+  QVERIFY(f.messages[0].details.contains(QDir::toNativeSeparators(f.Path(QStringLiteral("Settings")))));
+  QVERIFY2(f.messages[0].details.contains(
+               QStringLiteral("Licensed under the MIT licence; see LICENSE")),
+           qPrintable(f.messages[0].details));
 
   // As after a change of Quiet boot on the page Main.
   w.Undo1->setText(QStringLiteral("Undo Main / Quiet boot"));
