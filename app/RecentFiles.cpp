@@ -11,15 +11,17 @@ namespace {
 
 constexpr char kKey[] = "recentFiles";
 
-// The editor's own settings: ~/.config/zarn-setup/zarn-setup.conf on Linux,
-// %APPDATA%\zarn-setup\zarn-setup.ini on Windows (a file there too, not the registry, so that
-// the tests can point it elsewhere as they do on Linux).
-QSettings Kept() {
+QSettings Kept() { return EditorSettings(); }
+
+}  // namespace
+
+// ~/.config/zarn-setup/zarn-setup.conf on Linux, %APPDATA%\zarn-setup\zarn-setup.ini on Windows
+// (a file there too, not the registry, so that the tests can point it elsewhere as they do on
+// Linux).
+QSettings EditorSettings() {
   return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("zarn-setup"),
                    QStringLiteral("zarn-setup"));
 }
-
-}  // namespace
 
 RecentFiles::RecentFiles(QMenu& menu, std::function<void(const QString&)> open, QObject* parent)
     : QObject(parent), menu_(menu), open_(std::move(open)) {

@@ -4,11 +4,15 @@
 
 #include <QMenu>
 #include <QObject>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace zarn {
+
+// The editor's own settings, kept between runs (the recent files, whether saves keep a backup).
+QSettings EditorSettings();
 
 class RecentFiles : public QObject {
  public:

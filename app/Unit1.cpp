@@ -159,6 +159,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   OpenRecent1->setObjectName(QStringLiteral("OpenRecent1"));
   recent_ = new zarn::RecentFiles(
       *OpenRecent1, [this](const QString& file) { OpenImage(file); }, this);
+  SetUpImageInfoCommands();
   File1->addSeparator();
   Quit1 = File1->addAction(QStringLiteral("Quit"));
   Quit1->setObjectName(QStringLiteral("Quit1"));
@@ -445,7 +446,7 @@ bool TForm1::SaveToImagePath() {
   const QString path = DisplayPath(doc_.Image().ImagePath());
   recent_->Add(path);
   ShowImageState();
-  status_->Note(zarn::SavedText(path));
+  status_->Note(zarn::SavedText(path) + BackupReport());
   return true;
 }
 
@@ -568,7 +569,7 @@ bool TForm1::SaveAs() {
   }
   recent_->Add(fileName);
   ShowImageState();
-  status_->Note(zarn::SavedText(fileName));
+  status_->Note(zarn::SavedText(fileName) + BackupReport());
   return true;
 }
 

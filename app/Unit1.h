@@ -112,6 +112,9 @@ class TForm1 : public QMainWindow {
   QAction* Changes1;
   // Added to the form: File ▸ Open Recent and Quit, and the Help menu.
   QMenu* OpenRecent1;
+  // File ▸ Image Information and Keep a Backup of the Original (app/ImageInfoCommands.cpp).
+  QAction* ImageInformation1;
+  QAction* KeepBackup1;
   QAction* Quit1;
   QAction* WritePlan1;
   // Offered in the status bar while the image's file has a NAME.orig beside it.
@@ -266,6 +269,11 @@ class TForm1 : public QMainWindow {
   void SetUpEditMenu();
   // File > Export Settings... and Apply Settings..., set up where those commands live.
   void SetUpProfileCommands();
+  // File ▸ Image Information and the backup setting, kept between runs.
+  void SetUpImageInfoCommands();
+  void ImageInformation1Click();
+  // What the last save did about the backup, to follow "Saved to ...": empty when nothing.
+  QString BackupReport() const;
   // After a load or new settings: the Edit menu, the status bar and the list of changes follow
   // the image.
   void HistoryMoved();

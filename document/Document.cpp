@@ -74,11 +74,15 @@ Document::~Document() = default;
 FileStatus Document::ReadImage(const std::string& path) {
   const FileStatus read = image_.ReadImage(path);
   // A name with no file behind it becomes the save target: there is nothing on disk to keep.
-  if (read.kind == FileStatus::kMissing) identity_.reset();
+  if (read.kind == FileStatus::kMissing) {
+    identity_.reset();
+    ForgetBytesAsRead(false);
+  }
   if (!read) return read;
   steps_.clear();
   done_ = 0;
   wroteBeforeBlock_ = false;
+  ForgetBytesAsRead(true);
   DropSettings();
   MarkSaved(image_.ReadIdentity());
   Moved(HistoryMove::kReset);
@@ -142,6 +146,7 @@ OpenOutcome Document::Prepare(const ByteView* imageBytes, std::vector<std::uint8
 
 void Document::Adopt(ImageBuffer image, SettingsFile settings, std::string settingsPath) {
   image_ = std::move(image);
+  ForgetBytesAsRead(false);
   steps_.clear();
   done_ = 0;
   wroteBeforeBlock_ = false;
@@ -163,6 +168,7 @@ Outcome Document::AdoptKeepingSteps(ImageBuffer& image, SettingsFile& settings,
     return Outcome::Refused(Refusal::kOtherBlock, *why);
   // The new image is the state as loaded; the edits stand on it as steps.
   image_ = std::move(image);
+  ForgetBytesAsRead(false);
   MarkSaved(IdentityOf(image_.ImagePath()));
   image_ = std::move(edited);
   const auto block = static_cast<std::uint64_t>(image_.SetupBlockOffset());
@@ -253,6 +259,7 @@ std::optional<std::string> Document::Rebase(const ImageBuffer& next,
 }
 
 ImageBuffer Document::Release() {
+  ForgetBytesAsRead(false);
   DropSettings();
   steps_.clear();
   done_ = 0;
@@ -311,7 +318,10 @@ Document::Step::~Step() {
   if (open_) Cancel();
 }
 
-Document::Step Document::Begin(std::string name) { return Step(*this, std::move(name)); }
+Document::Step Document::Begin(std::string name) {
+  KeepBytesAsRead();
+  return Step(*this, std::move(name));
+}
 
 void Document::Step::Cover(std::uint32_t offset, std::uint32_t size) {
   const std::uint8_t* image = doc_->image_.Data();
@@ -637,6 +647,7 @@ void Document::FollowBytes(const BytePatch& changed) {
 }
 
 void Document::FixChecksum() {
+  KeepBytesAsRead();
   checksumFixed_ = BytePatch();
   if (!image_.HasSetupBlock()) return;
   const auto at = static_cast<std::uint32_t>(image_.SetupBlockOffset()) + kSetupChecksumOffset;
@@ -747,10 +758,67 @@ bool Document::ChangedOnDisk() const {
          std::memcmp(onDisk.bytes.data(), saved_->Data(), savedSize_) != 0;
 }
 
+void Document::ForgetBytesAsRead(bool fromFile) {
+  asRead_.clear();
+  asRead_.shrink_to_fit();
+  asReadKept_ = false;
+  readFromFile_ = fromFile;
+  backupSettled_ = false;
+}
+
+void Document::KeepBytesAsRead() {
+  if (!readFromFile_ || asReadKept_) return;
+  const ByteView read = image_.Loaded();
+  asRead_.assign(read.data(), read.data() + read.size());
+  asReadKept_ = true;
+}
+
+namespace {
+
+// The last part of a path: the backup is named beside the image, so its name says where it is.
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of(
+#ifdef _WIN32
+      "/\\"
+#else
+      "/"
+#endif
+  );
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+Outcome Document::WriteBackup() {
+  lastBackup_ = {};
+  if (!keepBackups_ || !readFromFile_ || backupSettled_) return {};
+  KeepBytesAsRead();
+  const std::string path = BackupPathOf(image_.ImagePath());
+  SaveGuard guard;
+  guard.createOnly = true;
+  const FileStatus written = WriteFileAtomically(path, {asRead_, image_.Tail()}, guard);
+  if (written.kind == FileStatus::kExists) {
+    backupSettled_ = true;
+    lastBackup_ = {BackupNote::kKeptExisting, path};
+    return {};
+  }
+  if (!written)
+    return {Refusal::kNoBackup,
+            "the backup of the original, " + FileNameOf(path) + ", cannot be written (" +
+                written.Message() + "); not saved",
+            written};
+  backupSettled_ = true;
+  lastBackup_ = {BackupNote::kWritten, path};
+  return {};
+}
+
 Outcome Document::Save(bool overwrite) {
   const Outcome changed = Outcome::Refused(
       Refusal::kChangedOnDisk, "changed by another program since it was read; not saved");
+  lastBackup_ = {};
   if (!overwrite && ChangedOnDisk()) return changed;
+  // Before the first replacement: once the file is replaced, the original is nowhere else.
+  if (Outcome backup = WriteBackup(); !backup) return backup;
   FixChecksum();
   // Asked again under the save's lock: another writer may have saved since the question above.
   FileIdentity written;
@@ -768,6 +836,7 @@ Outcome Document::Save(bool overwrite) {
 Outcome Document::SaveAs(const std::string& path, bool overwrite) {
   if (Outcome ok = CheckOutput(path, true); !ok) return ok;
   if (!image_.ImagePath().empty() && SameFile(path, image_.ImagePath())) return Save(overwrite);
+  lastBackup_ = {};
   FixChecksum();
   if (const FileStatus saved = image_.SaveBios(path); !saved)
     return {Refusal::kFileError, saved.Message(), saved};

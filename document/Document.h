@@ -48,6 +48,7 @@ enum class Refusal {
   kNoEeprom,       // the image has no EEPROM place the settings file names
   kOutputIsInput,  // the output is the open image's file, the settings file in use or an input
   kChangedOnDisk,  // another program changed or replaced the file since it was read or saved
+  kNoBackup,       // the first save over the file could not keep the original beside it
   kFileError,      // the file layer failed: status says why
 };
 
@@ -79,6 +80,18 @@ struct OpenOutcome {
   explicit operator bool() const { return kind == Kind::kLoaded; }
   // The settings file taken, or empty when none was found.
   std::string SettingsPath() const { return lookup.Path(); }
+};
+
+// What a save did about the copy of the original that the first save over an image file keeps
+// beside it.
+struct BackupNote {
+  enum Kind {
+    kNone,          // none wanted, or kept by an earlier save
+    kWritten,       // written now
+    kKeptExisting,  // a file of that name was there already and was left alone
+  };
+  Kind kind = kNone;
+  std::string path;
 };
 
 // One step of the history: the bytes it changed and the name it is undone by.
@@ -263,6 +276,11 @@ class Document {
   std::optional<ImageChanges> ChangesSinceSaved();
   // The image as loaded or last saved, with the plan of its settings.
   const ImageBuffer* Saved() const { return saved_.get(); }
+  // Its first bytes (to ImageSize; the bytes past the buffer never change); the image as it is
+  // when no copy is kept.
+  ByteView SavedBytes() const {
+    return saved_ ? ByteView(saved_->Data(), savedSize_) : image_.Loaded();
+  }
 
   // --- Files -------------------------------------------------------------------------------
   // Another file the image is shown from, which no command of this document may write: what
@@ -281,7 +299,17 @@ class Document {
   bool ChangedOnDisk() const;
   // Saves to the image's own file, checking first that no other program changed it (unless
   // overwrite). On success the image as it is becomes the saved state.
+  // The first save over a file that was read keeps the original: BackupPathOf(the image's
+  // path), byte for byte the file as this document first read it, is written atomically and
+  // never over an existing file before the image is replaced. A file already there is left
+  // alone; a backup that cannot be written refuses the save (kNoBackup) and nothing is written.
+  // LastBackup says what the save did about it.
   Outcome Save(bool overwrite = false);
+  // Whether saves keep that backup (they do unless told not to).
+  void KeepBackups(bool keep) { keepBackups_ = keep; }
+  bool KeepsBackups() const { return keepBackups_; }
+  const BackupNote& LastBackup() const { return lastBackup_; }
+  static std::string BackupPathOf(const std::string& imagePath) { return imagePath + ".orig"; }
   // Saves to path: onto the image's own file it is a save; the settings file in use is refused.
   // Another file does not become the image's file, and the saved state stays.
   Outcome SaveAs(const std::string& path, bool overwrite = false);
@@ -306,6 +334,14 @@ class Document {
   void FollowBytes(const BytePatch& changed);
   // Fixes the setup block's checksum byte as a save writes it, the plan following it.
   void FixChecksum();
+  // Copies the bytes as read before the first write into the image changes them (a step, or the
+  // checksum a save fixes), so that a load costs no copy; nothing once they are copied, or when
+  // the image was not read from a file.
+  void KeepBytesAsRead();
+  // A new image is in place: read from a file there (fromFile), or not.
+  void ForgetBytesAsRead(bool fromFile);
+  // Writes the backup for Save; a refusal when it cannot be written.
+  Outcome WriteBackup();
   // Why the image would not load as the block loaded now, its checksum fixed (nothing when it
   // would); anywhere: bytes before the block may have changed.
   std::optional<std::string> WhyNotLoading(bool anywhere);
@@ -339,6 +375,13 @@ class Document {
   // hold tagged blocks that the load never saw, so every later step is judged by a whole scan.
   bool wroteBeforeBlock_ = false;
   BytePatch checksumFixed_;
+  // The file as read, for the backup: its first ImageSize bytes once a write would change them
+  // (the bytes past the buffer never change). readFromFile_: the image came from a file there.
+  std::vector<std::uint8_t> asRead_;
+  bool readFromFile_ = false, asReadKept_ = false;
+  bool keepBackups_ = true;
+  bool backupSettled_ = false;  // written, or found there, for this load
+  BackupNote lastBackup_;
 };
 
 }  // namespace zarn

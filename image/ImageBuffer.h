@@ -159,6 +159,8 @@ class ImageBuffer {
   const std::uint8_t* Data() const { return buffer_.data(); }
   // The whole 4 MiB buffer.
   ByteView View() const { return ByteView(buffer_.data(), buffer_.size()); }
+  // The bytes of the file past 4 MiB, as read.
+  std::span<const std::uint8_t> Tail() const { return tail_; }
   // The bytes that were read (ImageSize of them).
   ByteView Loaded() const { return ByteView(buffer_.data(), imageSize_); }
 

@@ -221,6 +221,7 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out, Said*
   auto path = InputPath(arg, said);
   if (!path) return false;
   out.path = *path;
+  out.doc.KeepBackups(!args.noBackup);
   const OpenOutcome opened = out.doc.Open(*path, SettingsFoldersOf(args));
   out.lookup = opened.lookup;
   out.settingsPath = opened.SettingsPath();
@@ -285,10 +286,19 @@ bool SaveImage(LoadedImage& loaded, const std::string& output, Said* said) {
     return false;
   }
   if (saved.refusal == Refusal::kFileError) return Written(output, saved.status, said);
+  if (saved.refusal == Refusal::kNoBackup) {
+    Fail(output, saved.why, said);
+    return false;
+  }
   if (!saved) {
     Fail(output, saved.why + "; nothing was written", said);
     return false;
   }
+  const BackupNote& backup = loaded.doc.LastBackup();
+  if (backup.kind == BackupNote::kWritten)
+    Fail(output, "the original is kept as " + Shown(backup.path), said);
+  else if (backup.kind == BackupNote::kKeptExisting)
+    Fail(output, Shown(backup.path) + " was there already and is left as it was", said);
   return true;
 }
 

@@ -39,6 +39,7 @@ struct Args {
   bool install = false;                    // --install
   bool force = false;                      // --force
   bool all = false;                        // --all
+  bool noBackup = false;                   // --no-backup
   std::optional<std::string> changedFrom;  // --changed-from BASE
   bool check = false;                      // apply --check
   std::optional<std::string> eraseBlock;   // flash-plan --erase-block BYTES

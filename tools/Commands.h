@@ -20,6 +20,7 @@ int SetCommand(const Args& args);
 int DiffCommand(const Args& args);
 int EepromExtractCommand(const Args& args);
 int EepromInjectCommand(const Args& args);
+int InfoCommand(const Args& args);
 
 // Settings profiles.
 int ExportCommand(const Args& args);

@@ -31,6 +31,7 @@ enum Option : unsigned {
   kEraseBlock = 2048,  // --erase-block BYTES
   kBase = 4096,        // --base ORIGINAL
   kCheck = 8192,
+  kNoBackup = 16384,
 };
 
 struct Command {
@@ -82,20 +83,23 @@ const Command kCommands[] = {
     {"get", "IMAGE NAME... [--json]", "the shown values of the named settings, one a line",
      "  NAME is \"Page / Label\" as show lists it (one argument, quoted), or \"Page / #0x1F4\".\n",
      kSettings | kJson, 2, kMany, GetCommand},
-    {"set", "IMAGE NAME=VALUE... [-o OUT]", "set settings and save (in place without -o)",
+    {"set", "IMAGE NAME=VALUE... [-o OUT] [--no-backup]",
+     "set settings and save (in place without -o)",
      "  A list takes one of its choices as shown (or ignoring the case of ASCII letters when\n"
      "  that leaves one) or #INDEX; a text field a text that fits and that Windows-1252 can\n"
-     "  store. Every bad NAME=VALUE is reported, and then nothing is written.\n",
-     kSettings | kOutput, 2, kMany, SetCommand},
+     "  store. Every bad NAME=VALUE is reported, and then nothing is written.\n"
+     "  The first save over IMAGE keeps the original as IMAGE.orig (see --no-backup).\n",
+     kSettings | kOutput | kNoBackup, 2, kMany, SetCommand},
     {"diff", "A B [--json]", "the settings that differ between two images of one kind",
      "  \"Page / Label: old -> new\" for each, then how many other bytes differ inside and\n"
      "  outside the setup block. Exit status 0 when nothing differs, 1 when something does.\n",
      kSettings | kJson, 2, 2, DiffCommand},
     {"eeprom-extract", "IMAGE OUT", "write the image's 256-byte EEPROM copy to OUT", "", kSettings,
      2, 2, EepromExtractCommand},
-    {"eeprom-inject", "IMAGE EEPROM [-o OUT]",
-     "put a 256-byte EEPROM file into the image and save (in place without -o)", "",
-     kSettings | kOutput, 2, 2, EepromInjectCommand},
+    {"eeprom-inject", "IMAGE EEPROM [-o OUT] [--no-backup]",
+     "put a 256-byte EEPROM file into the image and save (in place without -o)",
+     "  Saved in place, the original is kept as IMAGE.orig (see --no-backup).\n",
+     kSettings | kOutput | kNoBackup, 2, 2, EepromInjectCommand},
     {"export", "IMAGE [-o PROFILE] [--changed-from BASE] [--json]",
      "every setting of the image by name and value, as a profile (stdout without -o)",
      "  A profile is a TOML text: [profile] says where it came from, [settings] holds\n"
@@ -115,8 +119,10 @@ const Command kCommands[] = {
      "  standard output (-o -, or an image - saved in place): then the image is all there is.\n"
      "  --check writes nothing and tells by its exit status whether the image already holds\n"
      "  the profile: 0 when nothing would change, 1 when a setting would (listed as --dry-run\n"
-     "  lists it), 2 when a setting cannot be applied or on another error.\n",
-     kSettings | kOutput | kJson | kDryRun | kPartial | kEach | kCheck, 2, kMany, ApplyCommand},
+     "  lists it), 2 when a setting cannot be applied or on another error.\n"
+     "  An image saved in place keeps its original as IMAGE.orig; --no-backup keeps none.\n",
+     kSettings | kOutput | kJson | kDryRun | kPartial | kEach | kCheck | kNoBackup, 2, kMany,
+     ApplyCommand},
     {"flash-plan", "ORIGINAL NEW [--erase-block BYTES] [-o LAYOUT]",
      "a flashrom layout and command that write only the erase blocks NEW changed",
      "  Compares two images of one chip (of the same size) erase block by erase block (4096\n"
@@ -138,6 +144,11 @@ const Command kCommands[] = {
      "  was kept, 1 when one was not, 2 on wrong usage or an image that cannot be read or\n"
      "  compared.\n",
      kSettings | kJson | kBase, 2, 2, VerifyCommand},
+    {"info", "IMAGE [--json]", "the image's size, SHA-256, setup block and settings file",
+     "  Says what identifies the image: its size and SHA-256 (as sha256sum prints it), the\n"
+     "  setup block's offset, length, id and checksum, the EEPROM place, and the settings\n"
+     "  file used (its path and SHA-256) with every folder it was looked for in.\n",
+     kSettings | kJson, 1, 1, InfoCommand},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -242,8 +253,11 @@ void Usage(std::ostream& out) {
             "system's and the Settings folder beside the program");
   PutColumn(out, "  -o OUT", "write to OUT (- or /dev/stdout: standard output)");
   PutColumn(out, "  --json",
-            "JSON output (show, get, diff, check, learn, apply, export, compile, image, verify): "
-            "one object with \"schema_version\": 1; apply --each writes one a line");
+            "JSON output (show, get, diff, check, learn, apply, export, compile, image, info, "
+            "verify): one object with \"schema_version\": 1; apply --each writes one a line");
+  PutColumn(out, "  --no-backup",
+            "keep no IMAGE.orig: set, apply and eeprom-inject saving over an image file keep "
+            "its original beside it on their first save, unless told not to");
   PutColumn(out, "  --help", "display this help and exit");
   PutColumn(out, "  --version", "output version information and exit");
   out << "\n"
@@ -341,6 +355,8 @@ int main(int argc, char** argv) {
       args.install = true;
     } else if (a == "--force" && (command->options & kForce)) {
       args.force = true;
+    } else if (a == "--no-backup" && (command->options & kNoBackup)) {
+      args.noBackup = true;
     } else if (a == "--all" && (command->options & kAll)) {
       args.all = true;
     } else if (a == "--check" && (command->options & kCheck)) {

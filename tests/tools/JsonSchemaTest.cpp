@@ -82,6 +82,10 @@ TEST(JsonSchema, EveryCommandsJsonFollowsItsSchema) {
       {"image", "image", "image " + desc + " " + Quote(io.File("out.bin")), 0},
       {"image with errors", "image",
        "image " + Quote(io.File("bad.toml")) + " " + Quote(io.File("bad.bin")), 1},
+      {"info", "info", "info " + demo, 0},
+      {"info of an image without settings", "info", "info " + changed + " --settings " +
+       Quote(io.File("none")), 0},
+      {"info of an image that is not there", "info", "info " + missing, 1, false, false, true},
       {"verify, every setting kept", "verify",
        "verify " + changed + " " + changed + " --base " + demo, 0},
       {"verify, the settings reverted", "verify",

@@ -98,7 +98,8 @@ void StatusTest::statusFollowsLoadEditAndSave() {
   QVERIFY(w.Status().ModifiedShown());
   w.SaveBIOS1->trigger();
   QVERIFY(!w.Status().ModifiedShown());
-  QCOMPARE(w.Status().NoteText(), QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(a)));
+  QCOMPARE(w.Status().NoteText(), QStringLiteral("Saved to %1; the original is kept as a.bin.orig")
+                                      .arg(QDir::toNativeSeparators(a)));
 
   // Save BIOS As to another name: the loaded file still lacks the next edit's changes, and
   // Save BIOS still writes to it.

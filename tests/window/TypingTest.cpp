@@ -3,6 +3,7 @@
 // keys all the way; and the field left from the menu bar stores its text as any leaving does.
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QtTest>
@@ -124,7 +125,8 @@ void TypingTest::everyReaderTakesTheTypingAfterAMenu() {
     Press(QKeySequence::Save);
     QCOMPARE(t.f.Read(t.path), Saved("Ann Lee"));
     QCOMPARE(t.w->Status().NoteText(),
-             QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(t.path)));
+             QStringLiteral("Saved to %1; the original is kept as %2")
+                 .arg(QDir::toNativeSeparators(t.path), QFileInfo(t.path).fileName() + ".orig"));
     QVERIFY(!t.w->ImageChanged());
     QVERIFY(!t.w->Status().ModifiedShown());
     QVERIFY(!t.owner->isModified());

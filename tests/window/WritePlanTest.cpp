@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -114,9 +115,12 @@ void WritePlanTest::originalAskedForWhenNoneLiesBeside() {
 
   const QString original = f.PutImage("chip.bin", BlockImage());
   const QString a = f.PutImage("a.bin", BlockImage());
+  // Saved without a backup: no a.bin.orig beside it to plan from.
+  w.KeepBackup1->setChecked(false);
   w.LoadBios(a);
   Type(w, QStringLiteral("edited"));
   w.SaveBIOS1->trigger();
+  QVERIFY(!QFileInfo::exists(a + QStringLiteral(".orig")));
   QVERIFY(!w.WritePlanButton->isVisible());
 
   // Cancelled: no plan.
