@@ -5,11 +5,13 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Version.h"
 #include "settings/Profile.h"
 #include "tools/Commands.h"
+#include "tools/Complete.h"
 #include "tools/Console.h"
 
 namespace {
@@ -191,7 +193,7 @@ void Usage(std::ostream& out) {
             "look for <block id>.dat in DIR first, then in your own settings folder, the "
             "system's and the Settings folder beside the program");
   PutColumn(out, "  -o OUT", "write to OUT (- or /dev/stdout: standard output)");
-  PutColumn(out, "  --json", "JSON output (show, diff, apply)");
+  PutColumn(out, "  --json", "JSON output (show, diff, apply, learn)");
   PutColumn(out, "  --help", "display this help and exit");
   PutColumn(out, "  --version", "output version information and exit");
   out << "\n"
@@ -229,6 +231,29 @@ int Printed() {
   return kFailed;
 }
 
+// The commands with the options each takes, for the shells' completion.
+std::vector<CompletedCommand> CompletedCommands() {
+  const std::pair<unsigned, std::vector<std::string>> names[] = {
+      {kOutput, {"-o"}},
+      {kSettings, {"--settings"}},
+      {kJson, {"--json"}},
+      {kDryRun, {"--dry-run"}},
+      {kPartial, {"--partial"}},
+      {kEach, {"--each"}},
+      {kChangedFrom, {"--changed-from"}},
+      {kInstall, {"--install"}},
+      {kForce, {"--force"}},
+      {kLearnInto, {"--into", "--page", "--label", "--choices", "--at"}}};
+  std::vector<CompletedCommand> out;
+  for (const Command& c : kCommands) {
+    out.push_back({c.name, c.usage, {}});
+    for (const auto& [bit, options] : names)
+      if (c.options & bit)
+        out.back().options.insert(out.back().options.end(), options.begin(), options.end());
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,6 +280,7 @@ int main(int argc, char** argv) {
     CommandUsage(std::cout, *c);
     return Printed();
   }
+  if (raw[0] == "complete") return CompleteCommand(CompletedCommands(), raw);  // for the shells
   const Command* command = FindCommand(raw[0]);
   if (!command) return UsageError(UnknownCommand(raw[0]), nullptr);
 
