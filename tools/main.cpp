@@ -82,7 +82,7 @@ const Command kCommands[] = {
      "  store. Every bad NAME=VALUE is reported, and then nothing is written.\n",
      kSettings | kOutput, 2, kMany, SetCommand},
     {"diff", "A B [--json]", "the settings that differ between two images of one kind",
-     "  \"Page / Label: old -> new\" for each, then how many other bytes differ inside and\n"
+     "  \"Page / Label: old → new\" for each, then how many other bytes differ inside and\n"
      "  outside the setup block. Exit status 0 when nothing differs, 1 when something does.\n",
      kSettings | kJson, 2, 2, DiffCommand},
     {"eeprom-extract", "IMAGE OUT", "write the image's 256-byte EEPROM copy to OUT", "", kSettings,
