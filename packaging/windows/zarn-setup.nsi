@@ -26,6 +26,9 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${NAME}"
 InstallDirRegKey HKLM "${KEY}" "InstallLocation"
 
+; The program's own icon on the installer and the uninstaller.
+!define MUI_ICON "${__FILEDIR__}\..\icons\zarn-setup.ico"
+!define MUI_UNICON "${__FILEDIR__}\..\icons\zarn-setup.ico"
 !define MUI_WELCOMEPAGE_TITLE "Installing ${NAME} ${VERSION}"
 !define MUI_FINISHPAGE_TITLE "${NAME} ${VERSION} is installed"
 !insertmacro MUI_PAGE_WELCOME
@@ -188,6 +191,7 @@ Function .onInit
   ${GetParameters} $0
   ClearErrors
   ${GetOptions} $0 "/PATH" $1
-  IfErrors +2
+  IfErrors pathDone
     !insertmacro SelectSection ${SecPath}
+  pathDone:
 FunctionEnd
