@@ -27,8 +27,8 @@ InstallDir "$PROGRAMFILES64\${NAME}"
 InstallDirRegKey HKLM "${KEY}" "InstallLocation"
 
 ; The program's own icon on the installer and the uninstaller.
-!define MUI_ICON "${__FILEDIR__}\..\icons\zarn-setup.ico"
-!define MUI_UNICON "${__FILEDIR__}\..\icons\zarn-setup.ico"
+!define MUI_ICON "${__FILEDIR__}/../icons/zarn-setup.ico"
+!define MUI_UNICON "${__FILEDIR__}/../icons/zarn-setup.ico"
 !define MUI_WELCOMEPAGE_TITLE "Installing ${NAME} ${VERSION}"
 !define MUI_FINISHPAGE_TITLE "${NAME} ${VERSION} is installed"
 !insertmacro MUI_PAGE_WELCOME
