@@ -26,9 +26,10 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${NAME}"
 InstallDirRegKey HKLM "${KEY}" "InstallLocation"
 
-; The program's own icon on the installer and the uninstaller.
-!define MUI_ICON "${__FILEDIR__}/../icons/zarn-setup.ico"
-!define MUI_UNICON "${__FILEDIR__}/../icons/zarn-setup.ico"
+; The program's own icon on the installer and the uninstaller (makensis reads paths from the
+; folder of this script).
+!define MUI_ICON "../icons/zarn-setup.ico"
+!define MUI_UNICON "../icons/zarn-setup.ico"
 !define MUI_WELCOMEPAGE_TITLE "Installing ${NAME} ${VERSION}"
 !define MUI_FINISHPAGE_TITLE "${NAME} ${VERSION} is installed"
 !insertmacro MUI_PAGE_WELCOME
