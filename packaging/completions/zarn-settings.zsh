@@ -6,6 +6,11 @@ _zarn-settings() {
   local -a args answer offered
   local kind w
   args=("${(Q)words[@]}")
+  # The word at the cursor inside a quote that is still open: the quote taken away too.
+  w=${words[CURRENT]}
+  if [[ $w == [\'\"]* && ${#${w//[^${w[1]}]/}} -eq 1 ]]; then
+    args[CURRENT]=${(Q)${w[2,-1]}}
+  fi
   answer=("${(@f)$("${words[1]}" complete $((CURRENT - 1)) "${args[@]}" 2>/dev/null)}") || return 1
   kind=${answer[1]}
   offered=("${(@)answer[2,-1]}")
