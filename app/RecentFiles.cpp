@@ -11,17 +11,27 @@ namespace {
 
 constexpr char kKey[] = "recentFiles";
 
-QSettings Kept() { return EditorSettings(); }
+// The editor's own settings: ~/.config/zarn-setup/zarn-setup.conf on Linux,
+// %APPDATA%\Zarn Setup\zarn-setup.ini on Windows, in the folder that holds the user's own
+// Settings folder there (a file, not the registry, so that the tests can point it elsewhere as
+// they do on Linux).
+#ifdef Q_OS_WIN
+constexpr char kFolder[] = "Zarn Setup";
+#else
+constexpr char kFolder[] = "zarn-setup";
+#endif
+QSettings Kept(const char* folder = kFolder) {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(folder),
+                   QStringLiteral("zarn-setup"));
+}
+
+// Where earlier Windows versions kept them, %APPDATA%\zarn-setup: read until the list is
+// kept in the new place.
+constexpr char kOldFolder[] = "zarn-setup";
 
 }  // namespace
 
-// ~/.config/zarn-setup/zarn-setup.conf on Linux, %APPDATA%\zarn-setup\zarn-setup.ini on Windows
-// (a file there too, not the registry, so that the tests can point it elsewhere as they do on
-// Linux).
-QSettings EditorSettings() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("zarn-setup"),
-                   QStringLiteral("zarn-setup"));
-}
+QSettings EditorSettings() { return Kept(); }
 
 RecentFiles::RecentFiles(QMenu& menu, std::function<void(const QString&)> open, QObject* parent)
     : QObject(parent), menu_(menu), open_(std::move(open)) {
@@ -48,7 +58,10 @@ RecentFiles::RecentFiles(QMenu& menu, std::function<void(const QString&)> open, 
 }
 
 QStringList RecentFiles::Files() const {
-  QStringList files = Kept().value(QLatin1String(kKey)).toStringList();
+  const QSettings kept = Kept();
+  QStringList files = kept.contains(QLatin1String(kKey))
+                          ? kept.value(QLatin1String(kKey)).toStringList()
+                          : Kept(kOldFolder).value(QLatin1String(kKey)).toStringList();
   files.removeAll(QString());
   if (files.size() > kMaxFiles) files.resize(kMaxFiles);
   return files;

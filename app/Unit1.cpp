@@ -29,6 +29,7 @@
 #include "app/HelpMenu.h"
 #include "app/MessageDetails.h"
 #include "app/PageTabs.h"
+#include "app/ProgramIcon.h"
 #include "app/RecentFiles.h"
 #include "app/StatusBar.h"
 #include "app/WritePlan.h"
@@ -86,6 +87,7 @@ QStringList ConvertFilter(const QString& filter) {
 TForm1::TForm1(const QString& exeFolder, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()) {
   ui_->setupUi(this);
+  setWindowIcon(zarn::ProgramIcon());
   PageControl = ui_->PageControl;
   MainMenu1 = ui_->MainMenu1;
   File1 = ui_->File1;

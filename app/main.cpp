@@ -117,6 +117,8 @@ int main(int argc, char* argv[]) {
   QApplication app(qtArgc, qtArgv.data());
   starting = false;
   QApplication::setApplicationName(QStringLiteral("zarn-setup"));
+  // The desktop entry: what a Wayland desktop takes the window's icon and name from.
+  QApplication::setDesktopFileName(QStringLiteral("zarn-setup"));
   // What Qt left of its part, each word taken whole from the words above (Qt keeps argv's own
   // pointers, in their order).
   QStringList left;

@@ -5,11 +5,13 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Version.h"
 #include "settings/Profile.h"
 #include "tools/Commands.h"
+#include "tools/Complete.h"
 #include "tools/Console.h"
 
 namespace {
@@ -91,7 +93,7 @@ const Command kCommands[] = {
      "  The first save over IMAGE keeps the original as IMAGE.orig (see --no-backup).\n",
      kSettings | kOutput | kNoBackup, 2, kMany, SetCommand},
     {"diff", "A B [--json]", "the settings that differ between two images of one kind",
-     "  \"Page / Label: old -> new\" for each, then how many other bytes differ inside and\n"
+     "  \"Page / Label: old → new\" for each, then how many other bytes differ inside and\n"
      "  outside the setup block. Exit status 0 when nothing differs, 1 when something does.\n",
      kSettings | kJson, 2, 2, DiffCommand},
     {"eeprom-extract", "IMAGE OUT", "write the image's 256-byte EEPROM copy to OUT", "", kSettings,
@@ -300,6 +302,34 @@ int Printed() {
   return kFailed;
 }
 
+// The commands with the options each takes, for the shells' completion.
+std::vector<CompletedCommand> CompletedCommands() {
+  const std::pair<unsigned, std::vector<std::string>> names[] = {
+      {kOutput, {"-o"}},
+      {kSettings, {"--settings"}},
+      {kJson, {"--json"}},
+      {kDryRun, {"--dry-run"}},
+      {kPartial, {"--partial"}},
+      {kEach, {"--each"}},
+      {kChangedFrom, {"--changed-from"}},
+      {kInstall, {"--install"}},
+      {kForce, {"--force"}},
+      {kLearnInto, {"--into", "--page", "--label", "--choices", "--at"}},
+      {kAll, {"--all"}},
+      {kEraseBlock, {"--erase-block"}},
+      {kBase, {"--base"}},
+      {kCheck, {"--check"}},
+      {kNoBackup, {"--no-backup"}}};
+  std::vector<CompletedCommand> out;
+  for (const Command& c : kCommands) {
+    out.push_back({c.name, c.usage, {}});
+    for (const auto& [bit, options] : names)
+      if (c.options & bit)
+        out.back().options.insert(out.back().options.end(), options.begin(), options.end());
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,6 +356,7 @@ int main(int argc, char** argv) {
     CommandUsage(std::cout, *c);
     return Printed();
   }
+  if (raw[0] == "complete") return CompleteCommand(CompletedCommands(), raw);  // for the shells
   const Command* command = FindCommand(raw[0]);
   if (!command) return UsageError(UnknownCommand(raw[0]), nullptr);
 

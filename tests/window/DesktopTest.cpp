@@ -56,6 +56,7 @@ class DesktopTest : public QObject {
   void accessibleTabsAreWhereTheyAreDrawn();
   void captionsReadTheSameEverywhere_data();
   void captionsReadTheSameEverywhere();
+  void windowHasTheProgramsIconAtEverySize();
 };
 
 void DesktopTest::commandLine_data() {
@@ -372,6 +373,22 @@ void DesktopTest::captionsReadTheSameEverywhere() {
   const QString tabText = w.PageControl->tabText(0);
   QCOMPARE(fm.size(Qt::TextShowMnemonic, tabText).width(), fm.size(0, shown).width());
   QCOMPARE(QKeySequence::mnemonic(tabText), QKeySequence::mnemonic(label->text()));
+}
+
+// The window's own icon, not the desktop's generic one, drawn from the program's own sizes for
+// the task bar (16, 24, 32) up to the window switcher (256), each a picture, not a blank.
+void DesktopTest::windowHasTheProgramsIconAtEverySize() {
+  WindowFixture f;
+  const QIcon icon = f.Window().windowIcon();
+  QVERIFY(!icon.isNull());
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+    const QImage image = icon.pixmap(QSize(size, size)).toImage();
+    QCOMPARE(image.size(), QSize(size, size));
+    // The chip's dark blue in the middle; the corners are clear.
+    QVERIFY2(qAlpha(image.pixel(size / 2, size / 2)) == 255, qPrintable(QString::number(size)));
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+  }
 }
 
 QTEST_MAIN(DesktopTest)

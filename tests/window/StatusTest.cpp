@@ -72,6 +72,7 @@ class StatusTest : public QObject {
   void recentFilesKeepEightNewestFirst();
   void recentFilesTakeWhatSaveAsWrote_data();
   void recentFilesTakeWhatSaveAsWrote();
+  void recentFilesMoveIntoTheProgramsOwnFolder();
   void quitAsksAboutUnsavedChanges_data();
   void quitAsksAboutUnsavedChanges();
   void helpMenuTellsVersionFolderAndKeys();
@@ -334,6 +335,43 @@ void StatusTest::recentFilesTakeWhatSaveAsWrote() {
   QCOMPARE(f.SecondWindow()->Recent().Files(), QStringList{f.Path(written)});
 }
 
+// On Windows the recent files live in %APPDATA%\Zarn Setup, beside the user's own Settings
+// folder; the list an earlier version kept in %APPDATA%\zarn-setup is read until the next
+// change writes the list to the new place, and is left as it was.
+void StatusTest::recentFilesMoveIntoTheProgramsOwnFolder() {
+  WindowFixture f;
+  f.PutSettings(kBlockId, TextBoard());
+  const QString earlier = f.PutImage(QStringLiteral("earlier.bin"), BlockImage());
+  const QString later = f.PutImage(QStringLiteral("later.bin"), BlockImage());
+  const auto kept = [](const QString& folder) {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, folder,
+                     QStringLiteral("zarn-setup"));
+  };
+#ifdef _WIN32
+  const QString folder = QStringLiteral("Zarn Setup");
+#else
+  const QString folder = QStringLiteral("zarn-setup");
+#endif
+  {
+    QSettings old = kept(QStringLiteral("zarn-setup"));
+    old.setValue(QStringLiteral("recentFiles"), QStringList{earlier});
+  }
+  TForm1& w = f.Window();
+  QCOMPARE(Shown(w.Recent().Entries()), QStringList{earlier});
+  w.LoadBios(later);
+  QCOMPARE(Shown(w.Recent().Entries()), (QStringList{later, earlier}));
+  QVERIFY2(QFileInfo(kept(folder).fileName()).absolutePath().endsWith(QLatin1Char('/') + folder),
+           qPrintable(kept(folder).fileName()));
+  QCOMPARE(kept(folder).value(QStringLiteral("recentFiles")).toStringList(),
+           (QStringList{later, earlier}));
+  if (folder != QStringLiteral("zarn-setup"))
+    QCOMPARE(kept(QStringLiteral("zarn-setup")).value(QStringLiteral("recentFiles")).toStringList(),
+             QStringList{earlier});
+  // Cleared in the new place: the old list does not come back.
+  w.Recent().Clear();
+  QCOMPARE(Shown(w.Recent().Entries()), QStringList{});
+}
+
 void StatusTest::quitAsksAboutUnsavedChanges_data() {
   QTest::addColumn<int>("answer");
   QTest::addColumn<bool>("closed");
@@ -378,10 +416,11 @@ void StatusTest::helpMenuTellsVersionFolderAndKeys() {
   QCOMPARE(f.messages.size(), 1u);
   QCOMPARE(f.messages[0].caption, QStringLiteral("About Zarn Setup"));
   QCOMPARE(f.messages[0].text, QStringLiteral("Zarn Setup 0.03"));
-  QVERIFY(f.messages[0].details.contains(QDir::toNativeSeparators(f.Path(QStringLiteral("Settings")))));
-  QVERIFY2(f.messages[0].details.contains(
-               QStringLiteral("Licensed under the MIT licence; see LICENSE")),
-           qPrintable(f.messages[0].details));
+  QVERIFY(
+      f.messages[0].details.contains(QDir::toNativeSeparators(f.Path(QStringLiteral("Settings")))));
+  QVERIFY2(
+      f.messages[0].details.contains(QStringLiteral("Licensed under the MIT licence; see LICENSE")),
+      qPrintable(f.messages[0].details));
 
   // As after a change of Quiet boot on the page Main.
   w.Undo1->setText(QStringLiteral("Undo Main / Quiet boot"));

@@ -1,0 +1,11 @@
+// The program's icon, built into it at every size the desktop asks for, so the window shows it
+// whether or not the icon theme has it installed.
+#pragma once
+
+#include <QIcon>
+
+namespace zarn {
+
+QIcon ProgramIcon();
+
+}  // namespace zarn

@@ -1,0 +1,39 @@
+// Completion of zarn-settings command lines for the shells (bash, zsh, fish, PowerShell): the
+// hidden "zarn-settings complete INDEX WORD..." answers with what may follow at the cursor,
+// reading setting names and choices from the image already on the line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zarn::cli {
+
+// A command as the completion knows it: its name, its usage (forms one a line, as --help shows
+// them) and the options it takes, as typed ("--json", "-o").
+struct CompletedCommand {
+  std::string name;
+  std::string usage;
+  std::vector<std::string> options;
+};
+
+struct Completion {
+  // kWords: the words below; kFiles: files ending in one of extensions (any file when there are
+  // none) and folders; kFolders: folders only. Files are listed by the shell, not here.
+  enum Kind { kWords, kFiles, kFolders } kind = kWords;
+  std::vector<std::string> extensions;  // without the dot, lower case
+  std::vector<std::string> words;       // whole words that start with the word at the cursor
+};
+
+// words: the line's words as the command gets them (quotes removed), words[0] the program;
+// index: the word at the cursor (words.size() for a new word), cut at the cursor.
+// An image named on the line is read, with the line's --settings; nothing is reported.
+Completion Complete(const std::vector<CompletedCommand>& commands,
+                    const std::vector<std::string>& words, std::size_t index);
+
+// "zarn-settings complete INDEX WORD...": raw is the command line after the program's name.
+// Writes the kind ("words", "files EXT...", "folders") on the first line, then one word a line.
+int CompleteCommand(const std::vector<CompletedCommand>& commands,
+                    const std::vector<std::string>& raw);
+
+}  // namespace zarn::cli
