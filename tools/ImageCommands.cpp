@@ -12,6 +12,7 @@
 #include "settings/Changes.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingNames.h"
+#include "settings/StoredValues.h"
 #include "settings/Text1252.h"
 #include "tools/Commands.h"
 #include "tools/ImageSettings.h"
@@ -131,7 +132,7 @@ int GetCommand(const Args& args) {
   const SettingNames names(plan);
   tool::NameSuggestions suggestions(plan);
   std::string out;
-  bool ok = true;
+  bool ok = true, noChoice = false;
   for (const std::string& name : asked) {
     const FoundSetting found = names.Find(name);
     if (found.kind != NameLookup::kFound) {
@@ -141,10 +142,22 @@ int GetCommand(const Args& args) {
       ok = false;
       continue;
     }
+    // A list whose number names no choice shows nothing: get shows the number, and fails.
+    const auto wrong = WrongStoredValue(plan, *found.control, loaded->image);
+    if (wrong && wrong->kind == WrongValue::Kind::kNoChoice) {
+      out += WrongValueText(*wrong) + "\n";
+      Fail(args.positional[0], "\"" + OneLine(name) + "\": the image holds " +
+                                   std::to_string(wrong->number) + ", which names none of its " +
+                                   std::to_string(plan.controls[*found.control].items.size()) +
+                                   " choices");
+      noChoice = true;
+      continue;
+    }
     out += OneLine(tool::ListedValue(plan.controls[*found.control])) + "\n";
   }
   if (!ok) return kFailed;
-  return Print(out) ? kDone : kFailed;
+  if (!Print(out)) return kFailed;
+  return noChoice ? kFailed : kDone;
 }
 
 int SetCommand(const Args& args) {

@@ -160,7 +160,11 @@ TEST(Check, CleanFileHasNoFindingsWithOrWithoutImage) {
       .Shift(2, 0)
       .Label(10, 10, "wrapped");
   const Bytes file = s.Build();
-  const ByteView image = View(Image());
+  // The image holds values its controls can show: choice 0 and empty texts.
+  Bytes bytes = Image();
+  std::fill_n(bytes.begin() + 0x100 + 0x20, 0x20, 0);
+  test::FixChecksum(bytes, 0x100);
+  const ByteView image = View(bytes);
   EXPECT_TRUE(tool::Check(View(file)).empty());
   EXPECT_TRUE(tool::Check(View(file), &image).empty());
 }
