@@ -32,6 +32,7 @@
 #include "app/RecentFiles.h"
 #include "app/StatusBar.h"
 #include "eeprom/Eeprom.h"
+#include "settings/StoredValues.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -649,9 +650,7 @@ bool TForm1::StoreEdit(QLineEdit* edit) {
   return static_cast<bool>(stored);
 }
 
-void TForm1::RefreshNameLists() {
-  zarn::RefillNameLists(doc_.Plan(), controls_);
-}
+void TForm1::RefreshNameLists() { zarn::RefillNameLists(doc_.Plan(), controls_); }
 
 std::vector<std::string> TForm1::PageShapes() const {
   std::vector<std::string> shapes = zarn::PageShapes(doc_.Plan());
@@ -704,6 +703,16 @@ void TForm1::BuildPages(zarn::BuiltPages* built) {
   }
 }
 
+void TForm1::NoteWrongValues() {
+  const std::vector<zarn::WrongValue> wrong = zarn::WrongStoredValues(doc_.Plan(), doc_.Image());
+  if (wrong.empty()) return;
+  QStringList lines;
+  for (const zarn::WrongValue& w : wrong)
+    lines << QString::fromStdString(zarn::WrongValueLine(doc_.Plan(), w));
+  status_->Note(zarn::WrongValuesText(static_cast<int>(wrong.size())),
+                zarn::WrongValuesDetails(lines));
+}
+
 void TForm1::LoadBios(const QString& path) {
   // The text field being edited goes into the image still in memory before anything is read.
   StoreFocusedText();
@@ -730,6 +739,7 @@ void TForm1::LoadBios(const QString& path) {
       ExtractEEprom1->setEnabled(flags.extract);
       BuildPages();
       recent_->Add(path);
+      NoteWrongValues();
     } else {
       DropPages();
       ShowOpenProblem(opened);

@@ -279,6 +279,8 @@ class TForm1 : public QMainWindow {
   // The one message box for an open that did not load (no block, no settings file, a settings
   // file that cannot be read or walked).
   void ShowOpenProblem(const zarn::OpenOutcome& opened);
+  // After a load: how many stored values the pages cannot show as stored, in the status bar.
+  void NoteWrongValues();
 
   std::unique_ptr<Ui::TForm1> ui_;
   // The image, its settings and the plan the pages were built from (after the build only its

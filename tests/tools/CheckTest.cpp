@@ -12,8 +12,15 @@ using test::View;
 
 constexpr std::uint32_t kImageSize = 0x4000;
 constexpr std::uint32_t kBlockLength = 0x80;
+// The block's bytes past its header are zero, values every control can show (choice 0, empty
+// texts): a finding is the settings file's, not a stored value's.
 const Bytes& Image() {
-  static const Bytes image = test::MakeImage(kImageSize, 0x100, 0x77, kBlockLength);
+  static const Bytes image = [] {
+    Bytes b = test::MakeImage(kImageSize, 0x100, 0x77, kBlockLength);
+    std::fill(b.begin() + 0x100 + 0x20, b.begin() + 0x1000, 0);
+    test::FixChecksum(b, 0x100);
+    return b;
+  }();
   return image;
 }
 
@@ -160,11 +167,7 @@ TEST(Check, CleanFileHasNoFindingsWithOrWithoutImage) {
       .Shift(2, 0)
       .Label(10, 10, "wrapped");
   const Bytes file = s.Build();
-  // The image holds values its controls can show: choice 0 and empty texts.
-  Bytes bytes = Image();
-  std::fill_n(bytes.begin() + 0x100 + 0x20, 0x20, 0);
-  test::FixChecksum(bytes, 0x100);
-  const ByteView image = View(bytes);
+  const ByteView image = View(Image());
   EXPECT_TRUE(tool::Check(View(file)).empty());
   EXPECT_TRUE(tool::Check(View(file), &image).empty());
 }
