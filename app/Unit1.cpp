@@ -189,6 +189,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
                                {[this]() -> const zarn::PagePlan& { return doc_.Plan(); },
                                 [this](std::uint32_t record) { return ControlOf(record); }});
   SetUpProfileCommands();
+  SetUpCompareCommand();
   SetUpEditMenu();
 
   seam_.runDialog = &TForm1::ExecDialog;

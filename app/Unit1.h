@@ -33,6 +33,7 @@ class QFileSystemWatcher;
 class QLineEdit;
 namespace zarn {
 class ChangesPanel;
+class ComparePanel;
 class FindBox;
 class ExitWatcher;
 class FieldUndoKeys;
@@ -208,6 +209,8 @@ class TForm1 : public QMainWindow {
   // Opens the list of changes (Edit > Changes...).
   void ShowChanges();
   zarn::ChangesPanel* Changes() const { return changesPanel_; }
+  // File > Compare With... and the list of what differs from the other image.
+  zarn::ComparePanel* Compare() const { return compare_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -258,6 +261,8 @@ class TForm1 : public QMainWindow {
   void SetUpEditMenu();
   // File > Export Settings... and Apply Settings..., set up where those commands live.
   void SetUpProfileCommands();
+  // File > Compare With..., after Apply Settings (app/ComparePanel.cpp).
+  void SetUpCompareCommand();
   // After a load or new settings: the Edit menu, the status bar and the list of changes follow
   // the image.
   void HistoryMoved();
@@ -294,6 +299,7 @@ class TForm1 : public QMainWindow {
   QFileSystemWatcher* fileWatch_ = nullptr;
   zarn::FieldUndoKeys* fieldKeys_;
   zarn::ChangesPanel* changesPanel_ = nullptr;
+  zarn::ComparePanel* compare_ = nullptr;
   zarn::ExitWatcher* exitWatcher_;
   zarn::SingleByteValidator* validator_;
   zarn::FindBox* findBox_;
