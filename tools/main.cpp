@@ -76,7 +76,9 @@ const Command kCommands[] = {
      "  A control without a label is named by its record offset: \"Page / #0x1F4\".\n",
      kSettings | kJson, 1, 1, ShowCommand},
     {"get", "IMAGE NAME...", "the shown values of the named settings, one a line",
-     "  NAME is \"Page / Label\" as show lists it (one argument, quoted), or \"Page / #0x1F4\".\n",
+     "  NAME is \"Page / Label\" as show lists it (one argument, quoted), or \"Page / #0x1F4\".\n"
+     "  A list whose stored number names none of its choices prints \"#7 (no choice)\", and\n"
+     "  the exit status is then 1.\n",
      kSettings, 2, kMany, GetCommand},
     {"set", "IMAGE NAME=VALUE... [-o OUT]", "set settings and save (in place without -o)",
      "  A list takes one of its choices as shown (or ignoring the case of ASCII letters when\n"
