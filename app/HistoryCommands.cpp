@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/ChangesPanel.h"
+#include "app/ComparePanel.h"
 #include "app/CorePath.h"
 #include "app/EditController.h"
 #include "app/Editing.h"
@@ -75,6 +76,7 @@ void TForm1::HistoryMoved() {
 void TForm1::ShowImageMoved(bool modified) {
   ShowImageState(modified);
   if (changesPanel_ != nullptr && changesPanel_->isVisible()) changesPanel_->Refresh();
+  if (compare_ != nullptr && compare_->isVisible()) compare_->Refresh();
 }
 
 QString TForm1::SettingNameOf(const zarn::PlannedControl& control) const {
@@ -93,8 +95,9 @@ void TForm1::Refused(const zarn::Outcome& outcome, const zarn::PlannedControl* c
   // The control shows what the image holds, as before the edit.
   QWidget* widget = ControlOf(control->record);
   if (auto* list = qobject_cast<QComboBox*>(widget)) {
-    zarn::ShowSelection(*list, zarn::ListSelection(*control, static_cast<std::size_t>(list->count()),
-                                                   doc_.Settings(), doc_.Image()));
+    zarn::ShowSelection(*list,
+                        zarn::ListSelection(*control, static_cast<std::size_t>(list->count()),
+                                            doc_.Settings(), doc_.Image()));
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && control->place) {
     if (const auto text = zarn::TextAt(doc_.Image(), *control->place)) {
       edit->setText(zarn::ShownText(text->substr(0, zarn::kMaxEditLength)));

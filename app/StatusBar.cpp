@@ -52,7 +52,7 @@ void ImageStatus::ShowTarget(const QString& path, bool exists, bool modified) {
   modified_->setText(modified ? QStringLiteral("Modified") : QString());
 }
 
-void ImageStatus::Note(const QString& text) {
+void ImageStatus::Note(const QString& text, const QString& details) {
   note_ = text;
   // The room the bar gives a message: its width but that of the word on the right, and a
   // margin on each side.
@@ -60,7 +60,9 @@ void ImageStatus::Note(const QString& text) {
   const QString shown =
       bar_.isVisible() ? bar_.fontMetrics().elidedText(text, Qt::ElideRight, room) : text;
   bar_.showMessage(shown, kNoteMilliseconds);
-  bar_.setToolTip(shown == text ? QString() : text);
+  QString tip = shown == text ? QString() : text;
+  if (!details.isEmpty()) tip += (tip.isEmpty() ? QString() : QStringLiteral("\n\n")) + details;
+  bar_.setToolTip(tip);
 }
 
 QString NewFileText(const QString& path) {
@@ -86,6 +88,21 @@ QString FullFieldText(const QString& settingName, int maxLength) {
       .arg(settingName.isEmpty() ? QStringLiteral("This field") : settingName,
            maxLength == 1 ? QStringLiteral("1 character")
                           : QStringLiteral("%1 characters").arg(maxLength));
+}
+
+QString WrongValuesText(int count) {
+  return count == 1
+             ? QStringLiteral("1 setting holds a value with no choice or a text without its NUL")
+             : QStringLiteral("%1 settings hold a value with no choice or a text without its NUL")
+                   .arg(count);
+}
+
+QString WrongValuesDetails(const QStringList& lines) {
+  QStringList shown = lines.mid(0, kMaxListedWrong);
+  if (lines.size() > kMaxListedWrong)
+    shown << QStringLiteral("and %1 more (zarn-settings check lists them all)")
+                 .arg(lines.size() - kMaxListedWrong);
+  return QStringLiteral("Already so in the image:\n") + shown.join(QLatin1Char('\n'));
 }
 
 }  // namespace zarn

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QString>
+#include <QStringList>
 
 namespace zarn {
 
@@ -39,13 +40,17 @@ class ImageStatus {
   // image in memory differs from what was last loaded or saved.
   void ShowTarget(const QString& path, bool exists, bool modified);
   // A note that replaces the target for a while. One too long for the bar ends in "…" and is
-  // whole in the bar's tooltip.
-  void Note(const QString& text);
+  // whole in the bar's tooltip; details, when given, follow it there.
+  void Note(const QString& text, const QString& details = QString());
 
   QString TargetText() const { return target_->FullText(); }
   bool ModifiedShown() const { return !modified_->text().isEmpty(); }
   // The note shown now, whole.
   QString NoteText() const { return bar_.currentMessage().isEmpty() ? QString() : note_; }
+  // The bar's tooltip while the note shows: the whole note when cut, and its details.
+  QString NoteToolTip() const {
+    return bar_.currentMessage().isEmpty() ? QString() : bar_.toolTip();
+  }
 
  private:
   QStatusBar& bar_;
@@ -62,5 +67,10 @@ QString RefusedCharacterText(char32_t c);
 // A text field is full: "Main / Owner name holds at most 15 characters" (with no name, "This
 // field ...").
 QString FullFieldText(const QString& settingName, int maxLength);
+// After a load: "2 settings hold a value with no choice or a text without its NUL", and the
+// details, one "Page / Label: #7 (no choice)" line each (the first kMaxListedWrong of them).
+inline constexpr int kMaxListedWrong = 20;
+QString WrongValuesText(int count);
+QString WrongValuesDetails(const QStringList& lines);
 
 }  // namespace zarn

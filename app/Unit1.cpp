@@ -34,6 +34,7 @@
 #include "app/StatusBar.h"
 #include "app/WritePlan.h"
 #include "eeprom/Eeprom.h"
+#include "settings/StoredValues.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -213,6 +214,7 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
                                {[this]() -> const zarn::PagePlan& { return doc_.Plan(); },
                                 [this](std::uint32_t record) { return ControlOf(record); }});
   SetUpProfileCommands();
+  SetUpCompareCommand();
   SetUpEditMenu();
 
   seam_.runDialog = &TForm1::ExecDialog;
@@ -750,6 +752,16 @@ void TForm1::BuildPages(zarn::BuiltPages* built) {
   }
 }
 
+void TForm1::NoteWrongValues() {
+  const std::vector<zarn::WrongValue> wrong = zarn::WrongStoredValues(doc_.Plan(), doc_.Image());
+  if (wrong.empty()) return;
+  QStringList lines;
+  for (const zarn::WrongValue& w : wrong)
+    lines << QString::fromStdString(zarn::WrongValueLine(doc_.Plan(), w));
+  status_->Note(zarn::WrongValuesText(static_cast<int>(wrong.size())),
+                zarn::WrongValuesDetails(lines));
+}
+
 void TForm1::LoadBios(const QString& path) {
   // The text field being edited goes into the image still in memory before anything is read.
   StoreFocusedText();
@@ -776,6 +788,7 @@ void TForm1::LoadBios(const QString& path) {
       ExtractEEprom1->setEnabled(flags.extract);
       BuildPages();
       recent_->Add(path);
+      NoteWrongValues();
     } else {
       DropPages();
       ShowOpenProblem(opened);

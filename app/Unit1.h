@@ -34,6 +34,7 @@ class QFileSystemWatcher;
 class QLineEdit;
 namespace zarn {
 class ChangesPanel;
+class ComparePanel;
 class FindBox;
 class ExitWatcher;
 class FieldUndoKeys;
@@ -219,6 +220,8 @@ class TForm1 : public QMainWindow {
   // Opens the list of changes (Edit > Changes...).
   void ShowChanges();
   zarn::ChangesPanel* Changes() const { return changesPanel_; }
+  // File > Compare With... and the list of what differs from the other image.
+  zarn::ComparePanel* Compare() const { return compare_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -274,6 +277,8 @@ class TForm1 : public QMainWindow {
   void ImageInformation1Click();
   // What the last save did about the backup, to follow "Saved to ...": empty when nothing.
   QString BackupReport() const;
+  // File > Compare With..., after Apply Settings (app/ComparePanel.cpp).
+  void SetUpCompareCommand();
   // After a load or new settings: the Edit menu, the status bar and the list of changes follow
   // the image.
   void HistoryMoved();
@@ -295,6 +300,8 @@ class TForm1 : public QMainWindow {
   // The one message box for an open that did not load (no block, no settings file, a settings
   // file that cannot be read or walked).
   void ShowOpenProblem(const zarn::OpenOutcome& opened);
+  // After a load: how many stored values the pages cannot show as stored, in the status bar.
+  void NoteWrongValues();
 
   std::unique_ptr<Ui::TForm1> ui_;
   // The image, its settings and the plan the pages were built from (after the build only its
@@ -308,6 +315,7 @@ class TForm1 : public QMainWindow {
   QFileSystemWatcher* fileWatch_ = nullptr;
   zarn::FieldUndoKeys* fieldKeys_;
   zarn::ChangesPanel* changesPanel_ = nullptr;
+  zarn::ComparePanel* compare_ = nullptr;
   zarn::ExitWatcher* exitWatcher_;
   zarn::SingleByteValidator* validator_;
   zarn::FindBox* findBox_;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "description/Descriptions.h"
@@ -10,6 +11,7 @@
 #include "image/SetupHeader.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
+#include "settings/StoredValues.h"
 #include "settings/Text1252.h"
 
 namespace zarn::tool {
@@ -82,6 +84,7 @@ class Checker {
       CheckFields(c);
     }
     CheckOverlaps(plan, at);
+    if (image_ && block_) CheckStoredValues(at);
     std::stable_sort(findings_.begin(), findings_.end(),
                      [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
     return std::move(findings_);
@@ -131,8 +134,7 @@ class Checker {
     if (image_ && block_ &&
         e.imageSize == std::min<std::size_t>(image_->size(), kImageBufferSize)) {
       const std::uint64_t blockEnd =
-          std::uint64_t{block_->offset} +
-          std::max<std::uint32_t>(block_->length, kSetupHeaderSize);
+          std::uint64_t{block_->offset} + std::max<std::uint32_t>(block_->length, kSetupHeaderSize);
       if (e.offset < blockEnd && end > block_->offset)
         Add(at, "the EEPROM place " + Hex(e.offset) + " to " + Hex(end) +
                     " overlaps the setup block at " + Hex(block_->offset) +
@@ -270,6 +272,28 @@ class Checker {
                 "different values is refused");
       }
       if (!furthest || s.to > furthest->to) furthest = &s;
+    }
+  }
+
+  // Values the image already holds that its controls cannot show as stored.
+  template <typename At>
+  void CheckStoredValues(At at) {
+    auto image = std::make_unique<ImageBuffer>();
+    image->LoadBytes(*image_);
+    if (!image->FindSetupBlock()) return;
+    const PagePlan plan = PlanPages(file_, *image);
+    for (const WrongValue& w : WrongStoredValues(plan, *image)) {
+      const PlannedControl& c = plan.controls[w.control];
+      at(c.record);
+      const std::string name = "\"" + OneLine(SettingName(plan, w.control)) + "\" ";
+      if (w.kind == WrongValue::Kind::kNoChoice)
+        AddHere(name + "holds " + NoChoiceText(w.number) + ": its number names none of its " +
+                std::to_string(c.items.size()) +
+                " choices, so the editor shows no selection and get fails");
+      else
+        AddHere(name + "holds no NUL in its " + std::to_string(w.size) +
+                "-byte text field: the editor shows only its first " + std::to_string(w.size - 1) +
+                " characters");
     }
   }
 

@@ -451,10 +451,16 @@ Outcome Document::Step::Inject(const EepromBytes& eeprom) {
 
 Outcome Document::Step::Revert(const std::vector<std::size_t>& controls) {
   if (!open_ || !doc_->saved_ || !doc_->saved_->HasSetupBlock() || !doc_->HasSettings()) return {};
-  const PagePlan& saved = doc_->SavedPlan();
+  return Take(controls, *doc_->saved_, doc_->SavedPlan());
+}
+
+Outcome Document::Step::Take(const std::vector<std::size_t>& controls, const ImageBuffer& was,
+                             const PagePlan& saved) {
+  if (!open_ || !doc_->HasSettings()) return {};
+  if (auto why = WhyNotComparable(doc_->image_, was))
+    return Outcome::Refused(Refusal::kOtherBlock, *why);
   const PagePlan& now = doc_->plan_;
-  const ImageBuffer& was = *doc_->saved_;
-  // A field's bytes as loaded or last saved, so that its setting shows what it showed then.
+  // A field's bytes as was holds them, so that its setting shows what it shows there.
   auto putBack = [&](std::size_t control, const std::optional<FieldPlace>& from,
                      const std::optional<FieldPlace>& to) {
     if (!from || !to || from->size != to->size) return;
@@ -584,6 +590,13 @@ Outcome Document::InjectEeprom(const EepromBytes& eeprom, std::string name) {
 Outcome Document::RevertSettings(const std::vector<std::size_t>& controls, std::string name) {
   Step step = Begin(std::move(name));
   step.Revert(controls);
+  return step.Commit();
+}
+
+Outcome Document::TakeSettings(const std::vector<std::size_t>& controls, const ImageBuffer& other,
+                               const PagePlan& otherPlan, std::string name) {
+  Step step = Begin(std::move(name));
+  if (Outcome taken = step.Take(controls, other, otherPlan); !taken) return taken;
   return step.Commit();
 }
 

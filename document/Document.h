@@ -179,6 +179,11 @@ class Document {
     void Keep(std::size_t control);
     // Puts the controls' settings back as loaded or last saved.
     Outcome Revert(const std::vector<std::size_t>& controls);
+    // Gives the controls' settings the values they have in other, another image of the same
+    // block id planned with these settings as otherPlan: each field gets other's bytes (a name
+    // list's chosen name too), as Revert does with the image as loaded or last saved.
+    Outcome Take(const std::vector<std::size_t>& controls, const ImageBuffer& other,
+                 const PagePlan& otherPlan);
     // Runs edit, which may write any byte of the image but the header's (for tools and tests
     // that write bytes by hand); a changed header byte refuses the whole step.
     Outcome Raw(const std::function<void(ImageBuffer&)>& edit);
@@ -220,6 +225,8 @@ class Document {
   Outcome StoreText(std::size_t control, std::string_view utf8, std::string name);
   Outcome InjectEeprom(const EepromBytes& eeprom, std::string name);
   Outcome RevertSettings(const std::vector<std::size_t>& controls, std::string name);
+  Outcome TakeSettings(const std::vector<std::size_t>& controls, const ImageBuffer& other,
+                       const PagePlan& otherPlan, std::string name);
 
   // --- History -----------------------------------------------------------------------------
   bool CanUndo() const { return done_ > 0; }

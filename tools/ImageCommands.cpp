@@ -12,6 +12,7 @@
 #include "settings/Changes.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingNames.h"
+#include "settings/StoredValues.h"
 #include "settings/Text1252.h"
 #include "tools/Commands.h"
 #include "tools/ImageSettings.h"
@@ -141,7 +142,7 @@ int GetCommand(const Args& args) {
   tool::NameSuggestions suggestions(plan);
   std::string out;
   std::vector<tool::GotSetting> got;
-  bool ok = true;
+  bool ok = true, noChoice = false;
   for (const std::string& name : asked) {
     const FoundSetting found = names.Find(name);
     if (found.kind != NameLookup::kFound) {
@@ -151,18 +152,30 @@ int GetCommand(const Args& args) {
       ok = false;
       continue;
     }
-    const std::string value = tool::ListedValue(plan.controls[*found.control]);
+    // A list whose number names no choice shows nothing: get shows the number, and fails.
+    const auto wrong = WrongStoredValue(plan, *found.control, loaded->image);
+    const bool listWrong = wrong && wrong->kind == WrongValue::Kind::kNoChoice;
+    if (listWrong) {
+      Fail(args.positional[0], "\"" + OneLine(name) + "\": the image holds " +
+                                   std::to_string(wrong->number) + ", which names none of its " +
+                                   std::to_string(plan.controls[*found.control].items.size()) +
+                                   " choices");
+      noChoice = true;
+    }
+    const std::string value =
+        listWrong ? WrongValueText(*wrong) : tool::ListedValue(plan.controls[*found.control]);
     if (args.json)
       got.push_back({SettingName(plan, *found.control), value});
     else
       out += OneLine(value) + "\n";
   }
   if (!ok) return kFailed;
-  if (args.json)
-    return PrintJson(tool::JsonText(tool::GetJson(ShownPath(Shown(args.positional[0])), got)))
-               ? kDone
-               : kFailed;
-  return Print(out) ? kDone : kFailed;
+  const bool printed =
+      args.json
+          ? PrintJson(tool::JsonText(tool::GetJson(ShownPath(Shown(args.positional[0])), got)))
+          : Print(out);
+  if (!printed) return kFailed;
+  return noChoice ? kFailed : kDone;
 }
 
 int SetCommand(const Args& args) {

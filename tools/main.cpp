@@ -83,7 +83,9 @@ const Command kCommands[] = {
      "  A control without a label is named by its record offset: \"Page / #0x1F4\".\n",
      kSettings | kJson, 1, 1, ShowCommand},
     {"get", "IMAGE NAME... [--json]", "the shown values of the named settings, one a line",
-     "  NAME is \"Page / Label\" as show lists it (one argument, quoted), or \"Page / #0x1F4\".\n",
+     "  NAME is \"Page / Label\" as show lists it (one argument, quoted), or \"Page / #0x1F4\".\n"
+     "  A list whose stored number names none of its choices prints \"#7 (no choice)\", and\n"
+     "  the exit status is then 1.\n",
      kSettings | kJson, 2, kMany, GetCommand},
     {"set", "IMAGE NAME=VALUE... [-o OUT] [--no-backup]",
      "set settings and save (in place without -o)",

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -463,6 +464,67 @@ TEST(DocumentRules, AnInputIsNoOutput) {
   EXPECT_EQ(s.doc.CheckOutput(description).refusal, Refusal::kOutputIsInput);
   EXPECT_TRUE(s.doc.CheckOutput(s.dir.File("other.toml")));
   EXPECT_EQ(test::ReadFile(description), Bytes{'#'});
+}
+
+}  // namespace
+}  // namespace zarn
+
+namespace zarn {
+namespace {
+
+// Settings taken from another image of the board: each field gets the other image's bytes, a
+// name list's chosen name with it, as one step; an image of another block id gives nothing.
+TEST(DocumentRules, SettingsTakenFromAnotherImageAreOneStepAndNeedItsBlockId) {
+  test::SettingsBuilder b;
+  const auto name = b.Field(0x40, 8);
+  b.Page("P")
+      .Label(0, 0, "Name")
+      .Text(0, 0, name)
+      .Label(0, 0, "Boot")
+      .NameList(0, 0, b.Field(0x60, 4), {name})
+      .Label(0, 0, "Mode")
+      .FixedList(0, 0, b.Field(0x64, 4), {"Off", "On"});
+  SettingsFile settings;
+  ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
+  auto image = [](std::uint32_t id, const char* text, std::uint32_t mode) {
+    Bytes bytes = test::MakeImage(kImageSize, kBlockAt, id, 0x200);
+    std::fill_n(bytes.begin() + kBlockAt + 0x40, 0x28, 0);
+    std::copy_n(text, std::strlen(text), bytes.begin() + kBlockAt + 0x40);
+    test::Put32(bytes, kBlockAt + 0x64, mode);
+    test::FixChecksum(bytes, kBlockAt);
+    return bytes;
+  };
+  const Bytes mine = image(kBlockId, "Disk", 0), theirs = image(kBlockId, "Net", 1);
+  Document doc;
+  ImageBuffer loaded;
+  loaded.LoadBytes(ByteView(mine.data(), mine.size()));
+  ASSERT_TRUE(loaded.FindSetupBlock());
+  doc.Adopt(std::move(loaded), settings);
+  ImageBuffer other;
+  other.LoadBytes(ByteView(theirs.data(), theirs.size()));
+  ASSERT_TRUE(other.FindSetupBlock());
+  const PagePlan otherPlan = PlanPages(settings, other);
+  const std::size_t boot = 3, mode = 5;
+
+  ASSERT_TRUE(doc.TakeSettings({boot, mode}, other, otherPlan, "Take"));
+  EXPECT_EQ(doc.StepsDone(), 1u);
+  // Every byte of the three fields (the checksum byte is written by a save).
+  const auto fields = theirs.begin() + kBlockAt + 0x40;
+  EXPECT_TRUE(std::equal(fields, fields + 0x28, doc.Image().Data() + kBlockAt + 0x40));
+  EXPECT_EQ(ShownValue(doc.Plan().controls[boot]), "Net");
+  doc.Undo();
+  EXPECT_TRUE(std::equal(mine.begin(), mine.end(), doc.Image().Data()));
+
+  const Bytes otherKind = image(0x00ab12cd, "Net", 1);
+  ImageBuffer kind;
+  kind.LoadBytes(ByteView(otherKind.data(), otherKind.size()));
+  ASSERT_TRUE(kind.FindSetupBlock());
+  const Outcome refused = doc.TakeSettings({mode}, kind, PlanPages(settings, kind), "Take");
+  EXPECT_EQ(refused.refusal, Refusal::kOtherBlock);
+  EXPECT_NE(refused.why.find("0x5EED0077"), std::string::npos) << refused.why;
+  EXPECT_NE(refused.why.find("0xAB12CD"), std::string::npos) << refused.why;
+  EXPECT_TRUE(std::equal(mine.begin(), mine.end(), doc.Image().Data()));
+  EXPECT_EQ(doc.StepsDone(), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Builders.h"
+#include "settings/StoredValues.h"
 
 namespace zarn {
 namespace {
@@ -234,10 +235,15 @@ TEST(ShownCaption, HidesMarksAndDecodesTheText) {
   struct Case {
     std::string_view stored, shown;
   } cases[] = {
-      {"&File", "File"}, {"Save && exit", "Save & exit"},
-      {"&&&x", "&x"},    {"trailing &", "trailing "},
-      {"", ""},          {"\xC4nderung", "\u00c4nderung"},
-      {"Gr&\xF6\xDF" "e", "Gr\u00f6\u00dfe"},
+      {"&File", "File"},
+      {"Save && exit", "Save & exit"},
+      {"&&&x", "&x"},
+      {"trailing &", "trailing "},
+      {"", ""},
+      {"\xC4nderung", "\u00c4nderung"},
+      {"Gr&\xF6\xDF"
+       "e",
+       "Gr\u00f6\u00dfe"},
   };
   for (const Case& k : cases) EXPECT_EQ(ShownCaption(k.stored), k.shown) << k.stored;
 }
@@ -281,6 +287,75 @@ TEST(ShownValue, IsTheChosenItemOrTheText) {
   EXPECT_EQ(ShownValue(plan.controls[1]), "");
   EXPECT_EQ(ShownValue(plan.controls[2]), "Caf\u00e9");
   EXPECT_EQ(ShownValue(plan.controls[3]), "Fan");
+}
+
+}  // namespace
+}  // namespace zarn
+
+namespace zarn {
+namespace {
+
+// Stored values the controls cannot show as stored: a list's number past its choices, a text
+// with no NUL in its field. A blank field of a list that offers nothing is not one.
+TEST(WrongStoredValues, NumbersPastTheChoicesAndTextsWithoutNul) {
+  struct Case {
+    const char* what;
+    std::uint32_t number;           // the fixed list's (of two choices) stored number
+    std::uint32_t emptyListNumber;  // the name list's, whose names are all empty
+    std::string_view text;          // the 8-byte text field's bytes
+    std::string_view oneByte;       // the 1-byte text field's byte
+    std::vector<std::string> wrong;
+  } cases[] = {
+      {"all good", 1, 0, std::string_view("abcdefg\0", 8), std::string_view("\0", 1), {}},
+      {"one past the last choice",
+       2,
+       0,
+       std::string_view("\0", 1),
+       std::string_view("\0", 1),
+       {"P / Mode: #2 (no choice)"}},
+      {"the largest number",
+       0xFFFFFFFF,
+       0,
+       std::string_view("\0", 1),
+       std::string_view("\0", 1),
+       {"P / Mode: #4294967295 (no choice)"}},
+      {"a number in a list of no choices",
+       0,
+       3,
+       std::string_view("\0", 1),
+       std::string_view("\0", 1),
+       {"P / Names: #3 (no choice)"}},
+      {"every byte of the texts used",
+       0,
+       0,
+       "abcdefgh",
+       "x",
+       {"P / Owner: no NUL in its 8 bytes", "P / Tag: no NUL in its 1 byte"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::SettingsBuilder b;
+    const auto mode = b.Field(0x40, 4), names = b.Field(0x44, 4), owner = b.Field(0x50, 8),
+               tag = b.Field(0x58, 1), unused = b.Field(0x60, 4);
+    b.Page("P")
+        .Label(0, 0, "Mode")
+        .FixedList(0, 0, mode, {"Off", "On"})
+        .Label(0, 0, "Names")
+        .NameList(0, 0, names, {unused})
+        .Label(0, 0, "Owner")
+        .Text(0, 0, owner)
+        .Label(0, 0, "Tag")
+        .Text(0, 0, tag);
+    const SettingsFile settings = Loaded(b);
+    TestImage t;
+    t.Number(0x40, c.number).Number(0x44, c.emptyListNumber).Put(0x50, c.text).Put(0x58, c.oneByte);
+    const ImageBuffer& image = t.Load();
+    const PagePlan plan = PlanPages(settings, image);
+    std::vector<std::string> lines;
+    for (const WrongValue& w : WrongStoredValues(plan, image))
+      lines.push_back(WrongValueLine(plan, w));
+    EXPECT_EQ(lines, c.wrong);
+  }
 }
 
 }  // namespace

@@ -12,8 +12,15 @@ using test::View;
 
 constexpr std::uint32_t kImageSize = 0x4000;
 constexpr std::uint32_t kBlockLength = 0x80;
+// The block's bytes past its header are zero, values every control can show (choice 0, empty
+// texts): a finding is the settings file's, not a stored value's.
 const Bytes& Image() {
-  static const Bytes image = test::MakeImage(kImageSize, 0x100, 0x77, kBlockLength);
+  static const Bytes image = [] {
+    Bytes b = test::MakeImage(kImageSize, 0x100, 0x77, kBlockLength);
+    std::fill(b.begin() + 0x100 + 0x20, b.begin() + 0x1000, 0);
+    test::FixChecksum(b, 0x100);
+    return b;
+  }();
   return image;
 }
 

@@ -113,6 +113,48 @@ TEST_F(ImageCommands, ShowGetSetAndDiffTheDemoWithTheSettingsBesideTheProgram) {
   EXPECT_NE(same.out.find("\"changes\": []"), std::string::npos) << same.out;
 }
 
+// Values already wrong in the image: check and get fail where a script sees them, show lists
+// them as they are.
+TEST_F(ImageCommands, StoredValuesAlreadyWrongFailCheckAndGet) {
+  const std::string good = Path("board.bin"), dat = Path(DatName());
+  const Outcome clean = Run("check " + dat + " " + good);
+  EXPECT_EQ(clean.status, 0) << clean.out;
+  Bytes image = image_;
+  test::Put32(image, kBlockAt + 0x20, 7);
+  std::fill_n(image.begin() + kBlockAt + 0x40, 12, 'X');  // no NUL left
+  test::FixChecksum(image, kBlockAt);
+  const std::string wrong = Path("wrong.bin");
+  WriteFile(wrong, image);
+
+  const Outcome check = Run("check " + dat + " " + wrong);
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("record 3 (fixed_list): \"Boot / Boot mode\" holds #7 (no choice): "
+                           "its number names none of its 2 choices"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("record 5 (text): \"Boot / Disk name\" holds no NUL in its 12-byte "
+                           "text field: the editor shows only its first 11 characters"),
+            std::string::npos)
+      << check.out;
+  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 2) << check.out;
+
+  const Outcome get = Tool("get " + wrong + " 'Boot / Disk name' 'Boot / Boot mode'");
+  EXPECT_EQ(get.status, 1);
+  EXPECT_EQ(get.out, "XXXXXXXXXXX\n#7 (no choice)\n");
+  ExpectOneMessage(get, wrong,
+                   "\"Boot / Boot mode\": the image holds 7, which names none of its 2 choices");
+  const Outcome fine = Tool("get " + wrong + " 'Boot / First device'");
+  EXPECT_EQ(fine.status, 0) << fine.err;
+  EXPECT_EQ(fine.out, "XXXXXXXXXXX\n");
+
+  const Outcome show = Tool("show " + wrong);
+  EXPECT_EQ(show.status, 0) << show.err;
+  EXPECT_NE(show.out.find("Boot / Boot mode:\n    choices: Legacy | UEFI; the field holds 7, no "
+                          "choice\n"),
+            std::string::npos)
+      << show.out;
+}
+
 TEST_F(ImageCommands, SetWritesInPlaceOrNothingAtAll) {
   const std::string image = Path("board.bin");
   const Outcome good = Tool("set " + image + " 'Boot / Disk name=NVMe' 'Boot / First device=NVMe'");

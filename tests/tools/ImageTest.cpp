@@ -70,8 +70,12 @@ TEST(MakeImage, GivesABlockTheEditorFindsWithTheDefaults) {
   EXPECT_TRUE(flags.inject);
   EXPECT_TRUE(flags.extract);
 
+  // The default -1 names no choice of its list, which check tells.
   const ByteView view = test::View(made.bytes);
-  EXPECT_TRUE(tool::Check(test::View(dat), &view).empty());
+  const auto findings = tool::Check(test::View(dat), &view);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_NE(findings[0].message.find("\"P / #0x"), std::string::npos) << findings[0].message;
+  EXPECT_NE(findings[0].message.find("holds #4294967295 (no choice)"), std::string::npos);
 }
 
 TEST(MakeImage, RefusesImagesTheEditorCouldNotUse) {

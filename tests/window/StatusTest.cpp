@@ -3,6 +3,7 @@
 // command line's --help and --version.
 #include <sys/stat.h>
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -64,6 +65,7 @@ class StatusTest : public QObject {
  private slots:
   void statusFollowsLoadEditAndSave();
   void newNameSaysSaveWillCreateIt();
+  void loadTellsStoredValuesAlreadyWrong();
   void refusedCharacterIsNamed_data();
   void refusedCharacterIsNamed();
   void messagesSayWhy_data();
@@ -135,6 +137,38 @@ void StatusTest::newNameSaysSaveWillCreateIt() {
   QCOMPARE(w.Status().TargetText(), QDir::toNativeSeparators(fresh));
 }
 
+// A list whose number names no choice keeps its empty selection, and the load says in the
+// status bar how many such values the image holds, listed in the bar's tooltip.
+void StatusTest::loadTellsStoredValuesAlreadyWrong() {
+  WindowFixture f;
+  SettingsBuilder s;
+  const auto mode = s.Field(0x100, 4), name = s.Field(0x110, 8);
+  s.Page("Main")
+      .Label(8, 8, "Mode")
+      .FixedList(100, 8, mode, {"Off", "On"})
+      .Label(8, 40, "Name")
+      .Text(100, 40, name);
+  f.PutSettings(kBlockId, s.Build());
+  TForm1& w = f.Window();
+  w.LoadBios(f.PutImage(
+      "wrong.bin", BlockImage(kBlockId, {{0x100, Number(7)}, {0x110, TextBytes("12345678", 8)}})));
+  auto* list = w.PageControl->widget(0)->findChild<QComboBox*>();
+  QVERIFY(list);
+  QCOMPARE(list->currentIndex(), -1);
+  QCOMPARE(w.Status().NoteText(),
+           QStringLiteral("2 settings hold a value with no choice or a text without its NUL"));
+  QCOMPARE(w.Status().NoteToolTip(), QStringLiteral("Already so in the image:\n"
+                                                    "Main / Mode: #7 (no choice)\n"
+                                                    "Main / Name: no NUL in its 8 bytes"));
+  QVERIFY(f.messages.empty());
+
+  w.statusBar()->clearMessage();
+  w.LoadBios(f.PutImage(
+      "good.bin", BlockImage(kBlockId, {{0x100, Number(1)}, {0x110, TextBytes("1234567", 8)}})));
+  QCOMPARE(w.PageControl->widget(0)->findChild<QComboBox*>()->currentIndex(), 1);
+  QCOMPARE(w.Status().NoteText(), QString());
+}
+
 void StatusTest::refusedCharacterIsNamed_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("kept");
@@ -159,6 +193,7 @@ void StatusTest::refusedCharacterIsNamed() {
   f.PutSettings(kBlockId, TextBoard());
   TForm1& w = f.Window();
   w.LoadBios(f.PutImage("a.bin", BlockImage()));
+  w.statusBar()->clearMessage();  // the load's note: the field's 9 bytes hold no NUL
   QLineEdit* edit = Edit(w);
   edit->clear();
   edit->setFocus();

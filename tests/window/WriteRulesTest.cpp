@@ -313,6 +313,7 @@ void WriteRulesTest::aTextCutShortByAnEditTakesEdits() {
   QVERIFY(cut && whole);
   QVERIFY(!whole->isEnabled());
   QCOMPARE(whole->text().size(), qsizetype{zarn::kMaxEditLength});
+  w.statusBar()->clearMessage();  // the load's note of the long text's field without a NUL
 
   Retype(cut, "x");
   QTest::keyClick(cut, Qt::Key_Tab);

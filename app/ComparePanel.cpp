@@ -1,0 +1,264 @@
+#include "app/ComparePanel.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/ChangesPanel.h"
+#include "app/CorePath.h"
+#include "app/FindBox.h"
+#include "app/MessageDetails.h"
+#include "app/StatusBar.h"
+#include "app/Unit1.h"
+#include "settings/Changes.h"
+
+namespace zarn {
+namespace {
+
+// Each setting's row keeps its control's record and its index in the plan; the row of other
+// bytes keeps neither.
+constexpr int kRecordRole = Qt::UserRole;
+constexpr int kControlRole = Qt::UserRole + 1;
+constexpr int kPanelWidth = 380;
+constexpr int kMinPanelWidth = 240;
+constexpr int kGapToWindow = 8;
+
+}  // namespace
+
+ComparePanel::ComparePanel(TForm1& window) : QWidget(&window, Qt::Tool), window_(window) {
+  setObjectName(QStringLiteral("ComparePanel"));
+  setAccessibleName(QStringLiteral("Compare With"));
+  summary_ = new QLabel(this);
+  summary_->setWordWrap(true);
+  list_ = new QListWidget(this);
+  list_->setObjectName(QStringLiteral("CompareList"));
+  list_->setAccessibleName(QStringLiteral("Differences"));
+  list_->setAccessibleDescription(
+      QStringLiteral("Settings whose values differ between this image and the other"));
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setWordWrap(true);
+  list_->setTextElideMode(Qt::ElideNone);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setResizeMode(QListView::Adjust);
+  summary_->setBuddy(list_);
+  take_ = new QPushButton(QStringLiteral("&Take Selected"), this);
+  take_->setAccessibleDescription(
+      QStringLiteral("Gives the selected settings the other image's values"));
+  auto* close = new QPushButton(QStringLiteral("&Close"), this);
+  auto* buttons = new QHBoxLayout();
+  buttons->addWidget(take_);
+  buttons->addStretch();
+  buttons->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(summary_);
+  layout->addWidget(list_);
+  layout->addLayout(buttons);
+  resize(kPanelWidth, window.height());
+
+  // A plain click shows the setting, as a click in the find box's list does; with Ctrl or
+  // Shift it only selects.
+  connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    if (QGuiApplication::keyboardModifiers() == Qt::NoModifier) ShowChange(list_->row(item));
+  });
+  connect(list_, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { ShowChange(list_->row(item)); });
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+  connect(take_, &QPushButton::clicked, this, [this] { TakeSelected(); });
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  installEventFilter(this);
+
+  CompareWith1 = new QAction(QString::fromUtf8("Compare With…"), &window);
+  CompareWith1->setObjectName(QStringLiteral("CompareWith1"));
+  // After Apply Settings, whatever else the menu holds after it.
+  const QList<QAction*> items = window.File1->actions();
+  const auto at = std::find_if(items.begin(), items.end(), [](const QAction* a) {
+    return a->objectName() == QLatin1String("ApplySettings1");
+  });
+  window.File1->insertAction(at != items.end() && at + 1 != items.end() ? *(at + 1) : nullptr,
+                             CompareWith1);
+  CompareWith1->setEnabled(window.SaveBIOSAs1->isEnabled());
+  connect(window.SaveBIOSAs1, &QAction::enabledChanged, CompareWith1, &QAction::setEnabled);
+  connect(CompareWith1, &QAction::triggered, this, [this] { CompareWith1Click(); });
+}
+
+ComparePanel::~ComparePanel() = default;
+
+void ComparePanel::CompareWith1Click() {
+  window_.StoreFocusedText();
+  if (!window_.Doc().HasSettings()) return;
+  // One dialog of its own, kept for its last folder, and started beside the open image.
+  static const char kName[] = "OpenDialogCompare";
+  auto* dialog = window_.findChild<QFileDialog*>(QString::fromLatin1(kName));
+  if (dialog == nullptr) {
+    dialog = window_.NewDialog(kName, QFileDialog::AcceptOpen,
+                               QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"),
+                               QStringLiteral("bin"));
+    dialog->setWindowTitle(QString::fromUtf8("Compare With"));
+    const std::string& open = window_.Image().ImagePath();
+    if (!open.empty()) dialog->setDirectory(QFileInfo(QtPath(open)).absolutePath());
+  }
+  QString fileName;
+  if (window_.RunDialog(*dialog, fileName)) Open(fileName);
+}
+
+bool ComparePanel::Open(const QString& path) {
+  const QString caption = QStringLiteral("Compare With");
+  const QString name = QFileInfo(path).fileName();
+  auto other = std::make_unique<ImageBuffer>();
+  if (const FileStatus read = other->ReadImage(CorePath(path)); !read) {
+    window_.ShowMessage(QStringLiteral("Could not read %1").arg(name), caption,
+                        QMessageBox::Warning,
+                        QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                            QStringLiteral(": ") + QString::fromStdString(read.Message()));
+    return false;
+  }
+  if (!other->FindSetupBlock()) {
+    window_.ShowMessage(QStringLiteral("Unsupported BIOS file"), caption, QMessageBox::Critical,
+                        UnsupportedDetails(TaggedOffsets(other->View())));
+    return false;
+  }
+  if (auto why = WhyNotComparable(window_.Image(), *other)) {
+    window_.ShowMessage(QStringLiteral("Cannot compare with %1").arg(name), caption,
+                        QMessageBox::Warning,
+                        QStringLiteral("This image holds setup block 0x%1, %2 holds 0x%3: %4.")
+                            .arg(window_.Image().BlockId(), 8, 16, QLatin1Char('0'))
+                            .arg(name)
+                            .arg(other->BlockId(), 8, 16, QLatin1Char('0'))
+                            .arg(QString::fromStdString(*why)));
+    return false;
+  }
+  other_ = std::move(other);
+  otherPath_ = path;
+  setWindowTitle(QStringLiteral("Compare With %1").arg(name));
+  list_->clear();
+  if (!isVisible()) {
+    const QRect frame = window_.frameGeometry();
+    const QScreen* screen = window_.screen();
+    const PanelSpot spot = PlacePanel(frame, screen ? screen->availableGeometry() : QRect(),
+                                      kPanelWidth, kMinPanelWidth, kGapToWindow);
+    resize(spot.width, height());
+    move(spot.x, frame.top());
+  }
+  Refresh();
+  show();
+  raise();
+  activateWindow();
+  list_->setFocus(Qt::ShortcutFocusReason);
+  if (list_->count() > 0 && (list_->item(0)->flags() & Qt::ItemIsSelectable))
+    list_->setCurrentRow(0);
+  return true;
+}
+
+void ComparePanel::Refresh() {
+  QSet<quint32> selected;
+  for (QListWidgetItem* item : list_->selectedItems())
+    if (item->data(kRecordRole).isValid()) selected.insert(item->data(kRecordRole).toUInt());
+  const QVariant current =
+      list_->currentItem() ? list_->currentItem()->data(kRecordRole) : QVariant();
+  list_->clear();
+  const QString name = QFileInfo(otherPath_).fileName();
+  std::optional<ImageChanges> changes;
+  if (other_ && window_.Doc().HasSettings()) {
+    // Planned afresh: the plan's views point into the settings data, which a preview replaces.
+    const PagePlan otherPlan = PlanPages(window_.Settings(), *other_);
+    changes = CompareImages(window_.Settings(),
+                            {window_.Plan(), window_.Image(), window_.Image().Loaded()},
+                            {otherPlan, *other_, other_->Loaded()});
+  }
+  if (!changes) {
+    summary_->setText(other_ && window_.Doc().HasSettings()
+                          ? QString::fromStdString(*WhyNotComparable(window_.Image(), *other_))
+                          : QStringLiteral("No image to compare with."));
+    UpdateButtons();
+    return;
+  }
+  const QStringList lines = TForm1::ChangeLines(changes);
+  qsizetype row = 0;
+  for (const SettingChange& c : changes->changes) {
+    auto* item = new QListWidgetItem(lines.at(row++), list_);
+    item->setToolTip(item->text());
+    item->setData(kRecordRole, c.record);
+    item->setData(kControlRole, static_cast<qulonglong>(c.control));
+    item->setSelected(selected.contains(c.record));
+    if (current.isValid() && current.toUInt() == c.record) list_->setCurrentItem(item);
+  }
+  if (lines.size() > row) {
+    auto* item = new QListWidgetItem(lines.back(), list_);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setToolTip(
+        QStringLiteral("%1 of them in the EEPROM place; the checksum byte is not counted")
+            .arg(changes->inEeprom));
+  }
+  const auto settings = changes->changes.size();
+  summary_->setText(
+      settings == 0 ? QStringLiteral("No settings &differ from %1.").arg(name)
+      : settings == 1
+          ? QStringLiteral("1 setting &differs from %1 (this → that):").arg(name)
+          : QStringLiteral("%1 settings &differ from %2 (this → that):").arg(settings).arg(name));
+  UpdateButtons();
+}
+
+void ComparePanel::UpdateButtons() {
+  bool chosen = false;
+  for (QListWidgetItem* item : list_->selectedItems())
+    chosen = chosen || item->data(kControlRole).isValid();
+  take_->setEnabled(chosen);
+}
+
+QStringList ComparePanel::Lines() const {
+  QStringList lines;
+  for (int row = 0; row < list_->count(); ++row) lines << list_->item(row)->text();
+  return lines;
+}
+
+void ComparePanel::ShowChange(int row) {
+  const QListWidgetItem* item = list_->item(row);
+  if (item == nullptr || !item->data(kRecordRole).isValid()) return;
+  window_.Finder()->ShowControl(window_.ControlOf(item->data(kRecordRole).toUInt()));
+}
+
+void ComparePanel::TakeSelected() {
+  if (!other_) return;
+  std::vector<std::size_t> controls;
+  QString name;
+  for (int row = 0; row < list_->count(); ++row) {
+    const QListWidgetItem* item = list_->item(row);
+    if (!item->isSelected() || !item->data(kControlRole).isValid()) continue;
+    controls.push_back(static_cast<std::size_t>(item->data(kControlRole).toULongLong()));
+    name = item->text().section(QStringLiteral(": "), 0, 0);
+  }
+  if (controls.empty()) return;
+  window_.StoreFocusedText();
+  const PagePlan otherPlan = PlanPages(window_.Settings(), *other_);
+  const QString action = controls.size() == 1
+                             ? QStringLiteral("Take ") + name
+                             : QStringLiteral("Take %1 settings").arg(controls.size());
+  const Outcome taken =
+      window_.Doc().TakeSettings(controls, *other_, otherPlan, action.toStdString());
+  if (!taken)
+    window_.Status().Note(QStringLiteral("Not changed: %1").arg(QString::fromStdString(taken.why)));
+}
+
+bool ComparePanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == this && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    close();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace zarn
+
+void TForm1::SetUpCompareCommand() { compare_ = new zarn::ComparePanel(*this); }
