@@ -69,14 +69,25 @@ std::string FlashLayout(const FlashPlan& plan) {
 }
 
 std::string ShellWord(const std::string& word) {
-  const bool safe = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+#ifdef _WIN32
+  // The command prompt: a path's backslashes and drive colon stand as they are.
+  constexpr const char* kSafe = "_-./:=,+@\\";
+#else
+  constexpr const char* kSafe = "_-./:=,+@%";
+#endif
+  const bool safe = !word.empty() && std::all_of(word.begin(), word.end(), [&](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::strchr("_-./:=,+@%", c) != nullptr;
+           std::strchr(kSafe, c) != nullptr;
   });
   if (safe) return word;
+#ifdef _WIN32
+  // In double quotes, which no Windows name holds.
+  return "\"" + word + "\"";
+#else
   std::string out = "'";
   for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
+#endif
 }
 
 std::string FlashCommand(const FlashPlan& plan, const std::string& original,

@@ -53,7 +53,7 @@ std::vector<std::string> FlashRegionNames(const FlashPlan& plan);
 std::string FlashLayout(const FlashPlan& plan);
 // The command that writes the plan's regions of changed over a chip that holds original:
 // flashrom -p PROGRAMMER --flash-contents ORIGINAL -l LAYOUT -i zarn_changed -N -w NEW
-// Paths are quoted for a POSIX shell where they need it.
+// Paths are quoted for the system's shell where they need it (ShellWord).
 std::string FlashCommand(const FlashPlan& plan, const std::string& original,
                          const std::string& layout, const std::string& changed,
                          const std::string& programmer = "PROGRAMMER");
@@ -66,8 +66,9 @@ std::string FlashPlanSummary(const FlashPlan& plan);
 std::string FlashPlanReport(const FlashPlan& plan, const std::string& original,
                             const std::string& layout, const std::string& changed,
                             const std::string& layoutShown);
-// A word as a POSIX shell reads it: as it stands when it holds only safe characters, else in
-// single quotes.
+// A word as the system's shell reads it: as it stands when it holds only safe characters, else
+// quoted: in single quotes for a POSIX shell, in double quotes for the Windows command prompt
+// (where a path's backslashes and drive colon are safe).
 std::string ShellWord(const std::string& word);
 
 }  // namespace zarn

@@ -92,12 +92,21 @@ TEST(FlashPlan, LayoutAndCommandNameEachRangeOnce) {
 
 TEST(FlashPlan, ShellWordQuotesOnlyWhatAShellWouldSplitOrExpand) {
   const std::pair<const char*, const char*> cases[] = {
+#ifdef _WIN32
+      {"C:\\chips\\a-b_c.1", "C:\\chips\\a-b_c.1"},
+      {"", "\"\""},
+      {"C:\\my chips\\a.bin", "\"C:\\my chips\\a.bin\""},
+      {"%TEMP%", "\"%TEMP%\""},
+      {"a&b", "\"a&b\""},
+#else
       {"/tmp/a-b_c.1:2", "/tmp/a-b_c.1:2"},
       {"", "''"},
       {"a b", "'a b'"},
       {"$HOME", "'$HOME'"},
       {"it's", "'it'\\''s'"},
       {"*", "'*'"},
+      {"C:\\a", "'C:\\a'"},
+#endif
   };
   for (const auto& [word, shown] : cases) EXPECT_EQ(ShellWord(word), shown) << word;
 }
