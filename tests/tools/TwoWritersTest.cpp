@@ -70,7 +70,12 @@ TEST(TwoWriters, TwoSetsAtOnceNeverBothSucceedWithAChangeLost) {
         // ReplaceFileW moves the old file aside before the new one takes its name: a command
         // that reads the image in that moment finds no file (under wine at least), and fails
         // with nothing written.
-        const bool readInTheGap = outcome->err.find(test::MissingFileText()) != std::string::npos;
+        // And the other command's read of the old file, open while ReplaceFileW puts the new one
+        // in its place, makes the replace fail: refused with the system's reason, nothing changed.
+        const bool readInTheGap =
+            outcome->err.find(test::MissingFileText()) != std::string::npos ||
+            outcome->err.find("Moving the replacement file failed); nothing was changed") !=
+                std::string::npos;
 #else
         const bool readInTheGap = false;
 #endif
