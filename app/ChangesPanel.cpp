@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,14 +33,14 @@ constexpr int kGapToWindow = 8;
 ChangesPanel::ChangesPanel(TForm1& window)
     : QWidget(&window, Qt::Tool), window_(window), wantedWidth_(kPanelWidth) {
   setObjectName(QStringLiteral("ChangesPanel"));
-  setWindowTitle(QStringLiteral("Changes"));
-  setAccessibleName(QStringLiteral("Changes"));
+  setWindowTitle(QCoreApplication::translate("ChangesPanel", "Changes"));
+  setAccessibleName(QCoreApplication::translate("ChangesPanel", "Changes"));
   summary_ = new QLabel(this);
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("ChangesList"));
-  list_->setAccessibleName(QStringLiteral("Changes"));
-  list_->setAccessibleDescription(
-      QStringLiteral("Settings that differ from the file as loaded or last saved"));
+  list_->setAccessibleName(QCoreApplication::translate("ChangesPanel", "Changes"));
+  list_->setAccessibleDescription(QCoreApplication::translate(
+      "ChangesPanel", "Settings that differ from the file as loaded or last saved"));
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   // Each line whole: a long change wraps onto the next line instead of going off to the right.
   list_->setWordWrap(true);
@@ -47,13 +48,13 @@ ChangesPanel::ChangesPanel(TForm1& window)
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setResizeMode(QListView::Adjust);
   summary_->setBuddy(list_);
-  revert_ = new QPushButton(QStringLiteral("&Revert"), this);
-  revertAll_ = new QPushButton(QStringLiteral("Revert &All"), this);
-  auto* close = new QPushButton(QStringLiteral("&Close"), this);
-  revert_->setAccessibleDescription(
-      QStringLiteral("Puts the selected settings back as loaded or last saved"));
-  revertAll_->setAccessibleDescription(
-      QStringLiteral("Puts every changed setting back as loaded or last saved"));
+  revert_ = new QPushButton(QCoreApplication::translate("ChangesPanel", "&Revert"), this);
+  revertAll_ = new QPushButton(QCoreApplication::translate("ChangesPanel", "Revert &All"), this);
+  auto* close = new QPushButton(QCoreApplication::translate("ChangesPanel", "&Close"), this);
+  revert_->setAccessibleDescription(QCoreApplication::translate(
+      "ChangesPanel", "Puts the selected settings back as loaded or last saved"));
+  revertAll_->setAccessibleDescription(QCoreApplication::translate(
+      "ChangesPanel", "Puts every changed setting back as loaded or last saved"));
 
   auto* buttons = new QHBoxLayout();
   buttons->addWidget(revert_);
@@ -139,14 +140,18 @@ void ChangesPanel::Refresh() {
       // Other bytes: shown, but no setting to show or put back.
       auto* item = new QListWidgetItem(lines.back(), list_);
       item->setFlags(Qt::ItemIsEnabled);
-      item->setToolTip(QStringLiteral("%1 of them in the EEPROM place; the checksum byte is "
+      item->setToolTip(
+          QCoreApplication::translate("ChangesPanel",
+                                      "%1 of them in the EEPROM place; the checksum byte is "
                                       "written afresh by every save")
-                           .arg(changes->inEeprom));
+              .arg(changes->inEeprom));
     }
   }
-  summary_->setText(settings == 0   ? QStringLiteral("No settings &changed.")
-                    : settings == 1 ? QStringLiteral("1 setting &changed:")
-                                    : QStringLiteral("%1 settings &changed:").arg(settings));
+  summary_->setText(
+      settings == 0 ? QCoreApplication::translate("ChangesPanel", "No settings &changed.")
+      : settings == 1
+          ? QCoreApplication::translate("ChangesPanel", "1 setting &changed:")
+          : QCoreApplication::translate("ChangesPanel", "%1 settings &changed:").arg(settings));
   UpdateButtons();
 }
 
@@ -183,9 +188,11 @@ void ChangesPanel::RevertSelected() {
     name = item->text().section(QStringLiteral(": "), 0, 0);
   }
   if (controls.empty()) return;
-  window_.RevertSettings(controls, controls.size() == 1
-                                       ? QStringLiteral("Revert ") + name
-                                       : QStringLiteral("Revert %1 settings").arg(controls.size()));
+  window_.RevertSettings(
+      controls,
+      controls.size() == 1
+          ? QCoreApplication::translate("ChangesPanel", "Revert ") + name
+          : QCoreApplication::translate("ChangesPanel", "Revert %1 settings").arg(controls.size()));
 }
 
 void ChangesPanel::RevertAll() {
@@ -194,7 +201,7 @@ void ChangesPanel::RevertAll() {
     if (list_->item(row)->data(kControlRole).isValid())
       controls.push_back(
           static_cast<std::size_t>(list_->item(row)->data(kControlRole).toULongLong()));
-  window_.RevertSettings(controls, QStringLiteral("Revert All"));
+  window_.RevertSettings(controls, QCoreApplication::translate("ChangesPanel", "Revert All"));
 }
 
 bool ChangesPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,10 +16,10 @@ namespace zarn {
 
 EditController::EditController(QMenu& menu, Document& doc, View view)
     : doc_(doc), view_(std::move(view)) {
-  undo_ = new QAction(QStringLiteral("Undo"), this);
+  undo_ = new QAction(QCoreApplication::translate("EditController", "Undo"), this);
   undo_->setObjectName(QStringLiteral("Undo1"));
   undo_->setShortcuts(QKeySequence::Undo);
-  redo_ = new QAction(QStringLiteral("Redo"), this);
+  redo_ = new QAction(QCoreApplication::translate("EditController", "Redo"), this);
   redo_->setObjectName(QStringLiteral("Redo1"));
   // The desktop's redo keys, and Ctrl+Y wherever the desktop's are others.
   QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
@@ -63,11 +64,14 @@ void EditController::Update() {
   const HistoryStep* next = doc_.NextUndo();
   const QString undoText = typing ? *typing : next ? QString::fromStdString(next->name) : QString();
   undo_->setEnabled(typing || next != nullptr);
-  undo_->setText(undoText.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + undoText);
+  undo_->setText(undoText.isEmpty()
+                     ? QCoreApplication::translate("EditController", "Undo")
+                     : QCoreApplication::translate("EditController", "Undo ") + undoText);
   const HistoryStep* redo = typing ? nullptr : doc_.NextRedo();
   redo_->setEnabled(redo != nullptr);
-  redo_->setText(redo ? QStringLiteral("Redo ") + QString::fromStdString(redo->name)
-                      : QStringLiteral("Redo"));
+  redo_->setText(redo ? QCoreApplication::translate("EditController", "Redo ") +
+                            QString::fromStdString(redo->name)
+                      : QCoreApplication::translate("EditController", "Redo"));
 }
 
 bool FieldUndoKeys::eventFilter(QObject* watched, QEvent* event) {

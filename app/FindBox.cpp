@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,14 +77,14 @@ constexpr int kBoxMargin = 6;
 FindBox::FindBox(QWidget& window, PageTabWidget& pages, Sources sources)
     : QFrame(&window), pages_(&pages), pagesObject_(&pages), sources_(std::move(sources)) {
   setObjectName(QStringLiteral("FindBox"));
-  setAccessibleName(QStringLiteral("Find a setting"));
+  setAccessibleName(QCoreApplication::translate("FindBox", "Find a setting"));
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setAutoFillBackground(true);
 
   edit_ = new QLineEdit(this);
   edit_->setObjectName(QStringLiteral("FindEdit"));
-  edit_->setAccessibleName(QStringLiteral("Find a setting"));
-  edit_->setPlaceholderText(QStringLiteral("Find a setting"));
+  edit_->setAccessibleName(QCoreApplication::translate("FindBox", "Find a setting"));
+  edit_->setPlaceholderText(QCoreApplication::translate("FindBox", "Find a setting"));
   edit_->setClearButtonEnabled(false);
   // Typing stops where the search stops reading; words past the first kMaxSearchWords
   // different ones are not looked for.
@@ -92,7 +93,7 @@ FindBox::FindBox(QWidget& window, PageTabWidget& pages, Sources sources)
   // The focus stays in the line edit: the arrows move through the list from there.
   list_ = new QListView(this);
   list_->setObjectName(QStringLiteral("FindMatches"));
-  list_->setAccessibleName(QStringLiteral("Matching settings"));
+  list_->setAccessibleName(QCoreApplication::translate("FindBox", "Matching settings"));
   list_->setFocusPolicy(Qt::NoFocus);
   list_->setUniformItemSizes(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -103,7 +104,7 @@ FindBox::FindBox(QWidget& window, PageTabWidget& pages, Sources sources)
   list_->setModel(model_);
   list_->hide();
 
-  none_ = new QLabel(QStringLiteral("No setting matches"), this);
+  none_ = new QLabel(QCoreApplication::translate("FindBox", "No setting matches"), this);
   none_->setObjectName(QStringLiteral("FindNone"));
   none_->hide();
 

@@ -1,6 +1,7 @@
 #include "app/HelpMenu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QKeySequence>
 
@@ -32,11 +33,13 @@ QString AboutDetails(const QList<ShownFolder>& folders, const QString& inUse) {
   for (const ShownFolder& f : folders)
     rows << QStringLiteral("<nobr><b>%1</b> (%2)</nobr>")
                 .arg(QDir::toNativeSeparators(f.path).toHtmlEscaped(), f.role.toHtmlEscaped());
-  const QString used = inUse.isEmpty()
-                           ? QString()
-                           : QStringLiteral("<p>In use now:<br><nobr><b>%1</b></nobr></p>")
-                                 .arg(QDir::toNativeSeparators(inUse).toHtmlEscaped());
-  return QStringLiteral(
+  const QString used =
+      inUse.isEmpty()
+          ? QString()
+          : QCoreApplication::translate("HelpMenu", "<p>In use now:<br><nobr><b>%1</b></nobr></p>")
+                .arg(QDir::toNativeSeparators(inUse).toHtmlEscaped());
+  return QCoreApplication::translate(
+             "HelpMenu",
              "<p>Zarn Setup edits the settings stored inside a firmware (BIOS) image file. It "
              "finds the image's setup block, shows its settings on the pages that the settings "
              "file for that kind of block lays out, and saves the image with the block's "

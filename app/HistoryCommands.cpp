@@ -1,6 +1,7 @@
 // The main window's side of the document's history: the Edit menu, the controls brought in line
 // with the bytes each step, undo and redo changed, and the list of changes.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -21,7 +22,7 @@
 
 void TForm1::SetUpEditMenu() {
   fieldKeys_ = new zarn::FieldUndoKeys(this);
-  Edit1 = new QMenu(QStringLiteral("&Edit"), this);
+  Edit1 = new QMenu(QCoreApplication::translate("TForm1", "&Edit"), this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   MainMenu1->insertMenu(EEprom1->menuAction(), Edit1);
   zarn::EditController::View view;
@@ -47,10 +48,10 @@ void TForm1::SetUpEditMenu() {
   Undo1 = editController_->UndoAction();
   Redo1 = editController_->RedoAction();
   Edit1->addSeparator();
-  Find1 = Edit1->addAction(QStringLiteral("Find\u2026"));
+  Find1 = Edit1->addAction(QCoreApplication::translate("TForm1", "Find…"));
   Find1->setObjectName(QStringLiteral("Find1"));
   Find1->setShortcuts(QKeySequence::Find);
-  Changes1 = Edit1->addAction(QStringLiteral("Changes\u2026"));
+  Changes1 = Edit1->addAction(QCoreApplication::translate("TForm1", "Changes…"));
   Changes1->setObjectName(QStringLiteral("Changes1"));
   Changes1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
   connect(Find1, &QAction::triggered, this, [this] { findBox_->Open(); });
@@ -90,7 +91,8 @@ void TForm1::Refused(const zarn::Outcome& outcome, const zarn::PlannedControl* c
   if (outcome.refusal == zarn::Refusal::kNoNumberField ||
       outcome.refusal == zarn::Refusal::kNotEditable)
     return;
-  status_->Note(QStringLiteral("Not changed: %1").arg(QString::fromStdString(outcome.why)));
+  status_->Note(QCoreApplication::translate("TForm1", "Not changed: %1")
+                    .arg(QString::fromStdString(outcome.why)));
   if (control == nullptr) return;
   // The control shows what the image holds, as before the edit.
   QWidget* widget = ControlOf(control->record);
@@ -110,7 +112,7 @@ bool TForm1::MayWrite(const QString& path, const QString& caption, const QString
   const zarn::Outcome ok = doc_.CheckOutput(CorePath(path));
   if (ok) return true;
   ShowMessage(failure, caption, QMessageBox::Critical,
-              QStringLiteral("%1 was not written: %2.")
+              QCoreApplication::translate("TForm1", "%1 was not written: %2.")
                   .arg(QFileInfo(path).fileName(), QString::fromStdString(ok.why)));
   return false;
 }

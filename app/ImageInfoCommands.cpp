@@ -3,6 +3,7 @@
 // document's save follows and the editor's settings keep between runs.
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -30,7 +31,7 @@ std::string ShownInWindow(const std::string& path) {
 
 void TForm1::SetUpImageInfoCommands() {
   File1->addSeparator();
-  ImageInformation1 = File1->addAction(QStringLiteral("Image Information"));
+  ImageInformation1 = File1->addAction(QCoreApplication::translate("TForm1", "Image Information"));
   ImageInformation1->setObjectName(QStringLiteral("ImageInformation1"));
   connect(ImageInformation1, &QAction::triggered, this, [this] { ImageInformation1Click(); });
   // Something to describe once an image is read or named.
@@ -39,7 +40,8 @@ void TForm1::SetUpImageInfoCommands() {
     ImageInformation1->setEnabled(doc_.Image().ImageSize() > 0 ||
                                   !doc_.Image().ImagePath().empty());
   });
-  KeepBackup1 = File1->addAction(QStringLiteral("Keep a Backup of the Original"));
+  KeepBackup1 =
+      File1->addAction(QCoreApplication::translate("TForm1", "Keep a Backup of the Original"));
   KeepBackup1->setObjectName(QStringLiteral("KeepBackup1"));
   KeepBackup1->setCheckable(true);
   KeepBackup1->setChecked(zarn::EditorSettings().value(kKeepBackupKey, true).toBool());
@@ -55,9 +57,10 @@ QString TForm1::BackupReport() const {
   const QString name = QFileInfo(QtPath(note.path)).fileName();
   switch (note.kind) {
     case zarn::BackupNote::kWritten:
-      return QStringLiteral("; the original is kept as %1").arg(name);
+      return QCoreApplication::translate("TForm1", "; the original is kept as %1").arg(name);
     case zarn::BackupNote::kKeptExisting:
-      return QStringLiteral("; %1 was there already and is left as it was").arg(name);
+      return QCoreApplication::translate("TForm1", "; %1 was there already and is left as it was")
+          .arg(name);
     case zarn::BackupNote::kNone:
       break;
   }
@@ -72,17 +75,18 @@ void TForm1::ImageInformation1Click() {
 
   QDialog dialog(this);
   dialog.setObjectName(QStringLiteral("ImageInformation"));
-  dialog.setWindowTitle(QStringLiteral("Image Information"));
+  dialog.setWindowTitle(QCoreApplication::translate("TForm1", "Image Information"));
   auto* layout = new QVBoxLayout(&dialog);
   auto* shown = new QPlainTextEdit(text, &dialog);
   shown->setObjectName(QStringLiteral("ImageInformationText"));
   shown->setReadOnly(true);
   shown->setLineWrapMode(QPlainTextEdit::NoWrap);
   shown->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  shown->setAccessibleName(QStringLiteral("Image information"));
+  shown->setAccessibleName(QCoreApplication::translate("TForm1", "Image information"));
   layout->addWidget(shown);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-  QPushButton* copy = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
+  QPushButton* copy = buttons->addButton(QCoreApplication::translate("TForm1", "&Copy"),
+                                         QDialogButtonBox::ActionRole);
   copy->setObjectName(QStringLiteral("CopyImageInformation"));
   connect(copy, &QPushButton::clicked, &dialog,
           [text] { QApplication::clipboard()->setText(text); });

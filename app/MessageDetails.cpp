@@ -1,5 +1,6 @@
 #include "app/MessageDetails.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -43,15 +44,18 @@ QString HexOffset(std::uint32_t offset) { return QStringLiteral("0x%1").arg(offs
 
 QString UnsupportedDetails(const std::vector<std::uint32_t>& tagged) {
   if (tagged.empty())
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "MessageDetails",
         "No setup block: the tag \"$S$e$t$u$p$*\" is at no 16-byte boundary of the first 4 MiB.");
   QStringList shown;
   for (std::size_t i = 0; i < tagged.size() && i < kOffsetsShown; ++i)
     shown << HexOffset(tagged[i]);
   QString where = shown.join(QStringLiteral(", "));
   if (tagged.size() > kOffsetsShown)
-    where += QStringLiteral(" and %1 more").arg(tagged.size() - kOffsetsShown);
-  return QStringLiteral(
+    where += QCoreApplication::translate("MessageDetails", " and %1 more")
+                 .arg(tagged.size() - kOffsetsShown);
+  return QCoreApplication::translate(
+             "MessageDetails",
              "The setup block tag is at %1, but no tagged block has a checksum that holds (or a "
              "length inside the image): the file is damaged or of another kind.")
       .arg(where);
@@ -73,33 +77,38 @@ QString MissingSettingsDetails(std::uint32_t blockId, const SettingsLookup& look
                                const FileStatus& readStatus, const QString& ownFolder) {
   const QString id = QStringLiteral("%1").arg(blockId, 8, 16, QLatin1Char('0'));
   const QString name = QString::fromStdString(SettingsFileName(blockId));
-  QString text = QStringLiteral("<p>The setup block's id is %1.").arg(id);
+  QString text =
+      QCoreApplication::translate("MessageDetails", "<p>The setup block's id is %1.").arg(id);
   if (lookup.found) {
     // Something of the name is there but is no file that can be read: the folders after it
     // were not looked in, so that it is not passed over for another file unseen.
-    text += QStringLiteral(" Its settings file cannot be read (%1):</p><p>%2</p>")
+    text += QCoreApplication::translate("MessageDetails",
+                                        " Its settings file cannot be read (%1):</p><p>%2</p>")
                 .arg(QString::fromStdString(readStatus.Message()).toHtmlEscaped(),
                      UnbrokenPath(lookup.Path()));
   } else {
     QStringList paths;
     for (const std::string& path : lookup.lookedFor) paths << UnbrokenPath(path);
-    text += QStringLiteral(" No settings file %1 was found; looked for:</p><p>%2</p>")
+    text += QCoreApplication::translate("MessageDetails",
+                                        " No settings file %1 was found; looked for:</p><p>%2</p>")
                 .arg(name, paths.join(QStringLiteral("<br>")));
   }
   // The command and the path on lines of their own: a line may still break after a hyphen
   // inside <nobr>, which only keeps spaces from breaking.
-  text += QStringLiteral(
+  text += QCoreApplication::translate(
+      "MessageDetails",
       "<p>To edit images of this block, write a description of its settings and compile it "
       "into your own folder:<br><nobr><tt>zarn-settings compile DESC.toml --install</tt></nobr>");
   if (!ownFolder.isEmpty())
-    text += QStringLiteral("<br>or put <tt>%1</tt> into<br>%2").arg(name, UnbrokenPath(ownFolder));
-  return text + QStringLiteral(". Then load the image again.</p>");
+    text += QCoreApplication::translate("MessageDetails", "<br>or put <tt>%1</tt> into<br>%2")
+                .arg(name, UnbrokenPath(ownFolder));
+  return text + QCoreApplication::translate("MessageDetails", ". Then load the image again.</p>");
 }
 
 QString CorruptSettingsDetails(const QString& path, const std::optional<SettingsProblem>& problem) {
   const QString file = QDir::toNativeSeparators(path);
   if (!problem) return file;
-  return QStringLiteral("%1: %2, at offset %3.")
+  return QCoreApplication::translate("MessageDetails", "%1: %2, at offset %3.")
       .arg(file, QString::fromStdString(problem->message), HexOffset(problem->offset));
 }
 

@@ -275,8 +275,10 @@ void ListControl::UpdateDescription() {
 QString ListDescription(const QString& settingName, const QStringList& choices,
                         const QString& note) {
   QString description = settingName;
-  description += choices.isEmpty() ? QStringLiteral(". No choices.")
-                                   : QStringLiteral(". Choices: %1.").arg(choices.join(u"; "));
+  description +=
+      choices.isEmpty()
+          ? QCoreApplication::translate("PageBuilder", ". No choices.")
+          : QCoreApplication::translate("PageBuilder", ". Choices: %1.").arg(choices.join(u"; "));
   if (!note.isEmpty()) description += QLatin1Char(' ') + note;
   return description;
 }

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -133,7 +134,7 @@ PageTabBar::PageTabBar(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setMouseTracking(true);
-  setAccessibleName(QStringLiteral("Pages"));
+  setAccessibleName(QCoreApplication::translate("PageTabs", "Pages"));
 }
 
 QString PageTabBar::tabText(int index) const {

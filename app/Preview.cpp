@@ -1,6 +1,7 @@
 #include "app/Preview.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -105,14 +106,14 @@ Preview::Preview(TForm1& form, const QString& description, const QString& image)
   // window writes over it.
   form_.Doc().AddInput(CorePath(path_), "the description shown in the preview");
 
-  bar_ = new QToolBar(QStringLiteral("Description"), &form_);
+  bar_ = new QToolBar(QCoreApplication::translate("Preview", "Description"), &form_);
   bar_->setObjectName(QStringLiteral("PreviewBar"));
   bar_->setMovable(false);
   bar_->setFloatable(false);
   bar_->toggleViewAction()->setEnabled(false);
   list_ = new QListWidget(bar_);
   list_->setObjectName(QStringLiteral("PreviewProblems"));
-  list_->setAccessibleName(QStringLiteral("Mistakes in the description"));
+  list_->setAccessibleName(QCoreApplication::translate("Preview", "Mistakes in the description"));
   list_->setFocusPolicy(Qt::ClickFocus);
   // A finding is read whole: long ones wrap onto further rows.
   list_->setWordWrap(true);
@@ -164,11 +165,13 @@ void Preview::Show(const std::vector<Line>& lines) {
     if (lines[i].record) item->setData(kRecordRole, *lines[i].record);
   }
   if (shown < lines.size())
-    new QListWidgetItem(QStringLiteral("%1: %2 more, not shown here; zarn-settings compile lists "
-                                       "them all")
-                            .arg(shownName_)
-                            .arg(lines.size() - shown),
-                        list_);
+    new QListWidgetItem(
+        QCoreApplication::translate("Preview",
+                                    "%1: %2 more, not shown here; zarn-settings compile lists "
+                                    "them all")
+            .arg(shownName_)
+            .arg(lines.size() - shown),
+        list_);
 }
 
 void Preview::Chosen(QListWidgetItem* item) {
@@ -200,10 +203,12 @@ bool Preview::ImageFor(const std::string& text, std::vector<Line>& lines,
     for (const tool::Diagnostic& d : made.errors)
       lines.push_back({Located(shownName_, d, "error"), std::nullopt});
     if (!imageLoaded_)
-      lines.push_back({QStringLiteral("%1: give an image to show the pages on: zarn-setup "
-                                      "--preview %1 IMAGE")
-                           .arg(shownName_),
-                       std::nullopt});
+      lines.push_back(
+          {QCoreApplication::translate("Preview",
+                                       "%1: give an image to show the pages on: zarn-setup "
+                                       "--preview %1 IMAGE")
+               .arg(shownName_),
+           std::nullopt});
     return imageLoaded_;
   }
   // The same image as before: the image in memory stays as it is, edits and all.
@@ -224,7 +229,8 @@ void Preview::Rebuild() {
   // waiting for a writer, and a file too large is not read whole.
   FileBytes file = ReadRegularFile(CorePath(path_), kMaxDescriptionFile);
   if (file.status.kind == FileStatus::kTooLarge) {
-    Show({{QStringLiteral("%1: larger than 64 MiB").arg(shownName_), std::nullopt}});
+    Show({{QCoreApplication::translate("Preview", "%1: larger than 64 MiB").arg(shownName_),
+           std::nullopt}});
     return;
   }
   if (!file.status) {
@@ -232,7 +238,8 @@ void Preview::Rebuild() {
     const bool notAFile =
         file.status.kind == FileStatus::kNotRegular || file.status.kind == FileStatus::kKernelFile;
     Show({{notAFile ? QStringLiteral("%1: %2").arg(shownName_, why)
-                    : QStringLiteral("%1: cannot be read: %2").arg(shownName_, why),
+                    : QCoreApplication::translate("Preview", "%1: cannot be read: %2")
+                          .arg(shownName_, why),
            std::nullopt}});
     // Whatever comes in its place next is read afresh.
     lastText_.clear();
@@ -253,10 +260,12 @@ void Preview::Rebuild() {
         {Located(shownName_, compiled.warnings[i], "warning"), compiled.warningRecords[i]});
   if (!compiled.ok()) {
     if (shown_)
-      lines.push_back({QStringLiteral("%1: the pages are those of the last version without "
-                                      "mistakes")
-                           .arg(shownName_),
-                       std::nullopt});
+      lines.push_back(
+          {QCoreApplication::translate("Preview",
+                                       "%1: the pages are those of the last version without "
+                                       "mistakes")
+               .arg(shownName_),
+           std::nullopt});
     Show(lines);
     return;
   }
@@ -269,7 +278,8 @@ void Preview::Rebuild() {
   const Place place = Where(form_);
   const ByteView bytes(next.data(), next.size());
   QString problem;
-  const QString note = QStringLiteral("preview of %1").arg(QFileInfo(path_).fileName());
+  const QString note =
+      QCoreApplication::translate("Preview", "preview of %1").arg(QFileInfo(path_).fileName());
   // The settings data again, for a second try once the person chose to drop the edits.
   const std::vector<std::uint8_t> data = replace ? compiled.bytes : std::vector<std::uint8_t>();
   TForm1::Shown shown =
@@ -279,10 +289,12 @@ void Preview::Rebuild() {
     const QString why = problem;
     asking_ = true;
     const bool drop = form_.AskToDropEdits(
-        QStringLiteral("%1 now makes another image, and the edits made here cannot be kept on "
-                       "it: %2. Drop the edits and show the new image?")
+        QCoreApplication::translate(
+            "Preview",
+            "%1 now makes another image, and the edits made here cannot be kept on "
+            "it: %2. Drop the edits and show the new image?")
             .arg(QFileInfo(path_).fileName(), why),
-        QStringLiteral("Preview"));
+        QCoreApplication::translate("Preview", "Preview"));
     asking_ = false;
     if (changedWhileAsking_) {
       // The file changed again meanwhile: what it holds now is read, and asked about, afresh.
@@ -292,11 +304,13 @@ void Preview::Rebuild() {
       return;
     }
     if (!drop) {
-      lines.push_back({QStringLiteral("%1: its changes were not taken, so that the edits made "
-                                      "here stay (the image it makes now cannot keep them: %2); "
-                                      "save it again to be asked again")
-                           .arg(shownName_, why),
-                       std::nullopt});
+      lines.push_back(
+          {QCoreApplication::translate("Preview",
+                                       "%1: its changes were not taken, so that the edits made "
+                                       "here stay (the image it makes now cannot keep them: %2); "
+                                       "save it again to be asked again")
+               .arg(shownName_, why),
+           std::nullopt});
       // Saved again, even unchanged, it is read again and the question asked again.
       lastText_.clear();
       Show(lines);
@@ -306,7 +320,7 @@ void Preview::Rebuild() {
     shown = form_.ShowSettingsData(data, &bytes, note, problem, TForm1::OnNewImage::kDropEdits);
   }
   if (shown != TForm1::Shown::kShown) {
-    lines.push_back({QStringLiteral("%1: Unsupported BIOS file: %2")
+    lines.push_back({QCoreApplication::translate("Preview", "%1: Unsupported BIOS file: %2")
                          .arg(imagePath_.isEmpty() ? shownName_ : imagePath_, problem),
                      std::nullopt});
     Show(lines);
@@ -319,14 +333,15 @@ void Preview::Rebuild() {
   GoBack(form_, place);
   if (lines.empty()) {
     const std::size_t pages = form_.Plan().pages.size(), controls = form_.Plan().controls.size();
-    lines.push_back(
-        {QStringLiteral("%1: no mistakes; %2 %3, %4 %5")
-             .arg(shownName_)
-             .arg(pages)
-             .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
-             .arg(controls)
-             .arg(controls == 1 ? QStringLiteral("control") : QStringLiteral("controls")),
-         std::nullopt});
+    lines.push_back({QCoreApplication::translate("Preview", "%1: no mistakes; %2 %3, %4 %5")
+                         .arg(shownName_)
+                         .arg(pages)
+                         .arg(pages == 1 ? QCoreApplication::translate("Preview", "page")
+                                         : QCoreApplication::translate("Preview", "pages"))
+                         .arg(controls)
+                         .arg(controls == 1 ? QCoreApplication::translate("Preview", "control")
+                                            : QCoreApplication::translate("Preview", "controls")),
+                     std::nullopt});
   }
   Show(lines);
 }

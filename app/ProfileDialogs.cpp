@@ -1,7 +1,8 @@
 // The profile commands of the File menu.
-#include "Version.h"
 #include "app/ProfileDialogs.h"
+#include "Version.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -22,9 +23,9 @@
 #include "app/CorePath.h"
 #include "app/StatusBar.h"
 #include "app/Unit1.h"
+#include "document/ProfileApply.h"
 #include "image/FileIo.h"
 #include "settings/PagePlan.h"
-#include "document/ProfileApply.h"
 #include "settings/Profile.h"
 
 namespace zarn {
@@ -41,14 +42,18 @@ QString ReportSummary(const ProfileReport& report, bool changes) {
   QString text;
   if (report.note) text += QString::fromStdString(*report.note) + QStringLiteral(".\n");
   if (report.refused)
-    text += QStringLiteral("The profile cannot be applied: %1; nothing would change.")
+    text += QCoreApplication::translate("ProfileCommands",
+                                        "The profile cannot be applied: %1; nothing would change.")
                 .arg(QString::fromStdString(*report.refused));
   else if (!changes)
-    text += QStringLiteral("The image holds these values already; nothing would change.");
+    text += QCoreApplication::translate(
+        "ProfileCommands", "The image holds these values already; nothing would change.");
   else if (missed == 0)
-    text += QStringLiteral("Every setting of the profile can be applied.");
+    text += QCoreApplication::translate("ProfileCommands",
+                                        "Every setting of the profile can be applied.");
   else
-    text += QStringLiteral(
+    text += QCoreApplication::translate(
+                "ProfileCommands",
                 "%1 of the profile's %2 settings cannot be applied (see below); "
                 "Apply sets the others.")
                 .arg(missed)
@@ -64,25 +69,32 @@ QString ReportLines(const ProfileReport& report) {
 }
 
 QString ExportedText(std::size_t settings, const QString& path) {
-  return QStringLiteral("Exported %1 to %2")
-      .arg(
-          settings == 1 ? QStringLiteral("1 setting") : QStringLiteral("%1 settings").arg(settings),
-          QDir::toNativeSeparators(path));
+  return QCoreApplication::translate("ProfileCommands", "Exported %1 to %2")
+      .arg(settings == 1
+               ? QCoreApplication::translate("ProfileCommands", "1 setting")
+               : QCoreApplication::translate("ProfileCommands", "%1 settings").arg(settings),
+           QDir::toNativeSeparators(path));
 }
 
 QString AppliedText(const ProfileReport& report, const QString& path) {
   const std::size_t set = report.Count(ProfileOutcome::kSet) + report.Count(ProfileOutcome::kMoved);
   const std::size_t missed = report.results.size() - set - report.Count(ProfileOutcome::kAlreadySo);
-  QString text = QStringLiteral("Applied %1: %2 set").arg(QFileInfo(path).fileName()).arg(set);
-  if (missed > 0) text += QStringLiteral(", %1 not applied").arg(missed);
-  return text + QStringLiteral("; Undo takes it back, Save BIOS writes it");
+  QString text = QCoreApplication::translate("ProfileCommands", "Applied %1: %2 set")
+                     .arg(QFileInfo(path).fileName())
+                     .arg(set);
+  if (missed > 0)
+    text += QCoreApplication::translate("ProfileCommands", ", %1 not applied").arg(missed);
+  return text + QCoreApplication::translate("ProfileCommands",
+                                            "; Undo takes it back, Save BIOS writes it");
 }
 
 ProfileCommands::ProfileCommands(TForm1& form) : QObject(&form), form_(form) {
   setObjectName(QStringLiteral("ProfileCommands"));
-  ExportSettings1 = new QAction(QStringLiteral("Export Settings…"), &form);
+  ExportSettings1 =
+      new QAction(QCoreApplication::translate("ProfileCommands", "Export Settings…"), &form);
   ExportSettings1->setObjectName(QStringLiteral("ExportSettings1"));
-  ApplySettings1 = new QAction(QStringLiteral("Apply Settings…"), &form);
+  ApplySettings1 =
+      new QAction(QCoreApplication::translate("ProfileCommands", "Apply Settings…"), &form);
   ApplySettings1->setObjectName(QStringLiteral("ApplySettings1"));
   // After "Save BIOS As", whatever else the menu holds after it.
   const QList<QAction*> items = form.File1->actions();
@@ -99,17 +111,19 @@ ProfileCommands::ProfileCommands(TForm1& form) : QObject(&form), form_(form) {
   connect(ApplySettings1, &QAction::triggered, this, [this] { ApplySettings1Click(); });
 
   SaveDialogProfile.SetMaker([&form] {
-    QFileDialog* dialog = form.NewDialog("SaveDialogProfile", QFileDialog::AcceptSave,
-                                         QStringLiteral("Settings Profiles|*.toml|All Files|*.*"),
-                                         QStringLiteral("toml"));
-    dialog->setWindowTitle(QStringLiteral("Export Settings"));
+    QFileDialog* dialog = form.NewDialog(
+        "SaveDialogProfile", QFileDialog::AcceptSave,
+        QCoreApplication::translate("ProfileCommands", "Settings Profiles|*.toml|All Files|*.*"),
+        QStringLiteral("toml"));
+    dialog->setWindowTitle(QCoreApplication::translate("ProfileCommands", "Export Settings"));
     return dialog;
   });
   OpenDialogProfile.SetMaker([&form] {
-    QFileDialog* dialog = form.NewDialog("OpenDialogProfile", QFileDialog::AcceptOpen,
-                                         QStringLiteral("Settings Profiles|*.toml|All Files|*.*"),
-                                         QStringLiteral("toml"));
-    dialog->setWindowTitle(QStringLiteral("Apply Settings"));
+    QFileDialog* dialog = form.NewDialog(
+        "OpenDialogProfile", QFileDialog::AcceptOpen,
+        QCoreApplication::translate("ProfileCommands", "Settings Profiles|*.toml|All Files|*.*"),
+        QStringLiteral("toml"));
+    dialog->setWindowTitle(QCoreApplication::translate("ProfileCommands", "Apply Settings"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     return dialog;
   });
@@ -127,8 +141,9 @@ void ProfileCommands::ExportSettings1Click() {
   QString fileName;
   if (!form_.RunDialog(*SaveDialogProfile, fileName)) return;
   form_.StoreFocusedText();
-  if (!form_.MayWrite(fileName, QStringLiteral("Export Settings"),
-                      QStringLiteral("Could not save settings profile")))
+  if (!form_.MayWrite(
+          fileName, QCoreApplication::translate("ProfileCommands", "Export Settings"),
+          QCoreApplication::translate("ProfileCommands", "Could not save settings profile")))
     return;
   const PagePlan plan = PlanPages(form_.Settings(), form_.Image());
   const ExportedProfile exported = ExportProfile(plan, form_.Settings(), form_.Image(),
@@ -138,9 +153,10 @@ void ProfileCommands::ExportSettings1Click() {
       LocalName(fileName),
       {std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
   if (!status) {
-    form_.ShowMessage(QStringLiteral("Could not save settings profile\n\n%1")
-                          .arg(QString::fromStdString(status.Message())),
-                      QStringLiteral("Export Settings"), QMessageBox::Critical);
+    form_.ShowMessage(
+        QCoreApplication::translate("ProfileCommands", "Could not save settings profile\n\n%1")
+            .arg(QString::fromStdString(status.Message())),
+        QCoreApplication::translate("ProfileCommands", "Export Settings"), QMessageBox::Critical);
     return;
   }
   form_.Status().Note(ExportedText(exported.profile.entries.size(), fileName));
@@ -152,23 +168,27 @@ void ProfileCommands::ApplySettings1Click() {
   QString fileName;
   if (!form_.RunDialog(*OpenDialogProfile, fileName)) return;
   form_.StoreFocusedText();
-  const QString caption = QStringLiteral("Apply Settings");
+  const QString caption = QCoreApplication::translate("ProfileCommands", "Apply Settings");
   const FileBytes file = ReadRegularFile(LocalName(fileName), kMaxProfileFile);
   if (!file.status) {
-    form_.ShowMessage(QStringLiteral("Could not read settings profile\n\n%1")
-                          .arg(QString::fromStdString(file.status.Message())),
-                      caption, QMessageBox::Critical);
+    form_.ShowMessage(
+        QCoreApplication::translate("ProfileCommands", "Could not read settings profile\n\n%1")
+            .arg(QString::fromStdString(file.status.Message())),
+        caption, QMessageBox::Critical);
     return;
   }
   const ProfileParse parsed = ParseProfile(
       std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
   if (!parsed.profile) {
     QString where = QFileInfo(fileName).fileName();
-    if (parsed.line) where += QStringLiteral(", line %1").arg(parsed.line);
-    if (parsed.column) where += QStringLiteral(", column %1").arg(parsed.column);
-    form_.ShowMessage(QStringLiteral("Not a settings profile\n\n%1: %2")
-                          .arg(where, QString::fromStdString(parsed.error)),
-                      caption, QMessageBox::Critical);
+    if (parsed.line)
+      where += QCoreApplication::translate("ProfileCommands", ", line %1").arg(parsed.line);
+    if (parsed.column)
+      where += QCoreApplication::translate("ProfileCommands", ", column %1").arg(parsed.column);
+    form_.ShowMessage(
+        QCoreApplication::translate("ProfileCommands", "Not a settings profile\n\n%1: %2")
+            .arg(where, QString::fromStdString(parsed.error)),
+        caption, QMessageBox::Critical);
     return;
   }
   // Tried first and taken back: the report is shown before anything changes.
@@ -187,14 +207,14 @@ bool ProfileCommands::ExecReport(const ProfileReport& report, const QString& sum
                                  bool canApply) {
   QDialog dialog(&form_);
   dialog.setObjectName(QStringLiteral("ProfileReport"));
-  dialog.setWindowTitle(QStringLiteral("Apply Settings"));
+  dialog.setWindowTitle(QCoreApplication::translate("ProfileCommands", "Apply Settings"));
   auto* layout = new QVBoxLayout(&dialog);
   auto* top = new QLabel(summary, &dialog);
   top->setWordWrap(true);
   layout->addWidget(top);
   auto* lines = new QTextEdit(&dialog);
   lines->setObjectName(QStringLiteral("ReportLines"));
-  lines->setAccessibleName(QStringLiteral("Settings of the file"));
+  lines->setAccessibleName(QCoreApplication::translate("ProfileCommands", "Settings of the file"));
   lines->setAccessibleDescription(summary);
   lines->setReadOnly(true);
   lines->setAcceptRichText(false);
@@ -213,7 +233,8 @@ bool ProfileCommands::ExecReport(const ProfileReport& report, const QString& sum
   lines->setMinimumSize(560, 260);
   layout->addWidget(lines);
   auto* buttons = new QDialogButtonBox(&dialog);
-  QPushButton* apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
+  QPushButton* apply = buttons->addButton(QCoreApplication::translate("ProfileCommands", "Apply"),
+                                          QDialogButtonBox::AcceptRole);
   buttons->addButton(QDialogButtonBox::Cancel);
   apply->setEnabled(canApply);
   (canApply ? apply : buttons->button(QDialogButtonBox::Cancel))->setDefault(true);

@@ -1,5 +1,6 @@
 #include "app/RecentFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -49,7 +50,7 @@ RecentFiles::RecentFiles(QMenu& menu, std::function<void(const QString&)> open, 
     entries_.push_back(entry);
   }
   separator_ = menu_.addSeparator();
-  clear_ = menu_.addAction(QStringLiteral("Clear Recent"));
+  clear_ = menu_.addAction(QCoreApplication::translate("RecentFiles", "Clear Recent"));
   clear_->setObjectName(QStringLiteral("ClearRecent"));
   connect(clear_, &QAction::triggered, this, [this] { Clear(); });
   // Files come and go while the program runs, and another window may have added some.

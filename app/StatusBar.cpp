@@ -1,5 +1,6 @@
 #include "app/StatusBar.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
 
@@ -28,7 +29,7 @@ void ElidedLabel::Elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMid
 ImageStatus::ImageStatus(QStatusBar& bar) : bar_(bar) {
   target_ = new ElidedLabel(&bar);
   target_->setObjectName(QStringLiteral("StatusTarget"));
-  modified_ = new QLabel(QStringLiteral("Modified"), &bar);
+  modified_ = new QLabel(QCoreApplication::translate("StatusBar", "Modified"), &bar);
   modified_->setObjectName(QStringLiteral("StatusModified"));
   // The word keeps its place while it comes and goes, so the path beside it neither moves nor
   // is shortened again at every edit that makes the image differ or match the file.
@@ -49,7 +50,7 @@ void ImageStatus::ShowTarget(const QString& path, bool exists, bool modified) {
     target_->SetFullText(QString());
   else
     target_->SetFullText(exists ? QDir::toNativeSeparators(path) : NewFileText(path));
-  modified_->setText(modified ? QStringLiteral("Modified") : QString());
+  modified_->setText(modified ? QCoreApplication::translate("StatusBar", "Modified") : QString());
 }
 
 void ImageStatus::Note(const QString& text, const QString& details) {
@@ -66,28 +67,33 @@ void ImageStatus::Note(const QString& text, const QString& details) {
 }
 
 QString NewFileText(const QString& path) {
-  return QStringLiteral("New file: %1: Save BIOS will create it")
+  return QCoreApplication::translate("StatusBar", "New file: %1: Save BIOS will create it")
       .arg(QDir::toNativeSeparators(path));
 }
 
 QString SavedText(const QString& path) {
-  return QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path));
+  return QCoreApplication::translate("StatusBar", "Saved to %1")
+      .arg(QDir::toNativeSeparators(path));
 }
 
 QString RefusedCharacterText(char32_t c) {
   const QString shown = QString::fromUcs4(&c, 1);
   // Control characters and lone surrogates would show as nothing.
   const bool printable = QChar::isPrint(c) && !QChar::isSurrogate(c);
-  return QStringLiteral("%1U+%2 cannot be stored: a text field holds only Windows-1252 characters")
+  return QCoreApplication::translate(
+             "StatusBar",
+             "%1U+%2 cannot be stored: a text field holds only Windows-1252 characters")
       .arg(printable ? QStringLiteral("\u201C%1\u201D ").arg(shown) : QString(),
            QStringLiteral("%1").arg(static_cast<unsigned>(c), 4, 16, QLatin1Char('0')).toUpper());
 }
 
 QString FullFieldText(const QString& settingName, int maxLength) {
-  return QStringLiteral("%1 holds at most %2")
-      .arg(settingName.isEmpty() ? QStringLiteral("This field") : settingName,
-           maxLength == 1 ? QStringLiteral("1 character")
-                          : QStringLiteral("%1 characters").arg(maxLength));
+  return QCoreApplication::translate("StatusBar", "%1 holds at most %2")
+      .arg(settingName.isEmpty() ? QCoreApplication::translate("StatusBar", "This field")
+                                 : settingName,
+           maxLength == 1
+               ? QCoreApplication::translate("StatusBar", "1 character")
+               : QCoreApplication::translate("StatusBar", "%1 characters").arg(maxLength));
 }
 
 QString WrongValuesText(int count) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -46,7 +47,7 @@ std::string LocalPath(const QString& path) { return CorePath(path); }
 
 // What the file layer said about a save that failed, as a message's details.
 QString SaveFailureDetails(const zarn::FileStatus& status) {
-  return QStringLiteral("The file was left as it was: %1.")
+  return QCoreApplication::translate("TForm1", "The file was left as it was: %1.")
       .arg(QString::fromStdString(status.Message()));
 }
 QString DisplayPath(const std::string& path) { return QtPath(path); }
@@ -101,8 +102,8 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
 
   // The menus' marked letters (Alt+F, Alt+E, Alt+P, Alt+H); what they are called and show stays
   // the plain name.
-  File1->setTitle(QStringLiteral("&File"));
-  EEprom1->setTitle(QStringLiteral("EE&Prom"));
+  File1->setTitle(QCoreApplication::translate("TForm1", "&File"));
+  EEprom1->setTitle(QCoreApplication::translate("TForm1", "EE&Prom"));
 
   // Typed characters search a list by prefix; a pause this long starts a new prefix.
   QApplication::setKeyboardInputInterval(500);
@@ -120,20 +121,23 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
 
   OpenDialog1.SetMaker([this] {
     return NewDialog("OpenDialog1", QFileDialog::AcceptOpen,
-                     QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"), QStringLiteral("bin"));
+                     QCoreApplication::translate("TForm1", "BIOS Files|*.bin;*.rom|All Files|*.*"),
+                     QStringLiteral("bin"));
   });
   SaveDialog1.SetMaker([this] {
     return NewDialog("SaveDialog1", QFileDialog::AcceptSave,
-                     QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"), QStringLiteral("bin"));
+                     QCoreApplication::translate("TForm1", "BIOS Files|*.bin;*.rom|All Files|*.*"),
+                     QStringLiteral("bin"));
   });
   OpenDialogEEProm.SetMaker([this] {
     return NewDialog("OpenDialogEEProm", QFileDialog::AcceptOpen,
-                     QStringLiteral("EEProm Files|*.bin|All Files|*.*"), QStringLiteral("bin"));
+                     QCoreApplication::translate("TForm1", "EEProm Files|*.bin|All Files|*.*"),
+                     QStringLiteral("bin"));
   });
   SaveDialogEEProm.SetMaker([this] {
-    QFileDialog* dialog =
-        NewDialog("SaveDialogEEProm", QFileDialog::AcceptSave,
-                  QStringLiteral("EEProm|*.bin|All Files|*.*"), QStringLiteral("bin"));
+    QFileDialog* dialog = NewDialog(
+        "SaveDialogEEProm", QFileDialog::AcceptSave,
+        QCoreApplication::translate("TForm1", "EEProm|*.bin|All Files|*.*"), QStringLiteral("bin"));
     dialog->selectFile(QStringLiteral("eeprom"));
     return dialog;
   });
@@ -147,35 +151,37 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   // After the file commands: the write plan, the images opened last, then Quit; the Help menu
   // comes last.
   File1->addSeparator();
-  WritePlan1 = File1->addAction(QStringLiteral("Write Plan\u2026"));
+  WritePlan1 = File1->addAction(QCoreApplication::translate("TForm1", "Write Plan…"));
   WritePlan1->setObjectName(QStringLiteral("WritePlan1"));
   connect(WritePlan1, &QAction::triggered, this, [this] { WritePlan1Click(); });
   OpenDialogOriginal.SetMaker([this] {
-    QFileDialog* dialog = NewDialog("OpenDialogOriginal", QFileDialog::AcceptOpen,
-                                    QStringLiteral("BIOS Files|*.bin;*.rom;*.orig|All Files|*.*"),
-                                    QStringLiteral("bin"));
-    dialog->setWindowTitle(QStringLiteral("The Original Image on the Chip"));
+    QFileDialog* dialog = NewDialog(
+        "OpenDialogOriginal", QFileDialog::AcceptOpen,
+        QCoreApplication::translate("TForm1", "BIOS Files|*.bin;*.rom;*.orig|All Files|*.*"),
+        QStringLiteral("bin"));
+    dialog->setWindowTitle(QCoreApplication::translate("TForm1", "The Original Image on the Chip"));
     return dialog;
   });
   File1->addSeparator();
-  OpenRecent1 = File1->addMenu(QStringLiteral("Open Recent"));
+  OpenRecent1 = File1->addMenu(QCoreApplication::translate("TForm1", "Open Recent"));
   OpenRecent1->setObjectName(QStringLiteral("OpenRecent1"));
   recent_ = new zarn::RecentFiles(
       *OpenRecent1, [this](const QString& file) { OpenImage(file); }, this);
   SetUpImageInfoCommands();
   File1->addSeparator();
-  Quit1 = File1->addAction(QStringLiteral("Quit"));
+  Quit1 = File1->addAction(QCoreApplication::translate("TForm1", "Quit"));
   Quit1->setObjectName(QStringLiteral("Quit1"));
   Quit1->setShortcuts(QKeySequence::Quit);
   if (Quit1->shortcuts().isEmpty()) Quit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   // Closing asks about unsaved changes, as the window's close button does.
   connect(Quit1, &QAction::triggered, this, [this] { close(); });
-  Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+  Help1 = MainMenu1->addMenu(QCoreApplication::translate("TForm1", "&Help"));
   Help1->setObjectName(QStringLiteral("Help1"));
-  KeyboardShortcuts1 = Help1->addAction(QStringLiteral("Keyboard Shortcuts"));
+  KeyboardShortcuts1 =
+      Help1->addAction(QCoreApplication::translate("TForm1", "Keyboard Shortcuts"));
   KeyboardShortcuts1->setObjectName(QStringLiteral("KeyboardShortcuts1"));
   connect(KeyboardShortcuts1, &QAction::triggered, this, [this] { KeyboardShortcuts1Click(); });
-  About1 = Help1->addAction(QStringLiteral("About Zarn Setup"));
+  About1 = Help1->addAction(QCoreApplication::translate("TForm1", "About Zarn Setup"));
   About1->setObjectName(QStringLiteral("About1"));
   About1->setMenuRole(QAction::AboutRole);
   connect(About1, &QAction::triggered, this, [this] { About1Click(); });
@@ -188,7 +194,8 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   if (SaveBIOSAs1->shortcuts().isEmpty())
     SaveBIOSAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   PageControl->SetEmptyText(
-      QStringLiteral(
+      QCoreApplication::translate(
+          "TForm1",
           "To begin, open a BIOS image with File \u25B8 Load BIOS (%1), or drop one here.")
           .arg(LoadBIOS1->shortcut().toString(QKeySequence::NativeText)));
   // F10 opens the first menu, as on desktops that do not reserve it.
@@ -203,9 +210,10 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
   WritePlanButton->setObjectName(QStringLiteral("WritePlanButton"));
   WritePlanButton->setDefaultAction(WritePlan1);
   WritePlanButton->setAutoRaise(true);
-  WritePlanButton->setToolTip(
-      QStringLiteral("The flashrom command that writes only the erase blocks changed since the "
-                     "original"));
+  WritePlanButton->setToolTip(QCoreApplication::translate(
+      "TForm1",
+      "The flashrom command that writes only the erase blocks changed since the "
+      "original"));
   statusBar()->addPermanentWidget(WritePlanButton);
   WritePlanButton->setVisible(false);
   validator_ = new zarn::SingleByteValidator(
@@ -316,7 +324,8 @@ QMessageBox::StandardButton TForm1::ExecQuestion(const QString& text, const QStr
 
 bool TForm1::ExecOverwriteQuestion(const QString& text, const QString& caption) {
   QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, this);
-  QPushButton* overwrite = box.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
+  QPushButton* overwrite = box.addButton(QCoreApplication::translate("TForm1", "Overwrite"),
+                                         QMessageBox::DestructiveRole);
   box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(QMessageBox::Cancel);
   box.setEscapeButton(QMessageBox::Cancel);
@@ -327,8 +336,10 @@ bool TForm1::ExecOverwriteQuestion(const QString& text, const QString& caption) 
 bool TForm1::ExecDropEditsQuestion(const QString& text, const QString& caption,
                                    const QString& details) {
   QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, this);
-  QPushButton* drop = box.addButton(QStringLiteral("Drop Edits"), QMessageBox::DestructiveRole);
-  QPushButton* keep = box.addButton(QStringLiteral("Keep Edits"), QMessageBox::RejectRole);
+  QPushButton* drop = box.addButton(QCoreApplication::translate("TForm1", "Drop Edits"),
+                                    QMessageBox::DestructiveRole);
+  QPushButton* keep =
+      box.addButton(QCoreApplication::translate("TForm1", "Keep Edits"), QMessageBox::RejectRole);
   box.setDefaultButton(keep);
   box.setEscapeButton(keep);
   if (!details.isEmpty()) box.setDetailedText(details);
@@ -373,10 +384,12 @@ void TForm1::WritePlan1Click() {
   StoreFocusedText();
   const QString image = DisplayPath(doc_.Image().ImagePath());
   if (image.isEmpty() || !QFileInfo::exists(image)) {
-    ShowMessage(QStringLiteral("Save the image first"), QStringLiteral("Write Plan"),
-                QMessageBox::Warning,
-                QStringLiteral("A write plan compares the saved image with the original on the "
-                               "chip."));
+    ShowMessage(QCoreApplication::translate("TForm1", "Save the image first"),
+                QCoreApplication::translate("TForm1", "Write Plan"), QMessageBox::Warning,
+                QCoreApplication::translate(
+                    "TForm1",
+                    "A write plan compares the saved image with the original on the "
+                    "chip."));
     return;
   }
   QString original = image + QStringLiteral(".orig");
@@ -384,10 +397,12 @@ void TForm1::WritePlan1Click() {
     OpenDialogOriginal->setDirectory(QFileInfo(image).absolutePath());
     if (!RunDialog(*OpenDialogOriginal, original)) return;
   }
-  zarn::ShowWritePlan(this, original, image,
-                      ImageChanged() ? QStringLiteral("The plan is of the file as last saved: the "
-                                                      "edits made since are not in it.")
-                                     : QString());
+  zarn::ShowWritePlan(
+      this, original, image,
+      ImageChanged() ? QCoreApplication::translate("TForm1",
+                                                   "The plan is of the file as last saved: the "
+                                                   "edits made since are not in it.")
+                     : QString());
 }
 
 QString TForm1::LastFolder() const {
@@ -410,7 +425,8 @@ void TForm1::WatchImageFile() {
   if (path.isEmpty() || !QFileInfo::exists(path)) return;
   fileWatch_->addPath(path);
   if (doc_.HasSettings() && doc_.ChangedOnDisk())
-    status_->Note(QStringLiteral("%1 was changed by another program since it was opened")
+    status_->Note(QCoreApplication::translate(
+                      "TForm1", "%1 was changed by another program since it was opened")
                       .arg(QFileInfo(path).fileName()));
 }
 
@@ -421,8 +437,9 @@ bool TForm1::SaveOverImage(const QString& caption) {
     const bool overwrite =
         seam_.askToOverwrite &&
         seam_.askToOverwrite(
-            QStringLiteral("%1 was changed by another program since it was opened. "
-                           "Overwrite it with the image as edited here?")
+            QCoreApplication::translate("TForm1",
+                                        "%1 was changed by another program since it was opened. "
+                                        "Overwrite it with the image as edited here?")
                 .arg(name),
             caption);
     if (!overwrite) return false;
@@ -431,10 +448,11 @@ bool TForm1::SaveOverImage(const QString& caption) {
   // The save wrote the checksum byte in memory too: a control over it shows the byte saved.
   ShowImageBytes(doc_.ChecksumFixed());
   if (!saved) {
-    ShowMessage(QStringLiteral("Could not save BIOS file"), caption, QMessageBox::Critical,
+    ShowMessage(QCoreApplication::translate("TForm1", "Could not save BIOS file"), caption,
+                QMessageBox::Critical,
                 saved.refusal == zarn::Refusal::kFileError
                     ? SaveFailureDetails(saved.status)
-                    : QStringLiteral("The file was left as it was: %1.")
+                    : QCoreApplication::translate("TForm1", "The file was left as it was: %1.")
                           .arg(QString::fromStdString(saved.why)));
     return false;
   }
@@ -446,7 +464,7 @@ bool TForm1::SaveToImagePath() {
   // A typed text the image cannot take stops the save, so that the status bar still says why
   // the field went back to what it held.
   if (!StoreFocusedText()) return false;
-  if (!SaveOverImage(QStringLiteral("Save BIOS"))) return false;
+  if (!SaveOverImage(QCoreApplication::translate("TForm1", "Save BIOS"))) return false;
   const QString path = DisplayPath(doc_.Image().ImagePath());
   recent_->Add(path);
   ShowImageState();
@@ -459,10 +477,11 @@ bool TForm1::SaveChangesFirst(const QString& caption) {
   if (!ImageChanged()) return true;
   QString name = QFileInfo(QtPath(doc_.Image().ImagePath())).fileName();
   // A preview's image has no file of its own.
-  if (name.isEmpty()) name = QStringLiteral("the image");
+  if (name.isEmpty()) name = QCoreApplication::translate("TForm1", "the image");
   const QMessageBox::StandardButton answer =
       seam_.askToSave
-          ? seam_.askToSave(QStringLiteral("Save the changes to %1?").arg(name), caption)
+          ? seam_.askToSave(
+                QCoreApplication::translate("TForm1", "Save the changes to %1?").arg(name), caption)
           : QMessageBox::Cancel;
   if (answer == QMessageBox::Discard) return true;
   // An image with no file behind it (a preview's) is saved where the person names.
@@ -472,7 +491,7 @@ bool TForm1::SaveChangesFirst(const QString& caption) {
 }
 
 void TForm1::OpenImage(const QString& path) {
-  if (SaveChangesFirst(QStringLiteral("Load BIOS"))) LoadBios(path);
+  if (SaveChangesFirst(QCoreApplication::translate("TForm1", "Load BIOS"))) LoadBios(path);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -532,7 +551,7 @@ void TForm1::DropPages() {
 }
 
 void TForm1::LoadBIOS1Click() {
-  if (!SaveChangesFirst(QStringLiteral("Load BIOS"))) return;
+  if (!SaveChangesFirst(QCoreApplication::translate("TForm1", "Load BIOS"))) return;
   QString fileName;
   const QString folder = LastFolder();
   if (!folder.isEmpty()) OpenDialog1->setDirectory(folder);
@@ -555,18 +574,18 @@ bool TForm1::SaveAs() {
   const std::string target = LocalPath(fileName);
   // Saved onto itself, it is a save, with its question when another program changed the file.
   if (!doc_.Image().ImagePath().empty() && zarn::SameFile(target, doc_.Image().ImagePath())) {
-    if (!SaveOverImage(QStringLiteral("Save BIOS As"))) return false;
+    if (!SaveOverImage(QCoreApplication::translate("TForm1", "Save BIOS As"))) return false;
   } else {
     const zarn::Outcome saved = doc_.SaveAs(target);
     // The save wrote the checksum byte in memory too: a control over it shows the byte saved.
     ShowImageBytes(doc_.ChecksumFixed());
     if (!saved) {
       ShowMessage(
-          QStringLiteral("Could not save BIOS file"), QStringLiteral("Save BIOS As"),
-          QMessageBox::Critical,
+          QCoreApplication::translate("TForm1", "Could not save BIOS file"),
+          QCoreApplication::translate("TForm1", "Save BIOS As"), QMessageBox::Critical,
           saved.refusal == zarn::Refusal::kFileError
               ? SaveFailureDetails(saved.status)
-              : QStringLiteral("%1 was left as it was: %2.")
+              : QCoreApplication::translate("TForm1", "%1 was left as it was: %2.")
                     .arg(QFileInfo(fileName).fileName(), QString::fromStdString(saved.why)));
       return false;
     }
@@ -590,8 +609,8 @@ void TForm1::About1Click() {
   for (const zarn::SettingsFolder& f : SettingsFolders())
     folders.push_back({DisplayPath(f.path), QString::fromLatin1(zarn::SettingsFolderRole(f.kind))});
   const QString inUse = doc_.Settings().IsLoaded() ? DisplayPath(lookup_.Path()) : QString();
-  ShowMessage(QStringLiteral("Zarn Setup %1").arg(zarn::ProgramVersion()),
-              QStringLiteral("About Zarn Setup"), QMessageBox::Information,
+  ShowMessage(QCoreApplication::translate("TForm1", "Zarn Setup %1").arg(zarn::ProgramVersion()),
+              QCoreApplication::translate("TForm1", "About Zarn Setup"), QMessageBox::Information,
               zarn::AboutDetails(folders, inUse));
 }
 
@@ -599,14 +618,17 @@ void TForm1::KeyboardShortcuts1Click() {
   QList<QAction*> commands;
   for (QAction* menu : MainMenu1->actions())
     if (menu->menu() != nullptr) commands += menu->menu()->actions();
-  ShowMessage(
-      QStringLiteral("Keyboard Shortcuts"), QStringLiteral("Keyboard Shortcuts"),
-      QMessageBox::Information,
-      zarn::ShortcutsDetails(
-          commands, {{QKeySequence(QKeySequence::Find), QStringLiteral("Find a setting")},
-                     {QKeySequence(Qt::Key_F10), QStringLiteral("Open the first menu")},
-                     {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QStringLiteral("Next page")},
-                     {QKeySequence(Qt::CTRL | Qt::Key_PageUp), QStringLiteral("Previous page")}}));
+  ShowMessage(QCoreApplication::translate("TForm1", "Keyboard Shortcuts"),
+              QCoreApplication::translate("TForm1", "Keyboard Shortcuts"), QMessageBox::Information,
+              zarn::ShortcutsDetails(
+                  commands, {{QKeySequence(QKeySequence::Find),
+                              QCoreApplication::translate("TForm1", "Find a setting")},
+                             {QKeySequence(Qt::Key_F10),
+                              QCoreApplication::translate("TForm1", "Open the first menu")},
+                             {QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+                              QCoreApplication::translate("TForm1", "Next page")},
+                             {QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+                              QCoreApplication::translate("TForm1", "Previous page")}}));
 }
 
 void TForm1::Button1Click() { LoadBios(QStringLiteral("full.1.2.bin")); }
@@ -619,12 +641,14 @@ void TForm1::InjectEEProm1Click() {
   std::size_t length = 0;
   const zarn::FileStatus read = zarn::ReadEepromFile(LocalPath(fileName), eeprom, &length);
   if (read.kind == zarn::FileStatus::kWrongSize) {
-    ShowMessage(QStringLiteral("EEProm wrong size"), QStringLiteral("EEProm"),
-                QMessageBox::Critical,
+    ShowMessage(QCoreApplication::translate("TForm1", "EEProm wrong size"),
+                QCoreApplication::translate("TForm1", "EEProm"), QMessageBox::Critical,
                 length > zarn::kEepromSize
-                    ? QStringLiteral("An EEPROM file holds exactly 256 bytes; %1 holds more.")
+                    ? QCoreApplication::translate(
+                          "TForm1", "An EEPROM file holds exactly 256 bytes; %1 holds more.")
                           .arg(QFileInfo(fileName).fileName())
-                    : QStringLiteral("An EEPROM file holds exactly 256 bytes; %1 holds %2.")
+                    : QCoreApplication::translate(
+                          "TForm1", "An EEPROM file holds exactly 256 bytes; %1 holds %2.")
                           .arg(QFileInfo(fileName).fileName())
                           .arg(length));
     return;
@@ -632,29 +656,33 @@ void TForm1::InjectEEProm1Click() {
   if (!read) return;  // a file that cannot be opened is passed over
   const zarn::Outcome injected = doc_.InjectEeprom(eeprom, "Inject EEProm");
   if (injected.refusal == zarn::Refusal::kNoEeprom)
-    ShowMessage(QStringLiteral("EEProm does not fit this BIOS file"), QStringLiteral("EEProm"),
-                QMessageBox::Critical);
+    ShowMessage(QCoreApplication::translate("TForm1", "EEProm does not fit this BIOS file"),
+                QCoreApplication::translate("TForm1", "EEProm"), QMessageBox::Critical);
   else if (!injected)
-    ShowMessage(QStringLiteral("EEProm does not fit this BIOS file"), QStringLiteral("EEProm"),
-                QMessageBox::Critical, QString::fromStdString(injected.why));
+    ShowMessage(QCoreApplication::translate("TForm1", "EEProm does not fit this BIOS file"),
+                QCoreApplication::translate("TForm1", "EEProm"), QMessageBox::Critical,
+                QString::fromStdString(injected.why));
 }
 
 void TForm1::ExtractEEprom1Click() {
   QString fileName;
   if (!RunDialog(*SaveDialogEEProm, fileName)) return;
   StoreFocusedText();
-  if (!MayWrite(fileName, QStringLiteral("EEProm"), QStringLiteral("Could not save EEProm file")))
+  if (!MayWrite(fileName, QCoreApplication::translate("TForm1", "EEProm"),
+                QCoreApplication::translate("TForm1", "Could not save EEProm file")))
     return;
   auto eeprom = zarn::ExtractEeprom(doc_.Image(), doc_.Settings());
   const zarn::FileStatus written =
       eeprom ? zarn::WriteEepromFile(LocalPath(fileName), *eeprom) : zarn::FileStatus{};
   if (!eeprom)
-    ShowMessage(QStringLiteral("Could not save EEProm file"), QStringLiteral("EEProm"),
-                QMessageBox::Critical,
-                QStringLiteral("This BIOS file holds no EEPROM place the settings file names."));
+    ShowMessage(QCoreApplication::translate("TForm1", "Could not save EEProm file"),
+                QCoreApplication::translate("TForm1", "EEProm"), QMessageBox::Critical,
+                QCoreApplication::translate(
+                    "TForm1", "This BIOS file holds no EEPROM place the settings file names."));
   else if (!written)
-    ShowMessage(QStringLiteral("Could not save EEProm file"), QStringLiteral("EEProm"),
-                QMessageBox::Critical, SaveFailureDetails(written));
+    ShowMessage(QCoreApplication::translate("TForm1", "Could not save EEProm file"),
+                QCoreApplication::translate("TForm1", "EEProm"), QMessageBox::Critical,
+                SaveFailureDetails(written));
 }
 
 const zarn::PlannedControl* TForm1::PlannedOf(QObject* Sender) const {
@@ -739,7 +767,8 @@ void TForm1::BuildPages(zarn::BuiltPages* built) {
     const auto why = doc_.WhyReadOnly(i);
     if (!why) continue;
     if (QWidget* control = ControlOf(doc_.Plan().controls[i].record)) {
-      const QString note = QStringLiteral("Not editable: %1.").arg(QString::fromStdString(*why));
+      const QString note = QCoreApplication::translate("TForm1", "Not editable: %1.")
+                               .arg(QString::fromStdString(*why));
       control->setEnabled(false);
       control->setToolTip(note);
       // Read out too, after what a list's description says.
@@ -800,10 +829,11 @@ void TForm1::LoadBios(const QString& path) {
   HistoryMoved();
   // Said over the pages as they were, since nothing changed.
   if (opened.kind == Kind::kUnreadable && opened.status.kind != zarn::FileStatus::kMissing)
-    ShowMessage(QStringLiteral("Could not read %1").arg(QFileInfo(path).fileName()),
-                QStringLiteral("Load BIOS"), QMessageBox::Warning,
-                QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
-                    QStringLiteral(": ") + QString::fromStdString(opened.status.Message()));
+    ShowMessage(
+        QCoreApplication::translate("TForm1", "Could not read %1").arg(QFileInfo(path).fileName()),
+        QCoreApplication::translate("TForm1", "Load BIOS"), QMessageBox::Warning,
+        QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) + QStringLiteral(": ") +
+            QString::fromStdString(opened.status.Message()));
 }
 
 void TForm1::ShowOpenProblem(const zarn::OpenOutcome& opened) {
@@ -813,22 +843,22 @@ void TForm1::ShowOpenProblem(const zarn::OpenOutcome& opened) {
     case Kind::kUnreadable:
       break;
     case Kind::kNoBlock:
-      ShowMessage(QStringLiteral("Unsupported BIOS file"), QStringLiteral("Load BIOS"),
-                  QMessageBox::Critical,
+      ShowMessage(QCoreApplication::translate("TForm1", "Unsupported BIOS file"),
+                  QCoreApplication::translate("TForm1", "Load BIOS"), QMessageBox::Critical,
                   zarn::UnsupportedDetails(zarn::TaggedOffsets(doc_.Image().View())));
       break;
     case Kind::kNoSettingsFile:
     case Kind::kSettingsUnreadable:
-      ShowMessage(QStringLiteral("No .dat for this bios"), QStringLiteral("Settings File"),
-                  QMessageBox::Warning,
+      ShowMessage(QCoreApplication::translate("TForm1", "No .dat for this bios"),
+                  QCoreApplication::translate("TForm1", "Settings File"), QMessageBox::Warning,
                   zarn::MissingSettingsDetails(
                       opened.blockId, opened.lookup,
                       opened.kind == Kind::kSettingsUnreadable ? opened.status : zarn::FileStatus(),
                       OwnFolder()));
       break;
     case Kind::kCorruptSettings:
-      ShowMessage(QStringLiteral("Corrupt .dat file"), QStringLiteral("Settings File"),
-                  QMessageBox::Critical,
+      ShowMessage(QCoreApplication::translate("TForm1", "Corrupt .dat file"),
+                  QCoreApplication::translate("TForm1", "Settings File"), QMessageBox::Critical,
                   zarn::CorruptSettingsDetails(DisplayPath(opened.SettingsPath()), opened.problem));
       break;
   }
@@ -847,7 +877,7 @@ TForm1::Shown TForm1::ShowSettingsData(std::vector<std::uint8_t> settings,
     return Shown::kRefused;
   }
   if (!prepared) {
-    problem = QStringLiteral("Corrupt .dat file");
+    problem = QCoreApplication::translate("TForm1", "Corrupt .dat file");
     return Shown::kRefused;
   }
   const bool keep =

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -20,14 +21,16 @@ namespace zarn {
 QString MakeWritePlan(const QString& original, const QString& changed) {
   const FileBytes a = ReadRegularFile(CorePath(original), kMaxImageFile);
   if (!a.status)
-    return QStringLiteral("No plan: %1: %2")
+    return QCoreApplication::translate("WritePlan", "No plan: %1: %2")
         .arg(original, QString::fromStdString(a.status.Message()));
   const FileBytes b = ReadRegularFile(CorePath(changed), kMaxImageFile);
   if (!b.status)
-    return QStringLiteral("No plan: %1: %2")
+    return QCoreApplication::translate("WritePlan", "No plan: %1: %2")
         .arg(changed, QString::fromStdString(b.status.Message()));
   const FlashPlanOutcome outcome = PlanFlashWrite(a.bytes, b.bytes);
-  if (!outcome.plan) return QStringLiteral("No plan: %1.").arg(QString::fromStdString(outcome.why));
+  if (!outcome.plan)
+    return QCoreApplication::translate("WritePlan", "No plan: %1.")
+        .arg(QString::fromStdString(outcome.why));
   const FlashPlan& plan = *outcome.plan;
   const QString layout = changed + QStringLiteral(".layout");
   QString shown = layout;
@@ -37,16 +40,19 @@ QString MakeWritePlan(const QString& original, const QString& changed) {
         CorePath(layout),
         {std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
     if (!written)
-      return QStringLiteral("No plan: the layout %1 could not be written: %2")
+      return QCoreApplication::translate("WritePlan",
+                                         "No plan: the layout %1 could not be written: %2")
           .arg(layout, QString::fromStdString(written.Message()));
   }
-  return QStringLiteral("From %1\nto %2:\n\n").arg(original, changed) +
+  return QCoreApplication::translate("WritePlan", "From %1\nto %2:\n\n").arg(original, changed) +
          QString::fromStdString(FlashPlanReport(plan, CorePath(original), CorePath(layout),
                                                 CorePath(changed), CorePath(shown))) +
          (plan.Empty() ? QString()
-                       : QStringLiteral("\nPROGRAMMER is your programmer's flashrom name, such as "
-                                        "ch341a_spi. Afterwards read the chip back and compare "
-                                        "with zarn-settings verify."));
+                       : QCoreApplication::translate(
+                             "WritePlan",
+                             "\nPROGRAMMER is your programmer's flashrom name, such as "
+                             "ch341a_spi. Afterwards read the chip back and compare "
+                             "with zarn-settings verify."));
 }
 
 QDialog* ShowWritePlan(QWidget* parent, const QString& original, const QString& changed,
@@ -54,7 +60,7 @@ QDialog* ShowWritePlan(QWidget* parent, const QString& original, const QString& 
   auto* dialog = new QDialog(parent);
   dialog->setObjectName(QStringLiteral("WritePlanDialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle(QStringLiteral("Write Plan"));
+  dialog->setWindowTitle(QCoreApplication::translate("WritePlan", "Write Plan"));
   const QString plan = MakeWritePlan(original, changed);
   auto* text =
       new QPlainTextEdit(note.isEmpty() ? plan : note + QStringLiteral("\n\n") + plan, dialog);
@@ -62,9 +68,10 @@ QDialog* ShowWritePlan(QWidget* parent, const QString& original, const QString& 
   text->setReadOnly(true);
   text->setLineWrapMode(QPlainTextEdit::NoWrap);
   text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  text->setAccessibleName(QStringLiteral("Write plan"));
+  text->setAccessibleName(QCoreApplication::translate("WritePlan", "Write plan"));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-  QPushButton* copy = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
+  QPushButton* copy = buttons->addButton(QCoreApplication::translate("WritePlan", "&Copy"),
+                                         QDialogButtonBox::ActionRole);
   copy->setObjectName(QStringLiteral("WritePlanCopy"));
   QObject::connect(copy, &QPushButton::clicked, dialog,
                    [text] { QApplication::clipboard()->setText(text->toPlainText()); });

@@ -8,7 +8,10 @@
 #endif
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/Translations.h"
 #include "app/Unit1.h"
 
 namespace {
@@ -119,6 +123,11 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("zarn-setup"));
   // The desktop entry: what a Wayland desktop takes the window's icon and name from.
   QApplication::setDesktopFileName(QStringLiteral("zarn-setup"));
+  // The desktop's language: the editor's own texts and Qt's (its dialogs, the message boxes'
+  // buttons). Without a translation for it, as under C or English, the texts stay as written.
+  QTranslator own;
+  QTranslator qtbase;
+  InstallTranslators(own, qtbase, QLocale::system());
   // What Qt left of its part, each word taken whole from the words above (Qt keeps argv's own
   // pointers, in their order).
   QStringList left;
