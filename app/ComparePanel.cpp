@@ -1,6 +1,7 @@
 #include "app/ComparePanel.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -38,24 +39,24 @@ constexpr int kGapToWindow = 8;
 
 ComparePanel::ComparePanel(TForm1& window) : QWidget(&window, Qt::Tool), window_(window) {
   setObjectName(QStringLiteral("ComparePanel"));
-  setAccessibleName(QStringLiteral("Compare With"));
+  setAccessibleName(QCoreApplication::translate("ComparePanel", "Compare With"));
   summary_ = new QLabel(this);
   summary_->setWordWrap(true);
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("CompareList"));
-  list_->setAccessibleName(QStringLiteral("Differences"));
+  list_->setAccessibleName(QCoreApplication::translate("ComparePanel", "Differences"));
   list_->setAccessibleDescription(
-      QStringLiteral("Settings whose values differ between this image and the other"));
+      QCoreApplication::translate("ComparePanel", "Settings whose values differ between this image and the other"));
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setWordWrap(true);
   list_->setTextElideMode(Qt::ElideNone);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setResizeMode(QListView::Adjust);
   summary_->setBuddy(list_);
-  take_ = new QPushButton(QStringLiteral("&Take Selected"), this);
+  take_ = new QPushButton(QCoreApplication::translate("ComparePanel", "&Take Selected"), this);
   take_->setAccessibleDescription(
-      QStringLiteral("Gives the selected settings the other image's values"));
-  auto* close = new QPushButton(QStringLiteral("&Close"), this);
+      QCoreApplication::translate("ComparePanel", "Gives the selected settings the other image's values"));
+  auto* close = new QPushButton(QCoreApplication::translate("ComparePanel", "&Close"), this);
   auto* buttons = new QHBoxLayout();
   buttons->addWidget(take_);
   buttons->addStretch();
@@ -78,7 +79,7 @@ ComparePanel::ComparePanel(TForm1& window) : QWidget(&window, Qt::Tool), window_
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   installEventFilter(this);
 
-  CompareWith1 = new QAction(QString::fromUtf8("Compare With…"), &window);
+  CompareWith1 = new QAction(QCoreApplication::translate("ComparePanel", "Compare With…"), &window);
   CompareWith1->setObjectName(QStringLiteral("CompareWith1"));
   // After Apply Settings, whatever else the menu holds after it.
   const QList<QAction*> items = window.File1->actions();
@@ -102,7 +103,7 @@ void ComparePanel::CompareWith1Click() {
   auto* dialog = window_.findChild<QFileDialog*>(QString::fromLatin1(kName));
   if (dialog == nullptr) {
     dialog = window_.NewDialog(kName, QFileDialog::AcceptOpen,
-                               QStringLiteral("BIOS Files|*.bin;*.rom|All Files|*.*"),
+                               QCoreApplication::translate("ComparePanel", "BIOS Files|*.bin;*.rom|All Files|*.*"),
                                QStringLiteral("bin"));
     dialog->setWindowTitle(QString::fromUtf8("Compare With"));
     const std::string& open = window_.Image().ImagePath();
@@ -113,25 +114,25 @@ void ComparePanel::CompareWith1Click() {
 }
 
 bool ComparePanel::Open(const QString& path) {
-  const QString caption = QStringLiteral("Compare With");
+  const QString caption = QCoreApplication::translate("ComparePanel", "Compare With");
   const QString name = QFileInfo(path).fileName();
   auto other = std::make_unique<ImageBuffer>();
   if (const FileStatus read = other->ReadImage(CorePath(path)); !read) {
-    window_.ShowMessage(QStringLiteral("Could not read %1").arg(name), caption,
+    window_.ShowMessage(QCoreApplication::translate("ComparePanel", "Could not read %1").arg(name), caption,
                         QMessageBox::Warning,
                         QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
                             QStringLiteral(": ") + QString::fromStdString(read.Message()));
     return false;
   }
   if (!other->FindSetupBlock()) {
-    window_.ShowMessage(QStringLiteral("Unsupported BIOS file"), caption, QMessageBox::Critical,
+    window_.ShowMessage(QCoreApplication::translate("ComparePanel", "Unsupported BIOS file"), caption, QMessageBox::Critical,
                         UnsupportedDetails(TaggedOffsets(other->View())));
     return false;
   }
   if (auto why = WhyNotComparable(window_.Image(), *other)) {
-    window_.ShowMessage(QStringLiteral("Cannot compare with %1").arg(name), caption,
+    window_.ShowMessage(QCoreApplication::translate("ComparePanel", "Cannot compare with %1").arg(name), caption,
                         QMessageBox::Warning,
-                        QStringLiteral("This image holds setup block 0x%1, %2 holds 0x%3: %4.")
+                        QCoreApplication::translate("ComparePanel", "This image holds setup block 0x%1, %2 holds 0x%3: %4.")
                             .arg(window_.Image().BlockId(), 8, 16, QLatin1Char('0'))
                             .arg(name)
                             .arg(other->BlockId(), 8, 16, QLatin1Char('0'))
@@ -140,7 +141,7 @@ bool ComparePanel::Open(const QString& path) {
   }
   other_ = std::move(other);
   otherPath_ = path;
-  setWindowTitle(QStringLiteral("Compare With %1").arg(name));
+  setWindowTitle(QCoreApplication::translate("ComparePanel", "Compare With %1").arg(name));
   list_->clear();
   if (!isVisible()) {
     const QRect frame = window_.frameGeometry();
@@ -179,7 +180,7 @@ void ComparePanel::Refresh() {
   if (!changes) {
     summary_->setText(other_ && window_.Doc().HasSettings()
                           ? QString::fromStdString(*WhyNotComparable(window_.Image(), *other_))
-                          : QStringLiteral("No image to compare with."));
+                          : QCoreApplication::translate("ComparePanel", "No image to compare with."));
     UpdateButtons();
     return;
   }
@@ -197,15 +198,15 @@ void ComparePanel::Refresh() {
     auto* item = new QListWidgetItem(lines.back(), list_);
     item->setFlags(Qt::ItemIsEnabled);
     item->setToolTip(
-        QStringLiteral("%1 of them in the EEPROM place; the checksum byte is not counted")
+        QCoreApplication::translate("ComparePanel", "%1 of them in the EEPROM place; the checksum byte is not counted")
             .arg(changes->inEeprom));
   }
   const auto settings = changes->changes.size();
   summary_->setText(
-      settings == 0 ? QStringLiteral("No settings &differ from %1.").arg(name)
+      settings == 0 ? QCoreApplication::translate("ComparePanel", "No settings &differ from %1.").arg(name)
       : settings == 1
-          ? QStringLiteral("1 setting &differs from %1 (this → that):").arg(name)
-          : QStringLiteral("%1 settings &differ from %2 (this → that):").arg(settings).arg(name));
+          ? QCoreApplication::translate("ComparePanel", "1 setting &differs from %1 (this → that):").arg(name)
+          : QCoreApplication::translate("ComparePanel", "%1 settings &differ from %2 (this → that):").arg(settings).arg(name));
   UpdateButtons();
 }
 
@@ -242,12 +243,12 @@ void ComparePanel::TakeSelected() {
   window_.StoreFocusedText();
   const PagePlan otherPlan = PlanPages(window_.Settings(), *other_);
   const QString action = controls.size() == 1
-                             ? QStringLiteral("Take ") + name
-                             : QStringLiteral("Take %1 settings").arg(controls.size());
+                             ? QCoreApplication::translate("ComparePanel", "Take %1").arg(name)
+                             : QCoreApplication::translate("ComparePanel", "Take %1 settings").arg(controls.size());
   const Outcome taken =
       window_.Doc().TakeSettings(controls, *other_, otherPlan, action.toStdString());
   if (!taken)
-    window_.Status().Note(QStringLiteral("Not changed: %1").arg(QString::fromStdString(taken.why)));
+    window_.Status().Note(QCoreApplication::translate("ComparePanel", "Not changed: %1").arg(QString::fromStdString(taken.why)));
 }
 
 bool ComparePanel::eventFilter(QObject* watched, QEvent* event) {

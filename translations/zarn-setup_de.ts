@@ -61,6 +61,93 @@
     </message>
 </context>
 <context>
+    <name>ComparePanel</name>
+    <message>
+        <source>Compare With</source>
+        <translation>Vergleichen mit</translation>
+    </message>
+    <message>
+        <source>Differences</source>
+        <translation>Unterschiede</translation>
+    </message>
+    <message>
+        <source>Settings whose values differ between this image and the other</source>
+        <translation>Einstellungen, deren Werte sich zwischen diesem und dem anderen Abbild unterscheiden</translation>
+    </message>
+    <message>
+        <source>&amp;Take Selected</source>
+        <translation>Auswahl &amp;übernehmen</translation>
+    </message>
+    <message>
+        <source>Gives the selected settings the other image&apos;s values</source>
+        <translation>Gibt den ausgewählten Einstellungen die Werte des anderen Abbilds</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+    <message>
+        <source>Compare With…</source>
+        <translation>Vergleichen mit…</translation>
+    </message>
+    <message>
+        <source>BIOS Files|*.bin;*.rom|All Files|*.*</source>
+        <translation>BIOS-Dateien|*.bin;*.rom|Alle Dateien|*.*</translation>
+    </message>
+    <message>
+        <source>Could not read %1</source>
+        <translation>%1 konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Unsupported BIOS file</source>
+        <translation>Nicht unterstützte BIOS-Datei</translation>
+    </message>
+    <message>
+        <source>Cannot compare with %1</source>
+        <translation>Vergleich mit %1 nicht möglich</translation>
+    </message>
+    <message>
+        <source>This image holds setup block 0x%1, %2 holds 0x%3: %4.</source>
+        <translation>Dieses Abbild enthält den Setup-Block 0x%1, %2 enthält 0x%3: %4.</translation>
+    </message>
+    <message>
+        <source>Compare With %1</source>
+        <translation>Vergleichen mit %1</translation>
+    </message>
+    <message>
+        <source>No image to compare with.</source>
+        <translation>Kein Abbild zum Vergleichen.</translation>
+    </message>
+    <message>
+        <source>%1 of them in the EEPROM place; the checksum byte is not counted</source>
+        <translation>%1 davon im EEPROM-Bereich; das Prüfsummenbyte wird nicht mitgezählt</translation>
+    </message>
+    <message>
+        <source>No settings &amp;differ from %1.</source>
+        <translation>Keine Einstellungen &amp;unterscheiden sich von %1.</translation>
+    </message>
+    <message>
+        <source>1 setting &amp;differs from %1 (this → that):</source>
+        <translation>1 Einstellung &amp;unterscheidet sich von %1 (dies → das):</translation>
+    </message>
+    <message>
+        <source>%1 settings &amp;differ from %2 (this → that):</source>
+        <translation>%1 Einstellungen &amp;unterscheiden sich von %2 (dies → das):</translation>
+    </message>
+    <message>
+        <source>Take %1</source>
+        <translation>%1 übernehmen</translation>
+    </message>
+    <message>
+        <source>Take %1 settings</source>
+        <translation>%1 Einstellungen übernehmen</translation>
+    </message>
+    <message>
+        <source>Not changed: %1</source>
+        <translation>Nicht geändert: %1</translation>
+    </message>
+</context>
+<context>
     <name>EditController</name>
     <message>
         <source>Undo</source>
@@ -384,6 +471,24 @@
     <message>
         <source>%1 characters</source>
         <translation>%1 Zeichen</translation>
+    </message>
+    <message>
+        <source>1 setting holds a value with no choice or a text without its NUL</source>
+        <translation>1 Einstellung enthält einen Wert ohne Auswahl oder einen Text ohne abschließendes NUL</translation>
+    </message>
+    <message>
+        <source>%1 settings hold a value with no choice or a text without its NUL</source>
+        <translation>%1 Einstellungen enthalten einen Wert ohne Auswahl oder einen Text ohne abschließendes NUL</translation>
+    </message>
+    <message>
+        <source>and %1 more (zarn-settings check lists them all)</source>
+        <translation>und %1 weitere (zarn-settings check listet alle auf)</translation>
+    </message>
+    <message>
+        <source>Already so in the image:
+</source>
+        <translation>So bereits im Abbild:
+</translation>
     </message>
 </context>
 <context>
