@@ -16,6 +16,7 @@
 #include "tools/Commands.h"
 #include "tools/ImageSettings.h"
 #include "tools/Json.h"
+#include "tools/Messages.h"
 
 namespace zarn::cli {
 namespace {
@@ -24,7 +25,7 @@ bool Print(const std::string& text) {
   std::cout << text;
   std::cout.flush();
   if (std::cout) return true;
-  Say("standard output: cannot be written");
+  Say(T("standard output: cannot be written"));
   return false;
 }
 
@@ -189,7 +190,7 @@ int DiffCommand(const Args& args) {
     return kFailed;
   }
   if (!b->FindSetupBlock()) {
-    Fail(bArg, "Unsupported BIOS file: no setup block with a good checksum");
+    Fail(bArg, T("Unsupported BIOS file: no setup block with a good checksum"));
     return kFailed;
   }
   if (b->BlockId() != a->image.BlockId()) {
@@ -227,7 +228,7 @@ int EepromExtractCommand(const Args& args) {
   }
   const auto eeprom = ExtractEeprom(loaded->image, loaded->settings);
   if (!eeprom) {
-    Fail(loaded->arg, "the EEPROM place does not fit inside the image");
+    Fail(loaded->arg, T("the EEPROM place does not fit inside the image"));
     return kFailed;
   }
   return WriteOutput(out, *eeprom) ? kDone : kFailed;
@@ -248,7 +249,7 @@ int EepromInjectCommand(const Args& args) {
   EepromBytes eeprom{};
   const FileStatus read = ReadEepromFile(*eepromPath, eeprom);
   if (read.kind == FileStatus::kWrongSize) {
-    Fail(eepromArg, "EEProm wrong size: an EEPROM file holds exactly 256 bytes");
+    Fail(eepromArg, T("EEProm wrong size: an EEPROM file holds exactly 256 bytes"));
     return kFailed;
   }
   if (!read) {

@@ -16,6 +16,7 @@
 #include "settings/Text1252.h"
 #include "tools/Commands.h"
 #include "tools/Json.h"
+#include "tools/Messages.h"
 
 namespace zarn::cli {
 namespace {
@@ -53,7 +54,7 @@ bool ReadImageFile(const std::string& arg, Input& in) {
   const ByteView view = in.View();
   in.block = LocateSetupBlock(*view.Sub(0, std::min<std::size_t>(view.size(), kImageBufferSize)));
   if (!in.block) {
-    Fail(arg, "Unsupported BIOS file: no setup block with a good checksum");
+    Fail(arg, T("Unsupported BIOS file: no setup block with a good checksum"));
     return false;
   }
   return true;
@@ -292,7 +293,7 @@ int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
   if (!edit.ok()) {
     for (const tool::Diagnostic& d : edit.errors)
       Fail(d.line ? descPath + ":" + std::to_string(d.line) : descPath, d.message);
-    Fail(descPath, "nothing was added");
+    Fail(descPath, T("nothing was added"));
     return kFailed;
   }
   const auto text =
@@ -311,7 +312,7 @@ int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
     };
     const FileStatus wrote = WriteFileAtomically(descPath, {text}, guard);
     if (wrote.kind == FileStatus::kChangedMeanwhile) {
-      Fail(descPath, "changed by another program while this command ran; nothing was written");
+      Fail(descPath, T("changed by another program while this command ran; nothing was written"));
       return kFailed;
     }
     if (!Written(descPath, wrote)) return kFailed;
@@ -344,12 +345,13 @@ int LearnCommand(const Args& args) {
   const bool into = args.into.has_value();
   if (into != (args.page && args.label) ||
       (!into && (args.page || args.label || args.choices || args.at))) {
-    Say("learn: --into DESC.toml goes with --page PAGE and --label LABEL (and --choices and "
-        "--at only with them)");
+    Say(
+        T("learn: --into DESC.toml goes with --page PAGE and --label LABEL (and --choices and "
+          "--at only with them)"));
     return kUsageError;
   }
   if (into && args.json) {
-    Say("learn: --json lists what differs; it does not go with --into");
+    Say(T("learn: --json lists what differs; it does not go with --into"));
     return kUsageError;
   }
   if (into && RefuseOverwrite(*args.into, args.positional)) return kUsageError;

@@ -16,6 +16,7 @@
 #include "tools/Commands.h"
 #include "tools/ImageSettings.h"
 #include "tools/Json.h"
+#include "tools/Messages.h"
 
 namespace zarn::cli {
 namespace {
@@ -191,18 +192,18 @@ int ApplyCommand(const Args& args) {
   std::string profileArg;
   if (args.each) {
     if (args.output) {
-      Say("apply: -o does not go with --each: each image is saved in place");
+      Say(T("apply: -o does not go with --each: each image is saved in place"));
       return kUsageError;
     }
     profileArg = args.positional[0];
     images.assign(args.positional.begin() + 1, args.positional.end());
     if (images.empty()) {
-      Say("apply: --each needs at least one IMAGE after the PROFILE");
+      Say(T("apply: --each needs at least one IMAGE after the PROFILE"));
       return kUsageError;
     }
   } else {
     if (args.positional.size() != 2) {
-      Say("apply: IMAGE PROFILE, or PROFILE --each IMAGE...");
+      Say(T("apply: IMAGE PROFILE, or PROFILE --each IMAGE..."));
       return kUsageError;
     }
     images = {args.positional[0]};

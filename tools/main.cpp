@@ -13,6 +13,7 @@
 #include "tools/Commands.h"
 #include "tools/Complete.h"
 #include "tools/Console.h"
+#include "tools/Messages.h"
 
 namespace {
 
@@ -164,10 +165,10 @@ std::string UnknownCommand(const std::string& name) {
   std::vector<std::string> names;
   for (const Command& c : kCommands) names.push_back(c.name);
   const std::vector<std::string> close = zarn::ClosestNames(name, names);
-  std::string message = name + ": unknown command";
-  for (std::size_t k = 0; k < close.size(); ++k)
-    message += (k ? " or '" : "; did you mean '") + close[k] + "'";
-  return close.empty() ? message : message + "?";
+  if (close.empty()) return T("%1: unknown command", name);
+  std::string suggested = "'" + close[0] + "'";
+  for (std::size_t k = 1; k < close.size(); ++k) suggested += T(" or '%1'", close[k]);
+  return T("%1: unknown command; did you mean %2?", name, suggested);
 }
 
 // The files of a command's arguments that it reads (a NAME=VALUE of set or get is none).
@@ -289,7 +290,7 @@ int UsageError(const std::string& message, const Command* command) {
   if (command)
     CommandUsage(std::cerr, *command);
   else
-    std::cerr << "Try 'zarn-settings --help'.\n";
+    std::cerr << T("Try 'zarn-settings --help'.") << "\n";
   return kUsageError;
 }
 
@@ -298,7 +299,7 @@ int UsageError(const std::string& message, const Command* command) {
 int Printed() {
   std::cout.flush();
   if (std::cout) return kDone;
-  Say("standard output: cannot be written");
+  Say(T("standard output: cannot be written"));
   return kFailed;
 }
 
@@ -395,17 +396,17 @@ int main(int argc, char** argv) {
     } else if ((a == "--erase-block" || a == "--base") &&
                (command->options & (a == "--base" ? kBase : kEraseBlock))) {
       if (i + 1 == raw.size())
-        return UsageError(command->name + (": " + a + " needs a value"), command);
+        return UsageError(T("%1: %2 needs a value", command->name, a), command);
       (a == "--base" ? args.base : args.eraseBlock) = raw[++i];
     } else if (a == "--changed-from" && (command->options & kChangedFrom)) {
       if (i + 1 == raw.size())
-        return UsageError(command->name + (": " + a + " needs a value"), command);
+        return UsageError(T("%1: %2 needs a value", command->name, a), command);
       args.changedFrom = raw[++i];
     } else if ((a == "--into" || a == "--page" || a == "--label" || a == "--choices" ||
                 a == "--at") &&
                (command->options & kLearnInto)) {
       if (i + 1 == raw.size())
-        return UsageError(command->name + (": " + a + " needs a value"), command);
+        return UsageError(T("%1: %2 needs a value", command->name, a), command);
       std::optional<std::string>& value = a == "--into"      ? args.into
                                           : a == "--page"    ? args.page
                                           : a == "--label"   ? args.label
@@ -415,16 +416,16 @@ int main(int argc, char** argv) {
     } else if ((a == "-o" || a == "--settings") &&
                (command->options & (a == "-o" ? kOutput : kSettings))) {
       if (i + 1 == raw.size())
-        return UsageError(command->name + (": " + a + " needs a value"), command);
+        return UsageError(T("%1: %2 needs a value", command->name, a), command);
       (a == "-o" ? args.output : args.settingsDir) = raw[++i];
     } else if (a.rfind("--settings=", 0) == 0 && (command->options & kSettings)) {
       args.settingsDir = a.substr(std::strlen("--settings="));
     } else {
-      return UsageError(command->name + (": unknown option " + a), command);
+      return UsageError(T("%1: unknown option %2", command->name, a), command);
     }
   }
   if (args.positional.size() < command->minArgs || args.positional.size() > command->maxArgs)
-    return UsageError(command->name + std::string(": wrong number of arguments"), command);
+    return UsageError(T("%1: wrong number of arguments", command->name), command);
   // Standard output sent into an input (">> IMAGE") would corrupt it, and the settings file in
   // use too (checked as it is found).
   if (RefuseStandardOutputIntoInput(InputFiles(args))) return kUsageError;

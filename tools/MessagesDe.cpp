@@ -1,0 +1,94 @@
+// The command line's messages in German. Each entry is the English text exactly as the sources
+// mark it with T("..."), then its German text; %1, %2... are the same values in any order.
+// tests/tools/check-translations fails when a marked text has no entry here.
+#include "tools/Messages.h"
+
+namespace zarn::cli {
+
+std::span<const Translation> GermanCatalogue() {
+  static constexpr Translation kGerman[] = {
+      // Files and streams
+      {"standard output: cannot be written: %1",
+       "Standardausgabe: kann nicht geschrieben werden: %1"},
+      {"cannot be written (%1); nothing was changed",
+       "kann nicht geschrieben werden (%1); nichts wurde geändert"},
+      {"standard error: cannot be written", "Standardfehlerausgabe: kann nicht geschrieben werden"},
+      {"standard output: cannot be written", "Standardausgabe: kann nicht geschrieben werden"},
+      {"named twice; it can be read once",
+       "zweimal angegeben; die Standardeingabe kann nur einmal gelesen werden"},
+      {"standard output writes into %1, an input of this command; nothing was written",
+       "die Standardausgabe schreibt in %1, eine Eingabe dieses Befehls; nichts wurde geschrieben"},
+      {"the file standard input reads", "die Datei, die die Standardeingabe liest"},
+      {"is an input of this command too; nothing was written",
+       "ist auch eine Eingabe dieses Befehls; nichts wurde geschrieben"},
+      {"is the same file as the input %1; nothing was written",
+       "ist dieselbe Datei wie die Eingabe %1; nichts wurde geschrieben"},
+      {"is not a whole number", "ist keine ganze Zahl"},
+      {"is out of range (%1 to %2)", "liegt außerhalb des Bereichs (%1 bis %2)"},
+      {"standard output: %1; nothing was written", "Standardausgabe: %1; nichts wurde geschrieben"},
+      {"changed by another program while this command ran; nothing was written",
+       "wurde von einem anderen Programm geändert, während dieser Befehl lief; nichts wurde "
+       "geschrieben"},
+      {"%1; nothing was written", "%1; nichts wurde geschrieben"},
+      {"the original is kept as %1", "das Original bleibt als %1 erhalten"},
+      {"%1 was there already and is left as it was", "%1 war schon da und bleibt, wie es war"},
+      {"not written", "nicht geschrieben"},
+      {"is there already; nothing was written (--force replaces it)",
+       "ist schon da; nichts wurde geschrieben (--force ersetzt die Datei)"},
+
+      // Images, settings files and EEPROMs
+      {"Unsupported BIOS file: no setup block with a good checksum",
+       "Nicht unterstützte BIOS-Datei: kein Setup-Block mit gültiger Prüfsumme"},
+      {"No .dat for this bios: no settings file for block id 0x%1",
+       "Keine .dat für dieses BIOS: keine Einstellungsdatei für die Block-ID 0x%1"},
+      {"looked for %1", "gesucht: %1"},
+      {"  To add one, compile a description of this block into your own folder with\n"
+       "  'zarn-settings compile DESC.toml --install'",
+       "  Um eine hinzuzufügen, übersetzen Sie eine Beschreibung dieses Blocks in Ihren eigenen\n"
+       "  Ordner mit 'zarn-settings compile DESC.toml --install'"},
+      {", or put %1 into\n  %2", ", oder legen Sie %1 in\n  %2 ab"},
+      {"No .dat for this bios (block id 0x%1 of %2): %3",
+       "Keine .dat für dieses BIOS (Block-ID 0x%1 von %2): %3"},
+      {"Corrupt .dat file: %1", "Beschädigte .dat-Datei: %1"},
+      {"Corrupt .dat file (%1: %2)", "Beschädigte .dat-Datei (%1: %2)"},
+      {"no settings folder of your own: APPDATA names no folder; nothing was written",
+       "kein eigener Einstellungsordner: APPDATA nennt keinen Ordner; nichts wurde geschrieben"},
+      {"no settings folder of your own: neither XDG_DATA_HOME nor HOME names a folder; "
+       "nothing was written",
+       "kein eigener Einstellungsordner: weder XDG_DATA_HOME noch HOME nennt einen Ordner; "
+       "nichts wurde geschrieben"},
+      {"the images cannot be compared", "die Abbilder können nicht verglichen werden"},
+      {"the EEPROM place does not fit inside the image",
+       "der Platz des EEPROMs liegt nicht ganz im Abbild"},
+      {"EEProm wrong size: an EEPROM file holds exactly 256 bytes",
+       "EEPROM mit falscher Größe: eine EEPROM-Datei enthält genau 256 Bytes"},
+      {"nothing was added", "nichts wurde hinzugefügt"},
+
+      // Commands and their options
+      {"compile: --force goes with --install", "compile: --force gehört zu --install"},
+      {"flash-plan: ORIGINAL and NEW are files flashrom reads, not standard input",
+       "flash-plan: ORIGINAL und NEW sind Dateien, die flashrom liest, nicht die Standardeingabe"},
+      {"learn: --into DESC.toml goes with --page PAGE and --label LABEL (and --choices and "
+       "--at only with them)",
+       "learn: --into DESC.toml gehört zu --page PAGE und --label LABEL (und --choices und --at "
+       "nur mit ihnen)"},
+      {"learn: --json lists what differs; it does not go with --into",
+       "learn: --json listet auf, was sich unterscheidet; es passt nicht zu --into"},
+      {"apply: -o does not go with --each: each image is saved in place",
+       "apply: -o passt nicht zu --each: jedes Abbild wird an seinem Ort gespeichert"},
+      {"apply: --each needs at least one IMAGE after the PROFILE",
+       "apply: --each braucht mindestens ein IMAGE nach dem PROFILE"},
+      {"apply: IMAGE PROFILE, or PROFILE --each IMAGE...",
+       "apply: IMAGE PROFILE oder PROFILE --each IMAGE..."},
+      {"%1: unknown command", "%1: unbekannter Befehl"},
+      {" or '%1'", " oder '%1'"},
+      {"%1: unknown command; did you mean %2?", "%1: unbekannter Befehl; meinten Sie %2?"},
+      {"Try 'zarn-settings --help'.", "Siehe 'zarn-settings --help'."},
+      {"%1: %2 needs a value", "%1: %2 braucht einen Wert"},
+      {"%1: unknown option %2", "%1: unbekannte Option %2"},
+      {"%1: wrong number of arguments", "%1: falsche Anzahl von Argumenten"},
+  };
+  return kGerman;
+}
+
+}  // namespace zarn::cli
