@@ -74,7 +74,7 @@ int Install(const std::string& in, const tool::CompileResult& result, bool force
   }
   std::filesystem::create_directories(PathFromText(*folder), ec);
   if (ec) {
-    Fail(*folder, "cannot be made (" + ec.message() + "); nothing was written");
+    Fail(*folder, T("cannot be made (%1); nothing was written", ec.message()));
     return kFailed;
   }
   // Created without replacing: a file that appears while this runs (another install) is kept.
@@ -91,10 +91,11 @@ int Install(const std::string& in, const tool::CompileResult& result, bool force
                tool::BuildJson(ShownPath(out), result.blockId, result.errors, result.warnings)))
                ? kDone
                : kFailed;
-  std::cout << "wrote " << ShownPath(out) << " (block id 0x";
   char id[16];
   std::snprintf(id, sizeof id, "%08x", *result.blockId);
-  std::cout << id << "); images of this block now open with it\n";
+  std::cout << T("wrote %1 (block id 0x%2); images of this block now open with it", ShownPath(out),
+                 id)
+            << "\n";
   std::cout.flush();
   if (std::cout) return kDone;
   Say(T("standard output: cannot be written"));
@@ -106,8 +107,8 @@ int Install(const std::string& in, const tool::CompileResult& result, bool force
 int CompileCommand(const Args& args) {
   const std::string& in = args.positional[0];
   if (args.install == (args.positional.size() == 2)) {
-    Say(args.install ? "compile: OUT.dat and --install both name where to write; give one"
-                     : "compile: give OUT.dat, or --install");
+    Say(args.install ? T("compile: OUT.dat and --install both name where to write; give one")
+                     : T("compile: give OUT.dat, or --install"));
     return kUsageError;
   }
   if (args.force && !args.install) {

@@ -25,8 +25,8 @@ bool Put(std::ostream& out, const std::string& text) {
   out << text;
   out.flush();
   if (out) return true;
-  Say(std::string(&out == &std::cout ? "standard output" : "standard error") +
-      ": cannot be written");
+  Say(&out == &std::cout ? T("standard output: cannot be written")
+                         : T("standard error: cannot be written"));
   return false;
 }
 

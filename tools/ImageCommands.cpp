@@ -194,8 +194,8 @@ int DiffCommand(const Args& args) {
     return kFailed;
   }
   if (b->BlockId() != a->image.BlockId()) {
-    Fail(bArg, "holds setup block " + Hex(b->BlockId()) + ", " + Shown(args.positional[0]) +
-                   " holds " + Hex(a->image.BlockId()) + "; they cannot be compared");
+    Fail(bArg, T("holds setup block %1, %2 holds %3; they cannot be compared", Hex(b->BlockId()),
+                 Shown(args.positional[0]), Hex(a->image.BlockId())));
     return kFailed;
   }
   const PagePlan& planA = a->doc.Plan();

@@ -77,9 +77,8 @@ std::vector<tool::KnownPlace> SettingsFilePlaces(const Args& args, const Input& 
   SettingsFile settings;
   if (!file.status || SettingsFile::Validate(ByteView(file.bytes.data(), file.bytes.size())) ||
       settings.Load(std::move(file.bytes)) != SettingsResult::kLoaded) {
-    Fail(path, "cannot be used to name what is known (" +
-                   (file.status ? std::string("Corrupt .dat file") : file.status.Message()) +
-                   "); every setting is shown as new");
+    Fail(path, T("cannot be used to name what is known (%1); every setting is shown as new",
+                 file.status ? T("Corrupt .dat file") : file.status.Message()));
     return places;
   }
   auto image = std::make_unique<ImageBuffer>();
@@ -207,7 +206,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> ParsePlace(const std::strin
                                                                 std::string& why) {
   const std::size_t comma = text.find(',');
   if (comma == std::string::npos) {
-    why = "--at takes X,Y (two whole numbers), not \"" + text + "\"";
+    why = T("--at takes X,Y (two whole numbers), not \"%1\"", text);
     return std::nullopt;
   }
   const WholeNumber x = ParseWholeNumber(std::string_view(text).substr(0, comma), INT32_MIN,
@@ -256,10 +255,10 @@ int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
     std::string where;
     for (std::uint32_t offset : fresh.offsets) where += (where.empty() ? "" : ", ") + Hex(offset);
     if (fresh.count > fresh.offsets.size())
-      where += " and " + std::to_string(fresh.count - fresh.offsets.size()) + " more";
-    Fail(descPath, std::to_string(fresh.count) + " new settings differ (at block offsets " + where +
-                       "); --into adds one: compare images that differ in one setting; "
-                       "nothing was added");
+      where += T(" and %1 more", std::to_string(fresh.count - fresh.offsets.size()));
+    Fail(descPath, T("%1 new settings differ (at block offsets %2); --into adds one: compare "
+                     "images that differ in one setting; nothing was added",
+                     std::to_string(fresh.count), where));
     return kFailed;
   }
   tool::LearnedItem item;
@@ -367,15 +366,14 @@ int LearnCommand(const Args& args) {
   for (std::size_t k = 1; k < inputs.size(); ++k) {
     const SetupBlockPlace& other = *inputs[k].block;
     if (other.blockId != block.blockId) {
-      Fail(inputs[k].arg, "holds setup block " + Hex(other.blockId, 8) + ", " +
-                              Shown(inputs[0].arg) + " holds " + Hex(block.blockId, 8) +
-                              "; learn compares images of one board");
+      Fail(inputs[k].arg, T("holds setup block %1, %2 holds %3; learn compares images of one board",
+                            Hex(other.blockId, 8), Shown(inputs[0].arg), Hex(block.blockId, 8)));
       return kFailed;
     }
     if (other.offset != block.offset) {
-      Fail(inputs[k].arg, "holds its setup block at image offset " + Hex(other.offset) + ", " +
-                              Shown(inputs[0].arg) + " at " + Hex(block.offset) +
-                              "; learn compares images of one firmware");
+      Fail(inputs[k].arg, T("holds its setup block at image offset %1, %2 at %3; learn compares "
+                            "images of one firmware",
+                            Hex(other.offset), Shown(inputs[0].arg), Hex(block.offset)));
       return kFailed;
     }
   }
@@ -423,7 +421,7 @@ int LearnCommand(const Args& args) {
     out << "\n… and " << more << " more runs; --all lists them\n";
   out.flush();
   if (!out) {
-    Say(toError ? "standard error: cannot be written" : "standard output: cannot be written");
+    Say(toError ? T("standard error: cannot be written") : T("standard output: cannot be written"));
     return kFailed;
   }
   if (!into) return kDone;

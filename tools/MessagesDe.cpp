@@ -33,6 +33,15 @@ std::span<const Translation> GermanCatalogue() {
       {"the original is kept as %1", "das Original bleibt als %1 erhalten"},
       {"%1 was there already and is left as it was", "%1 war schon da und bleibt, wie es war"},
       {"not written", "nicht geschrieben"},
+      {"cannot be made (%1); nothing was written",
+       "kann nicht angelegt werden (%1); nichts wurde geschrieben"},
+      {"nothing was written", "nichts wurde geschrieben"},
+      {"standard error", "Standardfehlerausgabe"},
+      {"standard output", "Standardausgabe"},
+      {"%1: cannot be written; the report is incomplete; %2",
+       "%1: kann nicht geschrieben werden; der Bericht ist unvollständig; %2"},
+      {"the image was written all the same: %1", "das Abbild wurde trotzdem geschrieben: %1"},
+      {"the images were written all the same: %1", "die Abbilder wurden trotzdem geschrieben: %1"},
       {"is there already; nothing was written (--force replaces it)",
        "ist schon da; nichts wurde geschrieben (--force ersetzt die Datei)"},
 
@@ -63,9 +72,34 @@ std::span<const Translation> GermanCatalogue() {
       {"EEProm wrong size: an EEPROM file holds exactly 256 bytes",
        "EEPROM mit falscher Größe: eine EEPROM-Datei enthält genau 256 Bytes"},
       {"nothing was added", "nichts wurde hinzugefügt"},
+      {"holds setup block %1, %2 holds %3; they cannot be compared",
+       "enthält den Setup-Block %1, %2 enthält %3; sie können nicht verglichen werden"},
+      {"holds setup block %1, %2 holds %3; learn compares images of one board",
+       "enthält den Setup-Block %1, %2 enthält %3; learn vergleicht Abbilder eines Boards"},
+      {"holds its setup block at image offset %1, %2 at %3; learn compares images of one firmware",
+       "enthält seinen Setup-Block an Abbild-Offset %1, %2 an %3; learn vergleicht Abbilder einer "
+       "Firmware"},
+      {"Corrupt .dat file", "Beschädigte .dat-Datei"},
+      {"cannot be used to name what is known (%1); every setting is shown as new",
+       "kann nicht benennen, was bekannt ist (%1); jede Einstellung wird als neu gezeigt"},
+      {"%1 new settings differ (at block offsets %2); --into adds one: compare images that differ "
+       "in one setting; nothing was added",
+       "%1 neue Einstellungen unterscheiden sich (an den Block-Offsets %2); --into fügt eine "
+       "hinzu: "
+       "vergleichen Sie Abbilder, die sich in einer Einstellung unterscheiden; nichts wurde "
+       "hinzugefügt"},
+      {" and %1 more", " und %1 weiteren"},
+      {"wrote %1 (block id 0x%2); images of this block now open with it",
+       "%1 geschrieben (Block-ID 0x%2); Abbilder dieses Blocks öffnen jetzt damit"},
+      {"%1: error: %2; nothing was applied", "%1: Fehler: %2; nichts wurde angewendet"},
 
       // Commands and their options
       {"compile: --force goes with --install", "compile: --force gehört zu --install"},
+      {"compile: OUT.dat and --install both name where to write; give one",
+       "compile: OUT.dat und --install nennen beide das Ziel; geben Sie eines an"},
+      {"compile: give OUT.dat, or --install", "compile: geben Sie OUT.dat oder --install an"},
+      {"--at takes X,Y (two whole numbers), not \"%1\"",
+       "--at nimmt X,Y (zwei ganze Zahlen), nicht \"%1\""},
       {"flash-plan: ORIGINAL and NEW are files flashrom reads, not standard input",
        "flash-plan: ORIGINAL und NEW sind Dateien, die flashrom liest, nicht die Standardeingabe"},
       {"learn: --into DESC.toml goes with --page PAGE and --label LABEL (and --choices and "

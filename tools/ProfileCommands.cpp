@@ -38,7 +38,7 @@ std::optional<Profile> LoadProfile(const std::string& arg) {
   std::string where = Shown(arg);
   if (parsed.line) where += ":" + std::to_string(parsed.line);
   if (parsed.line && parsed.column) where += ":" + std::to_string(parsed.column);
-  Say(where + ": error: " + parsed.error + "; nothing was applied");
+  Say(T("%1: error: %2; nothing was applied", where, parsed.error));
   return std::nullopt;
 }
 
@@ -236,11 +236,11 @@ int ApplyCommand(const Args& args) {
     // The images are saved before their lines are known; one that was must not seem refused.
     std::string written;
     for (const std::string& file : report.written) written += (written.empty() ? "" : ", ") + file;
-    Say(std::string(imageToStdout ? "standard error" : "standard output") +
-        ": cannot be written; the report is incomplete; " +
-        (report.written.empty()       ? std::string("nothing was written")
-         : report.written.size() == 1 ? "the image was written all the same: " + written
-                                      : "the images were written all the same: " + written));
+    Say(T("%1: cannot be written; the report is incomplete; %2",
+          imageToStdout ? T("standard error") : T("standard output"),
+          report.written.empty()       ? T("nothing was written")
+          : report.written.size() == 1 ? T("the image was written all the same: %1", written)
+                                       : T("the images were written all the same: %1", written)));
     return kFailed;
   }
   return status;
