@@ -47,14 +47,13 @@ std::optional<std::string> EepromRefusal(const LoadedImage& loaded, bool extract
   const EepromFlags flags = EepromState(loaded.settings, loaded.image);
   const EepromDescriptor d = loaded.settings.Eeprom();
   if (d.imageSize != loaded.image.ImageSize())
-    return "the settings file moves an EEPROM copy only in images of " +
-           std::to_string(d.imageSize) + " bytes; this one has " +
-           std::to_string(loaded.image.ImageSize());
+    return T("the settings file moves an EEPROM copy only in images of %1 bytes; this one has %2",
+             std::to_string(d.imageSize), std::to_string(loaded.image.ImageSize()));
   if (!flags.inject)
-    return "the EEPROM place (" + std::to_string(d.marker.size()) + " marker bytes and 256 at " +
-           Hex(d.offset) + ") does not fit inside the image";
+    return T("the EEPROM place (%1 marker bytes and 256 at %2) does not fit inside the image",
+             std::to_string(d.marker.size()), Hex(d.offset));
   if (extracting && !flags.extract)
-    return "no EEPROM marker at " + Hex(d.offset) + "; nothing to extract";
+    return T("no EEPROM marker at %1; nothing to extract", Hex(d.offset));
   return std::nullopt;
 }
 
@@ -257,10 +256,10 @@ int EepromInjectCommand(const Args& args) {
     return kFailed;
   }
   if (const Outcome injected = loaded->doc.InjectEeprom(eeprom, "Inject EEProm"); !injected) {
-    Fail(loaded->arg, (injected.refusal == Refusal::kNoEeprom
-                           ? std::string("the EEPROM place does not fit inside the image")
-                           : injected.why) +
-                          "; nothing was written");
+    Fail(loaded->arg,
+         T("%1; nothing was written", injected.refusal == Refusal::kNoEeprom
+                                          ? T("the EEPROM place does not fit inside the image")
+                                          : injected.why));
     return kFailed;
   }
   return SaveImage(*loaded, *out) ? kDone : kFailed;

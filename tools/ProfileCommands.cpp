@@ -114,26 +114,30 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
                             saved ? std::nullopt : std::optional(ShownPath(OneLineOf(said)))));
   } else if (!saved) {
     // Its settings were not set, whatever the profile did to the copy in memory.
-    PutText(args, out, imageArg, "nothing was written: " + OneLineOf(said) + "\n");
+    PutText(args, out, imageArg, T("nothing was written: %1", OneLineOf(said)) + "\n");
   } else {
     std::string lines = ReportText(report);
     const std::size_t missed = report.results.size() - report.Count(ProfileOutcome::kSet) -
                                report.Count(ProfileOutcome::kAlreadySo) -
                                report.Count(ProfileOutcome::kMoved);
     if (args.check)
-      lines += !applied  ? "check: not every setting can be applied\n"
-               : changed ? "check: the image does not hold this profile; nothing was written\n"
-                         : "check: the image holds this profile\n";
+      lines += (!applied  ? T("check: not every setting can be applied")
+                : changed ? T("check: the image does not hold this profile; nothing was written")
+                          : T("check: the image holds this profile")) +
+               "\n";
     else if (args.dryRun)
-      lines += "dry run: nothing was written\n";
+      lines += T("dry run: nothing was written") + "\n";
     else if (!applied && !args.partial)
-      lines += "nothing was written: " + std::to_string(missed) +
-               (missed == 1 ? " setting" : " settings") +
-               " could not be applied (--partial writes the others)\n";
+      lines += (missed == 1 ? T("nothing was written: 1 setting could not be applied (--partial "
+                                "writes the others)")
+                            : T("nothing was written: %1 settings could not be applied "
+                                "(--partial writes the others)",
+                                std::to_string(missed))) +
+               "\n";
     else if (!write)
-      lines += "nothing to write: the image holds these values already\n";
+      lines += T("nothing to write: the image holds these values already") + "\n";
     else
-      lines += "written to " + ShownOutput(target) + "\n";
+      lines += T("written to %1", ShownOutput(target)) + "\n";
     PutText(args, out, imageArg, std::move(lines));
   }
   if (!saved) return kFailed;
