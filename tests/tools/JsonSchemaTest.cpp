@@ -16,11 +16,11 @@ namespace {
 using test::Outcome;
 using test::Quote;
 
-void WriteText(const std::string& path, const std::string& text) {
+[[maybe_unused]] void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string ReadText(const std::string& path) {
+[[maybe_unused]] std::string ReadText(const std::string& path) {
   std::ostringstream text;
   text << std::ifstream(path, std::ios::binary).rdbuf();
   return text.str();
