@@ -55,8 +55,8 @@ bool ReadComparable(const std::string& arg, const LoadedImage& intended, ReadBac
   }
   if (out.image.BlockId() != intended.image.BlockId()) {
     Fail(arg,
-         "holds setup block " + Hex(out.image.BlockId()) + ", " + Shown(intended.arg) + " holds " +
-             Hex(intended.image.BlockId()) + "; they cannot be compared",
+         T("holds setup block %1, %2 holds %3; they cannot be compared", Hex(out.image.BlockId()),
+           Shown(intended.arg), Hex(intended.image.BlockId())),
          &said);
     return false;
   }

@@ -316,10 +316,15 @@ int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
     }
     if (!Written(descPath, wrote)) return kFailed;
   }
-  report << Shown(descPath) << ":" << edit.line << ": added "
-         << (s.kind == LearnedKind::kNumber ? "a list" : "a text field") << " \"" << *args.label
-         << "\" on page \"" << *args.page << "\", field \"" << edit.field << "\" (" << s.size
-         << " bytes at block offset " << Hex(s.offset) << ")\n";
+  report << Shown(descPath) << ":" << edit.line << ": "
+         << (s.kind == LearnedKind::kNumber
+                 ? T("added a list \"%1\" on page \"%2\", field \"%3\" (%4 bytes at block "
+                     "offset %5)",
+                     *args.label, *args.page, edit.field, std::to_string(s.size), Hex(s.offset))
+                 : T("added a text field \"%1\" on page \"%2\", field \"%3\" (%4 bytes at "
+                     "block offset %5)",
+                     *args.label, *args.page, edit.field, std::to_string(s.size), Hex(s.offset)))
+         << "\n";
   // What check finds in the description as it is now, against the base image.
   const tool::CompileResult compiled = tool::Compile(edit.text);
   if (!compiled.ok()) {
@@ -416,9 +421,9 @@ int LearnCommand(const Args& args) {
   if (args.json)
     out << JsonEnd(listed, more);
   else if (listed == 0)
-    out << "no setting differs\n";
+    out << T("no setting differs") << "\n";
   else if (more)
-    out << "\n… and " << more << " more runs; --all lists them\n";
+    out << "\n" << T("… and %1 more runs; --all lists them", std::to_string(more)) << "\n";
   out.flush();
   if (!out) {
     Say(toError ? T("standard error: cannot be written") : T("standard output: cannot be written"));

@@ -72,6 +72,14 @@ std::span<const Translation> GermanCatalogue() {
       {"EEProm wrong size: an EEPROM file holds exactly 256 bytes",
        "EEPROM mit falscher Größe: eine EEPROM-Datei enthält genau 256 Bytes"},
       {"nothing was added", "nichts wurde hinzugefügt"},
+      {"added a list \"%1\" on page \"%2\", field \"%3\" (%4 bytes at block offset %5)",
+       "Liste \"%1\" auf der Seite \"%2\" hinzugefügt, Feld \"%3\" (%4 Bytes an Block-Offset "
+       "%5)"},
+      {"added a text field \"%1\" on page \"%2\", field \"%3\" (%4 bytes at block offset %5)",
+       "Textfeld \"%1\" auf der Seite \"%2\" hinzugefügt, Feld \"%3\" (%4 Bytes an "
+       "Block-Offset %5)"},
+      {"no setting differs", "keine Einstellung unterscheidet sich"},
+      {"… and %1 more runs; --all lists them", "… und %1 weitere Bereiche; --all listet sie auf"},
       {"the settings file moves an EEPROM copy only in images of %1 bytes; this one has %2",
        "die Einstellungsdatei verschiebt eine EEPROM-Kopie nur in Abbildern mit %1 Bytes; dieses "
        "hat %2"},
