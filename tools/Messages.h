@@ -37,6 +37,9 @@ std::string_view Translate(std::string_view english, std::string_view language);
 // Puts values in for %1 to %9 (a value is not read again for placeholders); "%%" is "%".
 std::string Fill(std::string_view text, std::initializer_list<std::string_view> values);
 
+// Marks a text kept in a table for translation where it is used, Translate(text).
+constexpr const char* N(const char* english) { return english; }
+
 inline std::string T(std::string_view english) { return std::string(Translate(english)); }
 
 template <typename... Values>

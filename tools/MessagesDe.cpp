@@ -53,9 +53,9 @@ std::span<const Translation> GermanCatalogue() {
       {"looked for %1", "gesucht: %1"},
       {"  To add one, compile a description of this block into your own folder with\n"
        "  'zarn-settings compile DESC.toml --install'",
-       "  Um eine hinzuzufügen, übersetzen Sie eine Beschreibung dieses Blocks in Ihren eigenen\n"
-       "  Ordner mit 'zarn-settings compile DESC.toml --install'"},
-      {", or put %1 into\n  %2", ", oder legen Sie %1 in\n  %2 ab"},
+       "  Um eine hinzuzufügen, übersetzen Sie eine Beschreibung dieses Blocks in Ihren\n"
+       "  eigenen Ordner mit 'zarn-settings compile DESC.toml --install'"},
+      {", or put %1 into\n  %2", ",\n  oder legen Sie %1 in\n  %2 ab"},
       {"No .dat for this bios (block id 0x%1 of %2): %3",
        "Keine .dat für dieses BIOS (Block-ID 0x%1 von %2): %3"},
       {"Corrupt .dat file: %1", "Beschädigte .dat-Datei: %1"},
@@ -160,6 +160,86 @@ std::span<const Translation> GermanCatalogue() {
       {"%1: %2 needs a value", "%1: %2 braucht einen Wert"},
       {"%1: unknown option %2", "%1: unbekannte Option %2"},
       {"%1: wrong number of arguments", "%1: falsche Anzahl von Argumenten"},
+
+      // --help
+      {"description -> settings file; --install: into your own settings folder",
+       "Beschreibung -> Einstellungsdatei; --install: in Ihren eigenen Einstellungsordner"},
+      {"settings file -> description (stdout without OUT)",
+       "Einstellungsdatei -> Beschreibung (Standardausgabe ohne OUT)"},
+      {"every problem the editor would meet", "jedes Problem, auf das der Editor stoßen würde"},
+      {"an image with the description's setup block",
+       "ein Abbild mit dem Setup-Block der Beschreibung"},
+      {"the setup block bytes that differ between images of one board, and what they are",
+       "die Bytes des Setup-Blocks, in denen sich Abbilder eines Boards unterscheiden, und was "
+       "sie sind"},
+      {"every page and setting of the image, as the editor shows them",
+       "jede Seite und Einstellung des Abbilds, wie der Editor sie zeigt"},
+      {"the shown values of the named settings, one a line",
+       "die angezeigten Werte der genannten Einstellungen, einer je Zeile"},
+      {"set settings and save (in place without -o)",
+       "Einstellungen setzen und speichern (an Ort und Stelle ohne -o)"},
+      {"the settings that differ between two images of one kind",
+       "die Einstellungen, in denen sich zwei Abbilder einer Art unterscheiden"},
+      {"write the image's 256-byte EEPROM copy to OUT",
+       "die 256 Bytes große EEPROM-Kopie des Abbilds nach OUT schreiben"},
+      {"put a 256-byte EEPROM file into the image and save (in place without -o)",
+       "eine 256 Bytes große EEPROM-Datei in das Abbild legen und speichern (an Ort und Stelle "
+       "ohne -o)"},
+      {"every setting of the image by name and value, as a profile (stdout without -o)",
+       "jede Einstellung des Abbilds mit Name und Wert, als Profil (Standardausgabe ohne -o)"},
+      {"set a profile's settings by name and save (in place without -o)",
+       "die Einstellungen eines Profils nach Namen setzen und speichern (an Ort und Stelle ohne "
+       "-o)"},
+      {"a flashrom layout and command that write only the erase blocks NEW changed",
+       "ein flashrom-Layout und ein Befehl, die nur die Löschblöcke schreiben, die NEW geändert "
+       "hat"},
+      {"whether the settings written to the chip stuck after the board booted",
+       "ob die in den Chip geschriebenen Einstellungen nach dem Start des Boards geblieben sind"},
+      {"the image's size, SHA-256, setup block and settings file",
+       "Größe, SHA-256, Setup-Block und Einstellungsdatei des Abbilds"},
+      {"Write and check settings files, make images to try them with, and show, read,\n"
+       "set and compare the settings of images.",
+       "Einstellungsdateien schreiben und prüfen, Abbilder zum Ausprobieren erzeugen und\n"
+       "die Einstellungen von Abbildern zeigen, lesen, setzen und vergleichen."},
+      {"Commands:", "Befehle:"},
+      {"Options:", "Optionen:"},
+      {"look for <block id>.dat in DIR first, then in your own settings folder, the system's "
+       "and the Settings folder beside the program",
+       "<block id>.dat zuerst in DIR suchen, dann in Ihrem eigenen Einstellungsordner, dem des "
+       "Systems und dem Ordner Settings neben dem Programm"},
+      {"write to OUT (- or /dev/stdout: standard output)",
+       "nach OUT schreiben (- oder /dev/stdout: Standardausgabe)"},
+      {"JSON output (show, get, diff, check, learn, apply, export, compile, image, info, verify): "
+       "one object with \"schema_version\": 1; apply --each writes one a line",
+       "Ausgabe als JSON (show, get, diff, check, learn, apply, export, compile, image, info, "
+       "verify): ein Objekt mit \"schema_version\": 1; apply --each schreibt eines je Zeile"},
+      {"keep no IMAGE.orig: set, apply and eeprom-inject saving over an image file keep its "
+       "original beside it on their first save, unless told not to",
+       "kein IMAGE.orig behalten: set, apply und eeprom-inject behalten beim ersten Speichern "
+       "über eine Abbilddatei deren Original daneben, außer mit dieser Option"},
+      {"display this help and exit", "diese Hilfe anzeigen und beenden"},
+      {"output version information and exit", "Versionsinformation ausgeben und beenden"},
+      {"A file named - is standard input or standard output.\n"
+       "Exit status: 0 done, 1 an error (or a problem found, or images that differ),\n"
+       "2 wrong usage.\n"
+       "\n"
+       "From an edited image to the chip and back: save it (set, apply; the first\n"
+       "save over a file keeps NAME.orig), flash-plan NAME.orig NAME, run the flashrom\n"
+       "command it prints, start the board, read the chip back (flashrom -p PROGRAMMER\n"
+       "-r READBACK), then verify NAME READBACK --base NAME.orig.",
+       "Eine Datei namens - ist die Standardeingabe oder die Standardausgabe.\n"
+       "Exit-Status: 0 erledigt, 1 ein Fehler (oder ein Problem gefunden, oder Abbilder\n"
+       "unterscheiden sich), 2 falscher Aufruf.\n"
+       "\n"
+       "Von einem bearbeiteten Abbild zum Chip und zurück: speichern (set, apply; das\n"
+       "erste Speichern über eine Datei behält NAME.orig), flash-plan NAME.orig NAME,\n"
+       "den ausgegebenen flashrom-Befehl ausführen, das Board starten, den Chip\n"
+       "zurücklesen (flashrom -p PROGRAMMER -r READBACK), dann verify NAME READBACK\n"
+       "--base NAME.orig."},
+      {"  --settings DIR: look for <block id>.dat in DIR first (then in your own settings\n"
+       "  folder, the system's and the Settings folder beside the program)",
+       "  --settings DIR: <block id>.dat zuerst in DIR suchen (dann in Ihrem eigenen\n"
+       "  Einstellungsordner, dem des Systems und dem Ordner Settings beim Programm)"},
   };
   return kGerman;
 }

@@ -51,19 +51,19 @@ constexpr std::size_t kMany = static_cast<std::size_t>(-1);
 
 const Command kCommands[] = {
     {"compile", "DESC.toml OUT.dat [--json]\nDESC.toml --install [--force] [--json]",
-     "description -> settings file; --install: into your own settings folder",
+     N("description -> settings file; --install: into your own settings folder"),
      "  --install writes <block id>.dat, named by the description's [image] block_id, into\n"
      "  your own settings folder, where the editor and zarn-settings look first; it replaces\n"
      "  a file there only with --force, and says where it wrote.\n",
      kInstall | kForce | kJson, 1, 2, CompileCommand},
-    {"dump", "IN.dat [OUT.toml]", "settings file -> description (stdout without OUT)", "", 0, 1, 2,
-     DumpCommand},
-    {"check", "IN.dat [IMAGE] [--json]", "every problem the editor would meet", "", kJson, 1, 2,
+    {"dump", "IN.dat [OUT.toml]", N("settings file -> description (stdout without OUT)"), "", 0, 1,
+     2, DumpCommand},
+    {"check", "IN.dat [IMAGE] [--json]", N("every problem the editor would meet"), "", kJson, 1, 2,
      CheckCommand},
-    {"image", "DESC.toml OUT.bin [--json]", "an image with the description's setup block", "",
+    {"image", "DESC.toml OUT.bin [--json]", N("an image with the description's setup block"), "",
      kJson, 2, 2, ImageCommand},
     {"learn", "BASE CHANGED... [--all] [--json | --into DESC.toml ...]",
-     "the setup block bytes that differ between images of one board, and what they are",
+     N("the setup block bytes that differ between images of one board, and what they are"),
      "  Lists each run of setup block bytes that differs between BASE and a CHANGED image\n"
      "  (offsets from the block and from the image, old and new bytes) and what it most\n"
      "  likely is: a number (a list's 32-bit index), a text, or raw bytes; the checksum byte\n"
@@ -79,32 +79,32 @@ const Command kCommands[] = {
      "  --into - reads the description from standard input and writes it to standard\n"
      "  output; the report then goes to standard error.\n",
      kSettings | kJson | kLearnInto | kAll, 2, kMany, LearnCommand},
-    {"show", "IMAGE [--json]", "every page and setting of the image, as the editor shows them",
+    {"show", "IMAGE [--json]", N("every page and setting of the image, as the editor shows them"),
      "  Each setting is one line, \"Page / Label: value\"; a list's choices follow on the next.\n"
      "  A control without a label is named by its record offset: \"Page / #0x1F4\".\n",
      kSettings | kJson, 1, 1, ShowCommand},
-    {"get", "IMAGE NAME... [--json]", "the shown values of the named settings, one a line",
+    {"get", "IMAGE NAME... [--json]", N("the shown values of the named settings, one a line"),
      "  NAME is \"Page / Label\" as show lists it (one argument, quoted), or \"Page / #0x1F4\".\n",
      kSettings | kJson, 2, kMany, GetCommand},
     {"set", "IMAGE NAME=VALUE... [-o OUT] [--no-backup]",
-     "set settings and save (in place without -o)",
+     N("set settings and save (in place without -o)"),
      "  A list takes one of its choices as shown (or ignoring the case of ASCII letters when\n"
      "  that leaves one) or #INDEX; a text field a text that fits and that Windows-1252 can\n"
      "  store. Every bad NAME=VALUE is reported, and then nothing is written.\n"
      "  The first save over IMAGE keeps the original as IMAGE.orig (see --no-backup).\n",
      kSettings | kOutput | kNoBackup, 2, kMany, SetCommand},
-    {"diff", "A B [--json]", "the settings that differ between two images of one kind",
+    {"diff", "A B [--json]", N("the settings that differ between two images of one kind"),
      "  \"Page / Label: old → new\" for each, then how many other bytes differ inside and\n"
      "  outside the setup block. Exit status 0 when nothing differs, 1 when something does.\n",
      kSettings | kJson, 2, 2, DiffCommand},
-    {"eeprom-extract", "IMAGE OUT", "write the image's 256-byte EEPROM copy to OUT", "", kSettings,
-     2, 2, EepromExtractCommand},
+    {"eeprom-extract", "IMAGE OUT", N("write the image's 256-byte EEPROM copy to OUT"), "",
+     kSettings, 2, 2, EepromExtractCommand},
     {"eeprom-inject", "IMAGE EEPROM [-o OUT] [--no-backup]",
-     "put a 256-byte EEPROM file into the image and save (in place without -o)",
+     N("put a 256-byte EEPROM file into the image and save (in place without -o)"),
      "  Saved in place, the original is kept as IMAGE.orig (see --no-backup).\n",
      kSettings | kOutput | kNoBackup, 2, 2, EepromInjectCommand},
     {"export", "IMAGE [-o PROFILE] [--changed-from BASE] [--json]",
-     "every setting of the image by name and value, as a profile (stdout without -o)",
+     N("every setting of the image by name and value, as a profile (stdout without -o)"),
      "  A profile is a TOML text: [profile] says where it came from, [settings] holds\n"
      "  \"Page / Label\" = \"value\" lines. --changed-from BASE keeps the settings whose value\n"
      "  differs from image BASE's. --json writes the same content as a JSON object.\n",
@@ -112,7 +112,7 @@ const Command kCommands[] = {
     {"apply",
      "IMAGE PROFILE [-o OUT] [--dry-run | --check] [--partial] [--json]\n"
      "PROFILE --each IMAGE... [--dry-run | --check] [--partial] [--json]",
-     "set a profile's settings by name and save (in place without -o)",
+     N("set a profile's settings by name and save (in place without -o)"),
      "  zarn-settings apply PROFILE --each IMAGE... applies one profile to many images, each\n"
      "  saved in place on its own. Each setting is reported: set, already so, moved (found on\n"
      "  another page), not in this image, ambiguous, value not offered or does not fit.\n"
@@ -127,7 +127,7 @@ const Command kCommands[] = {
      kSettings | kOutput | kJson | kDryRun | kPartial | kEach | kCheck | kNoBackup, 2, kMany,
      ApplyCommand},
     {"flash-plan", "ORIGINAL NEW [--erase-block BYTES] [-o LAYOUT]",
-     "a flashrom layout and command that write only the erase blocks NEW changed",
+     N("a flashrom layout and command that write only the erase blocks NEW changed"),
      "  Compares two images of one chip (of the same size) erase block by erase block (4096\n"
      "  bytes, or --erase-block 32768 or 65536 for chips that erase no finer), writes a\n"
      "  flashrom layout file naming the blocks that differ, adjacent ones merged (to LAYOUT,\n"
@@ -138,7 +138,7 @@ const Command kCommands[] = {
      "  written. zarn-settings never runs flashrom itself. Identical images need no layout.\n",
      kOutput | kEraseBlock, 2, 2, FlashPlanCommand},
     {"verify", "INTENDED READBACK [--base ORIGINAL] [--json]",
-     "whether the settings written to the chip stuck after the board booted",
+     N("whether the settings written to the chip stuck after the board booted"),
      "  INTENDED is the image that was written, READBACK the image read from the chip after\n"
      "  the board started. Each setting INTENDED changed from ORIGINAL (every setting without\n"
      "  --base) is kept (READBACK shows INTENDED's value), reverted (ORIGINAL's value) or\n"
@@ -147,7 +147,7 @@ const Command kCommands[] = {
      "  was kept, 1 when one was not, 2 on wrong usage or an image that cannot be read or\n"
      "  compared.\n",
      kSettings | kJson | kBase, 2, 2, VerifyCommand},
-    {"info", "IMAGE [--json]", "the image's size, SHA-256, setup block and settings file",
+    {"info", "IMAGE [--json]", N("the image's size, SHA-256, setup block and settings file"),
      "  Says what identifies the image: its size and SHA-256 (as sha256sum prints it), the\n"
      "  setup block's offset, length, id and checksum, the EEPROM place, and the settings\n"
      "  file used (its path and SHA-256) with every folder it was looked for in.\n",
@@ -235,10 +235,10 @@ void PutColumn(std::ostream& out, std::string line, const std::string& text) {
 void Usage(std::ostream& out) {
   out << "Usage: zarn-settings COMMAND ARGUMENT...\n"
          "  or:  zarn-settings COMMAND --help\n"
-         "Write and check settings files, make images to try them with, and show, read,\n"
-         "set and compare the settings of images.\n"
-         "\n"
-         "Commands:\n";
+      << T("Write and check settings files, make images to try them with, and show, read,\n"
+           "set and compare the settings of images.")
+      << "\n\n"
+      << T("Commands:") << "\n";
   for (const Command& c : kCommands) {
     const std::vector<std::string> forms = Forms(c);
     for (std::size_t k = 0; k < forms.size(); ++k) {
@@ -246,32 +246,32 @@ void Usage(std::ostream& out) {
       if (k + 1 < forms.size())
         out << line << "\n";
       else
-        PutColumn(out, line, c.summary);
+        PutColumn(out, line, std::string(Translate(c.summary)));
     }
   }
-  out << "\n"
-         "Options:\n";
+  out << "\n" << T("Options:") << "\n";
   PutColumn(out, "  --settings DIR",
-            "look for <block id>.dat in DIR first, then in your own settings folder, the "
-            "system's and the Settings folder beside the program");
-  PutColumn(out, "  -o OUT", "write to OUT (- or /dev/stdout: standard output)");
+            T("look for <block id>.dat in DIR first, then in your own settings folder, the "
+              "system's and the Settings folder beside the program"));
+  PutColumn(out, "  -o OUT", T("write to OUT (- or /dev/stdout: standard output)"));
   PutColumn(out, "  --json",
-            "JSON output (show, get, diff, check, learn, apply, export, compile, image, info, "
-            "verify): one object with \"schema_version\": 1; apply --each writes one a line");
+            T("JSON output (show, get, diff, check, learn, apply, export, compile, image, info, "
+              "verify): one object with \"schema_version\": 1; apply --each writes one a line"));
   PutColumn(out, "  --no-backup",
-            "keep no IMAGE.orig: set, apply and eeprom-inject saving over an image file keep "
-            "its original beside it on their first save, unless told not to");
-  PutColumn(out, "  --help", "display this help and exit");
-  PutColumn(out, "  --version", "output version information and exit");
+            T("keep no IMAGE.orig: set, apply and eeprom-inject saving over an image file keep "
+              "its original beside it on their first save, unless told not to"));
+  PutColumn(out, "  --help", T("display this help and exit"));
+  PutColumn(out, "  --version", T("output version information and exit"));
   out << "\n"
-         "A file named - is standard input or standard output.\n"
-         "Exit status: 0 done, 1 an error (or a problem found, or images that differ),\n"
-         "2 wrong usage.\n"
-         "\n"
-         "From an edited image to the chip and back: save it (set, apply; the first\n"
-         "save over a file keeps NAME.orig), flash-plan NAME.orig NAME, run the flashrom\n"
-         "command it prints, start the board, read the chip back (flashrom -p PROGRAMMER\n"
-         "-r READBACK), then verify NAME READBACK --base NAME.orig.\n";
+      << T("A file named - is standard input or standard output.\n"
+           "Exit status: 0 done, 1 an error (or a problem found, or images that differ),\n"
+           "2 wrong usage.\n"
+           "\n"
+           "From an edited image to the chip and back: save it (set, apply; the first\n"
+           "save over a file keeps NAME.orig), flash-plan NAME.orig NAME, run the flashrom\n"
+           "command it prints, start the board, read the chip back (flashrom -p PROGRAMMER\n"
+           "-r READBACK), then verify NAME READBACK --base NAME.orig.")
+      << "\n";
 }
 
 void CommandUsage(std::ostream& out, const Command& c) {
@@ -279,10 +279,11 @@ void CommandUsage(std::ostream& out, const Command& c) {
   for (std::size_t k = 0; k < forms.size(); ++k)
     out << (k ? "   or: zarn-settings " : "usage: zarn-settings ") << c.name << " " << forms[k]
         << "\n";
-  out << "  " << c.summary << "\n" << c.details;
+  out << "  " << Translate(c.summary) << "\n" << c.details;
   if (c.options & kSettings)
-    out << "  --settings DIR: look for <block id>.dat in DIR first (then in your own settings\n"
-           "  folder, the system's and the Settings folder beside the program)\n";
+    out << T("  --settings DIR: look for <block id>.dat in DIR first (then in your own settings\n"
+             "  folder, the system's and the Settings folder beside the program)")
+        << "\n";
 }
 
 int UsageError(const std::string& message, const Command* command) {

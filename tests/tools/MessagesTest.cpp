@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -61,13 +62,28 @@ std::multiset<char> Placeholders(std::string_view text) {
   return out;
 }
 
-TEST(Messages, EveryGermanTextKeepsTheValuesAndTheLinesOfItsEnglish) {
+// The longest line of a text, in characters (UTF-8 continuation bytes not counted).
+std::size_t LongestLine(std::string_view text) {
+  std::size_t longest = 0, line = 0;
+  for (char c : text) {
+    if (c == '\n')
+      line = 0;
+    else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+      longest = std::max(longest, ++line);
+  }
+  return longest;
+}
+
+TEST(Messages, EveryGermanTextKeepsTheValuesOfItsEnglishAndItsWidth) {
   std::set<std::string_view> seen;
   for (const cli::Translation& t : cli::GermanCatalogue()) {
     EXPECT_TRUE(seen.insert(t.english).second) << "twice: " << t.english;
     EXPECT_EQ(Placeholders(t.text), Placeholders(t.english)) << t.english;
-    auto lines = [](std::string_view s) { return std::count(s.begin(), s.end(), '\n'); };
-    EXPECT_EQ(lines(t.text), lines(t.english)) << t.english;
+    // A text broken into lines by hand (usage, the help's paragraphs) fits a terminal as its
+    // English does; a one-line message is wrapped by nobody and may be longer.
+    if (t.english.find('\n') != std::string_view::npos) {
+      EXPECT_LE(LongestLine(t.text), 80u) << t.text;
+    }
     EXPECT_NE(t.text, t.english);
   }
 }
