@@ -1,5 +1,6 @@
 #include "tools/Messages.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -10,11 +11,26 @@
 namespace zarn::cli {
 
 std::string LanguageOfLocale(std::string_view locale) {
-  // LANGUAGE lists languages by preference, "de:en"; its first one counts.
-  locale = locale.substr(0, locale.find(':'));
   const std::string_view lang = locale.substr(0, locale.find_first_of("_.@-"));
   if (lang == "de" || lang == "DE") return "de";
   return "";
+}
+
+std::string LanguageOfVariables(std::string_view language, std::string_view lcAll,
+                                std::string_view lcMessages, std::string_view lang) {
+  const std::string_view locale = !lcAll.empty() ? lcAll : !lcMessages.empty() ? lcMessages : lang;
+  const std::string_view name = locale.substr(0, locale.find_first_of(".@"));
+  if (name.empty() || name == "C" || name == "POSIX") return "";
+  for (std::size_t at = 0; at < language.size();) {
+    const std::size_t end = std::min(language.find(':', at), language.size());
+    const std::string_view entry = language.substr(at, end - at);
+    at = end + 1;
+    const std::string_view code = entry.substr(0, entry.find_first_of("_.@-"));
+    if (code == "en") return "";
+    if (!LanguageOfLocale(entry).empty()) return LanguageOfLocale(entry);
+  }
+  // A LANGUAGE without a language there are texts for gives English, not the locale's.
+  return language.empty() ? LanguageOfLocale(locale) : "";
 }
 
 namespace {
@@ -23,11 +39,12 @@ std::string LanguageOfDesktop() {
 #ifdef _WIN32
   return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_GERMAN ? "de" : "";
 #else
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+  auto variable = [](const char* name) {
     const char* value = std::getenv(name);
-    if (value && *value) return LanguageOfLocale(value);
-  }
-  return "";
+    return std::string_view(value ? value : "");
+  };
+  return LanguageOfVariables(variable("LANGUAGE"), variable("LC_ALL"), variable("LC_MESSAGES"),
+                             variable("LANG"));
 #endif
 }
 

@@ -21,12 +21,20 @@ struct Translation {
 // The German catalogue, for the check that every marked text has one and for its tests.
 std::span<const Translation> GermanCatalogue();
 
-// The language a locale name (LANGUAGE's first entry, LC_ALL, LC_MESSAGES or LANG) asks for:
+// The language a locale name (LC_ALL, LC_MESSAGES, LANG or an entry of LANGUAGE) asks for:
 // "de" for German ("de", "de_DE.UTF-8", "de_AT@euro"), "" for English and everything else.
 std::string LanguageOfLocale(std::string_view locale);
 
-// The user's language, read once: on POSIX the first non-empty of LANGUAGE, LC_ALL,
-// LC_MESSAGES and LANG; on Windows the user's UI language.
+// The language of POSIX's variables, as gettext reads them: the locale is the first non-empty of
+// LC_ALL, LC_MESSAGES and LANG; "C" or "POSIX" (or none) is English whatever LANGUAGE says, so
+// that LC_ALL=C gives English in a desktop session that sets LANGUAGE; otherwise LANGUAGE's list
+// ("fr:de:en") decides by its first language there is a text for, English included (English
+// when it names none), and without LANGUAGE the locale decides.
+std::string LanguageOfVariables(std::string_view language, std::string_view lcAll,
+                                std::string_view lcMessages, std::string_view lang);
+
+// The user's language, read once: on POSIX from the variables above; on Windows the user's UI
+// language.
 const std::string& UserLanguage();
 
 // The text for english in the user's language; in the given language for the second form

@@ -23,15 +23,37 @@ TEST(Messages, LocaleNamesThatAskForGerman) {
     const char* locale;
     const char* language;
   } cases[] = {
-      {"de", "de"},         {"de_DE.UTF-8", "de"},
-      {"de_AT@euro", "de"}, {"de_CH", "de"},
-      {"de:en", "de"},      {"en_US.UTF-8", ""},
-      {"en:de", ""},        {"C", ""},
-      {"POSIX", ""},        {"C.UTF-8", ""},
-      {"fr_FR", ""},        {"dev", ""},
-      {"des_XX", ""},       {"", ""},
+      {"de", "de"},    {"de_DE.UTF-8", "de"}, {"de_AT@euro", "de"},
+      {"de_CH", "de"}, {"en_US.UTF-8", ""},   {"C", ""},
+      {"POSIX", ""},   {"C.UTF-8", ""},       {"fr_FR", ""},
+      {"dev", ""},     {"des_XX", ""},        {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(LanguageOfLocale(c.locale), c.language) << c.locale;
+}
+
+TEST(Messages, TheVariablesDecideAsGettextReadsThem) {
+  const struct {
+    const char *language, *lcAll, *lcMessages, *lang, *expected;
+  } cases[] = {
+      {"", "", "", "de_DE.UTF-8", "de"},
+      {"", "", "de_DE.UTF-8", "en_US.UTF-8", "de"},
+      {"", "en_US.UTF-8", "de_DE.UTF-8", "de_DE.UTF-8", ""},  // LC_ALL before the others
+      {"", "C", "", "de_DE.UTF-8", ""},
+      // A desktop session's LANGUAGE does not override LC_ALL=C, nor a locale that is unset.
+      {"de_DE:de", "C", "", "de_DE.UTF-8", ""},
+      {"de", "", "", "", ""},
+      {"de", "", "", "POSIX", ""},
+      {"de", "", "", "C.UTF-8", ""},
+      // Otherwise LANGUAGE's first language with texts decides, English among them.
+      {"de:en", "", "", "en_US.UTF-8", "de"},
+      {"en:de", "", "", "de_DE.UTF-8", ""},
+      {"fr:de", "", "", "fr_FR.UTF-8", "de"},
+      {"fr", "", "", "de_DE.UTF-8", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(cli::LanguageOfVariables(c.language, c.lcAll, c.lcMessages, c.lang), c.expected)
+        << "LANGUAGE=" << c.language << " LC_ALL=" << c.lcAll << " LC_MESSAGES=" << c.lcMessages
+        << " LANG=" << c.lang;
 }
 
 TEST(Messages, FillPutsValuesInAnyOrder) {
@@ -104,7 +126,9 @@ TEST(Messages, TheProgramSpeaksTheLanguageOfTheLocale) {
        "zarn-settings: shwo: unknown command; did you mean 'show'?\n"
        "Try 'zarn-settings --help'.\n",
        2},
-      {"LANGUAGE=de LC_ALL=C", "show --bogus x", "zarn-settings: show: unbekannte Option --bogus\n",
+      {"LANGUAGE=de LC_ALL= LC_MESSAGES= LANG=fr_FR.UTF-8", "show --bogus x",
+       "zarn-settings: show: unbekannte Option --bogus\n", 2},
+      {"LANGUAGE=de LC_ALL=C", "show --bogus x", "zarn-settings: show: unknown option --bogus\n",
        2},
       {"LANGUAGE= LC_ALL= LC_MESSAGES=de_DE.UTF-8 LANG=en_US.UTF-8", "info a b c",
        "zarn-settings: info: falsche Anzahl von Argumenten\n", 2},
