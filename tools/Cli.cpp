@@ -15,6 +15,7 @@
 #include "settings/Text1252.h"
 #include "tools/Console.h"
 #include "tools/Json.h"
+#include "tools/Messages.h"
 
 namespace zarn::cli {
 namespace {
@@ -35,7 +36,7 @@ bool WriteStandardOutput(std::initializer_list<std::span<const std::uint8_t>> pa
   for (const auto& part : parts) {
     std::string why;
     if (WriteStandardOutputBytes(part, why)) continue;
-    Say("standard output: cannot be written: " + why, said);
+    Say(T("standard output: cannot be written: %1", why), said);
     return false;
   }
   return true;
@@ -73,7 +74,7 @@ void SayLines(const std::string& text, Said* said) {
 
 bool Written(const std::string& path, const FileStatus& status, Said* said) {
   if (status) return true;
-  Fail(path, "cannot be written (" + status.Message() + "); nothing was changed", said);
+  Fail(path, T("cannot be written (%1); nothing was changed", status.Message()), said);
   return false;
 }
 
@@ -93,8 +94,8 @@ bool PrintJson(const std::string& text) {
   out << text;
   out.flush();
   if (out) return true;
-  Say(&out == &std::cerr ? "standard error: cannot be written"
-                         : "standard output: cannot be written");
+  Say(&out == &std::cerr ? T("standard error: cannot be written")
+                         : T("standard output: cannot be written"));
   return false;
 }
 
@@ -118,7 +119,7 @@ std::optional<std::string> InputPath(const std::string& arg, Said* said) {
   if (arg != "-") return arg;
   static bool read = false;
   if (read) {
-    Fail("-", "named twice; it can be read once", said);
+    Fail("-", T("named twice; it can be read once"), said);
     return std::nullopt;
   }
   read = true;
@@ -154,9 +155,8 @@ bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
 bool RefuseStandardOutputIntoInput(const std::vector<std::string>& inputs) {
   for (const std::string& input : inputs) {
     if (!StandardOutputIsFile(input)) continue;
-    Say("standard output writes into " +
-        (input == "-" ? std::string("the file standard input reads") : Shown(input)) +
-        ", an input of this command; nothing was written");
+    Say(T("standard output writes into %1, an input of this command; nothing was written",
+          input == "-" ? T("the file standard input reads") : Shown(input)));
     return true;
   }
   return false;
@@ -167,8 +167,8 @@ bool RefuseOverwrite(const std::string& output, const std::vector<std::string>& 
   for (const std::string& input : inputs) {
     if (!SameFile(output, input)) continue;
     Fail(output,
-         output == input ? "is an input of this command too; nothing was written"
-                         : "is the same file as the input " + input + "; nothing was written",
+         output == input ? T("is an input of this command too; nothing was written")
+                         : T("is the same file as the input %1; nothing was written", input),
          said);
     return true;
   }
@@ -192,9 +192,9 @@ WholeNumber ParseWholeNumber(std::string_view text, std::int64_t min, std::int64
   const auto [stop, error] = text.empty() ? std::from_chars_result{end, std::errc::invalid_argument}
                                           : std::from_chars(text.data(), end, n);
   if (stop != end || error == std::errc::invalid_argument)
-    out.why = "is not a whole number";
+    out.why = T("is not a whole number");
   else if (error == std::errc::result_out_of_range || n < min || n > max)
-    out.why = "is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")";
+    out.why = T("is out of range (%1 to %2)", std::to_string(min), std::to_string(max));
   else
     out.value = n;
   return out;
@@ -230,7 +230,7 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out, Said*
   switch (opened.kind) {
     case Kind::kLoaded:
       if (const Outcome o = out.doc.CheckStandardOutput(); !o) {
-        Say("standard output: " + o.why + "; nothing was written", said);
+        Say(T("standard output: %1; nothing was written", o.why), said);
         return false;
       }
       return true;
@@ -238,37 +238,38 @@ bool LoadImage(const std::string& arg, const Args& args, LoadedImage& out, Said*
       Fail(arg, opened.status.Message(), said);
       break;
     case Kind::kNoBlock:
-      Fail(arg, "Unsupported BIOS file: no setup block with a good checksum", said);
+      Fail(arg, T("Unsupported BIOS file: no setup block with a good checksum"), said);
       break;
     case Kind::kNoSettingsFile: {
-      std::string text =
-          Shown(arg) + ": No .dat for this bios: no settings file for block id 0x" + id + "\n";
+      std::string text = Shown(arg) + ": " +
+                         T("No .dat for this bios: no settings file for block id 0x%1", id) + "\n";
       for (const std::string& looked : opened.lookup.lookedFor)
-        text += "  looked for " + ShownPath(looked) + "\n";
+        text += "  " + T("looked for %1", ShownPath(looked)) + "\n";
       const auto own = OwnSettingsFolder(CurrentSettingsEnvironment());
       text +=
-          "  To add one, compile a description of this block into your own folder with\n"
-          "  'zarn-settings compile DESC.toml --install'";
+          T("  To add one, compile a description of this block into your own folder with\n"
+            "  'zarn-settings compile DESC.toml --install'");
       if (own)
-        text += ", or put " + SettingsFileName(opened.blockId) + " into\n  " + ShownPath(*own);
+        text += T(", or put %1 into\n  %2", SettingsFileName(opened.blockId), ShownPath(*own));
       SayLines(text + ".\n", said);
       break;
     }
     case Kind::kSettingsUnreadable:
       Fail(out.settingsPath,
            opened.status.kind == FileStatus::kMissing
-               ? "No .dat for this bios (block id 0x" + id + " of " + Shown(arg) +
-                     "): " + opened.status.Message()
+               ? T("No .dat for this bios (block id 0x%1 of %2): %3", id, Shown(arg),
+                   opened.status.Message())
                : opened.status.Message(),
            said);
       break;
     case Kind::kCorruptSettings:
-      Fail(out.settingsPath,
-           opened.status.kind == FileStatus::kTooLarge
-               ? "Corrupt .dat file: " + opened.status.Message()
-               : "Corrupt .dat file (" + Hex(opened.problem ? opened.problem->offset : 0, 4) +
-                     ": " + (opened.problem ? opened.problem->message : "") + ")",
-           said);
+      Fail(
+          out.settingsPath,
+          opened.status.kind == FileStatus::kTooLarge
+              ? T("Corrupt .dat file: %1", opened.status.Message())
+              : T("Corrupt .dat file (%1: %2)", Hex(opened.problem ? opened.problem->offset : 0, 4),
+                  opened.problem ? opened.problem->message : ""),
+          said);
       break;
   }
   return false;
@@ -282,7 +283,7 @@ bool SaveImage(LoadedImage& loaded, const std::string& output, Said* said) {
   }
   const Outcome saved = loaded.doc.SaveAs(output);
   if (saved.refusal == Refusal::kChangedOnDisk) {
-    Fail(output, "changed by another program while this command ran; nothing was written", said);
+    Fail(output, T("changed by another program while this command ran; nothing was written"), said);
     return false;
   }
   if (saved.refusal == Refusal::kFileError) return Written(output, saved.status, said);
@@ -291,14 +292,14 @@ bool SaveImage(LoadedImage& loaded, const std::string& output, Said* said) {
     return false;
   }
   if (!saved) {
-    Fail(output, saved.why + "; nothing was written", said);
+    Fail(output, T("%1; nothing was written", saved.why), said);
     return false;
   }
   const BackupNote& backup = loaded.doc.LastBackup();
   if (backup.kind == BackupNote::kWritten)
-    Fail(output, "the original is kept as " + Shown(backup.path), said);
+    Fail(output, T("the original is kept as %1", Shown(backup.path)), said);
   else if (backup.kind == BackupNote::kKeptExisting)
-    Fail(output, Shown(backup.path) + " was there already and is left as it was", said);
+    Fail(output, T("%1 was there already and is left as it was", Shown(backup.path)), said);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "settings/SettingsFolders.h"
 #include "tools/Commands.h"
 #include "tools/Json.h"
+#include "tools/Messages.h"
 
 namespace zarn::cli {
 namespace {
@@ -54,10 +55,11 @@ int Install(const std::string& in, const tool::CompileResult& result, bool force
   const auto folder = OwnSettingsFolder(CurrentSettingsEnvironment());
   if (!folder) {
 #ifdef _WIN32
-    Say("no settings folder of your own: APPDATA names no folder; nothing was written");
+    Say(T("no settings folder of your own: APPDATA names no folder; nothing was written"));
 #else
-    Say("no settings folder of your own: neither XDG_DATA_HOME nor HOME names a folder; "
-        "nothing was written");
+    Say(
+        T("no settings folder of your own: neither XDG_DATA_HOME nor HOME names a folder; "
+          "nothing was written"));
 #endif
     return kFailed;
   }
@@ -67,12 +69,12 @@ int Install(const std::string& in, const tool::CompileResult& result, bool force
   std::error_code ec;
   if (!force && std::filesystem::symlink_status(PathFromText(out), ec).type() !=
                     std::filesystem::file_type::not_found) {
-    Fail(out, "is there already; nothing was written (--force replaces it)");
+    Fail(out, T("is there already; nothing was written (--force replaces it)"));
     return kFailed;
   }
   std::filesystem::create_directories(PathFromText(*folder), ec);
   if (ec) {
-    Fail(*folder, "cannot be made (" + ec.message() + "); nothing was written");
+    Fail(*folder, T("cannot be made (%1); nothing was written", ec.message()));
     return kFailed;
   }
   // Created without replacing: a file that appears while this runs (another install) is kept.
@@ -80,7 +82,7 @@ int Install(const std::string& in, const tool::CompileResult& result, bool force
   guard.createOnly = !force;
   const FileStatus wrote = WriteFileAtomically(out, {std::span(result.bytes)}, guard);
   if (wrote.kind == FileStatus::kExists) {
-    Fail(out, "is there already; nothing was written (--force replaces it)");
+    Fail(out, T("is there already; nothing was written (--force replaces it)"));
     return kFailed;
   }
   if (!Written(out, wrote)) return kFailed;
@@ -89,13 +91,14 @@ int Install(const std::string& in, const tool::CompileResult& result, bool force
                tool::BuildJson(ShownPath(out), result.blockId, result.errors, result.warnings)))
                ? kDone
                : kFailed;
-  std::cout << "wrote " << ShownPath(out) << " (block id 0x";
   char id[16];
   std::snprintf(id, sizeof id, "%08x", *result.blockId);
-  std::cout << id << "); images of this block now open with it\n";
+  std::cout << T("wrote %1 (block id 0x%2); images of this block now open with it", ShownPath(out),
+                 id)
+            << "\n";
   std::cout.flush();
   if (std::cout) return kDone;
-  Say("standard output: cannot be written");
+  Say(T("standard output: cannot be written"));
   return kFailed;
 }
 
@@ -104,12 +107,12 @@ int Install(const std::string& in, const tool::CompileResult& result, bool force
 int CompileCommand(const Args& args) {
   const std::string& in = args.positional[0];
   if (args.install == (args.positional.size() == 2)) {
-    Say(args.install ? "compile: OUT.dat and --install both name where to write; give one"
-                     : "compile: give OUT.dat, or --install");
+    Say(args.install ? T("compile: OUT.dat and --install both name where to write; give one")
+                     : T("compile: give OUT.dat, or --install"));
     return kUsageError;
   }
   if (args.force && !args.install) {
-    Say("compile: --force goes with --install");
+    Say(T("compile: --force goes with --install"));
     return kUsageError;
   }
   if (!args.install && RefuseOverwrite(args.positional[1], {in})) return kUsageError;
@@ -124,7 +127,7 @@ int CompileCommand(const Args& args) {
     return tool::JsonText(tool::BuildJson(written, result.blockId, result.errors, result.warnings));
   };
   if (!result.ok()) {
-    Fail(args.install ? in : out, "not written");
+    Fail(args.install ? in : out, T("not written"));
     if (args.json) PrintJson(outcome(std::nullopt));
     return kFailed;
   }
@@ -180,7 +183,7 @@ int CheckCommand(const Args& args) {
   if (findings.empty()) std::cout << Shown(in) << ": no problems found\n";
   std::cout.flush();
   if (!std::cout) {
-    Say("standard output: cannot be written");
+    Say(T("standard output: cannot be written"));
     return kFailed;
   }
   return findings.empty() ? kDone : kFailed;
@@ -200,7 +203,7 @@ int ImageCommand(const Args& args) {
         written, result.ok() ? std::optional(result.blockId) : std::nullopt, result.errors, {}));
   };
   if (!result.ok()) {
-    Fail(out, "not written");
+    Fail(out, T("not written"));
     if (args.json) PrintJson(outcome(std::nullopt));
     return kFailed;
   }

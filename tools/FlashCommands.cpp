@@ -14,6 +14,7 @@
 #include "settings/Verify.h"
 #include "tools/Commands.h"
 #include "tools/Json.h"
+#include "tools/Messages.h"
 
 namespace zarn::cli {
 namespace {
@@ -24,8 +25,8 @@ bool Put(std::ostream& out, const std::string& text) {
   out << text;
   out.flush();
   if (out) return true;
-  Say(std::string(&out == &std::cout ? "standard output" : "standard error") +
-      ": cannot be written");
+  Say(&out == &std::cout ? T("standard output: cannot be written")
+                         : T("standard error: cannot be written"));
   return false;
 }
 
@@ -49,13 +50,13 @@ bool ReadComparable(const std::string& arg, const LoadedImage& intended, ReadBac
   out.whole = std::move(file.bytes);
   out.image.LoadBytes(ByteView(out.whole.data(), out.whole.size()));
   if (!out.image.FindSetupBlock()) {
-    Fail(arg, "Unsupported BIOS file: no setup block with a good checksum", &said);
+    Fail(arg, T("Unsupported BIOS file: no setup block with a good checksum"), &said);
     return false;
   }
   if (out.image.BlockId() != intended.image.BlockId()) {
     Fail(arg,
-         "holds setup block " + Hex(out.image.BlockId()) + ", " + Shown(intended.arg) + " holds " +
-             Hex(intended.image.BlockId()) + "; they cannot be compared",
+         T("holds setup block %1, %2 holds %3; they cannot be compared", Hex(out.image.BlockId()),
+           Shown(intended.arg), Hex(intended.image.BlockId())),
          &said);
     return false;
   }
@@ -125,7 +126,7 @@ int FlashPlanCommand(const Args& args) {
   const std::string& newArg = args.positional[1];
   // flashrom reads both images by name.
   if (originalArg == "-" || newArg == "-") {
-    Say("flash-plan: ORIGINAL and NEW are files flashrom reads, not standard input");
+    Say(T("flash-plan: ORIGINAL and NEW are files flashrom reads, not standard input"));
     return kUsageError;
   }
   std::uint64_t eraseBlock = kDefaultEraseBlock;
@@ -191,7 +192,7 @@ int VerifyCommand(const Args& args) {
   auto v = VerifyReadback(intended->settings, intendedSide, readbackSide,
                           baseSide ? &*baseSide : nullptr);
   if (!v) {
-    Fail(args.positional[1], "the images cannot be compared", &said);
+    Fail(args.positional[1], T("the images cannot be compared"), &said);
     return refused();
   }
   v->otherOutside += DifferingPastBuffer(intendedWhole.bytes, readback->whole);

@@ -17,6 +17,7 @@
 #include "tools/Commands.h"
 #include "tools/ImageSettings.h"
 #include "tools/Json.h"
+#include "tools/Messages.h"
 
 namespace zarn::cli {
 namespace {
@@ -25,7 +26,7 @@ bool Print(const std::string& text) {
   std::cout << text;
   std::cout.flush();
   if (std::cout) return true;
-  Say("standard output: cannot be written");
+  Say(T("standard output: cannot be written"));
   return false;
 }
 
@@ -47,14 +48,13 @@ std::optional<std::string> EepromRefusal(const LoadedImage& loaded, bool extract
   const EepromFlags flags = EepromState(loaded.settings, loaded.image);
   const EepromDescriptor d = loaded.settings.Eeprom();
   if (d.imageSize != loaded.image.ImageSize())
-    return "the settings file moves an EEPROM copy only in images of " +
-           std::to_string(d.imageSize) + " bytes; this one has " +
-           std::to_string(loaded.image.ImageSize());
+    return T("the settings file moves an EEPROM copy only in images of %1 bytes; this one has %2",
+             std::to_string(d.imageSize), std::to_string(loaded.image.ImageSize()));
   if (!flags.inject)
-    return "the EEPROM place (" + std::to_string(d.marker.size()) + " marker bytes and 256 at " +
-           Hex(d.offset) + ") does not fit inside the image";
+    return T("the EEPROM place (%1 marker bytes and 256 at %2) does not fit inside the image",
+             std::to_string(d.marker.size()), Hex(d.offset));
   if (extracting && !flags.extract)
-    return "no EEPROM marker at " + Hex(d.offset) + "; nothing to extract";
+    return T("no EEPROM marker at %1; nothing to extract", Hex(d.offset));
   return std::nullopt;
 }
 
@@ -156,10 +156,10 @@ int GetCommand(const Args& args) {
     const auto wrong = WrongStoredValue(plan, *found.control, loaded->image);
     const bool listWrong = wrong && wrong->kind == WrongValue::Kind::kNoChoice;
     if (listWrong) {
-      Fail(args.positional[0], "\"" + OneLine(name) + "\": the image holds " +
-                                   std::to_string(wrong->number) + ", which names none of its " +
-                                   std::to_string(plan.controls[*found.control].items.size()) +
-                                   " choices");
+      Fail(args.positional[0],
+           T("\"%1\": the image holds %2, which names none of its %3 choices", OneLine(name),
+             std::to_string(wrong->number),
+             std::to_string(plan.controls[*found.control].items.size())));
       noChoice = true;
     }
     const std::string value =
@@ -202,12 +202,12 @@ int DiffCommand(const Args& args) {
     return kFailed;
   }
   if (!b->FindSetupBlock()) {
-    Fail(bArg, "Unsupported BIOS file: no setup block with a good checksum");
+    Fail(bArg, T("Unsupported BIOS file: no setup block with a good checksum"));
     return kFailed;
   }
   if (b->BlockId() != a->image.BlockId()) {
-    Fail(bArg, "holds setup block " + Hex(b->BlockId()) + ", " + Shown(args.positional[0]) +
-                   " holds " + Hex(a->image.BlockId()) + "; they cannot be compared");
+    Fail(bArg, T("holds setup block %1, %2 holds %3; they cannot be compared", Hex(b->BlockId()),
+                 Shown(args.positional[0]), Hex(a->image.BlockId())));
     return kFailed;
   }
   const PagePlan& planA = a->doc.Plan();
@@ -240,7 +240,7 @@ int EepromExtractCommand(const Args& args) {
   }
   const auto eeprom = ExtractEeprom(loaded->image, loaded->settings);
   if (!eeprom) {
-    Fail(loaded->arg, "the EEPROM place does not fit inside the image");
+    Fail(loaded->arg, T("the EEPROM place does not fit inside the image"));
     return kFailed;
   }
   return WriteOutput(out, *eeprom) ? kDone : kFailed;
@@ -261,7 +261,7 @@ int EepromInjectCommand(const Args& args) {
   EepromBytes eeprom{};
   const FileStatus read = ReadEepromFile(*eepromPath, eeprom);
   if (read.kind == FileStatus::kWrongSize) {
-    Fail(eepromArg, "EEProm wrong size: an EEPROM file holds exactly 256 bytes");
+    Fail(eepromArg, T("EEProm wrong size: an EEPROM file holds exactly 256 bytes"));
     return kFailed;
   }
   if (!read) {
@@ -269,10 +269,10 @@ int EepromInjectCommand(const Args& args) {
     return kFailed;
   }
   if (const Outcome injected = loaded->doc.InjectEeprom(eeprom, "Inject EEProm"); !injected) {
-    Fail(loaded->arg, (injected.refusal == Refusal::kNoEeprom
-                           ? std::string("the EEPROM place does not fit inside the image")
-                           : injected.why) +
-                          "; nothing was written");
+    Fail(loaded->arg,
+         T("%1; nothing was written", injected.refusal == Refusal::kNoEeprom
+                                          ? T("the EEPROM place does not fit inside the image")
+                                          : injected.why));
     return kFailed;
   }
   return SaveImage(*loaded, *out) ? kDone : kFailed;

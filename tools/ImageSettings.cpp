@@ -16,6 +16,7 @@
 #include "settings/Profile.h"
 #include "settings/SettingValue.h"
 #include "settings/Text1252.h"
+#include "tools/Messages.h"
 
 namespace zarn::tool {
 namespace {
@@ -42,7 +43,7 @@ std::string NotOffered(const ShownValueResult& r, std::string_view value) {
     case ChoiceMatch::Kind::kNotOffered:
       break;
     case ChoiceMatch::Kind::kNoChoices:
-      return "the list offers no choices";
+      return cli::T("the list offers no choices");
     case ChoiceMatch::Kind::kSeveral: {
       std::string which;
       for (std::size_t k = 0; k < r.match.hits.size(); ++k)
@@ -204,9 +205,10 @@ std::vector<std::string> ApplySettings(Document& doc, const std::vector<std::str
       problems.push_back(label + ": " + set.why);
   }
   for (const auto& [a, b] : step.Conflicts())
-    problems.push_back(Quoted(SettingName(plan, a)) + " and " + Quoted(SettingName(plan, b)) +
-                       ": their fields share bytes of the image and they were given different "
-                       "values");
+    problems.push_back(
+        cli::T("%1 and %2: their fields share bytes of the image and they were "
+               "given different values",
+               Quoted(SettingName(plan, a)), Quoted(SettingName(plan, b))));
   if (!problems.empty()) return problems;
   if (Outcome kept = step.Commit(); !kept) problems.push_back(kept.why);
   return problems;
@@ -225,11 +227,13 @@ std::vector<std::string> ApplySettings(ImageBuffer& image, const SettingsFile& s
 }
 
 std::string LookupProblem(const PagePlan& plan, const FoundSetting& found) {
-  if (found.kind != NameLookup::kAmbiguous) return "no such setting";
+  if (found.kind != NameLookup::kAmbiguous) return cli::T("no such setting");
   std::string which;
-  for (std::size_t k = 0; k < found.candidates.size(); ++k)
-    which += (k ? " or " : "") + Quoted(RecordName(plan, found.candidates[k]));
-  return "names " + std::to_string(found.candidates.size()) + " settings; say which: " + which;
+  for (std::size_t k = 0; k < found.candidates.size(); ++k) {
+    const std::string name = Quoted(RecordName(plan, found.candidates[k]));
+    which += k ? cli::T(" or %1", name) : name;
+  }
+  return cli::T("names %1 settings; say which: %2", std::to_string(found.candidates.size()), which);
 }
 
 }  // namespace zarn::tool

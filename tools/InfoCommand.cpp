@@ -6,6 +6,7 @@
 #include "image/Hex.h"
 #include "tools/Commands.h"
 #include "tools/Json.h"
+#include "tools/Messages.h"
 
 namespace zarn::cli {
 namespace {
@@ -14,7 +15,7 @@ bool Print(const std::string& text) {
   std::cout << text;
   std::cout.flush();
   if (std::cout) return true;
-  Say("standard output: cannot be written");
+  Say(T("standard output: cannot be written"));
   return false;
 }
 

@@ -16,6 +16,7 @@
 #include "settings/Text1252.h"
 #include "tools/Commands.h"
 #include "tools/Json.h"
+#include "tools/Messages.h"
 
 namespace zarn::cli {
 namespace {
@@ -53,7 +54,7 @@ bool ReadImageFile(const std::string& arg, Input& in) {
   const ByteView view = in.View();
   in.block = LocateSetupBlock(*view.Sub(0, std::min<std::size_t>(view.size(), kImageBufferSize)));
   if (!in.block) {
-    Fail(arg, "Unsupported BIOS file: no setup block with a good checksum");
+    Fail(arg, T("Unsupported BIOS file: no setup block with a good checksum"));
     return false;
   }
   return true;
@@ -76,9 +77,8 @@ std::vector<tool::KnownPlace> SettingsFilePlaces(const Args& args, const Input& 
   SettingsFile settings;
   if (!file.status || SettingsFile::Validate(ByteView(file.bytes.data(), file.bytes.size())) ||
       settings.Load(std::move(file.bytes)) != SettingsResult::kLoaded) {
-    Fail(path, "cannot be used to name what is known (" +
-                   (file.status ? std::string("Corrupt .dat file") : file.status.Message()) +
-                   "); every setting is shown as new");
+    Fail(path, T("cannot be used to name what is known (%1); every setting is shown as new",
+                 file.status ? T("Corrupt .dat file") : file.status.Message()));
     return places;
   }
   auto image = std::make_unique<ImageBuffer>();
@@ -206,7 +206,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> ParsePlace(const std::strin
                                                                 std::string& why) {
   const std::size_t comma = text.find(',');
   if (comma == std::string::npos) {
-    why = "--at takes X,Y (two whole numbers), not \"" + text + "\"";
+    why = T("--at takes X,Y (two whole numbers), not \"%1\"", text);
     return std::nullopt;
   }
   const WholeNumber x = ParseWholeNumber(std::string_view(text).substr(0, comma), INT32_MIN,
@@ -255,10 +255,10 @@ int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
     std::string where;
     for (std::uint32_t offset : fresh.offsets) where += (where.empty() ? "" : ", ") + Hex(offset);
     if (fresh.count > fresh.offsets.size())
-      where += " and " + std::to_string(fresh.count - fresh.offsets.size()) + " more";
-    Fail(descPath, std::to_string(fresh.count) + " new settings differ (at block offsets " + where +
-                       "); --into adds one: compare images that differ in one setting; "
-                       "nothing was added");
+      where += T(" and %1 more", std::to_string(fresh.count - fresh.offsets.size()));
+    Fail(descPath, T("%1 new settings differ (at block offsets %2); --into adds one: compare "
+                     "images that differ in one setting; nothing was added",
+                     std::to_string(fresh.count), where));
     return kFailed;
   }
   tool::LearnedItem item;
@@ -292,7 +292,7 @@ int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
   if (!edit.ok()) {
     for (const tool::Diagnostic& d : edit.errors)
       Fail(d.line ? descPath + ":" + std::to_string(d.line) : descPath, d.message);
-    Fail(descPath, "nothing was added");
+    Fail(descPath, T("nothing was added"));
     return kFailed;
   }
   const auto text =
@@ -311,15 +311,20 @@ int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
     };
     const FileStatus wrote = WriteFileAtomically(descPath, {text}, guard);
     if (wrote.kind == FileStatus::kChangedMeanwhile) {
-      Fail(descPath, "changed by another program while this command ran; nothing was written");
+      Fail(descPath, T("changed by another program while this command ran; nothing was written"));
       return kFailed;
     }
     if (!Written(descPath, wrote)) return kFailed;
   }
-  report << Shown(descPath) << ":" << edit.line << ": added "
-         << (s.kind == LearnedKind::kNumber ? "a list" : "a text field") << " \"" << *args.label
-         << "\" on page \"" << *args.page << "\", field \"" << edit.field << "\" (" << s.size
-         << " bytes at block offset " << Hex(s.offset) << ")\n";
+  report << Shown(descPath) << ":" << edit.line << ": "
+         << (s.kind == LearnedKind::kNumber
+                 ? T("added a list \"%1\" on page \"%2\", field \"%3\" (%4 bytes at block "
+                     "offset %5)",
+                     *args.label, *args.page, edit.field, std::to_string(s.size), Hex(s.offset))
+                 : T("added a text field \"%1\" on page \"%2\", field \"%3\" (%4 bytes at "
+                     "block offset %5)",
+                     *args.label, *args.page, edit.field, std::to_string(s.size), Hex(s.offset)))
+         << "\n";
   // What check finds in the description as it is now, against the base image.
   const tool::CompileResult compiled = tool::Compile(edit.text);
   if (!compiled.ok()) {
@@ -344,12 +349,13 @@ int LearnCommand(const Args& args) {
   const bool into = args.into.has_value();
   if (into != (args.page && args.label) ||
       (!into && (args.page || args.label || args.choices || args.at))) {
-    Say("learn: --into DESC.toml goes with --page PAGE and --label LABEL (and --choices and "
-        "--at only with them)");
+    Say(
+        T("learn: --into DESC.toml goes with --page PAGE and --label LABEL (and --choices and "
+          "--at only with them)"));
     return kUsageError;
   }
   if (into && args.json) {
-    Say("learn: --json lists what differs; it does not go with --into");
+    Say(T("learn: --json lists what differs; it does not go with --into"));
     return kUsageError;
   }
   if (into && RefuseOverwrite(*args.into, args.positional)) return kUsageError;
@@ -365,15 +371,14 @@ int LearnCommand(const Args& args) {
   for (std::size_t k = 1; k < inputs.size(); ++k) {
     const SetupBlockPlace& other = *inputs[k].block;
     if (other.blockId != block.blockId) {
-      Fail(inputs[k].arg, "holds setup block " + Hex(other.blockId, 8) + ", " +
-                              Shown(inputs[0].arg) + " holds " + Hex(block.blockId, 8) +
-                              "; learn compares images of one board");
+      Fail(inputs[k].arg, T("holds setup block %1, %2 holds %3; learn compares images of one board",
+                            Hex(other.blockId, 8), Shown(inputs[0].arg), Hex(block.blockId, 8)));
       return kFailed;
     }
     if (other.offset != block.offset) {
-      Fail(inputs[k].arg, "holds its setup block at image offset " + Hex(other.offset) + ", " +
-                              Shown(inputs[0].arg) + " at " + Hex(block.offset) +
-                              "; learn compares images of one firmware");
+      Fail(inputs[k].arg, T("holds its setup block at image offset %1, %2 at %3; learn compares "
+                            "images of one firmware",
+                            Hex(other.offset), Shown(inputs[0].arg), Hex(block.offset)));
       return kFailed;
     }
   }
@@ -416,12 +421,12 @@ int LearnCommand(const Args& args) {
   if (args.json)
     out << JsonEnd(listed, more);
   else if (listed == 0)
-    out << "no setting differs\n";
+    out << T("no setting differs") << "\n";
   else if (more)
-    out << "\n… and " << more << " more runs; --all lists them\n";
+    out << "\n" << T("… and %1 more runs; --all lists them", std::to_string(more)) << "\n";
   out.flush();
   if (!out) {
-    Say(toError ? "standard error: cannot be written" : "standard output: cannot be written");
+    Say(toError ? T("standard error: cannot be written") : T("standard output: cannot be written"));
     return kFailed;
   }
   if (!into) return kDone;

@@ -16,6 +16,7 @@
 #include "tools/Commands.h"
 #include "tools/ImageSettings.h"
 #include "tools/Json.h"
+#include "tools/Messages.h"
 
 namespace zarn::cli {
 namespace {
@@ -37,7 +38,7 @@ std::optional<Profile> LoadProfile(const std::string& arg) {
   std::string where = Shown(arg);
   if (parsed.line) where += ":" + std::to_string(parsed.line);
   if (parsed.line && parsed.column) where += ":" + std::to_string(parsed.column);
-  Say(where + ": error: " + parsed.error + "; nothing was applied");
+  Say(T("%1: error: %2; nothing was applied", where, parsed.error));
   return std::nullopt;
 }
 
@@ -113,26 +114,30 @@ int ApplyToImage(const Args& args, const std::string& imageArg, const std::strin
                             saved ? std::nullopt : std::optional(ShownPath(OneLineOf(said)))));
   } else if (!saved) {
     // Its settings were not set, whatever the profile did to the copy in memory.
-    PutText(args, out, imageArg, "nothing was written: " + OneLineOf(said) + "\n");
+    PutText(args, out, imageArg, T("nothing was written: %1", OneLineOf(said)) + "\n");
   } else {
     std::string lines = ReportText(report);
     const std::size_t missed = report.results.size() - report.Count(ProfileOutcome::kSet) -
                                report.Count(ProfileOutcome::kAlreadySo) -
                                report.Count(ProfileOutcome::kMoved);
     if (args.check)
-      lines += !applied  ? "check: not every setting can be applied\n"
-               : changed ? "check: the image does not hold this profile; nothing was written\n"
-                         : "check: the image holds this profile\n";
+      lines += (!applied  ? T("check: not every setting can be applied")
+                : changed ? T("check: the image does not hold this profile; nothing was written")
+                          : T("check: the image holds this profile")) +
+               "\n";
     else if (args.dryRun)
-      lines += "dry run: nothing was written\n";
+      lines += T("dry run: nothing was written") + "\n";
     else if (!applied && !args.partial)
-      lines += "nothing was written: " + std::to_string(missed) +
-               (missed == 1 ? " setting" : " settings") +
-               " could not be applied (--partial writes the others)\n";
+      lines += (missed == 1 ? T("nothing was written: 1 setting could not be applied (--partial "
+                                "writes the others)")
+                            : T("nothing was written: %1 settings could not be applied "
+                                "(--partial writes the others)",
+                                std::to_string(missed))) +
+               "\n";
     else if (!write)
-      lines += "nothing to write: the image holds these values already\n";
+      lines += T("nothing to write: the image holds these values already") + "\n";
     else
-      lines += "written to " + ShownOutput(target) + "\n";
+      lines += T("written to %1", ShownOutput(target)) + "\n";
     PutText(args, out, imageArg, std::move(lines));
   }
   if (!saved) return kFailed;
@@ -191,18 +196,18 @@ int ApplyCommand(const Args& args) {
   std::string profileArg;
   if (args.each) {
     if (args.output) {
-      Say("apply: -o does not go with --each: each image is saved in place");
+      Say(T("apply: -o does not go with --each: each image is saved in place"));
       return kUsageError;
     }
     profileArg = args.positional[0];
     images.assign(args.positional.begin() + 1, args.positional.end());
     if (images.empty()) {
-      Say("apply: --each needs at least one IMAGE after the PROFILE");
+      Say(T("apply: --each needs at least one IMAGE after the PROFILE"));
       return kUsageError;
     }
   } else {
     if (args.positional.size() != 2) {
-      Say("apply: IMAGE PROFILE, or PROFILE --each IMAGE...");
+      Say(T("apply: IMAGE PROFILE, or PROFILE --each IMAGE..."));
       return kUsageError;
     }
     images = {args.positional[0]};
@@ -235,11 +240,11 @@ int ApplyCommand(const Args& args) {
     // The images are saved before their lines are known; one that was must not seem refused.
     std::string written;
     for (const std::string& file : report.written) written += (written.empty() ? "" : ", ") + file;
-    Say(std::string(imageToStdout ? "standard error" : "standard output") +
-        ": cannot be written; the report is incomplete; " +
-        (report.written.empty()       ? std::string("nothing was written")
-         : report.written.size() == 1 ? "the image was written all the same: " + written
-                                      : "the images were written all the same: " + written));
+    Say(T("%1: cannot be written; the report is incomplete; %2",
+          imageToStdout ? T("standard error") : T("standard output"),
+          report.written.empty()       ? T("nothing was written")
+          : report.written.size() == 1 ? T("the image was written all the same: %1", written)
+                                       : T("the images were written all the same: %1", written)));
     return kFailed;
   }
   return status;

@@ -13,6 +13,7 @@
 #include "tools/Commands.h"
 #include "tools/Complete.h"
 #include "tools/Console.h"
+#include "tools/Messages.h"
 
 namespace {
 
@@ -50,19 +51,19 @@ constexpr std::size_t kMany = static_cast<std::size_t>(-1);
 
 const Command kCommands[] = {
     {"compile", "DESC.toml OUT.dat [--json]\nDESC.toml --install [--force] [--json]",
-     "description -> settings file; --install: into your own settings folder",
+     N("description -> settings file; --install: into your own settings folder"),
      "  --install writes <block id>.dat, named by the description's [image] block_id, into\n"
      "  your own settings folder, where the editor and zarn-settings look first; it replaces\n"
      "  a file there only with --force, and says where it wrote.\n",
      kInstall | kForce | kJson, 1, 2, CompileCommand},
-    {"dump", "IN.dat [OUT.toml]", "settings file -> description (stdout without OUT)", "", 0, 1, 2,
-     DumpCommand},
-    {"check", "IN.dat [IMAGE] [--json]", "every problem the editor would meet", "", kJson, 1, 2,
+    {"dump", "IN.dat [OUT.toml]", N("settings file -> description (stdout without OUT)"), "", 0, 1,
+     2, DumpCommand},
+    {"check", "IN.dat [IMAGE] [--json]", N("every problem the editor would meet"), "", kJson, 1, 2,
      CheckCommand},
-    {"image", "DESC.toml OUT.bin [--json]", "an image with the description's setup block", "",
+    {"image", "DESC.toml OUT.bin [--json]", N("an image with the description's setup block"), "",
      kJson, 2, 2, ImageCommand},
     {"learn", "BASE CHANGED... [--all] [--json | --into DESC.toml ...]",
-     "the setup block bytes that differ between images of one board, and what they are",
+     N("the setup block bytes that differ between images of one board, and what they are"),
      "  Lists each run of setup block bytes that differs between BASE and a CHANGED image\n"
      "  (offsets from the block and from the image, old and new bytes) and what it most\n"
      "  likely is: a number (a list's 32-bit index), a text, or raw bytes; the checksum byte\n"
@@ -78,34 +79,34 @@ const Command kCommands[] = {
      "  --into - reads the description from standard input and writes it to standard\n"
      "  output; the report then goes to standard error.\n",
      kSettings | kJson | kLearnInto | kAll, 2, kMany, LearnCommand},
-    {"show", "IMAGE [--json]", "every page and setting of the image, as the editor shows them",
+    {"show", "IMAGE [--json]", N("every page and setting of the image, as the editor shows them"),
      "  Each setting is one line, \"Page / Label: value\"; a list's choices follow on the next.\n"
      "  A control without a label is named by its record offset: \"Page / #0x1F4\".\n",
      kSettings | kJson, 1, 1, ShowCommand},
-    {"get", "IMAGE NAME... [--json]", "the shown values of the named settings, one a line",
+    {"get", "IMAGE NAME... [--json]", N("the shown values of the named settings, one a line"),
      "  NAME is \"Page / Label\" as show lists it (one argument, quoted), or \"Page / #0x1F4\".\n"
      "  A list whose stored number names none of its choices prints \"#7 (no choice)\", and\n"
      "  the exit status is then 1.\n",
      kSettings | kJson, 2, kMany, GetCommand},
     {"set", "IMAGE NAME=VALUE... [-o OUT] [--no-backup]",
-     "set settings and save (in place without -o)",
+     N("set settings and save (in place without -o)"),
      "  A list takes one of its choices as shown (or ignoring the case of ASCII letters when\n"
      "  that leaves one) or #INDEX; a text field a text that fits and that Windows-1252 can\n"
      "  store. Every bad NAME=VALUE is reported, and then nothing is written.\n"
      "  The first save over IMAGE keeps the original as IMAGE.orig (see --no-backup).\n",
      kSettings | kOutput | kNoBackup, 2, kMany, SetCommand},
-    {"diff", "A B [--json]", "the settings that differ between two images of one kind",
+    {"diff", "A B [--json]", N("the settings that differ between two images of one kind"),
      "  \"Page / Label: old → new\" for each, then how many other bytes differ inside and\n"
      "  outside the setup block. Exit status 0 when nothing differs, 1 when something does.\n",
      kSettings | kJson, 2, 2, DiffCommand},
-    {"eeprom-extract", "IMAGE OUT", "write the image's 256-byte EEPROM copy to OUT", "", kSettings,
-     2, 2, EepromExtractCommand},
+    {"eeprom-extract", "IMAGE OUT", N("write the image's 256-byte EEPROM copy to OUT"), "",
+     kSettings, 2, 2, EepromExtractCommand},
     {"eeprom-inject", "IMAGE EEPROM [-o OUT] [--no-backup]",
-     "put a 256-byte EEPROM file into the image and save (in place without -o)",
+     N("put a 256-byte EEPROM file into the image and save (in place without -o)"),
      "  Saved in place, the original is kept as IMAGE.orig (see --no-backup).\n",
      kSettings | kOutput | kNoBackup, 2, 2, EepromInjectCommand},
     {"export", "IMAGE [-o PROFILE] [--changed-from BASE] [--json]",
-     "every setting of the image by name and value, as a profile (stdout without -o)",
+     N("every setting of the image by name and value, as a profile (stdout without -o)"),
      "  A profile is a TOML text: [profile] says where it came from, [settings] holds\n"
      "  \"Page / Label\" = \"value\" lines. --changed-from BASE keeps the settings whose value\n"
      "  differs from image BASE's. --json writes the same content as a JSON object.\n",
@@ -113,7 +114,7 @@ const Command kCommands[] = {
     {"apply",
      "IMAGE PROFILE [-o OUT] [--dry-run | --check] [--partial] [--json]\n"
      "PROFILE --each IMAGE... [--dry-run | --check] [--partial] [--json]",
-     "set a profile's settings by name and save (in place without -o)",
+     N("set a profile's settings by name and save (in place without -o)"),
      "  zarn-settings apply PROFILE --each IMAGE... applies one profile to many images, each\n"
      "  saved in place on its own. Each setting is reported: set, already so, moved (found on\n"
      "  another page), not in this image, ambiguous, value not offered or does not fit.\n"
@@ -128,7 +129,7 @@ const Command kCommands[] = {
      kSettings | kOutput | kJson | kDryRun | kPartial | kEach | kCheck | kNoBackup, 2, kMany,
      ApplyCommand},
     {"flash-plan", "ORIGINAL NEW [--erase-block BYTES] [-o LAYOUT]",
-     "a flashrom layout and command that write only the erase blocks NEW changed",
+     N("a flashrom layout and command that write only the erase blocks NEW changed"),
      "  Compares two images of one chip (of the same size) erase block by erase block (4096\n"
      "  bytes, or --erase-block 32768 or 65536 for chips that erase no finer), writes a\n"
      "  flashrom layout file naming the blocks that differ, adjacent ones merged (to LAYOUT,\n"
@@ -139,7 +140,7 @@ const Command kCommands[] = {
      "  written. zarn-settings never runs flashrom itself. Identical images need no layout.\n",
      kOutput | kEraseBlock, 2, 2, FlashPlanCommand},
     {"verify", "INTENDED READBACK [--base ORIGINAL] [--json]",
-     "whether the settings written to the chip stuck after the board booted",
+     N("whether the settings written to the chip stuck after the board booted"),
      "  INTENDED is the image that was written, READBACK the image read from the chip after\n"
      "  the board started. Each setting INTENDED changed from ORIGINAL (every setting without\n"
      "  --base) is kept (READBACK shows INTENDED's value), reverted (ORIGINAL's value) or\n"
@@ -148,7 +149,7 @@ const Command kCommands[] = {
      "  was kept, 1 when one was not, 2 on wrong usage or an image that cannot be read or\n"
      "  compared.\n",
      kSettings | kJson | kBase, 2, 2, VerifyCommand},
-    {"info", "IMAGE [--json]", "the image's size, SHA-256, setup block and settings file",
+    {"info", "IMAGE [--json]", N("the image's size, SHA-256, setup block and settings file"),
      "  Says what identifies the image: its size and SHA-256 (as sha256sum prints it), the\n"
      "  setup block's offset, length, id and checksum, the EEPROM place, and the settings\n"
      "  file used (its path and SHA-256) with every folder it was looked for in.\n",
@@ -166,10 +167,10 @@ std::string UnknownCommand(const std::string& name) {
   std::vector<std::string> names;
   for (const Command& c : kCommands) names.push_back(c.name);
   const std::vector<std::string> close = zarn::ClosestNames(name, names);
-  std::string message = name + ": unknown command";
-  for (std::size_t k = 0; k < close.size(); ++k)
-    message += (k ? " or '" : "; did you mean '") + close[k] + "'";
-  return close.empty() ? message : message + "?";
+  if (close.empty()) return T("%1: unknown command", name);
+  std::string suggested = "'" + close[0] + "'";
+  for (std::size_t k = 1; k < close.size(); ++k) suggested += T(" or '%1'", close[k]);
+  return T("%1: unknown command; did you mean %2?", name, suggested);
 }
 
 // The files of a command's arguments that it reads (a NAME=VALUE of set or get is none).
@@ -236,10 +237,10 @@ void PutColumn(std::ostream& out, std::string line, const std::string& text) {
 void Usage(std::ostream& out) {
   out << "Usage: zarn-settings COMMAND ARGUMENT...\n"
          "  or:  zarn-settings COMMAND --help\n"
-         "Write and check settings files, make images to try them with, and show, read,\n"
-         "set and compare the settings of images.\n"
-         "\n"
-         "Commands:\n";
+      << T("Write and check settings files, make images to try them with, and show, read,\n"
+           "set and compare the settings of images.")
+      << "\n\n"
+      << T("Commands:") << "\n";
   for (const Command& c : kCommands) {
     const std::vector<std::string> forms = Forms(c);
     for (std::size_t k = 0; k < forms.size(); ++k) {
@@ -247,32 +248,32 @@ void Usage(std::ostream& out) {
       if (k + 1 < forms.size())
         out << line << "\n";
       else
-        PutColumn(out, line, c.summary);
+        PutColumn(out, line, std::string(Translate(c.summary)));
     }
   }
-  out << "\n"
-         "Options:\n";
+  out << "\n" << T("Options:") << "\n";
   PutColumn(out, "  --settings DIR",
-            "look for <block id>.dat in DIR first, then in your own settings folder, the "
-            "system's and the Settings folder beside the program");
-  PutColumn(out, "  -o OUT", "write to OUT (- or /dev/stdout: standard output)");
+            T("look for <block id>.dat in DIR first, then in your own settings folder, the "
+              "system's and the Settings folder beside the program"));
+  PutColumn(out, "  -o OUT", T("write to OUT (- or /dev/stdout: standard output)"));
   PutColumn(out, "  --json",
-            "JSON output (show, get, diff, check, learn, apply, export, compile, image, info, "
-            "verify): one object with \"schema_version\": 1; apply --each writes one a line");
+            T("JSON output (show, get, diff, check, learn, apply, export, compile, image, info, "
+              "verify): one object with \"schema_version\": 1; apply --each writes one a line"));
   PutColumn(out, "  --no-backup",
-            "keep no IMAGE.orig: set, apply and eeprom-inject saving over an image file keep "
-            "its original beside it on their first save, unless told not to");
-  PutColumn(out, "  --help", "display this help and exit");
-  PutColumn(out, "  --version", "output version information and exit");
+            T("keep no IMAGE.orig: set, apply and eeprom-inject saving over an image file keep "
+              "its original beside it on their first save, unless told not to"));
+  PutColumn(out, "  --help", T("display this help and exit"));
+  PutColumn(out, "  --version", T("output version information and exit"));
   out << "\n"
-         "A file named - is standard input or standard output.\n"
-         "Exit status: 0 done, 1 an error (or a problem found, or images that differ),\n"
-         "2 wrong usage.\n"
-         "\n"
-         "From an edited image to the chip and back: save it (set, apply; the first\n"
-         "save over a file keeps NAME.orig), flash-plan NAME.orig NAME, run the flashrom\n"
-         "command it prints, start the board, read the chip back (flashrom -p PROGRAMMER\n"
-         "-r READBACK), then verify NAME READBACK --base NAME.orig.\n";
+      << T("A file named - is standard input or standard output.\n"
+           "Exit status: 0 done, 1 an error (or a problem found, or images that differ),\n"
+           "2 wrong usage.\n"
+           "\n"
+           "From an edited image to the chip and back: save it (set, apply; the first\n"
+           "save over a file keeps NAME.orig), flash-plan NAME.orig NAME, run the flashrom\n"
+           "command it prints, start the board, read the chip back (flashrom -p PROGRAMMER\n"
+           "-r READBACK), then verify NAME READBACK --base NAME.orig.")
+      << "\n";
 }
 
 void CommandUsage(std::ostream& out, const Command& c) {
@@ -280,10 +281,11 @@ void CommandUsage(std::ostream& out, const Command& c) {
   for (std::size_t k = 0; k < forms.size(); ++k)
     out << (k ? "   or: zarn-settings " : "usage: zarn-settings ") << c.name << " " << forms[k]
         << "\n";
-  out << "  " << c.summary << "\n" << c.details;
+  out << "  " << Translate(c.summary) << "\n" << c.details;
   if (c.options & kSettings)
-    out << "  --settings DIR: look for <block id>.dat in DIR first (then in your own settings\n"
-           "  folder, the system's and the Settings folder beside the program)\n";
+    out << T("  --settings DIR: look for <block id>.dat in DIR first (then in your own settings\n"
+             "  folder, the system's and the Settings folder beside the program)")
+        << "\n";
 }
 
 int UsageError(const std::string& message, const Command* command) {
@@ -291,7 +293,7 @@ int UsageError(const std::string& message, const Command* command) {
   if (command)
     CommandUsage(std::cerr, *command);
   else
-    std::cerr << "Try 'zarn-settings --help'.\n";
+    std::cerr << T("Try 'zarn-settings --help'.") << "\n";
   return kUsageError;
 }
 
@@ -300,7 +302,7 @@ int UsageError(const std::string& message, const Command* command) {
 int Printed() {
   std::cout.flush();
   if (std::cout) return kDone;
-  Say("standard output: cannot be written");
+  Say(T("standard output: cannot be written"));
   return kFailed;
 }
 
@@ -397,17 +399,17 @@ int main(int argc, char** argv) {
     } else if ((a == "--erase-block" || a == "--base") &&
                (command->options & (a == "--base" ? kBase : kEraseBlock))) {
       if (i + 1 == raw.size())
-        return UsageError(command->name + (": " + a + " needs a value"), command);
+        return UsageError(T("%1: %2 needs a value", command->name, a), command);
       (a == "--base" ? args.base : args.eraseBlock) = raw[++i];
     } else if (a == "--changed-from" && (command->options & kChangedFrom)) {
       if (i + 1 == raw.size())
-        return UsageError(command->name + (": " + a + " needs a value"), command);
+        return UsageError(T("%1: %2 needs a value", command->name, a), command);
       args.changedFrom = raw[++i];
     } else if ((a == "--into" || a == "--page" || a == "--label" || a == "--choices" ||
                 a == "--at") &&
                (command->options & kLearnInto)) {
       if (i + 1 == raw.size())
-        return UsageError(command->name + (": " + a + " needs a value"), command);
+        return UsageError(T("%1: %2 needs a value", command->name, a), command);
       std::optional<std::string>& value = a == "--into"      ? args.into
                                           : a == "--page"    ? args.page
                                           : a == "--label"   ? args.label
@@ -417,16 +419,16 @@ int main(int argc, char** argv) {
     } else if ((a == "-o" || a == "--settings") &&
                (command->options & (a == "-o" ? kOutput : kSettings))) {
       if (i + 1 == raw.size())
-        return UsageError(command->name + (": " + a + " needs a value"), command);
+        return UsageError(T("%1: %2 needs a value", command->name, a), command);
       (a == "-o" ? args.output : args.settingsDir) = raw[++i];
     } else if (a.rfind("--settings=", 0) == 0 && (command->options & kSettings)) {
       args.settingsDir = a.substr(std::strlen("--settings="));
     } else {
-      return UsageError(command->name + (": unknown option " + a), command);
+      return UsageError(T("%1: unknown option %2", command->name, a), command);
     }
   }
   if (args.positional.size() < command->minArgs || args.positional.size() > command->maxArgs)
-    return UsageError(command->name + std::string(": wrong number of arguments"), command);
+    return UsageError(T("%1: wrong number of arguments", command->name), command);
   // Standard output sent into an input (">> IMAGE") would corrupt it, and the settings file in
   // use too (checked as it is found).
   if (RefuseStandardOutputIntoInput(InputFiles(args))) return kUsageError;
