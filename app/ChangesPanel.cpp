@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ChangesPanel.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 // It is a tool window of its own beside the main window rather than a box over the pages: the
 // main window's client area is a fixed 620 x 320 filled by the pages, and the control a change
 // shows must stay in sight next to the list.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QRect>

@@ -1,5 +1,6 @@
 // What the editor is asked to do by its command line: start empty, or start with one image file
 // loaded as "Load BIOS" would load it.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QString>

@@ -7,6 +7,7 @@
 //
 // A tool window beside the main window, as the list of changes is, so that the control a line
 // shows stays in sight.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QString>

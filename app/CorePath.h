@@ -1,6 +1,7 @@
 // Paths between Qt and the core: the system's bytes on Linux (what QFile::encodeName gives),
 // UTF-8 on Windows, where the core opens them with the wide calls and the ANSI code page would
 // lose every character it cannot hold.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QFile>

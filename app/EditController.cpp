@@ -1,5 +1,6 @@
 // The Edit menu's Undo and Redo over the document's history, and the keys a text field keeps
 // for its own typing.
+// SPDX-License-Identifier: MIT
 #include "app/EditController.h"
 
 #include <QAction>

@@ -1,5 +1,6 @@
 // The Edit menu's Undo and Redo: they show the document's history (document/Document.h), which
 // is the one history of edits, and follow it as it moves.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QObject>

@@ -1,6 +1,7 @@
 // The page controls' side of editing: what a text field may hold (single-byte characters), when
 // a field counts as left, and name lists rebuilt from the names in the image. What is stored,
 // and whether it may be, is the document's.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QLineEdit>

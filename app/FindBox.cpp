@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/FindBox.h"
 
 #include <QAbstractListModel>

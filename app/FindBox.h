@@ -1,6 +1,7 @@
 // The main window's find box (Ctrl+F): a line edit over the page area with a drop-down of the
 // settings on every page whose name, or one of whose values, holds the typed words. Choosing a
 // match shows its page, gives its control the focus and marks the control for a moment.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QFrame>

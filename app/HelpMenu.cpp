@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/HelpMenu.h"
 
 #include <QAction>

@@ -1,5 +1,6 @@
 // What the Help menu tells: the program's version and purpose, where it looks for settings
 // files, and the keys of its commands.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QKeySequence>

@@ -1,5 +1,6 @@
 // The main window's side of the document's history: the Edit menu, the controls brought in line
 // with the bytes each step, undo and redo changed, and the list of changes.
+// SPDX-License-Identifier: MIT
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>

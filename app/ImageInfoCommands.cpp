@@ -1,6 +1,7 @@
 // File ▸ Image Information: what identifies the open image, the text `zarn-settings info`
 // prints, in a dialog that copies it; and File ▸ Keep a Backup of the Original, which the
 // document's save follows and the editor's settings keep between runs.
+// SPDX-License-Identifier: MIT
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 // A file dialog made the first time it is wanted. Making one reads the current folder and the
 // MIME database, which a window that has just started has no use for; once made, the dialog
 // stays, and with it the name last chosen in it.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QFileDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/MessageDetails.h"
 
 #include <QCoreApplication>

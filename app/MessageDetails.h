@@ -1,5 +1,6 @@
 // The informative texts under the window's messages: what the load or save found, in the
 // user's terms, so that a message says why and not only what.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QMessageBox>

@@ -1,5 +1,6 @@
 // Turns a page plan into tab pages of labels, drop-down lists and text fields, each showing the
 // current value of its setting in the setup block.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/PageTabs.h"
 
 #include <QAccessible>

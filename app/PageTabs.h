@@ -6,6 +6,7 @@
 // A settings file may hold thousands of pages. The bar keeps its own list of captions and lays
 // them out in one pass, and only the current page is laid out and shown, so that adding,
 // showing and removing N pages costs N, not N squared as with a QTabBar and a stacked layout.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QHash>

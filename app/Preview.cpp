@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/Preview.h"
 
 #include <QAction>

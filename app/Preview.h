@@ -9,6 +9,7 @@
 // description is an input of the window's document, so no writer of the window replaces it.
 // A new image the description makes takes the window's edits along when its setup block is the
 // same; otherwise the person is asked before they are dropped.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QFileSystemWatcher>

@@ -1,4 +1,5 @@
 // The profile commands of the File menu.
+// SPDX-License-Identifier: MIT
 #include "app/ProfileDialogs.h"
 #include "Version.h"
 

@@ -2,6 +2,7 @@
 // profiles. Export writes every setting of the image by name and shown value; Apply reads a
 // profile, shows what each of its settings would become in a dialog before anything changes,
 // and applies it as one step of the undo history.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QAction>

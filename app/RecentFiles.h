@@ -1,5 +1,6 @@
 // The images opened or saved last, kept between runs with QSettings, and the File ▸ Open
 // Recent menu that offers them.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QMenu>

@@ -1,5 +1,6 @@
 // The line under the pages: the file that "Save BIOS" writes, whether the image in memory
 // differs from it, and a short note about the last thing done.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QLabel>

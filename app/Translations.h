@@ -1,6 +1,7 @@
 // The editor's texts in the desktop's language: its own catalogue and Qt's, each looked for in
 // the translations folder beside the program (the build folder, the installed private folder,
 // the Windows zip), Qt's also where Qt keeps its own.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QString>

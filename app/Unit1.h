@@ -1,6 +1,7 @@
 // The editor's one main window: menu, file dialogs, messages, title, and the tab pages built
 // from the settings file of the loaded image. It owns the image buffer, the settings data and
 // every control.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QFileDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/WritePlan.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 // File ▸ Write Plan…: the flashrom plan that writes only the erase blocks a saved image changed
 // from its original, shown in a window that can be copied from while the chip is written.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QDialog>

@@ -1,4 +1,5 @@
 // The editor's entry: one application, one main window, the event loop until it closes.
+// SPDX-License-Identifier: MIT
 #ifdef _WIN32
 #include <windows.h>
 // After windows.h:

@@ -2,6 +2,7 @@
 // each side by side with loading that image and settings file alone (read, scan, settings
 // file), which both of them must do first. The ratios to BM_LoadAlone are what to watch; export
 // is measured next to show, and applying a profile of every setting next to set of one.
+// SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 
 #include <string>

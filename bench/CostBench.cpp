@@ -12,6 +12,7 @@
 //                               a document and back costs alone)
 //   BM_LearnRuns/N              learn of two images that differ in every other byte of a block
 //                               of N bytes: N / 2 runs, each a setting
+// SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 
 #include <string>

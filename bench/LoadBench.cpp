@@ -2,6 +2,7 @@
 // file), side by side with a bare read of the same file into a buffer (bench/LOAD.md has the
 // figures); the scan of the whole buffer alone; and the scan of an image full of tagged
 // candidates that fail their checksum, whose cost must grow linearly.
+// SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

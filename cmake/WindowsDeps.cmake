@@ -1,5 +1,6 @@
 # Test programs, the demo's zarn-settings and whatever else the build runs go through wine,
 # with the folders of the runtime DLLs (the compiler's, winpthread's and Qt's) on its path.
+# SPDX-License-Identifier: MIT
 find_program(ZARN_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(ZARN_WINE64 NAMES wine64 wine)
 if(ZARN_WINE64)

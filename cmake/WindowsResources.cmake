@@ -1,5 +1,6 @@
 # The icon and version resource of each Windows program (packaging/windows/version.rc.in),
 # compiled by windres into the program, so that Explorer shows its name, version and icon.
+# SPDX-License-Identifier: MIT
 enable_language(RC)
 set(ZARN_ICON ${PROJECT_SOURCE_DIR}/packaging/icons/zarn-setup.ico)
 foreach(entry "zarn-setup|Zarn Setup, the firmware settings editor"

@@ -4,6 +4,7 @@
 #         -DCMAKE_PREFIX_PATH=<Qt for Windows>
 # scripts/windows does all of it. With wine installed, ctest runs the test programs under wine
 # (the build's wine-run, made by cmake/WindowsDeps.cmake).
+# SPDX-License-Identifier: MIT
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -1,4 +1,5 @@
 // What the editor would meet in a settings file, record by record.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

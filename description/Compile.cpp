@@ -1,4 +1,5 @@
 // Description text to settings file bytes; a made image to try them with.
+// SPDX-License-Identifier: MIT
 #include <cstring>
 #include <vector>
 

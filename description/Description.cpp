@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "description/Description.h"
 
 #include <toml++/toml.h>

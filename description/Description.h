@@ -1,5 +1,6 @@
 // A settings description as read from its TOML text, checked and with its texts already turned
 // into the single-byte bytes the settings file stores.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // description, a settings file checked for what the editor would stumble over, and a small
 // image made for trying a description in the editor.
 // Nothing here touches the disk, throws, or reads outside the bytes it is given.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // A settings file written back as the description that compiles to it.
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <map>
 #include <set>

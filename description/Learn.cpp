@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "description/Learn.h"
 
 #include <toml++/toml.h>

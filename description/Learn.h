@@ -3,6 +3,7 @@
 // what each run of them most likely is (a list's 32-bit index, a text, raw bytes), and the
 // description text with a learned setting added as a field and its items. Nothing here touches
 // the disk.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The document and its one write rule.
+// SPDX-License-Identifier: MIT
 #include "document/Document.h"
 
 #include <algorithm>

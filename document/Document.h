@@ -10,6 +10,7 @@
 //     standard output included;
 //   - no save over a file that another program changed since it was read or saved.
 // No Qt here.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "document/ImageInfo.h"
 
 #include "image/Hex.h"

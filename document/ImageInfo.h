@@ -1,6 +1,7 @@
 // What identifies an open image and the settings file it is shown with: the file's size and
 // SHA-256, the setup block, the EEPROM place, the settings file and where it was looked for.
 // One gathering and one text, which `info` prints and the window's Image Information shows.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // A settings profile applied to the open document as one step, through its write rule.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // A step of the document as the writer of settings given by their shown values (SetShownValue,
 // profiles): each write goes through the step, and so through the document's write rule.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <optional>

@@ -2,6 +2,7 @@
 // same bytes must leave them as the first one wrote them (the same value twice is fine). The
 // document's steps keep one for their controls, and the image a description makes keeps one for
 // its fields' defaults. No Qt here.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

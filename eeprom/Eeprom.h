@@ -1,4 +1,5 @@
 // Moving a 256-byte EEPROM copy into and out of the place that the settings file names.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>

@@ -1,5 +1,6 @@
 // A small board for the fuzz targets that edit images: lists, texts and two name lists over
 // three names, in a setup block at offset 0, with images made from arbitrary bytes.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <sys/mman.h>

@@ -2,6 +2,7 @@
 // made once for the fuzzer's whole run and takes the image and its settings for each call.
 // A document made afresh for every call zero-fills the 8 MiB of its own image buffer first,
 // which made the targets twenty times slower than the commands they drive.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "document/Document.h"

@@ -3,6 +3,7 @@
 // first image through the calls zarn-settings set makes (again for what is listed then, as a
 // name list can show another name once the names are set) leaves no setting that differs from
 // the second, and an image compared with itself shows no change.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

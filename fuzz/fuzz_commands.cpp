@@ -4,6 +4,7 @@
 // is refused as a whole (no byte written) or leaves an image whose load, its checksum fixed,
 // takes the same block: a tagged block before it that fails its checksum covers the first
 // bytes of the setup block, so that some values would make a load take it instead.
+// SPDX-License-Identifier: MIT
 #include <sys/mman.h>
 #include <unistd.h>
 

@@ -8,6 +8,7 @@
 // Each run costs about what the product's own work on the file costs: the zeros are a hole in
 // an in-memory file, not bytes the harness writes, and the save hands its bytes over in memory
 // (the writer's disk path is tested on its own), where they are compared in place.
+// SPDX-License-Identifier: MIT
 #include <sys/mman.h>
 #include <unistd.h>
 

@@ -3,6 +3,7 @@
 // are added to. What must hold: every learned setting lies in the block, holds its run, comes
 // after the one before it and has one value per image; a description that takes a setting
 // compiles, defines the new field where it was learned, and keeps every line it had, in order.
+// SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <cstdlib>
 #include <string>

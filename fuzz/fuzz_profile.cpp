@@ -4,6 +4,7 @@
 // fields of the settings it reports as set or moved (the setup block's checksum aside), and
 // nothing at all when it refuses the profile; and what it reports as set or already so is so
 // afterwards, as the same profile applied again tells.
+// SPDX-License-Identifier: MIT
 #include <sys/mman.h>
 #include <unistd.h>
 

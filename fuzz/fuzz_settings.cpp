@@ -2,6 +2,7 @@
 // from (with its promises checked), editing every control and refreshing the name lists as the
 // window does, the plan after the edits, the EEPROM commands, and the settings tool's dump and
 // check.
+// SPDX-License-Identifier: MIT
 #include <sys/mman.h>
 #include <unistd.h>
 

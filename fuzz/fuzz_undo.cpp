@@ -18,6 +18,7 @@
 //   - reverting every setting when only setting bytes differ leaves nothing modified;
 //   - a save writes the bytes with the checksum fixed, and refuses when another program changed
 //     the file, leaving that program's bytes.
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -3,6 +3,7 @@
 // apart and each block in them differs, and every differing byte lies in one; images of other
 // sizes are refused. Of the settings the second image changed from the first, a read-back that
 // still holds the first has reverted every one; an image read back as written has kept all.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // Writes the seed corpus: fuzz/make_seeds OUT_FOLDER makes OUT_FOLDER/image, OUT_FOLDER/settings
 // and OUT_FOLDER/commands (the same settings files, for the commands on an image). The seeds are
 // kept in the repository; run this again only to renew them.
+// SPDX-License-Identifier: MIT
 #include <filesystem>
 #include <string>
 

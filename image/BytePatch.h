@@ -1,6 +1,7 @@
 // The bytes one edit changed in an image, before and after, so that the edit can be taken back
 // and made again exactly. The window's undo steps are such patches; nothing here knows of
 // settings or controls.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

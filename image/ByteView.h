@@ -1,5 +1,6 @@
 // A read-only view over a byte span: every read says whether it stayed inside the span.
 // All multi-byte numbers in images and settings files are little-endian and unaligned.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

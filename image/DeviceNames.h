@@ -1,6 +1,7 @@
 // The paths Windows opens as a device rather than a file. A rule of text only, built on every
 // system so that its table is tested on Linux as well as under Windows; the Windows side of the
 // file layer asks it before every open.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string_view>

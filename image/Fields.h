@@ -7,6 +7,7 @@
 // The descriptor is read afresh at every access. A reference outside the settings data, or a
 // descriptor that reaches past the image buffer, is unusable: it reads nothing, its size is 0
 // and writes to it are dropped, exactly as when no setup block is loaded.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

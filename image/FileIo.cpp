@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/FileIo.h"
 
 #include <fcntl.h>

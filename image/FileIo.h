@@ -1,5 +1,6 @@
 // Reading a whole file the user named, and writing a whole file so that the target is either
 // fully replaced or left untouched. Failures are values that say why.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The file layer on Windows: wide paths, devices and pipes refused before they are opened, and
 // the save put in place with ReplaceFileW or MoveFileExW.
+// SPDX-License-Identifier: MIT
 #include <windows.h>
 
 #include <algorithm>

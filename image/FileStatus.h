@@ -1,5 +1,6 @@
 // What became of a file operation, with its reason: the value every read and save of a file the
 // user named returns, up to the one place that tells the user.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // A write plan for a flash chip: the erase blocks in which two images of one chip differ,
 // adjacent ones merged, as a flashrom layout file and the flashrom command that writes only
 // them. The program never runs flashrom; it tells the user what to run.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/Hex.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // Numbers as messages, listings and files write them in hex.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/ImageBuffer.h"
 
 #include <algorithm>

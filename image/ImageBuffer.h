@@ -1,5 +1,6 @@
 // The working copy of one firmware image: its first 4 MiB in a fixed buffer, the setup block
 // found in it by tag and checksum, and the save that writes it back.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>

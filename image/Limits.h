@@ -1,6 +1,7 @@
 // How many bytes the program reads at most from each kind of file it is given, and the largest
 // files it makes. Every read names its cap here, counted while reading, so that no file (a
 // device, a file that never ends) can make the program hold more than this.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Marks a function whose loops a fuzz build leaves out of its coverage tracing: plain byte
 // arithmetic over megabytes, where a trace call for every compare costs more than the work and
 // tells the fuzzer nothing. Never inlined, so that its loops stay out of its callers' tracing.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #if defined(__clang__)

@@ -1,6 +1,7 @@
 // Paths between the core's strings and std::filesystem: the system's bytes on Linux, UTF-8 on
 // Windows (where a plain std::string would go through the ANSI code page and lose what it
 // cannot hold).
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <filesystem>

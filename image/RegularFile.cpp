@@ -1,5 +1,6 @@
 // The capped reads of a regular file, the same on every system: each side of the file layer
 // (FileIo.cpp, FileIoWin32.cpp) opens the file and gives the one read call below them.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <new>
 

@@ -2,6 +2,7 @@
 // targets): what a save would write, handed over in memory instead of going to disk. The
 // product never sets one; the writer's own disk path, fsync and rename included, is tested
 // on its own.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

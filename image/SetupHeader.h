@@ -2,6 +2,7 @@
 // any byte of the block, so every writer of settings (set, image defaults, profiles) asks here
 // first, and the checker reports the fields that would be refused.
 //   0..11 tag   12..15 length   16 checksum byte   17..20 block id
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

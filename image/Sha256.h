@@ -1,5 +1,6 @@
 // SHA-256 of bytes, as sha256sum prints it: what names an image or settings file in a report,
 // so that a person can tell a copy from the file it came from.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>

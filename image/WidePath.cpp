@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/WidePath.h"
 
 #include <windows.h>

@@ -1,5 +1,6 @@
 // Windows only: paths between the core's UTF-8 and the system's UTF-16. The paths Windows opens
 // as devices (NamesDevice) are a rule of text, in DeviceNames.h.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 // line know it by, then the bytes that differ outside every changed setting. The command line's
 // diff, the window's list of changes and its question before a close share this one rule.
 // No Qt here.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // How far apart two names are, for suggesting the name a person probably meant.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

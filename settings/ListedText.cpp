@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/ListedText.h"
 
 #include "settings/Text1252.h"

@@ -1,6 +1,7 @@
 // How a setting's value is listed, by the command line and by the window's list of changes
 // alike: a name list's chosen name cut like a text field's text. The escapes that keep it on one
 // line, or inside a JSON string, are Text1252's. No Qt here.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/NameLists.h"
 
 #include "image/Fields.h"

@@ -1,4 +1,5 @@
 // What a name list offers: the names its records refer to, read from the setup block.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 //   label, fixed list, name list, text: a control on the current page at origin + (left, top).
 // Positions are 32-bit numbers and wrap as such. A control before the first page has no page to
 // sit on: it is kept in unplaced and not shown. Other kinds are passed over.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

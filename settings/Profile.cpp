@@ -1,5 +1,6 @@
 // Settings profiles: written as TOML, read back with toml++, applied by name with the rules the
 // window's controls follow.
+// SPDX-License-Identifier: MIT
 #include "settings/Profile.h"
 
 #include <toml++/toml.h>

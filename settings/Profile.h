@@ -16,6 +16,7 @@
 // Applying finds each setting by name in the image at hand (the exact name; else the same label
 // on exactly one other page; else the one name equal to it as the find box compares names) and
 // sets it with the window's rules. No Qt here; nothing here touches the disk.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

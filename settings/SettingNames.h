@@ -1,5 +1,6 @@
 // Finding a control by the name a person knows it by, for the command line, the window and
 // profiles alike.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <algorithm>

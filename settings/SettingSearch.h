@@ -5,6 +5,7 @@
 // Matches come best first: words found as whole words or word starts of the label beat words
 // found inside it, those beat words found only in the page caption, and all of these beat value
 // matches; equal matches keep page order. No Qt here.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

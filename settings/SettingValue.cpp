@@ -1,4 +1,5 @@
 // A value given as text, checked the way the window's controls would take it.
+// SPDX-License-Identifier: MIT
 #include "settings/SettingValue.h"
 
 #include <algorithm>

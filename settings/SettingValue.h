@@ -1,6 +1,7 @@
 // How a setting takes a value given as text, the rules the window's controls follow: a list
 // takes one of its choices as shown, a text field a text that its field can store. Shared by
 // the command line's set and by settings profiles. No Qt here.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -24,6 +24,7 @@
 //
 // A file is taken only when its whole structure can be walked safely (see Validate); field
 // references are checked at every access instead (image/Fields.h).
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

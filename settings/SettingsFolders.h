@@ -10,6 +10,7 @@
 // person put there is never passed over for another one without a word. So does a folder that
 // may hold it but cannot be searched (or is a loop of links): only a folder that is not there
 // is passed over.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // choices, and a text whose field holds no NUL. The window shows such a list with no selection
 // and such a text cut to its field's size - 1 characters; the checker, get and the window's
 // note on load read this one rule. No Qt here.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

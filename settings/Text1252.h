@@ -1,5 +1,6 @@
 // Texts in images and settings files are single-byte Windows-1252 characters. This is the one
 // place that turns them into UTF-8 and back.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <optional>

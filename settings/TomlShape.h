@@ -4,6 +4,7 @@
 // overflow the stack; and it holds a few hundred bytes per key, far more than the key's text.
 // One pass over the text finds where it is nested too deeply, or where it holds more keys than
 // asked for, so that such a text is refused with its place before any parse.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

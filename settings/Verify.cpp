@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/Verify.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // Whether the settings written to a chip stuck: an image read back from the chip after the board
 // booted, against the image that was written and, when known, the one it replaced. The command
 // line's verify is a view of this rule. No Qt here.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/Cli.h"
 
 #include <charconv>

@@ -1,6 +1,7 @@
 // What every zarn-settings command shares: its parsed arguments, one-line messages that start
 // with the program's name, files read and written whole ("-" for standard input or output),
 // and the refusal to write over one of a command's own inputs.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

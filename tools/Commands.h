@@ -1,5 +1,6 @@
 // The zarn-settings commands. Each takes its parsed arguments (the number of positional
 // arguments already checked) and returns the exit status; every problem has been reported.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "tools/Cli.h"

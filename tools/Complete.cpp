@@ -1,4 +1,5 @@
 // The words a shell offers at the cursor of a zarn-settings command line. See Complete.h.
+// SPDX-License-Identifier: MIT
 #include "tools/Complete.h"
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // Completion of zarn-settings command lines for the shells (bash, zsh, fish, PowerShell): the
 // hidden "zarn-settings complete INDEX WORD..." answers with what may follow at the cursor,
 // reading setting names and choices from the image already on the line.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

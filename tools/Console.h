@@ -1,6 +1,7 @@
 // What zarn-settings needs of the operating system beyond the core's file layer: its arguments
 // as UTF-8, standard output and input as bytes, and where the program lies. A POSIX and a Windows
 // side.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

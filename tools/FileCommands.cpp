@@ -1,4 +1,5 @@
 // compile, dump, check and image: settings files and descriptions.
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <filesystem>
 #include <iostream>

@@ -1,4 +1,5 @@
 // flash-plan and verify: from an edited image to the chip and back.
+// SPDX-License-Identifier: MIT
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,5 @@
 // show, get, set, diff, eeprom-extract and eeprom-inject: the settings of an image.
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <iostream>
 #include <memory>

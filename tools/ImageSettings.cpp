@@ -1,5 +1,6 @@
 // Settings of an image by name: listing, lookup, setting and comparing, all read from the page
 // plan.
+// SPDX-License-Identifier: MIT
 #include "tools/ImageSettings.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // by the name a person knows them by ("Page / Label"), read, set by choice or text with the
 // window's rules. Everything reads the core's page plan, so
 // the command line shows exactly what the window shows. Nothing here touches the disk.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // info: what identifies an image and the settings file it is shown with, as text or JSON.
+// SPDX-License-Identifier: MIT
 #include <iostream>
 #include <memory>
 

@@ -2,6 +2,7 @@
 // "schema_version" first in every object, a block id as "0x5eed0001", a setting's name as shown
 // ("Page / Label"), a file name as messages show it, an error as {"error": "..."}. Each
 // command's object is described by docs/schema/<command>.schema.json.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // learn: what differs between images of one board, what it most likely is, and the learned
 // setting added to a description.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cstdio>
 #include <iostream>

@@ -3,6 +3,7 @@
 // numbers them, T("%1: cannot be read (%2)", path, why), so that a translation may put them in
 // its own order. Only what a person reads goes through T: never JSON member names, setting names,
 // choices, file names or lines a script parses.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <initializer_list>

@@ -1,6 +1,7 @@
 // The command line's messages in German. Each entry is the English text exactly as the sources
 // mark it with T("..."), then its German text; %1, %2... are the same values in any order.
 // tests/tools/check-translations fails when a marked text has no entry here.
+// SPDX-License-Identifier: MIT
 #include "tools/Messages.h"
 
 namespace zarn::cli {

@@ -1,5 +1,6 @@
 // export and apply: a board's settings written to a profile by name, and a profile set into one
 // image or many.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <filesystem>
 #include <iostream>

@@ -1,5 +1,6 @@
 // zarn-settings: compile, dump and check settings files, make images to try them with, and
 // show, read, set and compare the settings of images.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cstring>
 #include <exception>

@@ -4,6 +4,7 @@
 // editor does with an image named on its command line. The start-up benchmark measures both.
 //
 //   bare-window TITLE
+// SPDX-License-Identifier: MIT
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>

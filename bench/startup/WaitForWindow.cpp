@@ -6,6 +6,7 @@
 //
 // Prints the milliseconds from just before the program was started, and ends the program.
 // Exit status 0 when the window came, 1 when the timeout passed first, 2 on wrong use.
+// SPDX-License-Identifier: MIT
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -1,5 +1,6 @@
 // The main of every window benchmark: Qt's application on the offscreen platform unless another
 // is asked for, then the benchmarks the program holds.
+// SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 // Large boards for the window benchmarks, written into a temporary program folder, and the
 // main window with one loaded.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QCoreApplication>

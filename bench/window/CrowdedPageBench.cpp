@@ -1,6 +1,7 @@
 // One page of 10,000 and of 100,000 settings: opening the image (plan, pages, first paint), an
 // edit (leaving a text field), and a keystroke in the find box. The per_setting counter is the
 // same for both sizes when the cost grows with the page, not faster.
+// SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

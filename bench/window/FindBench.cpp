@@ -3,6 +3,7 @@
 // same names (once per word) shown in a plain list view. Each keystroke is typed for real: a
 // character, then a Backspace, in turn. The last query is found only in the lists' choices,
 // which the names do not hold: the bare filter finds nothing there, so it has no fair twin.
+// SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -6,6 +6,7 @@
 // Three edits: the title (every page drawn as before: all keep their widgets), one label moved
 // on one page (that page is built again), and an origin set at the first page, which moves
 // every control of every page (all of them are built again: the most a save can cost).
+// SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>

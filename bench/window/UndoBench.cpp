@@ -1,6 +1,7 @@
 // Undo and redo on the board of 2,000 controls, next to the edit itself and to the edit as it
 // was made before there was a history: a list choice by a key on the list, Ctrl+Z and the redo
 // key on the window, and the list of changes read afresh with 200 settings changed.
+// SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QComboBox>

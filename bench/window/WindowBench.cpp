@@ -1,5 +1,6 @@
 // The page builder and the name-list refresh, each next to the same work done with bare Qt
 // widgets: the difference is what the editor adds on top of Qt.
+// SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

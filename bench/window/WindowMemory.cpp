@@ -1,5 +1,6 @@
 // Peak memory of the editor with the 40-page, 2,000-control board loaded and shown, next to the
 // same window with nothing loaded.
+// SPDX-License-Identifier: MIT
 #include <sys/resource.h>
 
 #include <QApplication>

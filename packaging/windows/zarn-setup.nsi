@@ -3,6 +3,7 @@
 ; Start-menu entry, the firmware image file types opened by the editor, on request the program
 ; folder on the user's PATH (for zarn-settings.exe; /PATH in a silent install), and an
 ; uninstaller that removes everything it put there.
+; SPDX-License-Identifier: MIT
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma

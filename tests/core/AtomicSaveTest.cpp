@@ -1,4 +1,5 @@
 // A save either replaces the target completely or leaves it byte-for-byte as it was.
+// SPDX-License-Identifier: MIT
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

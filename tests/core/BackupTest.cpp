@@ -1,5 +1,6 @@
 // The first save over an image file keeps the original beside it: NAME.orig, the file as first
 // read, written once before the image is replaced and never replaced itself.
+// SPDX-License-Identifier: MIT
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,6 @@
 // What changed between two images: the settings whose shown value differs, and the other bytes
 // by where they lie.
+// SPDX-License-Identifier: MIT
 #include "settings/Changes.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The paths Windows opens as devices: the rule is text only, so its table runs on every system
 // (and under wine, where the file layer's own test reads some of them through ReadRegularFile).
+// SPDX-License-Identifier: MIT
 #include "image/DeviceNames.h"
 
 #include <gtest/gtest.h>

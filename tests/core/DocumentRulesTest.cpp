@@ -1,5 +1,6 @@
 // The document's write rule over a session of steps, and its check of the file on disk before a
 // save: cases where what an earlier step or another program did changes the answer.
+// SPDX-License-Identifier: MIT
 #include "document/Document.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "eeprom/Eeprom.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Reading a file the user named: only regular files that hold data, never blocking, never past
 // the cap.
+// SPDX-License-Identifier: MIT
 #include "image/FileIo.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The file layer on Windows: device names and pipes are never opened, names are Unicode and may
 // be long, and a save replaces the target whole or leaves it as it was, with the system's reason.
+// SPDX-License-Identifier: MIT
 #include <windows.h>
 
 #include <gmock/gmock.h>

@@ -1,5 +1,6 @@
 // The write plan: which erase blocks differ between two images of one chip, merged, and the
 // layout file and flashrom command that write only them.
+// SPDX-License-Identifier: MIT
 #include "image/FlashPlan.h"
 
 #include <gtest/gtest.h>

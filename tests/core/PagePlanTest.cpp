@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/PagePlan.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Writers take turns: a save checks the file it replaces under a lock that lasts until the new
 // file is in place, checks the target once more just before the rename, creates without
 // replacing when asked to, and says which file it left. Both sides of the file layer.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/SettingValue.h"
 
 #include <gtest/gtest.h>

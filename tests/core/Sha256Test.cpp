@@ -1,5 +1,6 @@
 // SHA-256 against the standard's vectors, and fed in pieces that cross the 64-byte blocks and
 // the padding's boundaries as one piece would.
+// SPDX-License-Identifier: MIT
 #include "image/Sha256.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // How deep a TOML text nests and how many keys it holds, found before any parse: every kind of
 // nesting counts, what only looks like nesting (inside strings and comments) does not.
+// SPDX-License-Identifier: MIT
 #include "settings/TomlShape.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Did the written settings stick: each setting of the written image kept, reverted or other in
 // the image read back, and the bytes no setting explains counted apart.
+// SPDX-License-Identifier: MIT
 #include "settings/Verify.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 //
 // Usage: include_check ROOT. Prints each fault found and exits with 1; prints nothing and exits
 // with 0 when the tree is sound.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <filesystem>
 #include <fstream>

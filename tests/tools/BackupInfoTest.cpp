@@ -1,6 +1,7 @@
 // The commands that save over an image file keep its original as IMAGE.orig on the first save
 // (set, apply, eeprom-inject; --no-backup keeps none), and info names the image and its
 // settings file as sha256sum and the bytes do.
+// SPDX-License-Identifier: MIT
 #include <nlohmann/json.hpp>
 
 #include <filesystem>

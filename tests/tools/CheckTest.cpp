@@ -1,4 +1,5 @@
 // Each problem the checker looks for, on a small file that has it, and none on a clean one.
+// SPDX-License-Identifier: MIT
 #include <functional>
 
 #include "ToolTestSupport.h"

@@ -1,5 +1,6 @@
 // The program itself: exit statuses, messages on stderr, and files that are written whole or
 // not at all.
+// SPDX-License-Identifier: MIT
 
 #include <cstdlib>
 

@@ -1,5 +1,6 @@
 // "zarn-settings complete INDEX WORD...", which the shells' completions ask: the kind of word
 // each place of a command takes, and the names and choices of the image on the line.
+// SPDX-License-Identifier: MIT
 
 #include "ToolTestSupport.h"
 

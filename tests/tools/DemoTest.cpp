@@ -1,5 +1,6 @@
 // The demo the build made: its settings file is clean, and its image loads it in the editor's
 // core with every record kind, several pages and a working EEPROM place.
+// SPDX-License-Identifier: MIT
 #include <set>
 
 #include "ToolTestSupport.h"

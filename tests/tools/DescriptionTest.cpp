@@ -1,4 +1,5 @@
 // Mistakes in a description are reported at their line, with what is wrong, and give no bytes.
+// SPDX-License-Identifier: MIT
 #include "ToolTestSupport.h"
 
 namespace zarn {

@@ -1,5 +1,6 @@
 // Dumps of hand-made settings files compile into files the editor treats the same; files the
 // editor refuses are not dumped.
+// SPDX-License-Identifier: MIT
 #include <functional>
 
 #include "ToolTestSupport.h"

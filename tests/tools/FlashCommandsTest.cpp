@@ -1,5 +1,6 @@
 // flash-plan and verify on the demo image: the layout and command a plan gives, refusals, and
 // verify's verdict per setting and its exit statuses.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>

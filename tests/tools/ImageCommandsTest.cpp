@@ -1,6 +1,7 @@
 // The program on images: show, get, set, diff and the EEPROM commands through the command line,
 // their messages and exit statuses, files written whole or not at all, and the conventions
 // every command keeps (standard input and output, --help, --version, no output over an input).
+// SPDX-License-Identifier: MIT
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif

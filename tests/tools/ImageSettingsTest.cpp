@@ -1,5 +1,6 @@
 // Settings of an image by name, through the tool library: which controls are listed and how,
 // finding them by name, setting them with the window's rules, and comparing two images.
+// SPDX-License-Identifier: MIT
 #include <cstring>
 #include <functional>
 

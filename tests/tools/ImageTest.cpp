@@ -1,4 +1,5 @@
 // The image command makes an image the editor loads: its block found, its defaults in place.
+// SPDX-License-Identifier: MIT
 #include "ToolTestSupport.h"
 #include "eeprom/Eeprom.h"
 

@@ -1,5 +1,6 @@
 // Every command's --json output, made by the real program on the demo, checked against its JSON
 // Schema in docs/schema (with Debian's python3-jsonschema): a row per command and outcome.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <fstream>

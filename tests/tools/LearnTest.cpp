@@ -1,6 +1,7 @@
 // learn: what differs between images of one board and what it most likely is, through the
 // library on hand-made bytes and through the program on images made by image and set; --into
 // adding the learned setting to a description kept as a person wrote it.
+// SPDX-License-Identifier: MIT
 #include <nlohmann/json.hpp>
 #ifndef _WIN32
 #include <fcntl.h>

@@ -1,6 +1,7 @@
 // The command line's messages in the user's language: which locales ask for German, the
 // catalogue's texts keep every value, and the program speaks German under a German locale and
 // the English it always spoke under C.
+// SPDX-License-Identifier: MIT
 
 #include <gtest/gtest.h>
 

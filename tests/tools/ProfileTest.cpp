@@ -1,6 +1,7 @@
 // Settings profiles: a board's settings exported from one firmware version and applied to the
 // next, whose settings file moved fields, pages and labels; round trips; hostile profiles; the
 // export and apply commands with their files and exit statuses.
+// SPDX-License-Identifier: MIT
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif

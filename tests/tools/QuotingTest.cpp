@@ -1,6 +1,7 @@
 // The quoted texts that profiles, dumped descriptions and JSON listings write: read back by a
 // TOML and a JSON parser, each gives the text it was made from, and none holds a control
 // character as it is (C0, DEL or C1), so that every one stays on one line and visible.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <toml++/toml.h>
 

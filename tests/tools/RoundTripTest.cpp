@@ -1,4 +1,5 @@
 // Compiling a dump gives back the bytes the compiler wrote, and dumping is stable.
+// SPDX-License-Identifier: MIT
 #include "ToolTestSupport.h"
 
 namespace zarn {

@@ -4,6 +4,7 @@
 // read here and the program is started with them. A backslash is a path's separator there, so
 // only "\'" (from Quote) means a quote. ">/dev/full" works on both: on Windows it is a handle that
 // refuses every write, as that device does on Linux.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

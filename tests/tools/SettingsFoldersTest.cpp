@@ -1,5 +1,6 @@
 // Where zarn-settings looks for settings files, what show says about it, and compile --install,
 // which puts a new one where the editor and zarn-settings look first.
+// SPDX-License-Identifier: MIT
 #include <filesystem>
 #include <functional>
 

@@ -1,5 +1,6 @@
 // What the tool tests share: compiling that must succeed, and what the editor sees of a
 // settings file, for comparing two files by behaviour rather than by bytes.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <gtest/gtest.h>

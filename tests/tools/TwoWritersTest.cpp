@@ -3,6 +3,7 @@
 // or with one command refusing in its own words and its change not made; never with both
 // reporting success and a change gone. Not timed: the two commands simply run at the same
 // moment, and a run in which they did not overlap must end as well.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 // window edit makes them), eeprom-inject and image. The same request gets the same answer from
 // each, and a refused request leaves every byte as it was. The window runs the same table
 // (tests/window/WriteRulesTest.cpp).
+// SPDX-License-Identifier: MIT
 #include <optional>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 // screen reader's bridge walks it: every control is labelled by its label, a text field is named
 // by its setting, a list reports its value and describes its setting and choices, a control over
 // the setup block's header says why it takes no edit; the tabs and the window's parts are named.
+// SPDX-License-Identifier: MIT
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,6 +1,7 @@
 // Save BIOS keeps the original beside the image on the first save, as the document's save does
 // for every writer; File ▸ Keep a Backup of the Original turns it off and is kept between runs;
 // File ▸ Image Information shows what identifies the image and copies it.
+// SPDX-License-Identifier: MIT
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>

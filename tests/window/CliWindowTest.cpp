@@ -6,6 +6,7 @@
 // (ZARN_PROGRAM_DIR: the folder holding the editor and its Settings folder; ZARN_DEMO: the
 // installed demo image; ZARN_SETTINGS_TOOL: the installed zarn-settings) the same checks test
 // an installation: one that lost its Settings folder or its demo fails.
+// SPDX-License-Identifier: MIT
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>

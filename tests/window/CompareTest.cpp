@@ -1,6 +1,7 @@
 // File > Compare With...: the settings that differ from another image of the same board, a
 // click that shows one, Take Selected as one undo step, and an image of another block id
 // refused.
+// SPDX-License-Identifier: MIT
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>

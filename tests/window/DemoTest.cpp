@@ -1,5 +1,6 @@
 // The demo the build makes: its image loads in the real window with every page and control
 // built, and its name lists follow the names typed on its pages.
+// SPDX-License-Identifier: MIT
 #include <QComboBox>
 #include <QLineEdit>
 #include <QtTest>

@@ -1,5 +1,6 @@
 // The window as the desktop meets it: the command line, files dropped on it, the keyboard, and
 // what assistive technology is told about the page tabs.
+// SPDX-License-Identifier: MIT
 #include <QAccessible>
 #include <QMenuBar>
 #include <QMimeData>

@@ -1,5 +1,6 @@
 // The real file dialogs and message boxes, driven with keys and clicks as a user would, and the
 // question the window asks before unsaved changes are lost.
+// SPDX-License-Identifier: MIT
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>

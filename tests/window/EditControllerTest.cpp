@@ -1,6 +1,7 @@
 // The Edit menu's Undo and Redo over a document of their own, with no window: what they say and
 // whether they act after each move of the document's history, whoever made it; what they ask
 // of the view around an undo or a redo; and that a controller that is gone hears nothing.
+// SPDX-License-Identifier: MIT
 #include <QAction>
 #include <QMenu>
 #include <QtTest>

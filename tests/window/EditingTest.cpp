@@ -1,5 +1,6 @@
 // Editing as a user does it, with keys and clicks on the real controls: list choices and typed
 // texts reaching the image, name lists following their names, and the EEPROM commands.
+// SPDX-License-Identifier: MIT
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>

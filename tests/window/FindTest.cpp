@@ -1,5 +1,6 @@
 // Finding a setting with Ctrl+F: the real find box typed into, on the demo and on a board of 40
 // pages; what it offers, in which order, and where choosing a match leaves the page and focus.
+// SPDX-License-Identifier: MIT
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>

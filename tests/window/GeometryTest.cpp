@@ -1,5 +1,6 @@
 // The page plan's sizes are the real window's: the checker and the command line measure controls
 // against them, so they must not drift from what the window builds.
+// SPDX-License-Identifier: MIT
 #include <QComboBox>
 #include <QLineEdit>
 #include <QtTest>

@@ -1,6 +1,7 @@
 // The keys a person presses on the pages, sent as real key events: switching pages from any
 // control, a label's marked letter, the menus' letters, undo and redo of a change on another
 // page, a full text field, and what the empty window says.
+// SPDX-License-Identifier: MIT
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>

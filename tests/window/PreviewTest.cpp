@@ -1,6 +1,7 @@
 // The live preview of a description: the real window following the file on disk as a person
 // edits it (a label moved, a list added, a mistake made and mended), the bar above the pages
 // telling what is wrong, the page and focus kept, and nothing written anywhere.
+// SPDX-License-Identifier: MIT
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>

@@ -2,6 +2,7 @@
 // menu and when they can be chosen, the profile written, the report shown before anything
 // changes, Cancel changing nothing, Apply changing the image and the pages, and a profile that
 // is not one refused with its line.
+// SPDX-License-Identifier: MIT
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>

@@ -1,6 +1,7 @@
 // A file the window refuses to load is never the target of "Save BIOS": the image on the
 // screen goes on being saved to the file it came from, and the refused file stays as it was.
 // The user is told which file and why.
+// SPDX-License-Identifier: MIT
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif

@@ -5,6 +5,7 @@
 // --find, the find box is opened and QUERY typed into it before the picture is taken. With
 // --changes, the first list's choice and the first text field's text are changed, the list of
 // changes is opened, and the picture shows the window and the list side by side.
+// SPDX-License-Identifier: MIT
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>

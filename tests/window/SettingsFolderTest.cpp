@@ -1,5 +1,6 @@
 // Where the window finds the settings file of an image: the person's own folder, --settings,
 // the program's folder; what "No .dat for this bios" tells, and what Help > About lists.
+// SPDX-License-Identifier: MIT
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>

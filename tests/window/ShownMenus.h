@@ -1,5 +1,6 @@
 // The menu bar's menus as a person meets them: the names assistive technology reads, which
 // are also the captions drawn (the marked letter is underlined, not shown as "&").
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QAccessible>

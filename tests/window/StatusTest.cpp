@@ -1,6 +1,7 @@
 // What the window tells the user it did: the status bar's save target and its notes, the
 // details under each message, the recent files kept between runs, the Help menu, Quit, and the
 // command line's --help and --version.
+// SPDX-License-Identifier: MIT
 #include <sys/stat.h>
 
 #include <QComboBox>

@@ -1,6 +1,7 @@
 // The window in the desktop's language: German through the catalogue the build makes, as main
 // installs it; English and C install nothing and leave every text as written. The board's own
 // captions are never translated, even where they read like one of the window's texts.
+// SPDX-License-Identifier: MIT
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>

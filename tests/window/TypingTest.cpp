@@ -1,6 +1,7 @@
 // Typing in a text field, then a glance at a menu: every command that reads the image (a save,
 // Save As, the list of changes, undo, closing, a load) takes the text the field shows, the real
 // keys all the way; and the field left from the menu bar stores its text as any leaving does.
+// SPDX-License-Identifier: MIT
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 // Undo and redo in the window with the real keys, over a chain of edits of every kind on the
 // demo, whose boot device lists follow the device names; the list of changes against the file
 // as loaded or saved, Revert and Revert All; and what a load or a save does to the history.
+// SPDX-License-Identifier: MIT
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>

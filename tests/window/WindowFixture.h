@@ -1,6 +1,7 @@
 // A temporary program folder with a Settings folder, image files in it, and a main window whose
 // dialogs and message boxes are answered by a script instead of a user; typing any text, and
 // acting on a real modal window once it is up.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 // The main window: its state at start, every outcome of a load, the pages built from each kind
 // of record, and the two save commands.
+// SPDX-License-Identifier: MIT
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,7 @@
 // File ▸ Write Plan…: the plan from the original on the chip to the saved image, offered in the
 // status bar while a NAME.orig lies beside the file, asked for when none does, shown in a window
 // whose Copy puts the plan on the clipboard.
+// SPDX-License-Identifier: MIT
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>

@@ -1,6 +1,7 @@
 // What the window refuses to write, as a user meets it: an edit after which a load would take
 // another block, a command whose output is one of its inputs, a save over a file that another
 // program changed, and a control over the setup block's header.
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <QComboBox>
 #include <QElapsedTimer>
