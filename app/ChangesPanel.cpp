@@ -20,10 +20,8 @@
 namespace zarn {
 namespace {
 
-// Each change's row keeps its control's record and its index in the plan; the row of other
-// bytes keeps neither.
-constexpr int kRecordRole = Qt::UserRole;
-constexpr int kControlRole = Qt::UserRole + 1;
+constexpr int kRecordRole = kSettingRecordRole;
+constexpr int kControlRole = kSettingControlRole;
 constexpr int kPanelWidth = 380;
 // Narrower than this, the lines of changes are cut too short to read.
 constexpr int kMinPanelWidth = 240;
@@ -168,26 +166,36 @@ void ChangesPanel::UpdateButtons() {
   revertAll_->setEnabled(any);
 }
 
-QStringList ChangesPanel::Lines() const {
+QStringList SettingRowLines(const QListWidget& list) {
   QStringList lines;
-  for (int row = 0; row < list_->count(); ++row) lines << list_->item(row)->text();
+  for (int row = 0; row < list.count(); ++row) lines << list.item(row)->text();
   return lines;
 }
 
-void ChangesPanel::ShowChange(int row) {
-  const QListWidgetItem* item = list_->item(row);
-  if (item == nullptr || !item->data(kRecordRole).isValid()) return;
-  window_.Finder()->ShowControl(window_.ControlOf(item->data(kRecordRole).toUInt()));
+std::vector<std::size_t> SelectedSettings(const QListWidget& list, QString& lastName) {
+  std::vector<std::size_t> controls;
+  for (int row = 0; row < list.count(); ++row) {
+    const QListWidgetItem* item = list.item(row);
+    if (!item->isSelected() || !item->data(kControlRole).isValid()) continue;
+    controls.push_back(static_cast<std::size_t>(item->data(kControlRole).toULongLong()));
+    lastName = item->text().section(QStringLiteral(": "), 0, 0);
+  }
+  return controls;
 }
 
+void ShowSettingRow(TForm1& window, const QListWidget& list, int row) {
+  const QListWidgetItem* item = list.item(row);
+  if (item == nullptr || !item->data(kRecordRole).isValid()) return;
+  window.Finder()->ShowControl(window.ControlOf(item->data(kRecordRole).toUInt()));
+}
+
+QStringList ChangesPanel::Lines() const { return SettingRowLines(*list_); }
+
+void ChangesPanel::ShowChange(int row) { ShowSettingRow(window_, *list_, row); }
+
 void ChangesPanel::RevertSelected() {
-  std::vector<std::size_t> controls;
   QString name;
-  for (QListWidgetItem* item : list_->selectedItems()) {
-    if (!item->data(kControlRole).isValid()) continue;
-    controls.push_back(static_cast<std::size_t>(item->data(kControlRole).toULongLong()));
-    name = item->text().section(QStringLiteral(": "), 0, 0);
-  }
+  const std::vector<std::size_t> controls = SelectedSettings(*list_, name);
   if (controls.empty()) return;
   window_.RevertSettings(
       controls,

@@ -10,7 +10,10 @@
 #pragma once
 
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
+#include <cstddef>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -29,6 +32,18 @@ struct PanelSpot {
   int width = 0;
 };
 PanelSpot PlacePanel(const QRect& frame, const QRect& room, int width, int minWidth, int gap);
+
+// A list of settings, as the list of changes and Compare With show them: a row a line
+// "Page / Label: ...", keeping its control's record and its index in the plan (a row of other
+// bytes keeps neither).
+inline constexpr int kSettingRecordRole = Qt::UserRole;
+inline constexpr int kSettingControlRole = Qt::UserRole + 1;
+// Every row's text, in order.
+QStringList SettingRowLines(const QListWidget& list);
+// The plan's indexes of the selected rows that are settings, and the shown name of the last.
+std::vector<std::size_t> SelectedSettings(const QListWidget& list, QString& lastName);
+// Shows row's setting on its page with the focus on it; nothing for a row of other bytes.
+void ShowSettingRow(TForm1& window, const QListWidget& list, int row);
 
 class ChangesPanel : public QWidget {
  public:

@@ -28,10 +28,8 @@
 namespace zarn {
 namespace {
 
-// Each setting's row keeps its control's record and its index in the plan; the row of other
-// bytes keeps neither.
-constexpr int kRecordRole = Qt::UserRole;
-constexpr int kControlRole = Qt::UserRole + 1;
+constexpr int kRecordRole = kSettingRecordRole;
+constexpr int kControlRole = kSettingControlRole;
 constexpr int kPanelWidth = 380;
 constexpr int kMinPanelWidth = 240;
 constexpr int kGapToWindow = 8;
@@ -218,28 +216,14 @@ void ComparePanel::UpdateButtons() {
   take_->setEnabled(chosen);
 }
 
-QStringList ComparePanel::Lines() const {
-  QStringList lines;
-  for (int row = 0; row < list_->count(); ++row) lines << list_->item(row)->text();
-  return lines;
-}
+QStringList ComparePanel::Lines() const { return SettingRowLines(*list_); }
 
-void ComparePanel::ShowChange(int row) {
-  const QListWidgetItem* item = list_->item(row);
-  if (item == nullptr || !item->data(kRecordRole).isValid()) return;
-  window_.Finder()->ShowControl(window_.ControlOf(item->data(kRecordRole).toUInt()));
-}
+void ComparePanel::ShowChange(int row) { ShowSettingRow(window_, *list_, row); }
 
 void ComparePanel::TakeSelected() {
   if (!other_) return;
-  std::vector<std::size_t> controls;
   QString name;
-  for (int row = 0; row < list_->count(); ++row) {
-    const QListWidgetItem* item = list_->item(row);
-    if (!item->isSelected() || !item->data(kControlRole).isValid()) continue;
-    controls.push_back(static_cast<std::size_t>(item->data(kControlRole).toULongLong()));
-    name = item->text().section(QStringLiteral(": "), 0, 0);
-  }
+  const std::vector<std::size_t> controls = SelectedSettings(*list_, name);
   if (controls.empty()) return;
   window_.StoreFocusedText();
   const PagePlan otherPlan = PlanPages(window_.Settings(), *other_);
