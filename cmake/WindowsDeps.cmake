@@ -1,16 +1,21 @@
 # Test programs, the demo's zarn-settings and whatever else the build runs go through wine,
 # with the folders of the runtime DLLs (the compiler's, winpthread's and Qt's) on its path.
 # SPDX-License-Identifier: MIT
+# The folders of the runtime DLLs, also in build-windows/dll-folders (one a line), where
+# scripts/windows looks for the DLLs the zip carries.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+                OUTPUT_VARIABLE zarn_libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+get_filename_component(zarn_runtime_dir ${zarn_libstdcxx} DIRECTORY)
+set(zarn_dll_dirs ${zarn_runtime_dir} /usr/${ZARN_MINGW}/lib)
+foreach(prefix ${CMAKE_PREFIX_PATH})
+  list(APPEND zarn_dll_dirs ${prefix}/bin)
+endforeach()
+list(JOIN zarn_dll_dirs "\n" zarn_dll_lines)
+file(WRITE ${CMAKE_BINARY_DIR}/dll-folders "${zarn_dll_lines}\n")
+
 find_program(ZARN_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(ZARN_WINE64 NAMES wine64 wine)
 if(ZARN_WINE64)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
-                  OUTPUT_VARIABLE zarn_libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
-  get_filename_component(zarn_runtime_dir ${zarn_libstdcxx} DIRECTORY)
-  set(zarn_dll_dirs ${zarn_runtime_dir} /usr/${ZARN_MINGW}/lib)
-  foreach(prefix ${CMAKE_PREFIX_PATH})
-    list(APPEND zarn_dll_dirs ${prefix}/bin)
-  endforeach()
   set(zarn_wine_path "")
   foreach(dir ${zarn_dll_dirs})
     string(REPLACE "/" "\\\\" dir "Z:${dir}")
