@@ -1,15 +1,10 @@
 // Where the settings file for a block id is looked for, and which one is taken. One rule for
-// the editor and zarn-settings, in this order:
-//   1. the folder named with --settings DIR,
-//   2. the person's own folder: $XDG_DATA_HOME/zarn-setup/Settings (by default
-//      ~/.local/share/zarn-setup/Settings); on Windows %APPDATA%\Zarn Setup\Settings,
-//   3. zarn-setup/Settings under each folder of $XDG_DATA_DIRS (by default /usr/local/share and
-//      /usr/share); none on Windows,
-//   4. the Settings folder beside the program.
-// The first folder that holds the file wins, even when it then cannot be read: a file the
-// person put there is never passed over for another one without a word. So does a folder that
-// may hold it but cannot be searched (or is a loop of links): only a folder that is not there
-// is passed over.
+// the editor and zarn-settings: the --settings folder, the person's own, the system's (none on
+// Windows), then the one beside the program. The person's pages say it in docs/formats.md,
+// which the manual pages take it from. The first folder that holds the file wins, even when it
+// then cannot be read: a file the person put there is never passed over for another one
+// without a word. So does a folder that may hold it but cannot be searched (or is a loop of
+// links): only a folder that is not there is passed over.
 // SPDX-License-Identifier: MIT
 #pragma once
 
