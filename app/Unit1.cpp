@@ -31,6 +31,7 @@
 #include "app/HelpMenu.h"
 #include "app/MessageDetails.h"
 #include "app/PageTabs.h"
+#include "app/PageView.h"
 #include "app/ProgramIcon.h"
 #include "app/RecentFiles.h"
 #include "app/StatusBar.h"
@@ -205,8 +206,10 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
           [this] { MainMenu1->setActiveAction(File1->menuAction()); });
   setAcceptDrops(true);
 
-  exitWatcher_ = new zarn::ExitWatcher(*this, [this](QObject* edit) { EditExit(edit); });
   status_ = std::make_unique<zarn::ImageStatus>(*statusBar());
+  view_ = std::make_unique<zarn::PageView>(*this, *PageControl, doc_, *status_, [this] {
+    if (editController_) editController_->Update();
+  });
   WritePlanButton = new QToolButton(this);
   WritePlanButton->setObjectName(QStringLiteral("WritePlanButton"));
   WritePlanButton->setDefaultAction(WritePlan1);
@@ -217,11 +220,9 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
       "original"));
   statusBar()->addPermanentWidget(WritePlanButton);
   WritePlanButton->setVisible(false);
-  validator_ = new zarn::SingleByteValidator(
-      this, [this](char32_t c) { status_->Note(zarn::RefusedCharacterText(c)); });
   findBox_ = new zarn::FindBox(*this, *PageControl,
                                {[this]() -> const zarn::PagePlan& { return doc_.Plan(); },
-                                [this](std::uint32_t record) { return ControlOf(record); }});
+                                [this](std::uint32_t record) { return view_->ControlOf(record); }});
   SetUpProfileCommands();
   SetUpCompareCommand();
   SetUpEditMenu();
@@ -266,11 +267,10 @@ TForm1::TForm1(const QString& exeFolder, QWidget* parent)
 }
 
 TForm1::~TForm1() {
-  // The pages go before the image and settings they show: no exit event may reach them.
-  exitWatcher_->Stop();
+  // The Edit controller watches the document, and the pages go before the image and settings
+  // they show: no exit event may reach them.
   editController_.reset();
-  controls_.clear();
-  PageControl->Clear();
+  view_->Stop();
 }
 
 QFileDialog* TForm1::NewDialog(const char* name, QFileDialog::AcceptMode mode,
@@ -447,7 +447,7 @@ bool TForm1::SaveOverImage(const QString& caption) {
     saved = doc_.Save(true);
   }
   // The save wrote the checksum byte in memory too: a control over it shows the byte saved.
-  ShowImageBytes(doc_.ChecksumFixed());
+  view_->ShowBytes(doc_.ChecksumFixed());
   if (!saved) {
     ShowMessage(QCoreApplication::translate("TForm1", "Could not save BIOS file"), caption,
                 QMessageBox::Critical,
@@ -524,26 +524,13 @@ void TForm1::SetTitle(const QString& title) {
 }
 
 QWidget* TForm1::ControlOf(std::uint32_t recordOffset) const {
-  auto it = controls_.find(recordOffset);
-  return it == controls_.end() ? nullptr : it->second;
+  return view_->ControlOf(recordOffset);
 }
 
-QLineEdit* TForm1::TypingField() const {
-  // While the keyboard is in the menu bar the focus widget is the bar; the field it came from
-  // still shows its typing and gets the focus back.
-  auto* edit = qobject_cast<QLineEdit*>(focusWidget());
-  if (edit == nullptr) edit = exitWatcher_->Held();
-  return edit != nullptr && PlannedOf(edit) != nullptr ? edit : nullptr;
-}
-
-bool TForm1::StoreFocusedText() {
-  QLineEdit* edit = TypingField();
-  return edit == nullptr || StoreEdit(edit);
-}
+bool TForm1::StoreFocusedText() { return view_->StoreFocusedText(); }
 
 void TForm1::DropPages() {
-  controls_.clear();
-  PageControl->Clear();
+  view_->Clear();
   SaveBIOS1->setEnabled(false);
   SaveBIOSAs1->setEnabled(false);
   InjectEEProm1->setEnabled(false);
@@ -579,7 +566,7 @@ bool TForm1::SaveAs() {
   } else {
     const zarn::Outcome saved = doc_.SaveAs(target);
     // The save wrote the checksum byte in memory too: a control over it shows the byte saved.
-    ShowImageBytes(doc_.ChecksumFixed());
+    view_->ShowBytes(doc_.ChecksumFixed());
     if (!saved) {
       ShowMessage(
           QCoreApplication::translate("TForm1", "Could not save BIOS file"),
@@ -686,101 +673,13 @@ void TForm1::ExtractEEprom1Click() {
                 SaveFailureDetails(written));
 }
 
-const zarn::PlannedControl* TForm1::PlannedOf(QObject* Sender) const {
-  auto offset = zarn::LinkedRecord(Sender);
-  if (!offset || ControlOf(*offset) != Sender) return nullptr;
-  auto index = doc_.Plan().ControlAt(*offset);
-  return index ? &doc_.Plan().controls[*index] : nullptr;
-}
+void TForm1::FixedListChange(QObject* Sender) { view_->ListChange(Sender); }
 
-void TForm1::ListChange(QObject* Sender) {
-  auto* list = qobject_cast<QComboBox*>(Sender);
-  const zarn::PlannedControl* planned = PlannedOf(list);
-  if (list == nullptr || planned == nullptr || planned->kind == zarn::ControlKind::kLabel ||
-      planned->kind == zarn::ControlKind::kText)
-    return;
-  const int index = list->currentIndex();
-  const auto control = static_cast<std::size_t>(planned - doc_.Plan().controls.data());
-  const zarn::Outcome stored = doc_.StoreChoice(control, static_cast<std::uint32_t>(index),
-                                                SettingNameOf(*planned).toStdString());
-  if (!stored) Refused(stored, planned);
-}
+void TForm1::NameListChange(QObject* Sender) { view_->ListChange(Sender); }
 
-void TForm1::FixedListChange(QObject* Sender) { ListChange(Sender); }
+void TForm1::EditExit(QObject* Sender) { view_->EditExit(Sender); }
 
-void TForm1::NameListChange(QObject* Sender) { ListChange(Sender); }
-
-void TForm1::EditExit(QObject* Sender) { StoreEdit(qobject_cast<QLineEdit*>(Sender)); }
-
-bool TForm1::StoreEdit(QLineEdit* edit) {
-  const zarn::PlannedControl* planned = PlannedOf(edit);
-  if (edit == nullptr || planned == nullptr || planned->kind != zarn::ControlKind::kText ||
-      !edit->isEnabled())
-    return true;
-  const auto control = static_cast<std::size_t>(planned - doc_.Plan().controls.data());
-  const zarn::Outcome stored =
-      doc_.StoreText(control, zarn::DecodeText(zarn::StorableText(edit->text())),
-                     SettingNameOf(*planned).toStdString());
-  if (!stored) Refused(stored, planned);
-  // Stored: what the field holds now is no typing of its own.
-  edit->setModified(false);
-  editController_->Update();
-  return static_cast<bool>(stored);
-}
-
-void TForm1::RefreshNameLists() { zarn::RefillNameLists(doc_.Plan(), controls_); }
-
-std::vector<std::string> TForm1::PageShapes() const {
-  std::vector<std::string> shapes = zarn::PageShapes(doc_.Plan());
-  const zarn::PagePlan& plan = doc_.Plan();
-  for (std::size_t i = 0; i < plan.controls.size(); ++i)
-    if (const auto why = doc_.WhyReadOnly(i); why && plan.controls[i].page < shapes.size())
-      shapes[plan.controls[i].page].append("\0read-only: ", 12).append(*why);
-  return shapes;
-}
-
-void TForm1::BuildPages(zarn::BuiltPages* built) {
-  controls_.clear();
-  zarn::PageWiring wiring;
-  wiring.fixedList = [this](QComboBox* list) {
-    connect(list, &QComboBox::activated, this, [this, list] { FixedListChange(list); });
-  };
-  wiring.nameList = [this](QComboBox* list) {
-    connect(list, &QComboBox::activated, this, [this, list] { NameListChange(list); });
-  };
-  wiring.text = [this](QLineEdit* edit) {
-    edit->setValidator(validator_);
-    edit->installEventFilter(exitWatcher_);
-    edit->installEventFilter(fieldKeys_);
-    connect(edit, &QLineEdit::textEdited, this, [this] { editController_->Update(); });
-  };
-  wiring.textFull = [this](QLineEdit* edit, int maxLength) {
-    const zarn::PlannedControl* planned = PlannedOf(edit);
-    status_->Note(zarn::FullFieldText(planned ? SettingNameOf(*planned) : QString(), maxLength));
-  };
-  std::vector<std::string> shapes;
-  if (built != nullptr) shapes = PageShapes();
-  controls_ = zarn::BuildPageControls(*PageControl, doc_.Plan(), wiring, built,
-                                      built != nullptr ? &shapes : nullptr);
-  // A control over the setup block's header shows its value but takes no edit (the pages kept
-  // are those that showed the same).
-  for (std::size_t i = 0; i < doc_.Plan().controls.size(); ++i) {
-    const auto why = doc_.WhyReadOnly(i);
-    if (!why) continue;
-    if (QWidget* control = ControlOf(doc_.Plan().controls[i].record)) {
-      const QString note = QCoreApplication::translate("TForm1", "Not editable: %1.")
-                               .arg(QString::fromStdString(*why));
-      control->setEnabled(false);
-      control->setToolTip(note);
-      // Read out too, after what a list's description says.
-      if (auto* list = dynamic_cast<zarn::ListControl*>(control)) {
-        list->Describe(SettingNameOf(doc_.Plan().controls[i]), note);
-      } else {
-        control->setAccessibleDescription(note);
-      }
-    }
-  }
-}
+void TForm1::BuildPages(zarn::BuiltPages* built) { view_->Build(built); }
 
 void TForm1::NoteWrongValues() {
   const std::vector<zarn::WrongValue> wrong = zarn::WrongStoredValues(doc_.Plan(), doc_.Image());
@@ -803,8 +702,7 @@ void TForm1::LoadBios(const QString& path) {
   // a file that is there but cannot be read changes nothing, and the user hears why.
   if (opened.kind != Kind::kUnreadable) {
     // Every way on from here replaces the pages or drops them: the history went with the read.
-    controls_.clear();
-    PageControl->Clear();
+    view_->Clear();
     MarkSaved();
     // Where the settings file was looked for, once there was a block to look for.
     if (opened.kind != Kind::kNoBlock) lookup_ = opened.lookup;
@@ -816,7 +714,7 @@ void TForm1::LoadBios(const QString& path) {
       const zarn::EepromFlags flags = zarn::EepromState(doc_.Settings(), doc_.Image());
       InjectEEProm1->setEnabled(flags.inject);
       ExtractEEprom1->setEnabled(flags.extract);
-      BuildPages();
+      view_->Build();
       recent_->Add(path);
       NoteWrongValues();
     } else {
@@ -885,7 +783,7 @@ TForm1::Shown TForm1::ShowSettingsData(std::vector<std::uint8_t> settings,
       image != nullptr && edits == OnNewImage::kKeepEdits && (doc_.CanUndo() || doc_.CanRedo());
   // What the pages were built from, while the document moves on to the new image.
   const zarn::PagePlan plan = keep ? doc_.Plan() : zarn::PagePlan();
-  const std::vector<std::string> shapes = keep ? PageShapes() : std::vector<std::string>();
+  const std::vector<std::string> shapes = keep ? view_->Shapes() : std::vector<std::string>();
   if (keep) {
     if (const zarn::Outcome kept = doc_.AdoptKeepingSteps(*loaded, next); !kept) {
       problem = QString::fromStdString(kept.why);
@@ -895,9 +793,7 @@ TForm1::Shown TForm1::ShowSettingsData(std::vector<std::uint8_t> settings,
   // The pages built for the old data are taken while its plan still holds: the build keeps those
   // the new data draws alike and deletes the others.
   zarn::BuiltPages built =
-      keep ? zarn::TakeBuiltPages(*PageControl, plan, controls_, shapes)
-           : zarn::TakeBuiltPages(*PageControl, doc_.Plan(), controls_, PageShapes());
-  controls_.clear();
+      keep ? view_->TakeBuilt(plan, shapes) : view_->TakeBuilt(doc_.Plan(), view_->Shapes());
   if (keep) {
     // The history stays: its steps now stand on the new image.
   } else if (image != nullptr) {
@@ -916,7 +812,7 @@ TForm1::Shown TForm1::ShowSettingsData(std::vector<std::uint8_t> settings,
   const zarn::EepromFlags flags = zarn::EepromState(doc_.Settings(), doc_.Image());
   InjectEEProm1->setEnabled(flags.inject);
   ExtractEEprom1->setEnabled(flags.extract);
-  BuildPages(&built);
+  view_->Build(&built);
   HistoryMoved();
   return Shown::kShown;
 }

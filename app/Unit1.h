@@ -37,12 +37,10 @@ namespace zarn {
 class ChangesPanel;
 class ComparePanel;
 class FindBox;
-class ExitWatcher;
-class FieldUndoKeys;
+class PageView;
 class ProfileCommands;
 class ImageStatus;
 class RecentFiles;
-class SingleByteValidator;
 }  // namespace zarn
 
 inline constexpr char kPlainTitle[] = "Zarn Setup V" ZARN_VERSION;
@@ -139,10 +137,12 @@ class TForm1 : public QMainWindow {
   void About1Click();
   void KeyboardShortcuts1Click();
 
-  // Page control events.
+  // Page control events (the page view's).
   void FixedListChange(QObject* Sender);
   void NameListChange(QObject* Sender);
   void EditExit(QObject* Sender);
+  // The page view: the pages, what they show and their typing.
+  zarn::PageView& View() const { return *view_; }
 
   void LoadBios(const QString& path);
   // Shows settings data made in memory (the preview of a description, app/Preview.cpp) instead
@@ -166,7 +166,6 @@ class TForm1 : public QMainWindow {
   // Builds the pages of the plan; with built, the pages of the same shape keep their widgets
   // (see zarn::BuildPageControls).
   void BuildPages(zarn::BuiltPages* built = nullptr);
-  void RefreshNameLists();
   // File > Export Settings... and File > Apply Settings...
   zarn::ProfileCommands* Profiles() const { return profiles_; }
   // Brings the status bar in line with the image: the target of "Save BIOS" and whether the
@@ -238,14 +237,9 @@ class TForm1 : public QMainWindow {
   bool RunDialog(QFileDialog& dialog, QString& fileName);
   QFileDialog* NewDialog(const char* name, QFileDialog::AcceptMode mode, const QString& filter,
                          const QString& defaultSuffix);
-  // Stores the text field that has the focus, as leaving it would; false when the image took
-  // no such text (the field shows what the image holds again, and the status bar says why).
-  // Every command that reads or writes the document calls it first: what a field shows is what
-  // it reads.
+  // Stores the text field that has the focus (see PageView::StoreFocusedText). Every command
+  // that reads or writes the document calls it first: what a field shows is what it reads.
   bool StoreFocusedText();
-  // The page's text field whose typing is the window's: the one with the focus, also while a
-  // menu or the menu bar has the keyboard; null for none.
-  QLineEdit* TypingField() const;
 
  private:
   void SetTitle(const QString& title);
@@ -259,15 +253,8 @@ class TForm1 : public QMainWindow {
   void MarkSaved();
   // The folder of the image, or of the last image opened, for the open dialog to start in.
   QString LastFolder() const;
-  // The shapes of the plan's pages as built here: with what makes a control read-only.
-  std::vector<std::string> PageShapes() const;
   // The image has no pages now: nothing built for an earlier one may act on it.
   void DropPages();
-  void ListChange(QObject* Sender);
-  // Stores the text of edit, as leaving it does; whether the image took it (or had no need).
-  bool StoreEdit(QLineEdit* edit);
-  // The planned control that Sender was built for, or null.
-  const zarn::PlannedControl* PlannedOf(QObject* Sender) const;
 
   // The history of edits (app/HistoryCommands.cpp).
   void SetUpEditMenu();
@@ -286,12 +273,6 @@ class TForm1 : public QMainWindow {
   // After a step, an undo or a redo: the status bar and the list of changes follow the image,
   // which differs from the file as loaded or last saved when modified.
   void ShowImageMoved(bool modified);
-  void ForgetFieldTyping();
-  QString SettingNameOf(const zarn::PlannedControl& control) const;
-  // Brings the controls that show any of the changed bytes in line with the image.
-  void ShowImageBytes(const zarn::BytePatch& changed);
-  // Shows what the document refused in the status bar and puts the control back.
-  void Refused(const zarn::Outcome& outcome, const zarn::PlannedControl* control);
   // Follows the image's file on disk: another program's change is told in the status bar.
   void WatchImageFile();
   // Saves to the image's own file; asks first when another program changed it.
@@ -308,23 +289,19 @@ class TForm1 : public QMainWindow {
   // The image, its settings and the plan the pages were built from (after the build only its
   // records and fields are read), the saved state and the history's bytes.
   zarn::Document doc_;
-  zarn::ControlMap controls_;
   QString exeFolder_;
   QString settingsFolder_;
   zarn::SettingsLookup lookup_;
   Seam seam_;
   QFileSystemWatcher* fileWatch_ = nullptr;
-  zarn::FieldUndoKeys* fieldKeys_;
   zarn::ChangesPanel* changesPanel_ = nullptr;
   zarn::ComparePanel* compare_ = nullptr;
-  zarn::ExitWatcher* exitWatcher_;
-  zarn::SingleByteValidator* validator_;
   zarn::FindBox* findBox_;
   zarn::ProfileCommands* profiles_;
   std::unique_ptr<zarn::ImageStatus> status_;
   zarn::RecentFiles* recent_;
-  // The first control that ShowImageBytes brought in line last.
-  QPointer<QWidget> lastShown_;
+  // The pages; they go before the document they show.
+  std::unique_ptr<zarn::PageView> view_;
   // Watches doc_: it goes first, before anything it shows.
   std::unique_ptr<zarn::EditController> editController_;
 };
