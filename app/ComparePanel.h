@@ -22,16 +22,21 @@ class QAction;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class TForm1;
 
 namespace zarn {
 
+class Document;
+class PageView;
+class Shell;
+
 class ComparePanel : public QWidget {
  public:
-  explicit ComparePanel(TForm1& window);
+  // A tool window of shell's main window over doc, whose settings it shows on view's pages.
+  ComparePanel(Document& doc, PageView& view, Shell& shell);
   ~ComparePanel() override;
 
-  // The command in the File menu, after Apply Settings; enabled while pages are shown.
+  // The command, for the File menu (the window puts it after Apply Settings, enabled while
+  // pages are shown).
   QAction* CompareWith1;
 
   // Asks for the other image with the open dialog, then Open.
@@ -58,7 +63,10 @@ class ComparePanel : public QWidget {
  private:
   void UpdateButtons();
 
-  TForm1& window_;
+  Document& doc_;
+  PageView& view_;
+  Shell& shell_;
+  QWidget& window_;
   std::unique_ptr<ImageBuffer> other_;
   QString otherPath_;
   QLabel* summary_;

@@ -66,12 +66,7 @@ void TForm1::ShowImageMoved(bool modified) {
 }
 
 bool TForm1::MayWrite(const QString& path, const QString& caption, const QString& failure) {
-  const zarn::Outcome ok = doc_.CheckOutput(CorePath(path));
-  if (ok) return true;
-  ShowMessage(failure, caption, QMessageBox::Critical,
-              QCoreApplication::translate("TForm1", "%1 was not written: %2.")
-                  .arg(QFileInfo(path).fileName(), QString::fromStdString(ok.why)));
-  return false;
+  return zarn::MayWrite(*this, doc_, path, caption, failure);
 }
 
 void TForm1::ApplyImageEdit(const QString& actionText,
@@ -93,30 +88,11 @@ void TForm1::ShowUndoneControl() {
     findBox_->ShowControl(control);
 }
 
-std::optional<zarn::ImageChanges> TForm1::ChangesSinceSaved() { return doc_.ChangesSinceSaved(); }
-
-QStringList TForm1::ChangeLines() { return ChangeLines(ChangesSinceSaved()); }
-
-QStringList TForm1::ChangeLines(const std::optional<zarn::ImageChanges>& changes) {
-  QStringList lines;
-  if (!changes) return lines;
-  for (const zarn::SettingChange& c : changes->changes)
-    lines << QString::fromStdString(zarn::ChangeLine(c));
-  if (!changes->Empty() && (changes->otherInBlock > 0 || changes->otherOutside > 0))
-    lines << QString::fromStdString(zarn::OtherBytesLine(*changes));
-  return lines;
-}
+QStringList TForm1::ChangeLines() { return zarn::ChangeLines(doc_.ChangesSinceSaved()); }
 
 void TForm1::ShowChanges() {
   // The typing of the field being edited is a change too.
   StoreFocusedText();
-  if (changesPanel_ == nullptr) changesPanel_ = new zarn::ChangesPanel(*this);
+  if (changesPanel_ == nullptr) changesPanel_ = new zarn::ChangesPanel(doc_, *view_, *this);
   changesPanel_->Open();
-}
-
-void TForm1::RevertSettings(const std::vector<std::size_t>& controls, const QString& actionText) {
-  if (controls.empty()) return;
-  StoreFocusedText();
-  const zarn::Outcome reverted = doc_.RevertSettings(controls, actionText.toStdString());
-  if (!reverted) view_->ShowRefused(reverted, nullptr);
 }

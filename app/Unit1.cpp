@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <cstring>
 
+#include "app/ComparePanel.h"
 #include "app/CorePath.h"
 #include "app/EditController.h"
 #include "app/Editing.h"
@@ -528,6 +529,14 @@ QWidget* TForm1::ControlOf(std::uint32_t recordOffset) const {
 }
 
 bool TForm1::StoreFocusedText() { return view_->StoreFocusedText(); }
+
+void TForm1::ShowSetting(std::uint32_t record) { findBox_->ShowControl(view_->ControlOf(record)); }
+
+void TForm1::SetUpCompareCommand() {
+  compare_ = new zarn::ComparePanel(doc_, *view_, *this);
+  // After Apply Settings, whatever else the menu holds after it.
+  zarn::AddCommand(*File1, QStringLiteral("ApplySettings1"), *compare_->CompareWith1, *SaveBIOSAs1);
+}
 
 void TForm1::DropPages() {
   view_->Clear();

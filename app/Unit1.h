@@ -21,6 +21,7 @@
 #include "app/EditController.h"
 #include "app/LazyDialog.h"
 #include "app/PageBuilder.h"
+#include "app/Shell.h"
 #include "document/Document.h"
 #include "image/BytePatch.h"
 #include "image/ImageBuffer.h"
@@ -48,7 +49,7 @@ inline constexpr char kPlainTitle[] = "Zarn Setup V" ZARN_VERSION;
 // "Name|*.a;*.b|All Files|*.*" as Qt's name filters: "Name (*.a *.b)", "All Files (*)".
 QStringList ConvertFilter(const QString& filter);
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public zarn::Shell {
  public:
   // exeFolder: where the "Settings" folder is looked for, with its trailing separator; empty
   // means the folder of the running program.
@@ -174,7 +175,7 @@ class TForm1 : public QMainWindow {
   // The same with the image's modified state known already (the Edit controller's).
   void ShowImageState(bool modified);
   const zarn::ImageStatus& Status() const { return *status_; }
-  zarn::ImageStatus& Status() { return *status_; }
+  zarn::ImageStatus& Status() override { return *status_; }
   zarn::RecentFiles& Recent() { return *recent_; }
 
   const QString& ExeFolder() const { return exeFolder_; }
@@ -208,15 +209,9 @@ class TForm1 : public QMainWindow {
   bool MayWrite(const QString& path, const QString& caption, const QString& failure);
   // The Edit menu's Undo and Redo over the document's history.
   const zarn::EditController& History() const { return *editController_; }
-  // What differs between the file as loaded or last saved and the image in memory; nothing
-  // while no settings are shown.
-  std::optional<zarn::ImageChanges> ChangesSinceSaved();
-  // The same as the list of changes shows it: one line a setting, then one for other bytes.
+  // What differs between the file as loaded or last saved and the image in memory, as the list
+  // of changes shows it (zarn::ChangeLines); nothing while no settings are shown.
   QStringList ChangeLines();
-  static QStringList ChangeLines(const std::optional<zarn::ImageChanges>& changes);
-  // Puts the settings of these controls (indexes into Plan()) back as loaded or last saved, as
-  // one undo step.
-  void RevertSettings(const std::vector<std::size_t>& controls, const QString& actionText);
   // Opens the list of changes (Edit > Changes...).
   void ShowChanges();
   zarn::ChangesPanel* Changes() const { return changesPanel_; }
@@ -232,11 +227,13 @@ class TForm1 : public QMainWindow {
  private:
   // Dialogs and messages, for the window's own commands and its profile commands.
  public:
+  QMainWindow& Window() override { return *this; }
   void ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
-                   const QString& details = QString());
-  bool RunDialog(QFileDialog& dialog, QString& fileName);
+                   const QString& details = QString()) override;
+  bool RunDialog(QFileDialog& dialog, QString& fileName) override;
   QFileDialog* NewDialog(const char* name, QFileDialog::AcceptMode mode, const QString& filter,
-                         const QString& defaultSuffix);
+                         const QString& defaultSuffix) override;
+  void ShowSetting(std::uint32_t record) override;
   // Stores the text field that has the focus (see PageView::StoreFocusedText). Every command
   // that reads or writes the document calls it first: what a field shows is what it reads.
   bool StoreFocusedText();
