@@ -33,6 +33,7 @@
 #include "app/MessageDetails.h"
 #include "app/PageTabs.h"
 #include "app/PageView.h"
+#include "app/ProfileDialogs.h"
 #include "app/ProgramIcon.h"
 #include "app/RecentFiles.h"
 #include "app/StatusBar.h"
@@ -531,6 +532,15 @@ QWidget* TForm1::ControlOf(std::uint32_t recordOffset) const {
 bool TForm1::StoreFocusedText() { return view_->StoreFocusedText(); }
 
 void TForm1::ShowSetting(std::uint32_t record) { findBox_->ShowControl(view_->ControlOf(record)); }
+
+void TForm1::SetUpProfileCommands() {
+  profiles_ = new zarn::ProfileCommands(doc_, *view_, *this);
+  // After "Save BIOS As", whatever else the menu holds after it.
+  zarn::AddCommand(*File1, SaveBIOSAs1->objectName(), *profiles_->ExportSettings1, *SaveBIOSAs1);
+  zarn::AddCommand(*File1, profiles_->ExportSettings1->objectName(), *profiles_->ApplySettings1,
+                   *SaveBIOSAs1);
+  File1->insertSeparator(profiles_->ExportSettings1);
+}
 
 void TForm1::SetUpCompareCommand() {
   compare_ = new zarn::ComparePanel(doc_, *view_, *this);
