@@ -533,6 +533,16 @@ bool TForm1::StoreFocusedText() { return view_->StoreFocusedText(); }
 
 void TForm1::ShowSetting(std::uint32_t record) { findBox_->ShowControl(view_->ControlOf(record)); }
 
+void TForm1::ShowOnlyPreview() {
+  LoadBIOS1->setEnabled(false);
+  OpenRecent1->menuAction()->setEnabled(false);
+  setAcceptDrops(false);
+}
+
+zarn::Preview* TForm1::StartPreview(const QString& description, const QString& image) {
+  return new zarn::Preview(doc_, *view_, *this, description, image);
+}
+
 void TForm1::SetUpProfileCommands() {
   profiles_ = new zarn::ProfileCommands(doc_, *view_, *this);
   // After "Save BIOS As", whatever else the menu holds after it.

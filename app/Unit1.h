@@ -21,6 +21,7 @@
 #include "app/EditController.h"
 #include "app/LazyDialog.h"
 #include "app/PageBuilder.h"
+#include "app/Preview.h"
 #include "app/Shell.h"
 #include "document/Document.h"
 #include "image/BytePatch.h"
@@ -49,7 +50,7 @@ inline constexpr char kPlainTitle[] = "Zarn Setup V" ZARN_VERSION;
 // "Name|*.a;*.b|All Files|*.*" as Qt's name filters: "Name (*.a *.b)", "All Files (*)".
 QStringList ConvertFilter(const QString& filter);
 
-class TForm1 : public QMainWindow, public zarn::Shell {
+class TForm1 : public QMainWindow, public zarn::PreviewHost {
  public:
   // exeFolder: where the "Settings" folder is looked for, with its trailing separator; empty
   // means the folder of the running program.
@@ -87,7 +88,7 @@ class TForm1 : public QMainWindow, public zarn::Shell {
   bool ExecDropEditsQuestion(const QString& text, const QString& caption, const QString& details);
   // Asks through the seam whether to drop the edits (see Seam::askToDropEdits): false when
   // nothing answers.
-  bool AskToDropEdits(const QString& text, const QString& caption);
+  bool AskToDropEdits(const QString& text, const QString& caption) override;
 
   // Components of the form, named as in its description.
   zarn::PageTabWidget* PageControl;
@@ -146,19 +147,15 @@ class TForm1 : public QMainWindow, public zarn::Shell {
   zarn::PageView& View() const { return *view_; }
 
   void LoadBios(const QString& path);
-  // Shows settings data made in memory (the preview of a description, app/Preview.cpp) instead
-  // of a file of the Settings folder: on image when it is given, whose bytes become the image in
-  // memory with no file behind it, else on the image in memory as it is, edits kept. On a new
-  // image, kKeepEdits makes the history's steps again onto it (Document::AdoptKeepingSteps),
-  // kDropEdits starts the history afresh. The title names the settings' title and titleNote.
-  // kRefused, with the reason in problem and the pages as they were, when image holds no setup
-  // block or the data is refused; kEditsNotKept, with the reason and everything as it was, when
-  // the edits cannot be kept on image.
-  enum class OnNewImage { kKeepEdits, kDropEdits };
-  enum class Shown { kShown, kRefused, kEditsNotKept };
+  // Shows settings data made in memory (the preview of a description): see
+  // zarn::PreviewHost::ShowSettingsData.
   Shown ShowSettingsData(std::vector<std::uint8_t> settings, const zarn::ByteView* image,
                          const QString& titleNote, QString& problem,
-                         OnNewImage edits = OnNewImage::kDropEdits);
+                         OnNewImage edits = OnNewImage::kDropEdits) override;
+  // The preview's: Load BIOS, Open Recent and drops are off.
+  void ShowOnlyPreview() override;
+  // Starts the preview of description on image (which may be empty).
+  zarn::Preview* StartPreview(const QString& description, const QString& image);
   // Loads path as "Load BIOS" does after its dialog, first asking about unsaved changes.
   void OpenImage(const QString& path);
   // Whether the image in memory differs from the file as it was loaded or last saved to
