@@ -15,10 +15,10 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include "app/MessageDetails.h"
 #include "app/PageView.h"
 #include "app/Shell.h"
 #include "document/Document.h"
-#include "settings/ListedText.h"
 
 namespace zarn {
 namespace {
@@ -195,15 +195,6 @@ void ShowSettingRow(Shell& shell, const QListWidget& list, int row) {
   const QListWidgetItem* item = list.item(row);
   if (item == nullptr || !item->data(kRecordRole).isValid()) return;
   shell.ShowSetting(item->data(kRecordRole).toUInt());
-}
-
-QStringList ChangeLines(const std::optional<ImageChanges>& changes) {
-  QStringList lines;
-  if (!changes) return lines;
-  for (const SettingChange& c : changes->changes) lines << QString::fromStdString(ChangeLine(c));
-  if (!changes->Empty() && (changes->otherInBlock > 0 || changes->otherOutside > 0))
-    lines << QString::fromStdString(OtherBytesLine(*changes));
-  return lines;
 }
 
 QStringList ChangesPanel::Lines() const { return SettingRowLines(*list_); }

@@ -13,10 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstddef>
-#include <optional>
 #include <vector>
-
-#include "settings/Changes.h"
 
 class QLabel;
 class QListWidget;
@@ -27,9 +24,6 @@ namespace zarn {
 class Document;
 class PageView;
 class Shell;
-
-// Changes as the list of changes shows them: one line a setting, then one for other bytes.
-QStringList ChangeLines(const std::optional<ImageChanges>& changes);
 
 // Where the panel goes beside a window's frame on a screen's free room, as its left edge and
 // width: on the right or else the left with room for its full width; else on the side with

@@ -167,12 +167,10 @@ class TForm1 : public QMainWindow, public zarn::PreviewHost {
   // File > Export Settings... and File > Apply Settings...
   zarn::ProfileCommands* Profiles() const { return profiles_; }
   // Brings the status bar in line with the image: the target of "Save BIOS" and whether the
-  // image differs from it. Every command that changes the image or its file calls it.
-  void ShowImageState() { ShowImageState(ImageChanged()); }
-  // The same with the image's modified state known already (the Edit controller's).
+  // image differs from it (modified). Every command that changes the image or its file calls it.
   void ShowImageState(bool modified);
   const zarn::ImageStatus& Status() const { return *status_; }
-  zarn::ImageStatus& Status() override { return *status_; }
+  zarn::ImageStatus& Status() override;
   zarn::RecentFiles& Recent() { return *recent_; }
 
   const QString& ExeFolder() const { return exeFolder_; }
@@ -201,9 +199,6 @@ class TForm1 : public QMainWindow, public zarn::PreviewHost {
   // tests that write bytes by hand; the document judges it as any other step.
   void ApplyImageEdit(const QString& actionText,
                       const std::function<void(zarn::ImageBuffer&)>& edit);
-  // Whether path may be written by an export or extract: not the open image's file nor the
-  // settings file in use; else the user hears why.
-  bool MayWrite(const QString& path, const QString& caption, const QString& failure);
   // The Edit menu's Undo and Redo over the document's history.
   const zarn::EditController& History() const { return *editController_; }
   // What differs between the file as loaded or last saved and the image in memory, as the list
@@ -221,10 +216,10 @@ class TForm1 : public QMainWindow, public zarn::PreviewHost {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
- private:
-  // Dialogs and messages, for the window's own commands and its profile commands.
  public:
-  QMainWindow& Window() override { return *this; }
+  // What the window does for its parts (zarn::Shell, app/WindowServices.cpp): dialogs and
+  // messages, for the window's own commands and its parts', the status bar, showing a setting.
+  QMainWindow& Window() override;
   void ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
                    const QString& details = QString()) override;
   bool RunDialog(QFileDialog& dialog, QString& fileName) override;
@@ -236,6 +231,18 @@ class TForm1 : public QMainWindow, public zarn::PreviewHost {
   bool StoreFocusedText();
 
  private:
+  // The steps of making the form (app/Unit1.cpp): its components, the file dialogs, the File and
+  // Help menus, the keys, the parts (the status bar, the page view, find, the profile commands,
+  // Compare With, the Edit menu), the seam's runners, the fixed client area.
+  void SetUpComponents();
+  void SetUpFileDialogs();
+  void SetUpFileMenu();
+  void SetUpHelpMenu();
+  void SetUpKeys();
+  void SetUpParts();
+  void SetUpSeam();
+  void FixClientArea();
+
   void SetTitle(const QString& title);
   // Asks, when the image has unsaved changes, whether to save them first; returns whether the
   // command may go on (nothing changed, saved, or discarded).
@@ -250,16 +257,17 @@ class TForm1 : public QMainWindow, public zarn::PreviewHost {
   // The image has no pages now: nothing built for an earlier one may act on it.
   void DropPages();
 
-  // The history of edits (app/HistoryCommands.cpp).
+  // The history of edits (app/EditMenu.cpp).
   void SetUpEditMenu();
   // File > Export Settings... and Apply Settings..., set up where those commands live.
   void SetUpProfileCommands();
-  // File ▸ Image Information and the backup setting, kept between runs.
+  // File ▸ Image Information and the backup setting, kept between runs
+  // (app/ImageInfoCommands.cpp).
   void SetUpImageInfoCommands();
   void ImageInformation1Click();
   // What the last save did about the backup, to follow "Saved to ...": empty when nothing.
   QString BackupReport() const;
-  // File > Compare With..., after Apply Settings (app/ComparePanel.cpp).
+  // File > Compare With..., after Apply Settings.
   void SetUpCompareCommand();
   // After a load or new settings: the Edit menu, the status bar and the list of changes follow
   // the image.

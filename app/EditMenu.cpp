@@ -1,26 +1,16 @@
-// The main window's side of the document's history: the Edit menu, the controls brought in line
-// with the bytes each step, undo and redo changed, and the list of changes.
+// The Edit menu: Undo and Redo over the document's history (the Edit controller shows it), and
+// after an undo or redo the control that changed; Find and the list of changes.
 // SPDX-License-Identifier: MIT
-#include <QApplication>
+#include "app/Unit1.h"
+
 #include <QCoreApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QShortcut>
-#include <cstring>
 
 #include "app/ChangesPanel.h"
-#include "app/ComparePanel.h"
-#include "app/CorePath.h"
 #include "app/EditController.h"
-#include "app/Editing.h"
 #include "app/FindBox.h"
-#include "app/HelpMenu.h"
+#include "app/PageTabs.h"
 #include "app/PageView.h"
-#include "app/StatusBar.h"
-#include "app/Unit1.h"
-#include "image/Fields.h"
-#include "settings/ListedText.h"
 
 void TForm1::SetUpEditMenu() {
   Edit1 = new QMenu(QCoreApplication::translate("TForm1", "&Edit"), this);
@@ -54,24 +44,9 @@ void TForm1::SetUpEditMenu() {
   connect(Changes1, &QAction::triggered, this, [this] { ShowChanges(); });
 }
 
-void TForm1::HistoryMoved() {
-  editController_->Update();
-  ShowImageMoved(ImageChanged());
-}
-
-void TForm1::ShowImageMoved(bool modified) {
-  ShowImageState(modified);
-  if (changesPanel_ != nullptr && changesPanel_->isVisible()) changesPanel_->Refresh();
-  if (compare_ != nullptr && compare_->isVisible()) compare_->Refresh();
-}
-
-bool TForm1::MayWrite(const QString& path, const QString& caption, const QString& failure) {
-  return zarn::MayWrite(*this, doc_, path, caption, failure);
-}
-
 void TForm1::ApplyImageEdit(const QString& actionText,
                             const std::function<void(zarn::ImageBuffer&)>& edit) {
-  StoreFocusedText();
+  view_->StoreFocusedText();
   zarn::Document::Step step = doc_.Begin(actionText.toStdString());
   zarn::Outcome done = step.Raw(edit);
   if (done) done = step.Commit();
@@ -88,11 +63,9 @@ void TForm1::ShowUndoneControl() {
     findBox_->ShowControl(control);
 }
 
-QStringList TForm1::ChangeLines() { return zarn::ChangeLines(doc_.ChangesSinceSaved()); }
-
 void TForm1::ShowChanges() {
   // The typing of the field being edited is a change too.
-  StoreFocusedText();
+  view_->StoreFocusedText();
   if (changesPanel_ == nullptr) changesPanel_ = new zarn::ChangesPanel(doc_, *view_, *this);
   changesPanel_->Open();
 }
