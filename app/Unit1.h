@@ -1,6 +1,9 @@
-// The editor's one main window: menu, file dialogs, messages, title, and the tab pages built
-// from the settings file of the loaded image. It owns the image buffer, the settings data and
-// every control.
+// The editor's one main window, the shell: it owns the document (the image, its settings and
+// their history), the menus with their commands, the file dialogs, the messages and the title.
+// Its parts show the document: the page view (app/PageView.h) builds the pages and stores their
+// edits, the Edit controller shows the history, and the find box, the list of changes, Compare
+// With, the profile commands and the preview each take the document and the page view, and ask
+// the window for the little else they need (app/Shell.h, app/Preview.h's PreviewHost).
 // SPDX-License-Identifier: MIT
 #pragma once
 
