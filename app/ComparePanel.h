@@ -15,19 +15,14 @@
 #include <QWidget>
 #include <memory>
 
+// A list of settings as the list of changes shows them, over the same document and page view.
+#include "app/ChangesPanel.h"
 #include "image/ImageBuffer.h"
 #include "settings/PagePlan.h"
 
 class QAction;
-class QLabel;
-class QListWidget;
-class QPushButton;
 
 namespace zarn {
-
-class Document;
-class PageView;
-class Shell;
 
 class ComparePanel : public QWidget {
  public:
