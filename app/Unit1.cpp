@@ -1,35 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "app/Unit1.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCloseEvent>
-#include <QCompleter>
 #include <QCoreApplication>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFont>
-#include <QGuiApplication>
 #include <QLayout>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QUrl>
-#include <cstring>
 
 #include "app/ComparePanel.h"
-#include "app/CorePath.h"
 #include "app/EditController.h"
-#include "app/Editing.h"
 #include "app/FindBox.h"
-#include "app/HelpMenu.h"
 #include "app/MessageDetails.h"
 #include "app/PageTabs.h"
 #include "app/PageView.h"
@@ -37,9 +21,6 @@
 #include "app/ProgramIcon.h"
 #include "app/RecentFiles.h"
 #include "app/StatusBar.h"
-#include "app/WritePlan.h"
-#include "eeprom/Eeprom.h"
-#include "settings/StoredValues.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -271,8 +252,6 @@ void TForm1::BuildPages(zarn::BuiltPages* built) { view_->Build(built); }
 QWidget* TForm1::ControlOf(std::uint32_t recordOffset) const {
   return view_->ControlOf(recordOffset);
 }
-
-bool TForm1::StoreFocusedText() { return view_->StoreFocusedText(); }
 
 bool TForm1::ImageChanged() const { return doc_.IsModified(); }
 

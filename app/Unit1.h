@@ -229,9 +229,6 @@ class TForm1 : public QMainWindow, public zarn::PreviewHost {
   QFileDialog* NewDialog(const char* name, QFileDialog::AcceptMode mode, const QString& filter,
                          const QString& defaultSuffix) override;
   void ShowSetting(std::uint32_t record) override;
-  // Stores the text field that has the focus (see PageView::StoreFocusedText). Every command
-  // that reads or writes the document calls it first: what a field shows is what it reads.
-  bool StoreFocusedText();
 
  private:
   // The steps of making the form (app/Unit1.cpp): its components, the file dialogs, the File and
