@@ -51,8 +51,8 @@ ComparePanel::ComparePanel(Document& doc, PageView& view, Shell& shell)
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("CompareList"));
   list_->setAccessibleName(QCoreApplication::translate("ComparePanel", "Differences"));
-  list_->setAccessibleDescription(
-      QCoreApplication::translate("ComparePanel", "Settings whose values differ between this image and the other"));
+  list_->setAccessibleDescription(QCoreApplication::translate(
+      "ComparePanel", "Settings whose values differ between this image and the other"));
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setWordWrap(true);
   list_->setTextElideMode(Qt::ElideNone);
@@ -60,8 +60,8 @@ ComparePanel::ComparePanel(Document& doc, PageView& view, Shell& shell)
   list_->setResizeMode(QListView::Adjust);
   summary_->setBuddy(list_);
   take_ = new QPushButton(QCoreApplication::translate("ComparePanel", "&Take Selected"), this);
-  take_->setAccessibleDescription(
-      QCoreApplication::translate("ComparePanel", "Gives the selected settings the other image's values"));
+  take_->setAccessibleDescription(QCoreApplication::translate(
+      "ComparePanel", "Gives the selected settings the other image's values"));
   auto* close = new QPushButton(QCoreApplication::translate("ComparePanel", "&Close"), this);
   auto* buttons = new QHBoxLayout();
   buttons->addWidget(take_);
@@ -100,9 +100,10 @@ void ComparePanel::CompareWith1Click() {
   static const char kName[] = "OpenDialogCompare";
   auto* dialog = window_.findChild<QFileDialog*>(QString::fromLatin1(kName));
   if (dialog == nullptr) {
-    dialog = shell_.NewDialog(kName, QFileDialog::AcceptOpen,
-                               QCoreApplication::translate("ComparePanel", "BIOS Files|*.bin;*.rom|All Files|*.*"),
-                               QStringLiteral("bin"));
+    dialog = shell_.NewDialog(
+        kName, QFileDialog::AcceptOpen,
+        QCoreApplication::translate("ComparePanel", "BIOS Files|*.bin;*.rom|All Files|*.*"),
+        QStringLiteral("bin"));
     dialog->setWindowTitle(QString::fromUtf8("Compare With"));
     const std::string& open = doc_.Image().ImagePath();
     if (!open.empty()) dialog->setDirectory(QFileInfo(QtPath(open)).absolutePath());
@@ -116,25 +117,28 @@ bool ComparePanel::Open(const QString& path) {
   const QString name = QFileInfo(path).fileName();
   auto other = std::make_unique<ImageBuffer>();
   if (const FileStatus read = other->ReadImage(CorePath(path)); !read) {
-    shell_.ShowMessage(QCoreApplication::translate("ComparePanel", "Could not read %1").arg(name), caption,
-                        QMessageBox::Warning,
-                        QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
-                            QStringLiteral(": ") + QString::fromStdString(read.Message()));
+    shell_.ShowMessage(QCoreApplication::translate("ComparePanel", "Could not read %1").arg(name),
+                       caption, QMessageBox::Warning,
+                       QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                           QStringLiteral(": ") + QString::fromStdString(read.Message()));
     return false;
   }
   if (!other->FindSetupBlock()) {
-    shell_.ShowMessage(QCoreApplication::translate("ComparePanel", "Unsupported BIOS file"), caption, QMessageBox::Critical,
-                        UnsupportedDetails(TaggedOffsets(other->View())));
+    shell_.ShowMessage(QCoreApplication::translate("ComparePanel", "Unsupported BIOS file"),
+                       caption, QMessageBox::Critical,
+                       UnsupportedDetails(TaggedOffsets(other->View())));
     return false;
   }
   if (auto why = WhyNotComparable(doc_.Image(), *other)) {
-    shell_.ShowMessage(QCoreApplication::translate("ComparePanel", "Cannot compare with %1").arg(name), caption,
-                        QMessageBox::Warning,
-                        QCoreApplication::translate("ComparePanel", "This image holds setup block 0x%1, %2 holds 0x%3: %4.")
-                            .arg(doc_.Image().BlockId(), 8, 16, QLatin1Char('0'))
-                            .arg(name)
-                            .arg(other->BlockId(), 8, 16, QLatin1Char('0'))
-                            .arg(QString::fromStdString(*why)));
+    shell_.ShowMessage(
+        QCoreApplication::translate("ComparePanel", "Cannot compare with %1").arg(name), caption,
+        QMessageBox::Warning,
+        QCoreApplication::translate("ComparePanel",
+                                    "This image holds setup block 0x%1, %2 holds 0x%3: %4.")
+            .arg(doc_.Image().BlockId(), 8, 16, QLatin1Char('0'))
+            .arg(name)
+            .arg(other->BlockId(), 8, 16, QLatin1Char('0'))
+            .arg(QString::fromStdString(*why)));
     return false;
   }
   other_ = std::move(other);
@@ -171,14 +175,14 @@ void ComparePanel::Refresh() {
   if (other_ && doc_.HasSettings()) {
     // Planned afresh: the plan's views point into the settings data, which a preview replaces.
     const PagePlan otherPlan = PlanPages(doc_.Settings(), *other_);
-    changes = CompareImages(doc_.Settings(),
-                            {doc_.Plan(), doc_.Image(), doc_.Image().Loaded()},
+    changes = CompareImages(doc_.Settings(), {doc_.Plan(), doc_.Image(), doc_.Image().Loaded()},
                             {otherPlan, *other_, other_->Loaded()});
   }
   if (!changes) {
-    summary_->setText(other_ && doc_.HasSettings()
-                          ? QString::fromStdString(*WhyNotComparable(doc_.Image(), *other_))
-                          : QCoreApplication::translate("ComparePanel", "No image to compare with."));
+    summary_->setText(
+        other_ && doc_.HasSettings()
+            ? QString::fromStdString(*WhyNotComparable(doc_.Image(), *other_))
+            : QCoreApplication::translate("ComparePanel", "No image to compare with."));
     UpdateButtons();
     return;
   }
@@ -196,15 +200,21 @@ void ComparePanel::Refresh() {
     auto* item = new QListWidgetItem(lines.back(), list_);
     item->setFlags(Qt::ItemIsEnabled);
     item->setToolTip(
-        QCoreApplication::translate("ComparePanel", "%1 of them in the EEPROM place; the checksum byte is not counted")
+        QCoreApplication::translate(
+            "ComparePanel", "%1 of them in the EEPROM place; the checksum byte is not counted")
             .arg(changes->inEeprom));
   }
   const auto settings = changes->changes.size();
   summary_->setText(
-      settings == 0 ? QCoreApplication::translate("ComparePanel", "No settings &differ from %1.").arg(name)
+      settings == 0
+          ? QCoreApplication::translate("ComparePanel", "No settings &differ from %1.").arg(name)
       : settings == 1
-          ? QCoreApplication::translate("ComparePanel", "1 setting &differs from %1 (this → that):").arg(name)
-          : QCoreApplication::translate("ComparePanel", "%1 settings &differ from %2 (this → that):").arg(settings).arg(name));
+          ? QCoreApplication::translate("ComparePanel", "1 setting &differs from %1 (this → that):")
+                .arg(name)
+          : QCoreApplication::translate("ComparePanel",
+                                        "%1 settings &differ from %2 (this → that):")
+                .arg(settings)
+                .arg(name));
   UpdateButtons();
 }
 
@@ -226,13 +236,14 @@ void ComparePanel::TakeSelected() {
   if (controls.empty()) return;
   view_.StoreFocusedText();
   const PagePlan otherPlan = PlanPages(doc_.Settings(), *other_);
-  const QString action = controls.size() == 1
-                             ? QCoreApplication::translate("ComparePanel", "Take %1").arg(name)
-                             : QCoreApplication::translate("ComparePanel", "Take %1 settings").arg(controls.size());
-  const Outcome taken =
-      doc_.TakeSettings(controls, *other_, otherPlan, action.toStdString());
+  const QString action =
+      controls.size() == 1
+          ? QCoreApplication::translate("ComparePanel", "Take %1").arg(name)
+          : QCoreApplication::translate("ComparePanel", "Take %1 settings").arg(controls.size());
+  const Outcome taken = doc_.TakeSettings(controls, *other_, otherPlan, action.toStdString());
   if (!taken)
-    shell_.Status().Note(QCoreApplication::translate("ComparePanel", "Not changed: %1").arg(QString::fromStdString(taken.why)));
+    shell_.Status().Note(QCoreApplication::translate("ComparePanel", "Not changed: %1")
+                             .arg(QString::fromStdString(taken.why)));
 }
 
 bool ComparePanel::eventFilter(QObject* watched, QEvent* event) {
