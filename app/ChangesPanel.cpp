@@ -9,13 +9,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QVBoxLayout>
 
-#include "app/FindBox.h"
-#include "app/Unit1.h"
+#include "app/MessageDetails.h"
+#include "app/PageView.h"
+#include "app/Shell.h"
+#include "document/Document.h"
 
 namespace zarn {
 namespace {
@@ -29,8 +32,13 @@ constexpr int kGapToWindow = 8;
 
 }  // namespace
 
-ChangesPanel::ChangesPanel(TForm1& window)
-    : QWidget(&window, Qt::Tool), window_(window), wantedWidth_(kPanelWidth) {
+ChangesPanel::ChangesPanel(Document& doc, PageView& view, Shell& shell)
+    : QWidget(&shell.Window(), Qt::Tool),
+      doc_(doc),
+      view_(view),
+      shell_(shell),
+      window_(shell.Window()),
+      wantedWidth_(kPanelWidth) {
   setObjectName(QStringLiteral("ChangesPanel"));
   setWindowTitle(QCoreApplication::translate("ChangesPanel", "Changes"));
   setAccessibleName(QCoreApplication::translate("ChangesPanel", "Changes"));
@@ -64,7 +72,7 @@ ChangesPanel::ChangesPanel(TForm1& window)
   layout->addWidget(summary_);
   layout->addWidget(list_);
   layout->addLayout(buttons);
-  resize(wantedWidth_, window.height());
+  resize(wantedWidth_, window_.height());
 
   connect(list_, &QListWidget::itemActivated, this,
           [this](QListWidgetItem* item) { ShowChange(list_->row(item)); });
@@ -121,8 +129,8 @@ void ChangesPanel::Refresh() {
     if (item->data(kRecordRole).isValid()) selected.insert(item->data(kRecordRole).toUInt());
   const QVariant current =
       list_->currentItem() ? list_->currentItem()->data(kRecordRole) : QVariant();
-  const auto changes = window_.ChangesSinceSaved();
-  const QStringList lines = TForm1::ChangeLines(changes);
+  const auto changes = doc_.ChangesSinceSaved();
+  const QStringList lines = ChangeLines(changes);
   list_->clear();
   std::size_t settings = 0;
   if (changes) {
@@ -183,21 +191,28 @@ std::vector<std::size_t> SelectedSettings(const QListWidget& list, QString& last
   return controls;
 }
 
-void ShowSettingRow(TForm1& window, const QListWidget& list, int row) {
+void ShowSettingRow(Shell& shell, const QListWidget& list, int row) {
   const QListWidgetItem* item = list.item(row);
   if (item == nullptr || !item->data(kRecordRole).isValid()) return;
-  window.Finder()->ShowControl(window.ControlOf(item->data(kRecordRole).toUInt()));
+  shell.ShowSetting(item->data(kRecordRole).toUInt());
 }
 
 QStringList ChangesPanel::Lines() const { return SettingRowLines(*list_); }
 
-void ChangesPanel::ShowChange(int row) { ShowSettingRow(window_, *list_, row); }
+void ChangesPanel::ShowChange(int row) { ShowSettingRow(shell_, *list_, row); }
+
+void ChangesPanel::Revert(const std::vector<std::size_t>& controls, const QString& actionText) {
+  if (controls.empty()) return;
+  view_.StoreFocusedText();
+  const Outcome reverted = doc_.RevertSettings(controls, actionText.toStdString());
+  if (!reverted) view_.ShowRefused(reverted, nullptr);
+}
 
 void ChangesPanel::RevertSelected() {
   QString name;
   const std::vector<std::size_t> controls = SelectedSettings(*list_, name);
   if (controls.empty()) return;
-  window_.RevertSettings(
+  Revert(
       controls,
       controls.size() == 1
           ? QCoreApplication::translate("ChangesPanel", "Revert ") + name
@@ -210,7 +225,7 @@ void ChangesPanel::RevertAll() {
     if (list_->item(row)->data(kControlRole).isValid())
       controls.push_back(
           static_cast<std::size_t>(list_->item(row)->data(kControlRole).toULongLong()));
-  window_.RevertSettings(controls, QCoreApplication::translate("ChangesPanel", "Revert All"));
+  Revert(controls, QCoreApplication::translate("ChangesPanel", "Revert All"));
 }
 
 bool ChangesPanel::eventFilter(QObject* watched, QEvent* event) {

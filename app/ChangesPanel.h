@@ -18,9 +18,12 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
-class TForm1;
 
 namespace zarn {
+
+class Document;
+class PageView;
+class Shell;
 
 // Where the panel goes beside a window's frame on a screen's free room, as its left edge and
 // width: on the right or else the left with room for its full width; else on the side with
@@ -43,11 +46,12 @@ QStringList SettingRowLines(const QListWidget& list);
 // The plan's indexes of the selected rows that are settings, and the shown name of the last.
 std::vector<std::size_t> SelectedSettings(const QListWidget& list, QString& lastName);
 // Shows row's setting on its page with the focus on it; nothing for a row of other bytes.
-void ShowSettingRow(TForm1& window, const QListWidget& list, int row);
+void ShowSettingRow(Shell& shell, const QListWidget& list, int row);
 
 class ChangesPanel : public QWidget {
  public:
-  explicit ChangesPanel(TForm1& window);
+  // A tool window of shell's main window over doc, whose settings it shows on view's pages.
+  ChangesPanel(Document& doc, PageView& view, Shell& shell);
 
   // Shows the panel beside the window, up to date, with the keyboard in the list.
   void Open();
@@ -71,8 +75,14 @@ class ChangesPanel : public QWidget {
  private:
   void Place();
   void UpdateButtons();
+  // Puts the settings of these controls (indexes into the plan) back as loaded or last saved,
+  // as one undo step.
+  void Revert(const std::vector<std::size_t>& controls, const QString& actionText);
 
-  TForm1& window_;
+  Document& doc_;
+  PageView& view_;
+  Shell& shell_;
+  QWidget& window_;
   // The width the panel opens with where there is room (the person's, once they resized it),
   // and the width the last placing gave it.
   int wantedWidth_;

@@ -158,7 +158,7 @@ StartRequest ParseArguments(const QStringList& arguments) {
 void StartEditor(TForm1& form, const StartRequest& request) {
   form.SetSettingsFolder(request.settingsFolder);
   if (!request.preview.isEmpty()) {
-    auto* preview = new zarn::Preview(form, request.preview, request.image);
+    zarn::Preview* preview = form.StartPreview(request.preview, request.image);
     form.show();
     QTimer::singleShot(0, preview, [preview] { preview->Rebuild(); });
     return;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -19,10 +20,11 @@
 
 #include "app/ChangesPanel.h"
 #include "app/CorePath.h"
-#include "app/FindBox.h"
 #include "app/MessageDetails.h"
+#include "app/PageView.h"
+#include "app/Shell.h"
 #include "app/StatusBar.h"
-#include "app/Unit1.h"
+#include "document/Document.h"
 #include "settings/Changes.h"
 
 namespace zarn {
@@ -36,7 +38,12 @@ constexpr int kGapToWindow = 8;
 
 }  // namespace
 
-ComparePanel::ComparePanel(TForm1& window) : QWidget(&window, Qt::Tool), window_(window) {
+ComparePanel::ComparePanel(Document& doc, PageView& view, Shell& shell)
+    : QWidget(&shell.Window(), Qt::Tool),
+      doc_(doc),
+      view_(view),
+      shell_(shell),
+      window_(shell.Window()) {
   setObjectName(QStringLiteral("ComparePanel"));
   setAccessibleName(QCoreApplication::translate("ComparePanel", "Compare With"));
   summary_ = new QLabel(this);
@@ -44,8 +51,8 @@ ComparePanel::ComparePanel(TForm1& window) : QWidget(&window, Qt::Tool), window_
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("CompareList"));
   list_->setAccessibleName(QCoreApplication::translate("ComparePanel", "Differences"));
-  list_->setAccessibleDescription(
-      QCoreApplication::translate("ComparePanel", "Settings whose values differ between this image and the other"));
+  list_->setAccessibleDescription(QCoreApplication::translate(
+      "ComparePanel", "Settings whose values differ between this image and the other"));
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setWordWrap(true);
   list_->setTextElideMode(Qt::ElideNone);
@@ -53,8 +60,8 @@ ComparePanel::ComparePanel(TForm1& window) : QWidget(&window, Qt::Tool), window_
   list_->setResizeMode(QListView::Adjust);
   summary_->setBuddy(list_);
   take_ = new QPushButton(QCoreApplication::translate("ComparePanel", "&Take Selected"), this);
-  take_->setAccessibleDescription(
-      QCoreApplication::translate("ComparePanel", "Gives the selected settings the other image's values"));
+  take_->setAccessibleDescription(QCoreApplication::translate(
+      "ComparePanel", "Gives the selected settings the other image's values"));
   auto* close = new QPushButton(QCoreApplication::translate("ComparePanel", "&Close"), this);
   auto* buttons = new QHBoxLayout();
   buttons->addWidget(take_);
@@ -64,7 +71,7 @@ ComparePanel::ComparePanel(TForm1& window) : QWidget(&window, Qt::Tool), window_
   layout->addWidget(summary_);
   layout->addWidget(list_);
   layout->addLayout(buttons);
-  resize(kPanelWidth, window.height());
+  resize(kPanelWidth, window_.height());
 
   // A plain click shows the setting, as a click in the find box's list does; with Ctrl or
   // Shift it only selects.
@@ -78,38 +85,31 @@ ComparePanel::ComparePanel(TForm1& window) : QWidget(&window, Qt::Tool), window_
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   installEventFilter(this);
 
-  CompareWith1 = new QAction(QCoreApplication::translate("ComparePanel", "Compare With…"), &window);
+  CompareWith1 =
+      new QAction(QCoreApplication::translate("ComparePanel", "Compare With…"), &window_);
   CompareWith1->setObjectName(QStringLiteral("CompareWith1"));
-  // After Apply Settings, whatever else the menu holds after it.
-  const QList<QAction*> items = window.File1->actions();
-  const auto at = std::find_if(items.begin(), items.end(), [](const QAction* a) {
-    return a->objectName() == QLatin1String("ApplySettings1");
-  });
-  window.File1->insertAction(at != items.end() && at + 1 != items.end() ? *(at + 1) : nullptr,
-                             CompareWith1);
-  CompareWith1->setEnabled(window.SaveBIOSAs1->isEnabled());
-  connect(window.SaveBIOSAs1, &QAction::enabledChanged, CompareWith1, &QAction::setEnabled);
   connect(CompareWith1, &QAction::triggered, this, [this] { CompareWith1Click(); });
 }
 
 ComparePanel::~ComparePanel() = default;
 
 void ComparePanel::CompareWith1Click() {
-  window_.StoreFocusedText();
-  if (!window_.Doc().HasSettings()) return;
+  view_.StoreFocusedText();
+  if (!doc_.HasSettings()) return;
   // One dialog of its own, kept for its last folder, and started beside the open image.
   static const char kName[] = "OpenDialogCompare";
   auto* dialog = window_.findChild<QFileDialog*>(QString::fromLatin1(kName));
   if (dialog == nullptr) {
-    dialog = window_.NewDialog(kName, QFileDialog::AcceptOpen,
-                               QCoreApplication::translate("ComparePanel", "BIOS Files|*.bin;*.rom|All Files|*.*"),
-                               QStringLiteral("bin"));
+    dialog = shell_.NewDialog(
+        kName, QFileDialog::AcceptOpen,
+        QCoreApplication::translate("ComparePanel", "BIOS Files|*.bin;*.rom|All Files|*.*"),
+        QStringLiteral("bin"));
     dialog->setWindowTitle(QString::fromUtf8("Compare With"));
-    const std::string& open = window_.Image().ImagePath();
+    const std::string& open = doc_.Image().ImagePath();
     if (!open.empty()) dialog->setDirectory(QFileInfo(QtPath(open)).absolutePath());
   }
   QString fileName;
-  if (window_.RunDialog(*dialog, fileName)) Open(fileName);
+  if (shell_.RunDialog(*dialog, fileName)) Open(fileName);
 }
 
 bool ComparePanel::Open(const QString& path) {
@@ -117,25 +117,28 @@ bool ComparePanel::Open(const QString& path) {
   const QString name = QFileInfo(path).fileName();
   auto other = std::make_unique<ImageBuffer>();
   if (const FileStatus read = other->ReadImage(CorePath(path)); !read) {
-    window_.ShowMessage(QCoreApplication::translate("ComparePanel", "Could not read %1").arg(name), caption,
-                        QMessageBox::Warning,
-                        QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
-                            QStringLiteral(": ") + QString::fromStdString(read.Message()));
+    shell_.ShowMessage(QCoreApplication::translate("ComparePanel", "Could not read %1").arg(name),
+                       caption, QMessageBox::Warning,
+                       QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                           QStringLiteral(": ") + QString::fromStdString(read.Message()));
     return false;
   }
   if (!other->FindSetupBlock()) {
-    window_.ShowMessage(QCoreApplication::translate("ComparePanel", "Unsupported BIOS file"), caption, QMessageBox::Critical,
-                        UnsupportedDetails(TaggedOffsets(other->View())));
+    shell_.ShowMessage(QCoreApplication::translate("ComparePanel", "Unsupported BIOS file"),
+                       caption, QMessageBox::Critical,
+                       UnsupportedDetails(TaggedOffsets(other->View())));
     return false;
   }
-  if (auto why = WhyNotComparable(window_.Image(), *other)) {
-    window_.ShowMessage(QCoreApplication::translate("ComparePanel", "Cannot compare with %1").arg(name), caption,
-                        QMessageBox::Warning,
-                        QCoreApplication::translate("ComparePanel", "This image holds setup block 0x%1, %2 holds 0x%3: %4.")
-                            .arg(window_.Image().BlockId(), 8, 16, QLatin1Char('0'))
-                            .arg(name)
-                            .arg(other->BlockId(), 8, 16, QLatin1Char('0'))
-                            .arg(QString::fromStdString(*why)));
+  if (auto why = WhyNotComparable(doc_.Image(), *other)) {
+    shell_.ShowMessage(
+        QCoreApplication::translate("ComparePanel", "Cannot compare with %1").arg(name), caption,
+        QMessageBox::Warning,
+        QCoreApplication::translate("ComparePanel",
+                                    "This image holds setup block 0x%1, %2 holds 0x%3: %4.")
+            .arg(doc_.Image().BlockId(), 8, 16, QLatin1Char('0'))
+            .arg(name)
+            .arg(other->BlockId(), 8, 16, QLatin1Char('0'))
+            .arg(QString::fromStdString(*why)));
     return false;
   }
   other_ = std::move(other);
@@ -169,21 +172,21 @@ void ComparePanel::Refresh() {
   list_->clear();
   const QString name = QFileInfo(otherPath_).fileName();
   std::optional<ImageChanges> changes;
-  if (other_ && window_.Doc().HasSettings()) {
+  if (other_ && doc_.HasSettings()) {
     // Planned afresh: the plan's views point into the settings data, which a preview replaces.
-    const PagePlan otherPlan = PlanPages(window_.Settings(), *other_);
-    changes = CompareImages(window_.Settings(),
-                            {window_.Plan(), window_.Image(), window_.Image().Loaded()},
+    const PagePlan otherPlan = PlanPages(doc_.Settings(), *other_);
+    changes = CompareImages(doc_.Settings(), {doc_.Plan(), doc_.Image(), doc_.Image().Loaded()},
                             {otherPlan, *other_, other_->Loaded()});
   }
   if (!changes) {
-    summary_->setText(other_ && window_.Doc().HasSettings()
-                          ? QString::fromStdString(*WhyNotComparable(window_.Image(), *other_))
-                          : QCoreApplication::translate("ComparePanel", "No image to compare with."));
+    summary_->setText(
+        other_ && doc_.HasSettings()
+            ? QString::fromStdString(*WhyNotComparable(doc_.Image(), *other_))
+            : QCoreApplication::translate("ComparePanel", "No image to compare with."));
     UpdateButtons();
     return;
   }
-  const QStringList lines = TForm1::ChangeLines(changes);
+  const QStringList lines = ChangeLines(changes);
   qsizetype row = 0;
   for (const SettingChange& c : changes->changes) {
     auto* item = new QListWidgetItem(lines.at(row++), list_);
@@ -197,15 +200,21 @@ void ComparePanel::Refresh() {
     auto* item = new QListWidgetItem(lines.back(), list_);
     item->setFlags(Qt::ItemIsEnabled);
     item->setToolTip(
-        QCoreApplication::translate("ComparePanel", "%1 of them in the EEPROM place; the checksum byte is not counted")
+        QCoreApplication::translate(
+            "ComparePanel", "%1 of them in the EEPROM place; the checksum byte is not counted")
             .arg(changes->inEeprom));
   }
   const auto settings = changes->changes.size();
   summary_->setText(
-      settings == 0 ? QCoreApplication::translate("ComparePanel", "No settings &differ from %1.").arg(name)
+      settings == 0
+          ? QCoreApplication::translate("ComparePanel", "No settings &differ from %1.").arg(name)
       : settings == 1
-          ? QCoreApplication::translate("ComparePanel", "1 setting &differs from %1 (this → that):").arg(name)
-          : QCoreApplication::translate("ComparePanel", "%1 settings &differ from %2 (this → that):").arg(settings).arg(name));
+          ? QCoreApplication::translate("ComparePanel", "1 setting &differs from %1 (this → that):")
+                .arg(name)
+          : QCoreApplication::translate("ComparePanel",
+                                        "%1 settings &differ from %2 (this → that):")
+                .arg(settings)
+                .arg(name));
   UpdateButtons();
 }
 
@@ -218,22 +227,23 @@ void ComparePanel::UpdateButtons() {
 
 QStringList ComparePanel::Lines() const { return SettingRowLines(*list_); }
 
-void ComparePanel::ShowChange(int row) { ShowSettingRow(window_, *list_, row); }
+void ComparePanel::ShowChange(int row) { ShowSettingRow(shell_, *list_, row); }
 
 void ComparePanel::TakeSelected() {
   if (!other_) return;
   QString name;
   const std::vector<std::size_t> controls = SelectedSettings(*list_, name);
   if (controls.empty()) return;
-  window_.StoreFocusedText();
-  const PagePlan otherPlan = PlanPages(window_.Settings(), *other_);
-  const QString action = controls.size() == 1
-                             ? QCoreApplication::translate("ComparePanel", "Take %1").arg(name)
-                             : QCoreApplication::translate("ComparePanel", "Take %1 settings").arg(controls.size());
-  const Outcome taken =
-      window_.Doc().TakeSettings(controls, *other_, otherPlan, action.toStdString());
+  view_.StoreFocusedText();
+  const PagePlan otherPlan = PlanPages(doc_.Settings(), *other_);
+  const QString action =
+      controls.size() == 1
+          ? QCoreApplication::translate("ComparePanel", "Take %1").arg(name)
+          : QCoreApplication::translate("ComparePanel", "Take %1 settings").arg(controls.size());
+  const Outcome taken = doc_.TakeSettings(controls, *other_, otherPlan, action.toStdString());
   if (!taken)
-    window_.Status().Note(QCoreApplication::translate("ComparePanel", "Not changed: %1").arg(QString::fromStdString(taken.why)));
+    shell_.Status().Note(QCoreApplication::translate("ComparePanel", "Not changed: %1")
+                             .arg(QString::fromStdString(taken.why)));
 }
 
 bool ComparePanel::eventFilter(QObject* watched, QEvent* event) {
@@ -246,5 +256,3 @@ bool ComparePanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace zarn
-
-void TForm1::SetUpCompareCommand() { compare_ = new zarn::ComparePanel(*this); }

@@ -15,23 +15,23 @@
 #include <QWidget>
 #include <memory>
 
+// A list of settings as the list of changes shows them, over the same document and page view.
+#include "app/ChangesPanel.h"
 #include "image/ImageBuffer.h"
 #include "settings/PagePlan.h"
 
 class QAction;
-class QLabel;
-class QListWidget;
-class QPushButton;
-class TForm1;
 
 namespace zarn {
 
 class ComparePanel : public QWidget {
  public:
-  explicit ComparePanel(TForm1& window);
+  // A tool window of shell's main window over doc, whose settings it shows on view's pages.
+  ComparePanel(Document& doc, PageView& view, Shell& shell);
   ~ComparePanel() override;
 
-  // The command in the File menu, after Apply Settings; enabled while pages are shown.
+  // The command, for the File menu (the window puts it after Apply Settings, enabled while
+  // pages are shown).
   QAction* CompareWith1;
 
   // Asks for the other image with the open dialog, then Open.
@@ -58,7 +58,10 @@ class ComparePanel : public QWidget {
  private:
   void UpdateButtons();
 
-  TForm1& window_;
+  Document& doc_;
+  PageView& view_;
+  Shell& shell_;
+  QWidget& window_;
   std::unique_ptr<ImageBuffer> other_;
   QString otherPath_;
   QLabel* summary_;

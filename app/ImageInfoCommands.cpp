@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/CorePath.h"
+#include "app/PageView.h"
 #include "app/RecentFiles.h"
 #include "app/Unit1.h"
 #include "document/ImageInfo.h"
@@ -69,7 +70,7 @@ QString TForm1::BackupReport() const {
 }
 
 void TForm1::ImageInformation1Click() {
-  StoreFocusedText();
+  view_->StoreFocusedText();
   const zarn::ImageInfo info = zarn::DescribeImage(doc_, lookup_);
   const QString text =
       QString::fromStdString(zarn::ImageInfoText(info, doc_.Image().ImagePath(), &ShownInWindow));

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "settings/Changes.h"
+
 namespace zarn {
 namespace {
 
@@ -111,6 +113,20 @@ QString CorruptSettingsDetails(const QString& path, const std::optional<Settings
   if (!problem) return file;
   return QCoreApplication::translate("MessageDetails", "%1: %2, at offset %3.")
       .arg(file, QString::fromStdString(problem->message), HexOffset(problem->offset));
+}
+
+QString SaveFailureDetails(const FileStatus& status) {
+  return QCoreApplication::translate("TForm1", "The file was left as it was: %1.")
+      .arg(QString::fromStdString(status.Message()));
+}
+
+QStringList ChangeLines(const std::optional<ImageChanges>& changes) {
+  QStringList lines;
+  if (!changes) return lines;
+  for (const SettingChange& c : changes->changes) lines << QString::fromStdString(ChangeLine(c));
+  if (!changes->Empty() && (changes->otherInBlock > 0 || changes->otherOutside > 0))
+    lines << QString::fromStdString(OtherBytesLine(*changes));
+  return lines;
 }
 
 }  // namespace zarn

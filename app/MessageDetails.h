@@ -5,11 +5,13 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "image/FileStatus.h"
+#include "settings/Changes.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsFolders.h"
 
@@ -34,5 +36,13 @@ void FitDetails(QMessageBox& box, const QString& details);
 
 // "0x2000": offsets in the user's messages.
 QString HexOffset(std::uint32_t offset);
+
+// "The file was left as it was: ...": what the file layer said about a save that failed.
+QString SaveFailureDetails(const FileStatus& status);
+
+// What differs from the file as loaded or last saved (or from another image), as the list of
+// changes, Compare With and the questions before changes are dropped show it: one line a setting,
+// then one for other bytes.
+QStringList ChangeLines(const std::optional<ImageChanges>& changes);
 
 }  // namespace zarn

@@ -87,7 +87,7 @@ class PageFiller {
     CloseFrom(starts);
     for (std::size_t j = starts; j-- > 0;) {
       open_[j] = new ControlGroup(j + 1 < spans_.size() ? open_[j + 1] : page_);
-      open_[j]->ensurePolished();  // as the controls are, see BuildPageControls
+      open_[j]->ensurePolished();  // as the controls are, see Polished
     }
     ++placed_;
     return open_[0];
@@ -482,60 +482,77 @@ BuiltPages TakeBuiltPages(const PageTabWidget& pages, const PagePlan& plan,
   return built;
 }
 
-ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const PageWiring& wiring,
-                             BuiltPages* built, const std::vector<std::string>* shapes) {
-  // Controls are made on a hidden page control, so nothing is laid out or drawn until the
-  // whole build is done.
-  const bool wasVisible = pages.isVisible();
-  if (wasVisible) pages.setVisible(false);
+namespace {
 
-  // The built page each page of the plan keeps, if any: the first of the same shape not taken.
-  std::vector<QWidget*> keptPage(plan.pages.size(), nullptr);
-  std::vector<const std::vector<QWidget*>*> keptControls(plan.pages.size(), nullptr);
-  std::vector<QWidget*> kept;
-  if (built != nullptr && shapes != nullptr && shapes->size() == plan.pages.size() &&
-      built->shapes.size() == built->pages.size() &&
-      built->controls.size() == built->pages.size()) {
-    std::unordered_map<std::string_view, std::vector<std::size_t>> byShape;
-    for (std::size_t j = built->pages.size(); j-- > 0;)
-      if (!built->shapes[j].empty()) byShape[built->shapes[j]].push_back(j);
-    for (std::size_t i = 0; i < plan.pages.size(); ++i) {
-      const auto it = byShape.find((*shapes)[i]);
-      if (it == byShape.end() || it->second.empty()) continue;
-      const std::size_t j = it->second.back();
-      it->second.pop_back();
-      keptPage[i] = built->pages[j];
-      keptControls[i] = &built->controls[j];
-      kept.push_back(built->pages[j]);
-    }
+// The built page each page of a plan keeps, if any, and its controls in plan order.
+struct KeptPages {
+  std::vector<QWidget*> page;
+  std::vector<const std::vector<QWidget*>*> controls;
+  std::vector<QWidget*> all;  // every page kept, for the page control to leave in place
+};
+
+// Each page of the plan keeps the first built page of the same shape not taken yet.
+KeptPages MatchBuiltPages(const PagePlan& plan, BuiltPages* built,
+                          const std::vector<std::string>* shapes) {
+  KeptPages kept;
+  kept.page.assign(plan.pages.size(), nullptr);
+  kept.controls.assign(plan.pages.size(), nullptr);
+  if (built == nullptr || shapes == nullptr || shapes->size() != plan.pages.size() ||
+      built->shapes.size() != built->pages.size() || built->controls.size() != built->pages.size())
+    return kept;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> byShape;
+  for (std::size_t j = built->pages.size(); j-- > 0;)
+    if (!built->shapes[j].empty()) byShape[built->shapes[j]].push_back(j);
+  for (std::size_t i = 0; i < plan.pages.size(); ++i) {
+    const auto it = byShape.find((*shapes)[i]);
+    if (it == byShape.end() || it->second.empty()) continue;
+    const std::size_t j = it->second.back();
+    it->second.pop_back();
+    kept.page[i] = built->pages[j];
+    kept.controls[i] = &built->controls[j];
+    kept.all.push_back(built->pages[j]);
   }
-  pages.Clear(kept);
+  return kept;
+}
 
-  ControlMap controls;
-  std::vector<QWidget*> pageWidgets;
-  pageWidgets.reserve(plan.pages.size());
-  auto link = [&controls](QWidget* control, std::uint32_t record) {
+// The map from record to page or control, as a build fills it.
+class ControlLinks {
+ public:
+  void Link(QWidget* control, std::uint32_t record) {
     control->setProperty(kRecordProperty, record);
-    controls[record] = control;
-  };
+    map_[record] = control;
+  }
   // A page or control kept: its record moves when the description above it changes.
-  auto relink = [&controls](QWidget* control, std::uint32_t record) {
+  void Relink(QWidget* control, std::uint32_t record) {
     if (LinkedRecord(control) != record) control->setProperty(kRecordProperty, record);
-    controls[record] = control;
-  };
-  // Qt queues a polish request for every new widget, and polishing one later (when it is
-  // measured or shown) takes its request out by a search of the whole queue: on a page of many
-  // thousands of controls that costs the square of their count. Each control is polished as
-  // soon as it is made, while the queue holds little more than its own request.
-  auto polished = [](auto* widget) {
-    widget->ensurePolished();
-    return widget;
-  };
-  // Each page's caption as shown, for the names of its controls too.
+    map_[record] = control;
+  }
+  const ControlMap& Map() const { return map_; }
+  ControlMap Take() { return std::move(map_); }
+
+ private:
+  ControlMap map_;
+};
+
+// Qt queues a polish request for every new widget, and polishing one later (when it is measured
+// or shown) takes its request out by a search of the whole queue: on a page of many thousands of
+// controls that costs the square of their count. Each control is polished as soon as it is made,
+// while the queue holds little more than its own request.
+template <typename Widget>
+Widget* Polished(Widget* widget) {
+  widget->ensurePolished();
+  return widget;
+}
+
+// Adds the plan's pages to the page control, new or kept, each named and linked; returns each
+// page's caption as shown, for the names of its controls too.
+std::vector<std::string> AddPages(PageTabWidget& pages, const PagePlan& plan, const KeptPages& kept,
+                                  ControlLinks& links, std::vector<QWidget*>& pageWidgets) {
   std::vector<std::string> shownPages;
   shownPages.reserve(plan.pages.size());
+  pageWidgets.reserve(plan.pages.size());
   for (std::size_t i = 0; i < plan.pages.size(); ++i) {
-    QWidget* page = keptPage[i];
+    QWidget* page = kept.page[i];
     const QString name = QString::fromStdString(PageObjectName(i));
     if (page == nullptr) {
       page = new QWidget();
@@ -547,32 +564,93 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     shownPages.push_back(ShownCaption(plan.pages[i].caption));
     const QString shown = QString::fromStdString(shownPages.back());
     if (page->accessibleName() != shown) page->setAccessibleName(shown);
-    if (keptPage[i] != nullptr) {
-      relink(page, plan.pages[i].record);
+    if (kept.page[i] != nullptr) {
+      links.Relink(page, plan.pages[i].record);
     } else {
-      link(page, plan.pages[i].record);
+      links.Link(page, plan.pages[i].record);
     }
     pageWidgets.push_back(page);
     // On its page control before anything is placed on it, so that the controls size
     // themselves in the window's font.
     pages.addTab(page, MarkedCaption(plan.pages[i].caption));
   }
+  return shownPages;
+}
 
+QWidget* MakeLabel(const PlannedControl& c, QWidget* parent) {
+  auto* label = Polished(new CaptionLabel(MarkedCaption(c.caption), parent));
+  // Qt reads a label's text without its marks only while it has a buddy.
+  if (label->text().contains(QLatin1Char('&')))
+    label->setAccessibleName(QString::fromStdString(ShownCaption(c.caption)));
+  label->move(ScreenPlace(c));
+  label->resize(label->sizeHint());
+  return label;
+}
+
+QWidget* MakeList(const PlannedControl& c, QWidget* parent, ControlLinks& links,
+                  const PageWiring& wiring) {
+  auto* list = Polished(new ListControl(parent));
+  list->move(ScreenPlace(c));
+  // Fixed, as the settings file sizes it: a list of fixed size asks no one for a new layout
+  // when it is first shown and measures its items. That request is posted to the list's
+  // parent, and Qt looks for an earlier one in the whole event queue, once per list.
+  list->setFixedSize(kListWidth, kListHeight);
+  {
+    const QSignalBlocker blocker(list);
+    if (c.kind == ControlKind::kFixedList) {
+      QStringList texts;
+      texts.reserve(static_cast<qsizetype>(c.items.size()));
+      for (std::string_view t : c.items) texts.push_back(ShownText(t));
+      list->addItems(texts);
+    } else {
+      list->ShowNames(c.items);
+    }
+  }
+  ShowSelection(*list, c.selection);
+  links.Link(list, c.record);
+  if (c.kind == ControlKind::kFixedList) {
+    if (wiring.fixedList) wiring.fixedList(list);
+  } else if (wiring.nameList) {
+    wiring.nameList(list);
+  }
+  return list;
+}
+
+QWidget* MakeText(const PlannedControl& c, QWidget* parent, ControlLinks& links,
+                  const PageWiring& wiring) {
+  auto* edit = Polished(new TextControl(parent));
+  if (wiring.textFull)
+    edit->onFull = [edit, full = wiring.textFull](int limit) { full(edit, limit); };
+  edit->move(ScreenPlace(c));
+  edit->setText(ShownText(c.text));
+  edit->resize(kTextWidth, kTextHeight);
+  if (c.maxLength > 0) edit->setMaxLength(static_cast<int>(c.maxLength));
+  // A field that holds a number, has no bytes or cannot be reached shows an empty edit that
+  // takes no input.
+  if (!c.editable) edit->setEnabled(false);
+  links.Link(edit, c.record);
+  if (wiring.text) wiring.text(edit);
+  return edit;
+}
+
+// Makes the controls of the pages not kept and relinks those of the pages kept. Widgets are
+// made in record order, so each page's tab order is the order of placing. A page's controls
+// follow each other in the plan. What a widget is made from, apart from the value it shows and
+// its record, is its page's shape: PageShapes says all of it.
+void AddControls(const PagePlan& plan, const KeptPages& kept,
+                 const std::vector<QWidget*>& pageWidgets, const PageWiring& wiring,
+                 ControlLinks& links) {
   std::vector<std::size_t> perPage(plan.pages.size(), 0);
   for (const PlannedControl& c : plan.controls) ++perPage[c.page];
-
-  // Widgets are made in record order, so each page's tab order is the order of placing. A
-  // page's controls follow each other in the plan. What a widget is made from, apart from the
-  // value it shows and its record, is its page's shape: PageShapes says all of it.
   std::optional<PageFiller> filler;
   std::size_t fillerPage = plan.pages.size();
-  std::vector<std::size_t> onKeptPage(kept.empty() ? 0 : plan.pages.size(), 0);
+  std::vector<std::size_t> onKeptPage(kept.all.empty() ? 0 : plan.pages.size(), 0);
   for (const PlannedControl& c : plan.controls) {
-    if (const auto* keptOnPage = keptControls[c.page]) {
+    if (const auto* keptOnPage = kept.controls[c.page]) {
       // The same shape: as many controls, of the same kinds, in the same order.
       if (onKeptPage[c.page] < keptOnPage->size()) {
         QWidget* control = (*keptOnPage)[onKeptPage[c.page]++];
-        relink(control, c.record);
+        links.Relink(control, c.record);
         ShowPlannedValue(control, c);
       }
       continue;
@@ -584,65 +662,25 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     }
     QWidget* parent = filler->ParentOfNext();
     switch (c.kind) {
-      case ControlKind::kLabel: {
-        auto* label = polished(new CaptionLabel(MarkedCaption(c.caption), parent));
-        // Qt reads a label's text without its marks only while it has a buddy.
-        if (label->text().contains(QLatin1Char('&')))
-          label->setAccessibleName(QString::fromStdString(ShownCaption(c.caption)));
-        label->move(ScreenPlace(c));
-        label->resize(label->sizeHint());
-        link(label, c.record);
+      case ControlKind::kLabel:
+        links.Link(MakeLabel(c, parent), c.record);
         break;
-      }
       case ControlKind::kFixedList:
-      case ControlKind::kNameList: {
-        auto* list = polished(new ListControl(parent));
-        list->move(ScreenPlace(c));
-        // Fixed, as the settings file sizes it: a list of fixed size asks no one for a new
-        // layout when it is first shown and measures its items. That request is posted to the
-        // list's parent, and Qt looks for an earlier one in the whole event queue, once per list.
-        list->setFixedSize(kListWidth, kListHeight);
-        {
-          const QSignalBlocker blocker(list);
-          if (c.kind == ControlKind::kFixedList) {
-            QStringList texts;
-            texts.reserve(static_cast<qsizetype>(c.items.size()));
-            for (std::string_view t : c.items) texts.push_back(ShownText(t));
-            list->addItems(texts);
-          } else {
-            list->ShowNames(c.items);
-          }
-        }
-        ShowSelection(*list, c.selection);
-        link(list, c.record);
-        if (c.kind == ControlKind::kFixedList) {
-          if (wiring.fixedList) wiring.fixedList(list);
-        } else if (wiring.nameList) {
-          wiring.nameList(list);
-        }
+      case ControlKind::kNameList:
+        MakeList(c, parent, links, wiring);
         break;
-      }
-      case ControlKind::kText: {
-        auto* edit = polished(new TextControl(parent));
-        if (wiring.textFull)
-          edit->onFull = [edit, full = wiring.textFull](int limit) { full(edit, limit); };
-        edit->move(ScreenPlace(c));
-        edit->setText(ShownText(c.text));
-        edit->resize(kTextWidth, kTextHeight);
-        if (c.maxLength > 0) edit->setMaxLength(static_cast<int>(c.maxLength));
-        // A field that holds a number, has no bytes or cannot be reached shows an empty edit
-        // that takes no input.
-        if (!c.editable) edit->setEnabled(false);
-        link(edit, c.record);
-        if (wiring.text) wiring.text(edit);
+      case ControlKind::kText:
+        MakeText(c, parent, links, wiring);
         break;
-      }
     }
   }
-  filler.reset();
-  // Assistive technology knows each control by its label (the label's buddy) and its setting's
-  // name: a text field by that name, a list by its chosen item with the name and the choices
-  // as its description. Each label's marked letter takes the focus to the control it names.
+}
+
+// Assistive technology knows each control by its label (the label's buddy) and its setting's
+// name: a text field by that name, a list by its chosen item with the name and the choices as
+// its description. Each label's marked letter takes the focus to the control it names.
+void NameControls(PageTabWidget& pages, const PagePlan& plan, const ControlMap& controls,
+                  const std::vector<std::string>& shownPages) {
   std::string name;
   for (std::size_t i = 0; i < plan.controls.size(); ++i) {
     const PlannedControl& c = plan.controls[i];
@@ -666,12 +704,29 @@ ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const P
     label->SetControl(controlAt->second);
     pages.tabBar()->GrabMnemonic(label->text());
   }
+}
+
+}  // namespace
+
+ControlMap BuildPageControls(PageTabWidget& pages, const PagePlan& plan, const PageWiring& wiring,
+                             BuiltPages* built, const std::vector<std::string>* shapes) {
+  // Controls are made on a hidden page control, so nothing is laid out or drawn until the
+  // whole build is done.
+  const bool wasVisible = pages.isVisible();
+  if (wasVisible) pages.setVisible(false);
+  const KeptPages kept = MatchBuiltPages(plan, built, shapes);
+  pages.Clear(kept.all);
+  ControlLinks links;
+  std::vector<QWidget*> pageWidgets;
+  const std::vector<std::string> shownPages = AddPages(pages, plan, kept, links, pageWidgets);
+  AddControls(plan, kept, pageWidgets, wiring, links);
+  NameControls(pages, plan, links.Map(), shownPages);
   pages.tabBar()->pageKey = [&pages](const QKeySequence& key) {
     return FocusMarkedControl(pages, key);
   };
   if (pages.count() > 0) pages.setCurrentIndex(0);
   if (wasVisible) pages.setVisible(true);
-  return controls;
+  return links.Take();
 }
 
 }  // namespace zarn

@@ -7,16 +7,18 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QToolBar>
 #include <algorithm>
 
 #include "app/CorePath.h"
-#include "app/FindBox.h"
 #include "app/PageBuilder.h"
-#include "app/Unit1.h"
+#include "app/PageTabs.h"
+#include "app/PageView.h"
 #include "description/Descriptions.h"
+#include "document/Document.h"
 #include "image/FileIo.h"
 #include "image/Limits.h"
 #include "settings/PagePlan.h"
@@ -46,13 +48,13 @@ struct Place {
   std::optional<std::size_t> indexOnPage;
 };
 
-Place Where(const TForm1& form) {
+Place Where(const PageView& view, const PagePlan& plan) {
   Place p;
-  p.page = form.PageControl->currentIndex();
-  p.pageWidget = form.PageControl->currentWidget();
-  const auto record = LinkedRecord(form.focusWidget());
-  if (record) p.focused = form.focusWidget();
-  const PagePlan& plan = form.Plan();
+  p.page = view.Pages().currentIndex();
+  p.pageWidget = view.Pages().currentWidget();
+  QWidget* focused = view.Window().focusWidget();
+  const auto record = LinkedRecord(focused);
+  if (record) p.focused = focused;
   const auto control = record ? plan.ControlAt(*record) : std::nullopt;
   if (!control) return p;
   p.name = SettingName(plan, *control);
@@ -63,19 +65,18 @@ Place Where(const TForm1& form) {
   return p;
 }
 
-void GoBack(TForm1& form, const Place& p) {
-  const int pages = form.PageControl->count();
+void GoBack(const PageView& view, const PagePlan& plan, const Place& p) {
+  PageTabWidget& shown = view.Pages();
+  const int pages = shown.count();
   if (pages == 0) return;
-  const int kept = form.PageControl->indexOf(p.pageWidget);
-  form.PageControl->setCurrentIndex(kept >= 0 ? kept : std::clamp(p.page, 0, pages - 1));
-  if (p.focused && PageOf(p.focused) == form.PageControl->currentWidget() &&
-      p.focused->isEnabled()) {
+  const int kept = shown.indexOf(p.pageWidget);
+  shown.setCurrentIndex(kept >= 0 ? kept : std::clamp(p.page, 0, pages - 1));
+  if (p.focused && PageOf(p.focused) == shown.currentWidget() && p.focused->isEnabled()) {
     p.focused->setFocus(Qt::OtherFocusReason);
     return;
   }
   if (!p.indexOnPage) return;
-  const PagePlan& plan = form.Plan();
-  const auto page = static_cast<std::size_t>(form.PageControl->currentIndex());
+  const auto page = static_cast<std::size_t>(shown.currentIndex());
   std::optional<std::size_t> found, sameIndex;
   std::size_t n = 0;
   for (std::size_t i = 0; i < plan.controls.size() && !found; ++i) {
@@ -85,29 +86,31 @@ void GoBack(TForm1& form, const Place& p) {
   }
   const auto chosen = found ? found : sameIndex;
   if (!chosen) return;
-  if (QWidget* control = form.ControlOf(plan.controls[*chosen].record);
+  if (QWidget* control = view.ControlOf(plan.controls[*chosen].record);
       control != nullptr && control->isEnabled())
     control->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace
 
-Preview::Preview(TForm1& form, const QString& description, const QString& image)
-    : QObject(&form),
-      form_(form),
+Preview::Preview(Document& doc, PageView& view, PreviewHost& host, const QString& description,
+                 const QString& image)
+    : QObject(&host.Window()),
+      doc_(doc),
+      view_(view),
+      host_(host),
       path_(QFileInfo(description).absoluteFilePath()),
       imagePath_(image),
       shownName_(description) {
   // Nothing but the description is shown: no other image or settings file is loaded into the
   // preview.
-  form_.LoadBIOS1->setEnabled(false);
-  form_.OpenRecent1->menuAction()->setEnabled(false);
-  form_.setAcceptDrops(false);
+  host_.ShowOnlyPreview();
   // The description is an input like the settings file in use: no save, export or extract of the
   // window writes over it.
-  form_.Doc().AddInput(CorePath(path_), "the description shown in the preview");
+  doc_.AddInput(CorePath(path_), "the description shown in the preview");
 
-  bar_ = new QToolBar(QCoreApplication::translate("Preview", "Description"), &form_);
+  QMainWindow& window = host_.Window();
+  bar_ = new QToolBar(QCoreApplication::translate("Preview", "Description"), &window);
   bar_->setObjectName(QStringLiteral("PreviewBar"));
   bar_->setMovable(false);
   bar_->setFloatable(false);
@@ -121,11 +124,11 @@ Preview::Preview(TForm1& form, const QString& description, const QString& image)
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setFixedHeight(list_->fontMetrics().height() * kBarRows + 2 * list_->frameWidth() + 4);
   bar_->addWidget(list_);
-  form_.addToolBar(Qt::TopToolBarArea, bar_);
+  window.addToolBar(Qt::TopToolBarArea, bar_);
   // A window already on screen shows a child added later only when told.
   bar_->show();
   // The window keeps its fixed page area and grows by the bar.
-  form_.setFixedSize(form_.width(), form_.height() + bar_->sizeHint().height());
+  window.setFixedSize(window.width(), window.height() + bar_->sizeHint().height());
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { Chosen(item); });
   connect(list_, &QListWidget::itemActivated, this,
           [this](QListWidgetItem* item) { Chosen(item); });
@@ -177,8 +180,7 @@ void Preview::Show(const std::vector<Line>& lines) {
 
 void Preview::Chosen(QListWidgetItem* item) {
   if (item == nullptr || !item->data(kRecordRole).isValid()) return;
-  QWidget* control = form_.ControlOf(item->data(kRecordRole).toUInt());
-  if (control != nullptr) form_.Finder()->ShowControl(control);
+  host_.ShowSetting(item->data(kRecordRole).toUInt());
 }
 
 bool Preview::ImageFor(const std::string& text, std::vector<Line>& lines,
@@ -276,20 +278,20 @@ void Preview::Rebuild() {
     Show(lines);
     return;
   }
-  const Place place = Where(form_);
+  const Place place = Where(view_, doc_.Plan());
   const ByteView bytes(next.data(), next.size());
   QString problem;
   const QString note =
       QCoreApplication::translate("Preview", "preview of %1").arg(QFileInfo(path_).fileName());
   // The settings data again, for a second try once the person chose to drop the edits.
   const std::vector<std::uint8_t> data = replace ? compiled.bytes : std::vector<std::uint8_t>();
-  TForm1::Shown shown =
-      form_.ShowSettingsData(std::move(compiled.bytes), replace ? &bytes : nullptr, note, problem,
-                             TForm1::OnNewImage::kKeepEdits);
-  if (shown == TForm1::Shown::kEditsNotKept) {
+  PreviewHost::Shown shown =
+      host_.ShowSettingsData(std::move(compiled.bytes), replace ? &bytes : nullptr, note, problem,
+                             PreviewHost::OnNewImage::kKeepEdits);
+  if (shown == PreviewHost::Shown::kEditsNotKept) {
     const QString why = problem;
     asking_ = true;
-    const bool drop = form_.AskToDropEdits(
+    const bool drop = host_.AskToDropEdits(
         QCoreApplication::translate(
             "Preview",
             "%1 now makes another image, and the edits made here cannot be kept on "
@@ -318,9 +320,10 @@ void Preview::Rebuild() {
       return;
     }
     problem.clear();
-    shown = form_.ShowSettingsData(data, &bytes, note, problem, TForm1::OnNewImage::kDropEdits);
+    shown =
+        host_.ShowSettingsData(data, &bytes, note, problem, PreviewHost::OnNewImage::kDropEdits);
   }
-  if (shown != TForm1::Shown::kShown) {
+  if (shown != PreviewHost::Shown::kShown) {
     lines.push_back({QCoreApplication::translate("Preview", "%1: Unsupported BIOS file: %2")
                          .arg(imagePath_.isEmpty() ? shownName_ : imagePath_, problem),
                      std::nullopt});
@@ -331,9 +334,9 @@ void Preview::Rebuild() {
   imageLoaded_ = true;
   shown_ = true;
   ++builds_;
-  GoBack(form_, place);
+  GoBack(view_, doc_.Plan(), place);
   if (lines.empty()) {
-    const std::size_t pages = form_.Plan().pages.size(), controls = form_.Plan().controls.size();
+    const std::size_t pages = doc_.Plan().pages.size(), controls = doc_.Plan().controls.size();
     lines.push_back({QCoreApplication::translate("Preview", "%1: no mistakes; %2 %3, %4 %5")
                          .arg(shownName_)
                          .arg(pages)

@@ -2,13 +2,13 @@
 // description compiled in memory and shown in the main window on IMAGE, or on the image its
 // [image] table makes, and built again each time the file is saved, on the same page and with
 // the focus where it was. Only the pages the save changed are built anew: the others keep their
-// widgets, showing the new values (see BuildPageControls). A bar above the pages lists the description's mistakes and the
-// warnings of the check as FILE:LINE:COLUMN: lines; a click on one shows its control framed.
-// The preview writes nothing: not the description, not the Settings folder, not the image (the
-// image in memory has no file behind it; Save BIOS As writes it where the person names). The
-// description is an input of the window's document, so no writer of the window replaces it.
-// A new image the description makes takes the window's edits along when its setup block is the
-// same; otherwise the person is asked before they are dropped.
+// widgets, showing the new values (see BuildPageControls). A bar above the pages lists the
+// description's mistakes and the warnings of the check as FILE:LINE:COLUMN: lines; a click on one
+// shows its control framed. The preview writes nothing: not the description, not the Settings
+// folder, not the image (the image in memory has no file behind it; Save BIOS As writes it where
+// the person names). The description is an input of the window's document, so no writer of the
+// window replaces it. A new image the description makes takes the window's edits along when its
+// setup block is the same; otherwise the person is asked before they are dropped.
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -22,18 +22,49 @@
 #include <optional>
 #include <vector>
 
+#include "app/Shell.h"
+#include "image/ByteView.h"
+
 class QListWidget;
 class QListWidgetItem;
 class QToolBar;
-class TForm1;
 
 namespace zarn {
+
+class Document;
+class PageView;
+
+// What the preview asks of the window it shows in, besides what every part asks.
+class PreviewHost : public Shell {
+ public:
+  // Shows settings data made in memory instead of a file of the Settings folder: on image when
+  // it is given, whose bytes become the image in memory with no file behind it, else on the
+  // image in memory as it is, edits kept. On a new image, kKeepEdits makes the history's steps
+  // again onto it (Document::AdoptKeepingSteps), kDropEdits starts the history afresh. The title
+  // names the settings' title and titleNote. kRefused, with the reason in problem and the pages
+  // as they were, when image holds no setup block or the data is refused; kEditsNotKept, with
+  // the reason and everything as it was, when the edits cannot be kept on image.
+  enum class OnNewImage { kKeepEdits, kDropEdits };
+  enum class Shown { kShown, kRefused, kEditsNotKept };
+  virtual Shown ShowSettingsData(std::vector<std::uint8_t> settings, const ByteView* image,
+                                 const QString& titleNote, QString& problem,
+                                 OnNewImage edits = OnNewImage::kDropEdits) = 0;
+  // Asks whether to drop the edits made in the window for an image they cannot be kept on:
+  // false when nothing answers.
+  virtual bool AskToDropEdits(const QString& text, const QString& caption) = 0;
+  // Nothing but the preview is shown from now on: no other image is loaded, opened or dropped.
+  virtual void ShowOnlyPreview() = 0;
+
+ protected:
+  ~PreviewHost() = default;
+};
 
 class Preview : public QObject {
  public:
   // Watches description; image may be empty (the description's [image] table makes one). The
-  // bar goes into form, above its pages.
-  Preview(TForm1& form, const QString& description, const QString& image);
+  // bar goes into the host's window, above view's pages; description is an input of doc.
+  Preview(Document& doc, PageView& view, PreviewHost& host, const QString& description,
+          const QString& image);
 
   // Reads the description as it is on disk and shows what it makes; a description with mistakes
   // keeps the pages shown last. Runs at start and after every change of the file.
@@ -67,7 +98,9 @@ class Preview : public QObject {
   bool ImageFor(const std::string& text, std::vector<Line>& lines, std::vector<std::uint8_t>& next,
                 bool& replace);
 
-  TForm1& form_;
+  Document& doc_;
+  PageView& view_;
+  PreviewHost& host_;
   QString path_, imagePath_, shownName_;
   QFileSystemWatcher watcher_;
   QTimer settle_;

@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextBlockFormat>
@@ -22,8 +23,10 @@
 #include <memory>
 
 #include "app/CorePath.h"
+#include "app/PageView.h"
+#include "app/Shell.h"
 #include "app/StatusBar.h"
-#include "app/Unit1.h"
+#include "document/Document.h"
 #include "document/ProfileApply.h"
 #include "image/FileIo.h"
 #include "settings/PagePlan.h"
@@ -89,38 +92,28 @@ QString AppliedText(const ProfileReport& report, const QString& path) {
                                             "; Undo takes it back, Save BIOS writes it");
 }
 
-ProfileCommands::ProfileCommands(TForm1& form) : QObject(&form), form_(form) {
+ProfileCommands::ProfileCommands(Document& doc, PageView& view, Shell& shell)
+    : QObject(&shell.Window()), doc_(doc), view_(view), shell_(shell) {
   setObjectName(QStringLiteral("ProfileCommands"));
-  ExportSettings1 =
-      new QAction(QCoreApplication::translate("ProfileCommands", "Export Settings…"), &form);
+  ExportSettings1 = new QAction(QCoreApplication::translate("ProfileCommands", "Export Settings…"),
+                                &shell.Window());
   ExportSettings1->setObjectName(QStringLiteral("ExportSettings1"));
-  ApplySettings1 =
-      new QAction(QCoreApplication::translate("ProfileCommands", "Apply Settings…"), &form);
+  ApplySettings1 = new QAction(QCoreApplication::translate("ProfileCommands", "Apply Settings…"),
+                               &shell.Window());
   ApplySettings1->setObjectName(QStringLiteral("ApplySettings1"));
-  // After "Save BIOS As", whatever else the menu holds after it.
-  const QList<QAction*> items = form.File1->actions();
-  const auto after = std::find(items.begin(), items.end(), form.SaveBIOSAs1);
-  QAction* before = after != items.end() && after + 1 != items.end() ? *(after + 1) : nullptr;
-  form.File1->insertSeparator(before);
-  form.File1->insertAction(before, ExportSettings1);
-  form.File1->insertAction(before, ApplySettings1);
-  for (QAction* a : {ExportSettings1, ApplySettings1}) {
-    a->setEnabled(form.SaveBIOSAs1->isEnabled());
-    connect(form.SaveBIOSAs1, &QAction::enabledChanged, a, &QAction::setEnabled);
-  }
   connect(ExportSettings1, &QAction::triggered, this, [this] { ExportSettings1Click(); });
   connect(ApplySettings1, &QAction::triggered, this, [this] { ApplySettings1Click(); });
 
-  SaveDialogProfile.SetMaker([&form] {
-    QFileDialog* dialog = form.NewDialog(
+  SaveDialogProfile.SetMaker([&shell] {
+    QFileDialog* dialog = shell.NewDialog(
         "SaveDialogProfile", QFileDialog::AcceptSave,
         QCoreApplication::translate("ProfileCommands", "Settings Profiles|*.toml|All Files|*.*"),
         QStringLiteral("toml"));
     dialog->setWindowTitle(QCoreApplication::translate("ProfileCommands", "Export Settings"));
     return dialog;
   });
-  OpenDialogProfile.SetMaker([&form] {
-    QFileDialog* dialog = form.NewDialog(
+  OpenDialogProfile.SetMaker([&shell] {
+    QFileDialog* dialog = shell.NewDialog(
         "OpenDialogProfile", QFileDialog::AcceptOpen,
         QCoreApplication::translate("ProfileCommands", "Settings Profiles|*.toml|All Files|*.*"),
         QStringLiteral("toml"));
@@ -135,44 +128,44 @@ ProfileCommands::ProfileCommands(TForm1& form) : QObject(&form), form_(form) {
 
 void ProfileCommands::ExportSettings1Click() {
   // Beside the image, named after it.
-  const QFileInfo image(QtPath(form_.Image().ImagePath()));
+  const QFileInfo image(QtPath(doc_.Image().ImagePath()));
   SaveDialogProfile->setDirectory(image.absolutePath());
   SaveDialogProfile->selectFile(
       image.absoluteDir().filePath(image.completeBaseName() + QStringLiteral(".toml")));
   QString fileName;
-  if (!form_.RunDialog(*SaveDialogProfile, fileName)) return;
-  form_.StoreFocusedText();
-  if (!form_.MayWrite(
-          fileName, QCoreApplication::translate("ProfileCommands", "Export Settings"),
-          QCoreApplication::translate("ProfileCommands", "Could not save settings profile")))
+  if (!shell_.RunDialog(*SaveDialogProfile, fileName)) return;
+  view_.StoreFocusedText();
+  if (!MayWrite(shell_, doc_, fileName,
+                QCoreApplication::translate("ProfileCommands", "Export Settings"),
+                QCoreApplication::translate("ProfileCommands", "Could not save settings profile")))
     return;
-  const PagePlan plan = PlanPages(form_.Settings(), form_.Image());
-  const ExportedProfile exported = ExportProfile(plan, form_.Settings(), form_.Image(),
+  const PagePlan plan = PlanPages(doc_.Settings(), doc_.Image());
+  const ExportedProfile exported = ExportProfile(plan, doc_.Settings(), doc_.Image(),
                                                  image.fileName().toStdString(), ZARN_VERSION);
   const std::string text = WriteProfile(exported.profile, exported.choices);
   const FileStatus status = WriteFileAtomically(
       LocalName(fileName),
       {std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
   if (!status) {
-    form_.ShowMessage(
+    shell_.ShowMessage(
         QCoreApplication::translate("ProfileCommands", "Could not save settings profile\n\n%1")
             .arg(QString::fromStdString(status.Message())),
         QCoreApplication::translate("ProfileCommands", "Export Settings"), QMessageBox::Critical);
     return;
   }
-  form_.Status().Note(ExportedText(exported.profile.entries.size(), fileName));
+  shell_.Status().Note(ExportedText(exported.profile.entries.size(), fileName));
 }
 
 void ProfileCommands::ApplySettings1Click() {
   OpenDialogProfile->setDirectory(
-      QFileInfo(QFile::decodeName(form_.Image().ImagePath().c_str())).absolutePath());
+      QFileInfo(QFile::decodeName(doc_.Image().ImagePath().c_str())).absolutePath());
   QString fileName;
-  if (!form_.RunDialog(*OpenDialogProfile, fileName)) return;
-  form_.StoreFocusedText();
+  if (!shell_.RunDialog(*OpenDialogProfile, fileName)) return;
+  view_.StoreFocusedText();
   const QString caption = QCoreApplication::translate("ProfileCommands", "Apply Settings");
   const FileBytes file = ReadRegularFile(LocalName(fileName), kMaxProfileFile);
   if (!file.status) {
-    form_.ShowMessage(
+    shell_.ShowMessage(
         QCoreApplication::translate("ProfileCommands", "Could not read settings profile\n\n%1")
             .arg(QString::fromStdString(file.status.Message())),
         caption, QMessageBox::Critical);
@@ -186,7 +179,7 @@ void ProfileCommands::ApplySettings1Click() {
       where += QCoreApplication::translate("ProfileCommands", ", line %1").arg(parsed.line);
     if (parsed.column)
       where += QCoreApplication::translate("ProfileCommands", ", column %1").arg(parsed.column);
-    form_.ShowMessage(
+    shell_.ShowMessage(
         QCoreApplication::translate("ProfileCommands", "Not a settings profile\n\n%1: %2")
             .arg(where, QString::fromStdString(parsed.error)),
         caption, QMessageBox::Critical);
@@ -195,18 +188,17 @@ void ProfileCommands::ApplySettings1Click() {
   // Tried first and taken back: the report is shown before anything changes.
   const Profile& profile = *parsed.profile;
   bool changes = false;
-  const ProfileReport report =
-      ApplyProfile(form_.Doc(), profile, caption.toStdString(), false, &changes);
+  const ProfileReport report = ApplyProfile(doc_, profile, caption.toStdString(), false, &changes);
   if (!confirmApply || !confirmApply(report, ReportSummary(report, changes), changes) || !changes)
     return;
-  const std::size_t before = form_.Doc().StepsDone();
-  const ProfileReport applied = ApplyProfile(form_.Doc(), profile, caption.toStdString(), true);
-  if (form_.Doc().StepsDone() != before) form_.Status().Note(AppliedText(applied, fileName));
+  const std::size_t before = doc_.StepsDone();
+  const ProfileReport applied = ApplyProfile(doc_, profile, caption.toStdString(), true);
+  if (doc_.StepsDone() != before) shell_.Status().Note(AppliedText(applied, fileName));
 }
 
 bool ProfileCommands::ExecReport(const ProfileReport& report, const QString& summary,
                                  bool canApply) {
-  QDialog dialog(&form_);
+  QDialog dialog(&shell_.Window());
   dialog.setObjectName(QStringLiteral("ProfileReport"));
   dialog.setWindowTitle(QCoreApplication::translate("ProfileCommands", "Apply Settings"));
   auto* layout = new QVBoxLayout(&dialog);
@@ -246,5 +238,3 @@ bool ProfileCommands::ExecReport(const ProfileReport& report, const QString& sum
 }
 
 }  // namespace zarn
-
-void TForm1::SetUpProfileCommands() { profiles_ = new zarn::ProfileCommands(*this); }

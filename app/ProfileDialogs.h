@@ -13,18 +13,20 @@
 
 #include "app/LazyDialog.h"
 
-class TForm1;
 class QFileDialog;
 
 namespace zarn {
 
+class Document;
+class PageView;
+class Shell;
 struct ProfileReport;
 
 class ProfileCommands : public QObject {
  public:
-  // Adds the two commands to the form's File menu, after "Save BIOS As"; they are enabled
-  // whenever it is (while pages are shown).
-  explicit ProfileCommands(TForm1& form);
+  // The two commands over doc, for shell's File menu (the window puts them after "Save BIOS
+  // As", enabled whenever it is: while pages are shown); view's focused field is stored first.
+  ProfileCommands(Document& doc, PageView& view, Shell& shell);
 
   QAction* ExportSettings1;
   QAction* ApplySettings1;
@@ -43,7 +45,9 @@ class ProfileCommands : public QObject {
   bool ExecReport(const ProfileReport& report, const QString& summary, bool canApply);
 
  private:
-  TForm1& form_;
+  Document& doc_;
+  PageView& view_;
+  Shell& shell_;
 };
 
 // What the report dialog says above the list: how many settings change, and what is not

@@ -1,6 +1,9 @@
-// The editor's one main window: menu, file dialogs, messages, title, and the tab pages built
-// from the settings file of the loaded image. It owns the image buffer, the settings data and
-// every control.
+// The editor's one main window, the shell: it owns the document (the image, its settings and
+// their history), the menus with their commands, the file dialogs, the messages and the title.
+// Its parts show the document: the page view (app/PageView.h) builds the pages and stores their
+// edits, the Edit controller shows the history, and the find box, the list of changes, Compare
+// With, the profile commands and the preview each take the document and the page view, and ask
+// the window for the little else they need (app/Shell.h, app/Preview.h's PreviewHost).
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -21,6 +24,8 @@
 #include "app/EditController.h"
 #include "app/LazyDialog.h"
 #include "app/PageBuilder.h"
+#include "app/Preview.h"
+#include "app/Shell.h"
 #include "document/Document.h"
 #include "image/BytePatch.h"
 #include "image/ImageBuffer.h"
@@ -37,12 +42,10 @@ namespace zarn {
 class ChangesPanel;
 class ComparePanel;
 class FindBox;
-class ExitWatcher;
-class FieldUndoKeys;
+class PageView;
 class ProfileCommands;
 class ImageStatus;
 class RecentFiles;
-class SingleByteValidator;
 }  // namespace zarn
 
 inline constexpr char kPlainTitle[] = "Zarn Setup V" ZARN_VERSION;
@@ -50,7 +53,7 @@ inline constexpr char kPlainTitle[] = "Zarn Setup V" ZARN_VERSION;
 // "Name|*.a;*.b|All Files|*.*" as Qt's name filters: "Name (*.a *.b)", "All Files (*)".
 QStringList ConvertFilter(const QString& filter);
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public zarn::PreviewHost {
  public:
   // exeFolder: where the "Settings" folder is looked for, with its trailing separator; empty
   // means the folder of the running program.
@@ -88,7 +91,7 @@ class TForm1 : public QMainWindow {
   bool ExecDropEditsQuestion(const QString& text, const QString& caption, const QString& details);
   // Asks through the seam whether to drop the edits (see Seam::askToDropEdits): false when
   // nothing answers.
-  bool AskToDropEdits(const QString& text, const QString& caption);
+  bool AskToDropEdits(const QString& text, const QString& caption) override;
 
   // Components of the form, named as in its description.
   zarn::PageTabWidget* PageControl;
@@ -139,25 +142,23 @@ class TForm1 : public QMainWindow {
   void About1Click();
   void KeyboardShortcuts1Click();
 
-  // Page control events.
+  // Page control events (the page view's).
   void FixedListChange(QObject* Sender);
   void NameListChange(QObject* Sender);
   void EditExit(QObject* Sender);
+  // The page view: the pages, what they show and their typing.
+  zarn::PageView& View() const { return *view_; }
 
   void LoadBios(const QString& path);
-  // Shows settings data made in memory (the preview of a description, app/Preview.cpp) instead
-  // of a file of the Settings folder: on image when it is given, whose bytes become the image in
-  // memory with no file behind it, else on the image in memory as it is, edits kept. On a new
-  // image, kKeepEdits makes the history's steps again onto it (Document::AdoptKeepingSteps),
-  // kDropEdits starts the history afresh. The title names the settings' title and titleNote.
-  // kRefused, with the reason in problem and the pages as they were, when image holds no setup
-  // block or the data is refused; kEditsNotKept, with the reason and everything as it was, when
-  // the edits cannot be kept on image.
-  enum class OnNewImage { kKeepEdits, kDropEdits };
-  enum class Shown { kShown, kRefused, kEditsNotKept };
+  // Shows settings data made in memory (the preview of a description): see
+  // zarn::PreviewHost::ShowSettingsData.
   Shown ShowSettingsData(std::vector<std::uint8_t> settings, const zarn::ByteView* image,
                          const QString& titleNote, QString& problem,
-                         OnNewImage edits = OnNewImage::kDropEdits);
+                         OnNewImage edits = OnNewImage::kDropEdits) override;
+  // The preview's: Load BIOS, Open Recent and drops are off.
+  void ShowOnlyPreview() override;
+  // Starts the preview of description on image (which may be empty).
+  zarn::Preview* StartPreview(const QString& description, const QString& image);
   // Loads path as "Load BIOS" does after its dialog, first asking about unsaved changes.
   void OpenImage(const QString& path);
   // Whether the image in memory differs from the file as it was loaded or last saved to
@@ -166,16 +167,13 @@ class TForm1 : public QMainWindow {
   // Builds the pages of the plan; with built, the pages of the same shape keep their widgets
   // (see zarn::BuildPageControls).
   void BuildPages(zarn::BuiltPages* built = nullptr);
-  void RefreshNameLists();
   // File > Export Settings... and File > Apply Settings...
   zarn::ProfileCommands* Profiles() const { return profiles_; }
   // Brings the status bar in line with the image: the target of "Save BIOS" and whether the
-  // image differs from it. Every command that changes the image or its file calls it.
-  void ShowImageState() { ShowImageState(ImageChanged()); }
-  // The same with the image's modified state known already (the Edit controller's).
+  // image differs from it (modified). Every command that changes the image or its file calls it.
   void ShowImageState(bool modified);
   const zarn::ImageStatus& Status() const { return *status_; }
-  zarn::ImageStatus& Status() { return *status_; }
+  zarn::ImageStatus& Status() override;
   zarn::RecentFiles& Recent() { return *recent_; }
 
   const QString& ExeFolder() const { return exeFolder_; }
@@ -204,20 +202,11 @@ class TForm1 : public QMainWindow {
   // tests that write bytes by hand; the document judges it as any other step.
   void ApplyImageEdit(const QString& actionText,
                       const std::function<void(zarn::ImageBuffer&)>& edit);
-  // Whether path may be written by an export or extract: not the open image's file nor the
-  // settings file in use; else the user hears why.
-  bool MayWrite(const QString& path, const QString& caption, const QString& failure);
   // The Edit menu's Undo and Redo over the document's history.
   const zarn::EditController& History() const { return *editController_; }
-  // What differs between the file as loaded or last saved and the image in memory; nothing
-  // while no settings are shown.
-  std::optional<zarn::ImageChanges> ChangesSinceSaved();
-  // The same as the list of changes shows it: one line a setting, then one for other bytes.
+  // What differs between the file as loaded or last saved and the image in memory, as the list
+  // of changes shows it (zarn::ChangeLines); nothing while no settings are shown.
   QStringList ChangeLines();
-  static QStringList ChangeLines(const std::optional<zarn::ImageChanges>& changes);
-  // Puts the settings of these controls (indexes into Plan()) back as loaded or last saved, as
-  // one undo step.
-  void RevertSettings(const std::vector<std::size_t>& controls, const QString& actionText);
   // Opens the list of changes (Edit > Changes...).
   void ShowChanges();
   zarn::ChangesPanel* Changes() const { return changesPanel_; }
@@ -230,24 +219,30 @@ class TForm1 : public QMainWindow {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
- private:
-  // Dialogs and messages, for the window's own commands and its profile commands.
  public:
+  // What the window does for its parts (zarn::Shell, app/WindowServices.cpp): dialogs and
+  // messages, for the window's own commands and its parts', the status bar, showing a setting.
+  QMainWindow& Window() override;
   void ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
-                   const QString& details = QString());
-  bool RunDialog(QFileDialog& dialog, QString& fileName);
+                   const QString& details = QString()) override;
+  bool RunDialog(QFileDialog& dialog, QString& fileName) override;
   QFileDialog* NewDialog(const char* name, QFileDialog::AcceptMode mode, const QString& filter,
-                         const QString& defaultSuffix);
-  // Stores the text field that has the focus, as leaving it would; false when the image took
-  // no such text (the field shows what the image holds again, and the status bar says why).
-  // Every command that reads or writes the document calls it first: what a field shows is what
-  // it reads.
-  bool StoreFocusedText();
-  // The page's text field whose typing is the window's: the one with the focus, also while a
-  // menu or the menu bar has the keyboard; null for none.
-  QLineEdit* TypingField() const;
+                         const QString& defaultSuffix) override;
+  void ShowSetting(std::uint32_t record) override;
 
  private:
+  // The steps of making the form (app/Unit1.cpp): its components, the file dialogs, the File and
+  // Help menus, the keys, the parts (the status bar, the page view, find, the profile commands,
+  // Compare With, the Edit menu), the seam's runners, the fixed client area.
+  void SetUpComponents();
+  void SetUpFileDialogs();
+  void SetUpFileMenu();
+  void SetUpHelpMenu();
+  void SetUpKeys();
+  void SetUpParts();
+  void SetUpSeam();
+  void FixClientArea();
+
   void SetTitle(const QString& title);
   // Asks, when the image has unsaved changes, whether to save them first; returns whether the
   // command may go on (nothing changed, saved, or discarded).
@@ -259,26 +254,20 @@ class TForm1 : public QMainWindow {
   void MarkSaved();
   // The folder of the image, or of the last image opened, for the open dialog to start in.
   QString LastFolder() const;
-  // The shapes of the plan's pages as built here: with what makes a control read-only.
-  std::vector<std::string> PageShapes() const;
   // The image has no pages now: nothing built for an earlier one may act on it.
   void DropPages();
-  void ListChange(QObject* Sender);
-  // Stores the text of edit, as leaving it does; whether the image took it (or had no need).
-  bool StoreEdit(QLineEdit* edit);
-  // The planned control that Sender was built for, or null.
-  const zarn::PlannedControl* PlannedOf(QObject* Sender) const;
 
-  // The history of edits (app/HistoryCommands.cpp).
+  // The history of edits (app/EditMenu.cpp).
   void SetUpEditMenu();
   // File > Export Settings... and Apply Settings..., set up where those commands live.
   void SetUpProfileCommands();
-  // File ▸ Image Information and the backup setting, kept between runs.
+  // File ▸ Image Information and the backup setting, kept between runs
+  // (app/ImageInfoCommands.cpp).
   void SetUpImageInfoCommands();
   void ImageInformation1Click();
   // What the last save did about the backup, to follow "Saved to ...": empty when nothing.
   QString BackupReport() const;
-  // File > Compare With..., after Apply Settings (app/ComparePanel.cpp).
+  // File > Compare With..., after Apply Settings.
   void SetUpCompareCommand();
   // After a load or new settings: the Edit menu, the status bar and the list of changes follow
   // the image.
@@ -286,12 +275,6 @@ class TForm1 : public QMainWindow {
   // After a step, an undo or a redo: the status bar and the list of changes follow the image,
   // which differs from the file as loaded or last saved when modified.
   void ShowImageMoved(bool modified);
-  void ForgetFieldTyping();
-  QString SettingNameOf(const zarn::PlannedControl& control) const;
-  // Brings the controls that show any of the changed bytes in line with the image.
-  void ShowImageBytes(const zarn::BytePatch& changed);
-  // Shows what the document refused in the status bar and puts the control back.
-  void Refused(const zarn::Outcome& outcome, const zarn::PlannedControl* control);
   // Follows the image's file on disk: another program's change is told in the status bar.
   void WatchImageFile();
   // Saves to the image's own file; asks first when another program changed it.
@@ -308,23 +291,19 @@ class TForm1 : public QMainWindow {
   // The image, its settings and the plan the pages were built from (after the build only its
   // records and fields are read), the saved state and the history's bytes.
   zarn::Document doc_;
-  zarn::ControlMap controls_;
   QString exeFolder_;
   QString settingsFolder_;
   zarn::SettingsLookup lookup_;
   Seam seam_;
   QFileSystemWatcher* fileWatch_ = nullptr;
-  zarn::FieldUndoKeys* fieldKeys_;
   zarn::ChangesPanel* changesPanel_ = nullptr;
   zarn::ComparePanel* compare_ = nullptr;
-  zarn::ExitWatcher* exitWatcher_;
-  zarn::SingleByteValidator* validator_;
   zarn::FindBox* findBox_;
   zarn::ProfileCommands* profiles_;
   std::unique_ptr<zarn::ImageStatus> status_;
   zarn::RecentFiles* recent_;
-  // The first control that ShowImageBytes brought in line last.
-  QPointer<QWidget> lastShown_;
+  // The pages; they go before the document they show.
+  std::unique_ptr<zarn::PageView> view_;
   // Watches doc_: it goes first, before anything it shows.
   std::unique_ptr<zarn::EditController> editController_;
 };

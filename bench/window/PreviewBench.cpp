@@ -43,7 +43,7 @@ struct PreviewedBoard {
     Save();
     form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
     form->show();
-    preview = new Preview(*form, description, image);
+    preview = form->StartPreview(description, image);
     preview->Rebuild();
     QCoreApplication::processEvents();
   }

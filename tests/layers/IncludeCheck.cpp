@@ -3,8 +3,10 @@
 // the core a layer includes only the layers below it (image, then settings and eeprom, then the
 // document), as the build's libraries link them; the description library (description/) above
 // the core includes no Qt header either, and nothing of the window or the command line; the
-// window (app/) includes nothing of the command line (tools/); and no two parts
-// of the project need each other: a part is a header with its source file (Unit1.h and
+// window (app/) includes nothing of the command line (tools/); the window's parts do not include
+// the main window (app/Unit1.h): a file of app/ that does is one of the main window's own (it
+// defines a member of TForm1) or the program's start (main.cpp, CommandLine.cpp); and no two
+// parts of the project need each other: a part is a header with its source file (Unit1.h and
 // Unit1.cpp), and a part needs every part whose files one of its own files includes.
 //
 // Usage: include_check ROOT. Prints each fault found and exits with 1; prints nothing and exits
@@ -73,6 +75,23 @@ std::vector<Include> IncludesOf(const fs::path& file) {
   return out;
 }
 
+// The main window, and the files of app/ besides its own that start it.
+const char kMainWindow[] = "app/Unit1.h";
+const char* const kStarters[] = {"app/main.cpp", "app/CommandLine.cpp"};
+
+// Whether file defines a member of the main window's class: a line at the file's top level
+// (not indented, no comment) that names one before its parameters.
+bool DefinesMainWindowMember(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == ' ' || line[0] == '/') continue;
+    const std::size_t member = line.find("TForm1::");
+    if (member != std::string::npos && member < line.find('(')) return true;
+  }
+  return false;
+}
+
 bool IsSource(const fs::path& p) {
   const std::string ext = p.extension().string();
   return ext == ".h" || ext == ".cpp";
@@ -106,7 +125,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> faults;
   for (const char* folder : kScannedFolders) {
     if (!fs::is_directory(root / folder)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+    // In the order of their paths, so that the faults are told in the same order everywhere.
+    std::vector<fs::directory_entry> entries(fs::recursive_directory_iterator(root / folder), {});
+    std::sort(entries.begin(), entries.end());
+    for (const fs::directory_entry& entry : entries) {
       if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
       const std::string relative = entry.path().lexically_relative(root).generic_string();
       // The trees this check is itself tested on hold faults on purpose.
@@ -140,6 +162,12 @@ int main(int argc, char** argv) {
         for (const Refused& r : kRefused)
           if (InFolder(relative, r.from) && InFolder(to, r.to))
             faults.push_back(where + r.why + " \"" + to + "\"");
+        if (to == kMainWindow && InFolder(relative, "app") && partOf(relative) != partOf(to) &&
+            std::find(std::begin(kStarters), std::end(kStarters), relative) ==
+                std::end(kStarters) &&
+            !DefinesMainWindowMember(entry.path()))
+          faults.push_back(where + "a part of the window includes the main window's \"" + to +
+                           "\"");
         if (partOf(to) != partOf(relative)) out.insert(partOf(to));
       }
     }

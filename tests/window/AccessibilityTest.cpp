@@ -315,7 +315,7 @@ class AccessibilityTest : public QObject {
         "[[item]]\nfixed_list = \"mode\"\nat = [180, 40]\ntexts = [\"Legacy\", \"UEFI\"]\n";
     WriteFile(desc.toStdString(), Bytes(text.begin(), text.end()));
     TForm1& w = f.Window();
-    Preview preview(w, desc, QString());
+    Preview preview(w.Doc(), w.View(), w, desc, QString());
     preview.Rebuild();
     QCOMPARE(w.PageControl->count(), 1);
     QCOMPARE(Of(preview.Bar())->text(QAccessible::Name),

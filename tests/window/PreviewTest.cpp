@@ -110,7 +110,7 @@ void PreviewTest::followsTheFileOnDisk() {
   const QString desc = f.Path(QStringLiteral("board.toml"));
   Save(desc, std::string(kHead) + kPages, false);
   TForm1& w = f.Window();
-  Preview preview(w, desc, QString());
+  Preview preview(w.Doc(), w.View(), w, desc, QString());
   preview.Rebuild();
   QCOMPARE(preview.Builds(), 1);
   QCOMPARE(w.PageControl->count(), 2);
@@ -195,7 +195,7 @@ void PreviewTest::aClickOnAWarningShowsItsControl() {
   text.replace(text.find("label = \"Owner\""), 15, "label = \"Owner &\"");
   Save(desc, text, false);
   TForm1& w = f.Window();
-  Preview preview(w, desc, QString());
+  Preview preview(w.Doc(), w.View(), w, desc, QString());
   preview.Rebuild();
   const QStringList lines = preview.BarLines();
   QCOMPARE(lines.size(), 2);
@@ -224,7 +224,7 @@ void PreviewTest::keepsThePagesDrawnAsBefore() {
   const QString imagePath =
       f.PutImage(QStringLiteral("board.bin"), BlockImage(0x5eed0042, {{0x24, {1, 0, 0, 0}}}));
   TForm1& w = f.Window();
-  Preview preview(w, desc, imagePath);
+  Preview preview(w.Doc(), w.View(), w, desc, imagePath);
   preview.Rebuild();
   QCOMPARE(w.PageControl->count(), 3);
   const QPointer<QWidget> mainPage = w.PageControl->widget(0), extraPage = w.PageControl->widget(2);
@@ -325,7 +325,7 @@ void PreviewTest::writesNothingAndSavesOnlyWhereTold() {
   const Bytes image = BlockImage(0x5eed0042, {{0x40, TextBytes("From disk", 16)}});
   const QString imagePath = f.PutImage(QStringLiteral("board.bin"), image);
   TForm1& w = f.Window();
-  Preview preview(w, desc, imagePath);
+  Preview preview(w.Doc(), w.View(), w, desc, imagePath);
   preview.Rebuild();
   QCOMPARE(preview.Builds(), 1);
   auto* owner = w.PageControl->widget(0)->findChild<QLineEdit*>();
@@ -374,7 +374,7 @@ void PreviewTest::keepsEditsOnANewImageOfTheSameBlock() {
                      "[[item]]\nname_list = \"fan\"\nat = [180, 8]\nnames = [\"owner\"]\n";
   Save(desc, text, false);
   TForm1& w = f.Window();
-  Preview preview(w, desc, QString());
+  Preview preview(w.Doc(), w.View(), w, desc, QString());
   preview.Rebuild();
   const QPointer<QWidget> mainPage = w.PageControl->widget(0), namesPage = w.PageControl->widget(2);
   auto* owner = mainPage->findChild<QLineEdit*>();
@@ -434,7 +434,7 @@ void PreviewTest::asksBeforeDroppingEditsItCannotKeep() {
   text.erase(text.find("block_length = 0x100\n"), 21);
   Save(desc, text, false);
   TForm1& w = f.Window();
-  Preview preview(w, desc, QString());
+  Preview preview(w.Doc(), w.View(), w, desc, QString());
   preview.Rebuild();
   auto* owner = w.PageControl->widget(0)->findChild<QLineEdit*>();
   owner->setText(QStringLiteral("Typed"));
@@ -490,7 +490,7 @@ void PreviewTest::aChangeWhileAskedIsTakenAfterTheAnswer() {
   const std::string text = std::string(kHead) + kPages;
   Save(desc, text, false);
   TForm1& w = f.Window();
-  Preview preview(w, desc, QString());
+  Preview preview(w.Doc(), w.View(), w, desc, QString());
   preview.Rebuild();
   auto* owner = w.PageControl->widget(0)->findChild<QLineEdit*>();
   owner->setText(QStringLiteral("Typed"));
@@ -549,7 +549,7 @@ void PreviewTest::refusesToWriteOverTheDescription() {
   std::copy_n("EE:", 3, image.begin() + 0x8000);
   const QString imagePath = f.PutImage(QStringLiteral("board.bin"), image);
   TForm1& w = f.Window();
-  Preview preview(w, desc, imagePath);
+  Preview preview(w.Doc(), w.View(), w, desc, imagePath);
   preview.Rebuild();
   QCOMPARE(preview.Builds(), 1);
   QVERIFY(w.ExtractEEprom1->isEnabled());
@@ -632,7 +632,7 @@ void PreviewTest::aFifoInPlaceOfTheDescriptionIsNotWaitedFor() {
   const std::string text = std::string(kHead) + kPages;
   Save(desc, text, false);
   TForm1& w = f.Window();
-  Preview preview(w, desc, QString());
+  Preview preview(w.Doc(), w.View(), w, desc, QString());
   preview.Rebuild();
   QCOMPARE(preview.Builds(), 1);
   {
@@ -659,7 +659,7 @@ void PreviewTest::saysWhatIsMissing() {
   const QString desc = f.Path(QStringLiteral("board.toml"));
   Save(desc, "title = \"No image\"\n[[item]]\npage = \"P\"\n", false);
   TForm1& w = f.Window();
-  Preview preview(w, desc, QString());
+  Preview preview(w.Doc(), w.View(), w, desc, QString());
   preview.Rebuild();
   QCOMPARE(preview.Builds(), 0);
   QCOMPARE(w.PageControl->count(), 0);
@@ -672,7 +672,7 @@ void PreviewTest::saysWhatIsMissing() {
                             desc + QStringLiteral(" IMAGE")}));
   // An image without a setup block is named with the reason.
   const QString plain = f.PutImage(QStringLiteral("plain.bin"), Bytes(0x1000, 0xFF));
-  Preview onPlain(w, desc, plain);
+  Preview onPlain(w.Doc(), w.View(), w, desc, plain);
   onPlain.Rebuild();
   QCOMPARE(onPlain.Builds(), 0);
   QVERIFY2(onPlain.BarLines().constFirst().startsWith(plain +
@@ -687,7 +687,7 @@ void PreviewTest::listsAHundredFindingsAndCountsTheRest() {
   for (int i = 0; i < 150; ++i) text += "[[item]]\nlabel = \"Far\"\nat = [700, 0]\n";
   Save(desc, text, false);
   TForm1& w = f.Window();
-  Preview preview(w, desc, QString());
+  Preview preview(w.Doc(), w.View(), w, desc, QString());
   preview.Rebuild();
   QCOMPARE(preview.Builds(), 1);
   const QStringList lines = preview.BarLines();

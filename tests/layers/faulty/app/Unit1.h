@@ -1,0 +1,6 @@
+#pragma once
+class TForm1 {
+ public:
+  struct Inner {};
+  void Go();
+};
