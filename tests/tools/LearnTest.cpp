@@ -138,6 +138,65 @@ INSTANTIATE_TEST_SUITE_P(
                      2}),
     [](const testing::TestParamInfo<ClassifyCase>& info) { return std::string(info.param.what); });
 
+// Where a text starts, by what stands before it: the text "Vcpu" at 0x40 becomes "Vcore" (the
+// run starts at its third byte), and the bytes before it are the same in both images.
+struct TextStartCase {
+  const char* what;
+  std::vector<Patch> before;  // in both images, or (with erased) in the base only
+  std::vector<Patch> erased;  // in the changed image only
+  std::vector<KnownPlace> known;
+  std::vector<std::tuple<LearnedKind, std::uint32_t, std::uint32_t>> settings;
+};
+
+class TextStart : public testing::TestWithParam<TextStartCase> {};
+
+TEST_P(TextStart, ATextStartsAfterANulA0xFFOrANumberNeverOn0xFF) {
+  const TextStartCase& c = GetParam();
+  std::vector<Patch> base = c.before, changed = c.erased.empty() ? c.before : c.erased;
+  base.push_back({0x40, Text("Vcpu")});
+  changed.push_back({0x40, Text("Vcore")});
+  const tool::Learned learned = Learn(Image(base), {Image(changed)}, c.known);
+  ASSERT_EQ(learned.settings.size(), c.settings.size());
+  for (std::size_t i = 0; i < c.settings.size(); ++i) {
+    const LearnedSetting& s = learned.settings[i];
+    EXPECT_EQ(std::tuple(s.kind, s.offset, s.size), c.settings[i]) << i;
+  }
+  const LearnedSetting& text = learned.settings.back();
+  ASSERT_EQ(text.texts.size(), 2u);
+  EXPECT_EQ(text.texts[1].substr(text.texts[1].size() - 5), "Vcore");
+}
+
+const std::tuple<LearnedKind, std::uint32_t, std::uint32_t> kVcore{LearnedKind::kText, 0x40, 16};
+
+INSTANTIATE_TEST_SUITE_P(
+    Neighbours, TextStart,
+    testing::Values(
+        TextStartCase{"after_a_nul", {}, {}, {}, {kVcore}},
+        TextStartCase{"after_erased_flash", {{0x30, Bytes(16, 0xFF)}}, {}, {}, {kVcore}},
+        TextStartCase{"after_one_0xFF", {{0x3E, Text("a\xff")}}, {}, {}, {kVcore}},
+        TextStartCase{"after_a_small_number", {{0x3C, U32(0x41)}}, {}, {}, {kVcore}},
+        // -191: its bytes 41 FF FF FF read as "Aÿÿÿ".
+        TextStartCase{"after_a_negative_number", {{0x3C, U32(0xFFFFFF41)}}, {}, {}, {kVcore}},
+        TextStartCase{"after_printable_bytes_of_a_described_field",
+                      {{0x3C, Text("ABCD")}},
+                      {},
+                      {{0x3C, 4, "field \"code\"", "code"}},
+                      {kVcore}},
+        // Only a description tells another field's printable bytes from the text's own.
+        TextStartCase{"printable_bytes_nothing_describes_are_the_texts",
+                      {{0x3C, Text("ABCD")}},
+                      {},
+                      {},
+                      {{LearnedKind::kText, 0x3C, 16}}},
+        // The run itself starts with the bytes 0xFF: "\xff\xff\xff\xffVcore" in the changed
+        // image is those four bytes, then the text.
+        TextStartCase{"in_a_run_that_starts_with_0xFF",
+                      {},
+                      {{0x3C, Bytes(4, 0xFF)}},
+                      {},
+                      {{LearnedKind::kRaw, 0x3C, 4}, kVcore}}),
+    [](const testing::TestParamInfo<TextStartCase>& info) { return std::string(info.param.what); });
+
 TEST(Learn, EachImageCountsItsBytesItsChecksumAndWhatLiesOutsideTheBlockApart) {
   const Bytes base = Image({});
   Bytes changed = Image({{0x30, U32(2)}, {0x40, Text("hi")}});
