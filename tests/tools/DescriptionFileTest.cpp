@@ -4,6 +4,7 @@
 #include "ToolTestSupport.h"
 #include "description/Description.h"
 #include "description/DescriptionFile.h"
+#include "description/Series.h"
 
 namespace zarn {
 namespace {
@@ -157,6 +158,62 @@ TEST(AddLearnedSettings, TheBaseImagesValueAsTheDefault) {
   const auto& fields = parsed->fields;
   EXPECT_EQ(std::get<std::uint32_t>(fields[1].defaultValue), 2u);
   EXPECT_EQ(std::get<std::string>(fields[2].defaultValue), "Lab \"7\"\\\xe9");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A series' labels.
+
+TEST(SeriesLabel, PutsInTheNumberAndTheFileNameAndRefusesAnyOtherPercent) {
+  const struct {
+    const char* pattern;
+    const char* label;  // nothing: refused
+  } cases[] = {
+      {"Setting %n", "Setting 12"},
+      {"%f (%n)", "fan-full (12)"},
+      {"100%% %n%n", "100% 1212"},
+      {"plain", "plain"},
+      {"Setting %d", nullptr},
+      {"Setting %", nullptr},
+      {"%N", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    const auto label = tool::SeriesLabel(c.pattern, 12, "fan-full", why);
+    if (c.label) {
+      EXPECT_EQ(label, std::optional<std::string>(c.label)) << c.pattern;
+    } else {
+      EXPECT_FALSE(label) << c.pattern;
+      EXPECT_NE(why.find(std::string("not \"") + c.pattern + "\""), std::string::npos) << why;
+    }
+  }
+}
+
+TEST(SeriesNames, ReadsFileNamesAndLabelsInTheirOrderOrEveryMistake) {
+  const tool::SeriesNames names = tool::ParseSeriesNames(
+      "# labels\n\"owner.bin\" = \"Owner\"\n\"fan full.bin\" = \"&Fan \u00e9\"\n"
+      "\"a\" = \"A\"\n");
+  ASSERT_TRUE(names.ok()) << names.errors[0].message;
+  ASSERT_EQ(names.names.size(), 3u);
+  EXPECT_EQ(names.names[0].file, "owner.bin");
+  EXPECT_EQ(names.names[1].file, "fan full.bin");
+  EXPECT_EQ(names.names[1].label, "&Fan \xc3\xa9");
+  EXPECT_EQ(names.names[1].line, 3u);
+  EXPECT_EQ(names.names[2].label, "A");
+
+  // A dotted key without quotes is a table: the file name needs its quotes.
+  const tool::SeriesNames wrong =
+      tool::ParseSeriesNames("fan.bin = \"Fan\"\n\"a.bin\" = 3\n\"y.bin\" = \"\"\n\"z\" = \"Z\"\n");
+  EXPECT_FALSE(wrong.ok());
+  EXPECT_TRUE(wrong.names.empty());
+  ASSERT_EQ(wrong.errors.size(), 3u);
+  EXPECT_EQ(wrong.errors[0].line, 1u);
+  EXPECT_NE(wrong.errors[0].message.find("\"fan\" is given no label"), std::string::npos);
+  EXPECT_EQ(wrong.errors[1].line, 2u);
+  EXPECT_NE(wrong.errors[2].message.find("\"y.bin\" is given an empty label"), std::string::npos);
+
+  const tool::SeriesNames broken = tool::ParseSeriesNames("\"a\" = \n");
+  ASSERT_EQ(broken.errors.size(), 1u);
+  EXPECT_EQ(broken.errors[0].line, 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
