@@ -109,6 +109,7 @@ class Learner {
       if (!differs_[i] || i < covered_) continue;
       std::uint32_t end = i;
       while (end < length_ && differs_[end]) ++end;
+      end = TextSplit(i, end);
       LearnedSetting s = Classify(i, end);
       // A field wider than its run takes in the runs that follow inside it.
       std::uint32_t runEnd = end;
@@ -133,6 +134,22 @@ class Learner {
     for (std::uint64_t i = 0; i < shared; ++i)
       if ((i < from || i >= to) && a.data()[i] != b.data()[i]) ++n;
     return n;
+  }
+
+  // Where a run that starts with bytes 0xFF (erased flash, a list's 0xFFFFFFFF) and goes on
+  // into a text is cut, so that the text is learned apart from them: a text never starts on
+  // 0xFF. The run's end otherwise.
+  std::uint32_t TextSplit(std::uint32_t start, std::uint32_t end) const {
+    if (CoverAt(start)) return end;
+    std::uint32_t p = start;
+    while (p < end && AnyErased(p)) ++p;
+    LearnedSetting text;
+    return p > start && p < end && TextField(text, p, end) ? p : end;
+  }
+
+  bool AnyErased(std::uint32_t i) const {
+    return std::any_of(images_.begin(), images_.end(),
+                       [&](const ImageBytes& im) { return im.At(i) == 0xFF; });
   }
 
   LearnedSetting Classify(std::uint32_t start, std::uint32_t end) {
@@ -204,16 +221,20 @@ class Learner {
   }
 
   bool TextField(LearnedSetting& s, std::uint32_t start, std::uint32_t end) const {
-    // Back to the text's first character: past every byte printable in all images.
-    // A text is no longer than the longest field guessed, and starts after a setting described
-    // before it.
+    // Back to the text's first character: past every byte printable in all images. A text
+    // starts after a NUL, a byte 0xFF (never on one: ÿ is printable, but erased flash and a
+    // list's 0xFFFFFFFF are far likelier than a text that starts with it), a number's bytes
+    // (whose last is 0x00 or 0xFF) or a setting described before it, and is no longer than the
+    // longest field guessed.
     std::uint32_t first = start;
-    while (first > kSetupHeaderSize && start - first < kMaxGuessedText && !CoverAt(first - 1)) {
+    while (first > kSetupHeaderSize && start - first < kMaxGuessedText && !CoverAt(first - 1) &&
+           !AnyErased(first - 1)) {
       bool printable = true;
       for (const ImageBytes& im : images_) printable = printable && Printable(im.At(first - 1));
       if (!printable) break;
       --first;
     }
+    if (AnyErased(first)) return false;
     const std::uint32_t limit = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(length_, std::uint64_t{first} + kMaxGuessedText));
     std::uint32_t textEnd = 0;
@@ -336,300 +357,6 @@ std::string_view LearnedKindName(LearnedKind kind) {
       break;
   }
   return "raw bytes";
-}
-
-}  // namespace zarn::tool
-
-// ---------------------------------------------------------------------------------------------
-// Adding a learned setting to a description's text.
-
-namespace zarn::tool {
-namespace {
-
-constexpr std::int32_t kRowStep = 32;  // from one row of a page to the next
-
-// A bare TOML key made of the label: lower-case letters, digits and underscores.
-std::string FieldNameOf(std::string_view label) {
-  std::string name;
-  for (char c : label) {
-    if (c == '&') continue;
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (c >= 'A' && c <= 'Z')
-      name.push_back(static_cast<char>(c - 'A' + 'a'));
-    else if (alnum)
-      name.push_back(c);
-    else if (!name.empty() && name.back() != '_')
-      name.push_back('_');
-  }
-  while (!name.empty() && name.back() == '_') name.pop_back();
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) name = "setting_" + name;
-  return name;
-}
-
-std::optional<std::pair<std::int32_t, std::int32_t>> AtOf(const toml::table& item) {
-  const toml::array* a = item.get_as<toml::array>("at");
-  if (!a || a->size() != 2) return std::nullopt;
-  const auto x = a->get(0)->value<std::int64_t>(), y = a->get(1)->value<std::int64_t>();
-  if (!x || !y) return std::nullopt;
-  return std::make_pair(static_cast<std::int32_t>(*x), static_cast<std::int32_t>(*y));
-}
-
-// The last line a table's own text takes: its header, or its last value.
-std::uint32_t LastLineOf(const toml::table& table) {
-  std::uint32_t last = table.source().begin.line;
-  for (auto&& [key, value] : table) {
-    last = std::max<std::uint32_t>(last, key.source().end.line);
-    last = std::max<std::uint32_t>(last, value.source().end.line);
-  }
-  return last;
-}
-
-// Text with lines inserted after line `after` (0: at the start); a last line without its line
-// end gets `eol`.
-std::string InsertAfterLine(std::string_view text, std::uint32_t after, std::string_view lines,
-                            std::string_view eol) {
-  std::size_t at = 0;
-  for (std::uint32_t n = 0; n < after && at < text.size(); ++n) {
-    const std::size_t nl = text.find('\n', at);
-    at = nl == std::string_view::npos ? text.size() : nl + 1;
-  }
-  std::string out(text.substr(0, at));
-  if (!out.empty() && out.back() != '\n') out += eol;
-  out += lines;
-  out += text.substr(at);
-  return out;
-}
-
-std::uint32_t LineCount(std::string_view text, std::size_t upTo) {
-  return static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + upTo, '\n'));
-}
-
-// The line end the file is written with: that of its first line (a file saved on Windows
-// often ends its lines with CR LF), LF when it has none.
-std::string_view LineEndOf(std::string_view text) {
-  const std::size_t nl = text.find('\n');
-  return nl != std::string_view::npos && nl > 0 && text[nl - 1] == '\r' ? "\r\n" : "\n";
-}
-
-std::string WithLineEnd(std::string_view lines, std::string_view eol) {
-  std::string out;
-  for (const char c : lines) {
-    if (c == '\n')
-      out += eol;
-    else
-      out.push_back(c);
-  }
-  return out;
-}
-
-}  // namespace
-
-std::vector<KnownPlace> DescribedPlaces(std::string_view description) {
-  std::vector<Diagnostic> errors;
-  std::vector<KnownPlace> places;
-  if (auto d = ParseDescription(description, errors))
-    for (const FieldDef& f : d->fields)
-      if (f.hasPlace) places.push_back({f.offset, f.size, "field \"" + f.name + "\"", f.name});
-  return places;
-}
-
-EditResult AddLearnedSetting(std::string_view description, const LearnedSetting& setting,
-                             const LearnedItem& item, std::uint32_t blockLength) {
-  EditResult result;
-  auto fail = [&](std::uint32_t line, std::string message) {
-    result.errors.push_back({line, 0, std::move(message)});
-    return result;
-  };
-  const std::string place =
-      std::to_string(setting.size) + " bytes at block offset " + Hex(setting.offset);
-  if (setting.kind == LearnedKind::kRaw)
-    return fail(0, "the bytes that differ (" + place +
-                       ") are neither a list's index nor a text; describe them by hand");
-  if (auto part = HeaderPartOverlapped(setting.offset, setting.size))
-    return fail(0, "the setting (" + place + ") lies over the setup block's " +
-                       std::string(HeaderPartName(*part)) +
-                       ", which no setting may be written over");
-  if (std::uint64_t{setting.offset} + setting.size > blockLength)
-    return fail(0, "the setting (" + place + ") lies outside the " + Hex(blockLength) +
-                       " bytes the setup block's checksum covers");
-
-  std::vector<Diagnostic> parseErrors;
-  const auto parsed = ParseDescription(description, parseErrors);
-  if (!parsed) {
-    result.errors = parseErrors;
-    return result;
-  }
-  for (const FieldDef& f : parsed->fields)
-    if (f.hasPlace && std::uint64_t{f.offset} < std::uint64_t{setting.offset} + setting.size &&
-        std::uint64_t{setting.offset} < std::uint64_t{f.offset} + f.size)
-      return fail(f.line, "the setting (" + place + ") overlaps field \"" + f.name + "\" (" +
-                              std::to_string(f.size) + " bytes at block offset " + Hex(f.offset) +
-                              "), which the description already defines");
-
-  std::vector<std::string> choices = item.choices;
-  if (setting.kind == LearnedKind::kNumber) {
-    const std::uint32_t most = *std::max_element(setting.numbers.begin(), setting.numbers.end());
-    if (!choices.empty() && choices.size() <= most)
-      return fail(0, "the images hold index " + std::to_string(most) + ", but " +
-                         std::to_string(choices.size()) + " choices were given");
-    if (choices.empty())
-      for (std::uint32_t i = 0; i <= most; ++i) choices.push_back("#" + std::to_string(i));
-  }
-
-  // The raw TOML, for where things stand in the text.
-  toml::table root;
-  try {
-    root = toml::parse(description);
-  } catch (const toml::parse_error& e) {
-    return fail(e.source().begin.line, std::string(e.description()));
-  }
-  std::string name = FieldNameOf(item.label);
-  for (int n = 2;; ++n) {
-    const std::string candidate = n == 2 ? name : name + "_" + std::to_string(n - 1);
-    const bool taken = std::any_of(parsed->fields.begin(), parsed->fields.end(),
-                                   [&](const FieldDef& f) { return f.name == candidate; });
-    if (!taken) {
-      name = candidate;
-      break;
-    }
-  }
-
-  // The items: after the last item of the page, or as a new page at the end.
-  const toml::array* items = root.get_as<toml::array>("item");
-  std::optional<std::size_t> pageAt, lastOfPage;
-  if (items) {
-    for (std::size_t i = 0; i < items->size(); ++i) {
-      const toml::table* t = items->get(i)->as_table();
-      if (!t) continue;
-      if (const auto caption = t->get_as<std::string>("page")) {
-        if (pageAt && !lastOfPage) lastOfPage = i - 1;
-        if (!pageAt) {
-          const auto stored = EncodeText(caption->get());
-          const auto wanted = EncodeText(item.page);
-          if (caption->get() == item.page ||
-              (stored && wanted && ShownCaption(*stored) == ShownCaption(*wanted)))
-            pageAt = i;
-        }
-      }
-    }
-    if (pageAt && !lastOfPage) lastOfPage = items->size() - 1;
-  }
-  std::pair<std::int32_t, std::int32_t> labelAt{0, kLabelDrop}, controlAt{kControlGap, 0};
-  if (pageAt) {
-    // Plain pairs with flags: GCC takes optional pairs filled in a loop for unset.
-    bool hasLabel = false, hasControl = false;
-    std::pair<std::int32_t, std::int32_t> lastLabel{0, 0}, lastControl{0, 0};
-    for (std::size_t i = *pageAt; i <= *lastOfPage; ++i) {
-      const toml::table& t = *items->get(i)->as_table();
-      const auto at = AtOf(t);
-      if (!at) continue;
-      if (t.contains("label")) {
-        hasLabel = true;
-        lastLabel = *at;
-      }
-      if (t.contains("fixed_list") || t.contains("name_list") || t.contains("text")) {
-        hasControl = true;
-        lastControl = *at;
-      }
-    }
-    // A new row under the lowest of the page's last label and last control, the label in the
-    // column of labels and the control in the column of controls.
-    std::int64_t rowTop = INT64_MIN;
-    if (hasLabel) rowTop = std::int64_t{lastLabel.second} - kLabelDrop;
-    if (hasControl) rowTop = std::max<std::int64_t>(rowTop, lastControl.second);
-    if (hasLabel || hasControl) {
-      auto clamped = [](std::int64_t v) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-      };
-      const std::int64_t top = rowTop + kRowStep;
-      const std::int64_t labelLeft =
-          hasLabel ? lastLabel.first : std::int64_t{lastControl.first} - kControlGap;
-      const std::int64_t controlLeft = hasControl ? lastControl.first : labelLeft + kControlGap;
-      labelAt = {clamped(labelLeft), clamped(top + kLabelDrop)};
-      controlAt = {clamped(controlLeft), clamped(top)};
-    }
-  }
-  if (item.at) {
-    // A place too near the edge of 32 bits for its control is refused by the command line; here
-    // the control stops at the edge.
-    labelAt = *item.at;
-    controlAt = {static_cast<std::int32_t>(
-                     std::min<std::int64_t>(std::int64_t{item.at->first} + kControlGap, INT32_MAX)),
-                 static_cast<std::int32_t>(std::max<std::int64_t>(
-                     std::int64_t{item.at->second} - kLabelDrop, INT32_MIN))};
-  }
-  auto atText = [](std::pair<std::int32_t, std::int32_t> p) {
-    return "at = [" + std::to_string(p.first) + ", " + std::to_string(p.second) + "]\n";
-  };
-  std::string lines;
-  if (!pageAt) lines += "\n[[item]]\npage = " + TomlQuoted(item.page) + "\n";
-  lines += "\n[[item]]\nlabel = " + TomlQuoted(item.label) + "\n" + atText(labelAt);
-  if (setting.kind == LearnedKind::kNumber) {
-    lines += "[[item]]\nfixed_list = \"" + name + "\"\n" + atText(controlAt) + "texts = [";
-    for (std::size_t i = 0; i < choices.size(); ++i)
-      lines += (i ? ", " : "") + TomlQuoted(choices[i]);
-    lines += "]\n";
-  } else {
-    lines += "[[item]]\ntext = \"" + name + "\"\n" + atText(controlAt);
-  }
-  const std::uint32_t itemsAfter =
-      pageAt ? LastLineOf(*items->get(*lastOfPage)->as_table())
-             : LineCount(description, description.size()) +
-                   (description.empty() || description.back() == '\n' ? 0 : 1);
-
-  // The field: after the last field of [fields], or in a [fields] table of its own before the
-  // first item.
-  const std::string fieldLine = name + " = { offset = " + Hex(setting.offset) +
-                                ", size = " + std::to_string(setting.size) + " }\n";
-  std::uint32_t fieldAfter = 0;
-  std::string fieldLines = fieldLine;
-  if (const toml::table* fields = root.get_as<toml::table>("fields")) {
-    if (fields->is_inline())
-      return fail(fields->source().begin.line,
-                  "[fields] is written as an inline table; add the field to it by hand: " +
-                      fieldLine.substr(0, fieldLine.size() - 1));
-    fieldAfter = LastLineOf(*fields);
-  } else if (items && !items->empty() && items->get(0)->is_table()) {
-    fieldAfter = items->get(0)->as_table()->source().begin.line - 1;
-    fieldLines = "[fields]\n" + fieldLine + "\n";
-  } else {
-    fieldAfter = itemsAfter;
-    fieldLines = "\n[fields]\n" + fieldLine;
-  }
-
-  // The later place first, so that the earlier line number still holds; in the file's own
-  // line ends.
-  const std::string_view eol = LineEndOf(description);
-  const std::string itemText = WithLineEnd(lines, eol), fieldText = WithLineEnd(fieldLines, eol);
-  std::string text(description);
-  if (itemsAfter >= fieldAfter) {
-    text = InsertAfterLine(text, itemsAfter, itemText, eol);
-    text = InsertAfterLine(text, fieldAfter, fieldText, eol);
-  } else {
-    text = InsertAfterLine(text, fieldAfter, fieldText, eol);
-    text = InsertAfterLine(text, itemsAfter, itemText, eol);
-  }
-
-  // What was meant is what the text now says: the description reads back with the new field in
-  // place and the items on the page.
-  std::vector<Diagnostic> after;
-  const auto check = ParseDescription(text, after);
-  const bool fieldThere =
-      check && std::any_of(check->fields.begin(), check->fields.end(), [&](const FieldDef& f) {
-        return f.name == name && f.hasPlace && f.offset == setting.offset && f.size == setting.size;
-      });
-  if (!check || !fieldThere || check->items.size() != parsed->items.size() + 2 + (pageAt ? 0 : 1)) {
-    result.errors = after;
-    return fail(0, "the description is written in a way this tool cannot add to; add by hand: " +
-                       fieldLine.substr(0, fieldLine.size() - 1) + " and" + lines);
-  }
-  result.text = std::move(text);
-  result.field = name;
-  // The label's own line: after a blank line and its [[item]] (and a new page's three lines).
-  result.line = itemsAfter +
-                (fieldAfter <= itemsAfter ? LineCount(fieldLines, fieldLines.size()) : 0) +
-                (pageAt ? 3 : 6);
-  return result;
 }
 
 }  // namespace zarn::tool

@@ -24,7 +24,9 @@ constexpr Command kCommands[] = {
      CheckCommand},
     {"image", "DESC.toml OUT.bin [--json]", N("an image with the description's setup block"), "", 2,
      2, 1, ImageCommand},
-    {"learn", "BASE CHANGED... [--all] [--json | --into DESC.toml ...]",
+    {"learn",
+     "BASE CHANGED... [--all] [--json | --into DESC.toml ...]\n"
+     "--series BASE CHANGED... [--all] [--json | --into DESC.toml ...]",
      N("the setup block bytes that differ between images of one board, and what they are"),
      "  Lists each run of setup block bytes that differs between BASE and a CHANGED image\n"
      "  (offsets from the block and from the image, old and new bytes) and what it most\n"
@@ -39,7 +41,15 @@ constexpr Command kCommands[] = {
      "  A setting over a described field, the setup block's header or outside the block is\n"
      "  refused. --at X,Y places the label; its control stands 180 pixels to its right.\n"
      "  --into - reads the description from standard input and writes it to standard\n"
-     "  output; the report then goes to standard error.\n",
+     "  output; the report then goes to standard error. --default-from-base gives the new\n"
+     "  field the base image's value as its default.\n"
+     "  --series: each CHANGED image was made by changing one setting from BASE, and is\n"
+     "  compared with BASE alone; an image that shows no new setting or several is told.\n"
+     "  --series --into DESC.toml --page PAGE --label PATTERN | --names NAMES.toml adds\n"
+     "  every image's setting in one write, or none when any is refused (every reason is\n"
+     "  told): the labels from PATTERN (%n the image's number from 1, %f its file name\n"
+     "  without extension, %% a %) or from NAMES.toml (\"fan-full.bin\" = \"Fan mode\"\n"
+     "  lines); a list's choices are #0, #1 ..., each setting a row under the page's last.\n",
      2, kMany, kMany, LearnCommand},
     {"show", "IMAGE [--json]", N("every page and setting of the image, as the editor shows them"),
      "  Each setting is one line, \"Page / Label: value\"; a list's choices follow on the next.\n"
@@ -158,6 +168,13 @@ const Option kOptions[] = {
     {.name = "--choices", .value = "\"A|B|C\"", .commands = "learn", .text = &Args::choices},
     {.name = "--at", .value = "X,Y", .commands = "learn", .text = &Args::at},
     {.name = "--all", .commands = "learn", .flag = &Args::all},
+    {.name = "--series", .commands = "learn", .flag = &Args::series},
+    {.name = "--names",
+     .value = "NAMES.toml",
+     .commands = "learn",
+     .text = &Args::names,
+     .names = OptionValue::kDescription},
+    {.name = "--default-from-base", .commands = "learn", .flag = &Args::defaultFromBase},
     {.name = "--erase-block",
      .value = "BYTES",
      .commands = "flash-plan",
