@@ -161,6 +161,7 @@ std::span<const Translation> GermanCatalogue() {
       {"%1: unknown command; did you mean %2?", "%1: unbekannter Befehl; meinten Sie %2?"},
       {"Try 'zarn-settings --help'.", "Siehe 'zarn-settings --help'."},
       {"%1: %2 needs a value", "%1: %2 braucht einen Wert"},
+      {"%1: %2 takes no value", "%1: %2 nimmt keinen Wert"},
       {"%1: unknown option %2", "%1: unbekannte Option %2"},
       {"%1: wrong number of arguments", "%1: falsche Anzahl von Argumenten"},
 
