@@ -1,8 +1,9 @@
-// show, get, set, diff, eeprom-extract and eeprom-inject: the settings of an image.
+// show, get, set, reset, diff, eeprom-extract and eeprom-inject: the settings of an image.
 // SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,10 +158,9 @@ int GetCommand(const Args& args) {
     const auto wrong = WrongStoredValue(plan, *found.control, loaded->image);
     const bool listWrong = wrong && wrong->kind == WrongValue::Kind::kNoChoice;
     if (listWrong) {
-      Fail(args.positional[0],
-           T("\"%1\": the image holds %2, which names none of its %3 choices", OneLine(name),
-             std::to_string(wrong->number),
-             std::to_string(plan.controls[*found.control].items.size())));
+      Fail(args.positional[0], T("\"%1\": the image holds %2, which names none of its %3 choices",
+                                 OneLine(name), std::to_string(wrong->number),
+                                 std::to_string(plan.controls[*found.control].items.size())));
       noChoice = true;
     }
     const std::string value =
@@ -188,6 +188,54 @@ int SetCommand(const Args& args) {
   const auto problems = tool::ApplySettings(loaded->doc, assignments);
   for (const std::string& p : problems) Fail(args.positional[0], p);
   if (!problems.empty()) return kFailed;
+  return SaveImage(*loaded, *out) ? kDone : kFailed;
+}
+
+int ResetCommand(const Args& args) {
+  auto loaded = std::make_unique<LoadedImage>();
+  if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
+  const auto out = OutputOf(args, *loaded, {});
+  if (!out) return kUsageError;
+  Document& doc = loaded->doc;
+  const PagePlan& plan = doc.Plan();
+  std::vector<std::size_t> controls;
+  bool ok = true;
+  if (args.positional.size() == 1) {
+    // Every setting that can take its default; the others stay as they are.
+    for (std::size_t i = 0; i < plan.controls.size(); ++i)
+      if (doc.CheckReset(i)) controls.push_back(i);
+    if (controls.empty()) {
+      Fail(args.positional[0], T("no setting has a default it can take; nothing was written"));
+      return kFailed;
+    }
+  } else {
+    // Named settings: each must take its default, or nothing is written.
+    const SettingNames names(plan);
+    tool::NameSuggestions suggestions(plan);
+    std::set<std::size_t> named;
+    for (auto it = args.positional.begin() + 1; it != args.positional.end(); ++it) {
+      const std::string& name = *it;
+      const FoundSetting found = names.Find(name);
+      if (found.kind != NameLookup::kFound) {
+        Fail(args.positional[0],
+             "\"" + OneLine(name) + "\": " + tool::LookupProblem(plan, found) +
+                 (found.kind == NameLookup::kUnknown ? suggestions.For(name) : ""));
+        ok = false;
+        continue;
+      }
+      if (const Outcome can = doc.CheckReset(*found.control); !can) {
+        Fail(args.positional[0], "\"" + OneLine(name) + "\": " + can.why);
+        ok = false;
+        continue;
+      }
+      if (named.insert(*found.control).second) controls.push_back(*found.control);
+    }
+  }
+  if (!ok) return kFailed;
+  if (const Outcome reset = doc.ResetToDefaults(controls, "reset"); !reset) {
+    Fail(args.positional[0], T("%1; nothing was written", reset.why));
+    return kFailed;
+  }
   return SaveImage(*loaded, *out) ? kDone : kFailed;
 }
 
