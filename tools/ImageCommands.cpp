@@ -32,6 +32,18 @@ bool Print(const std::string& text) {
   return false;
 }
 
+// The control that name names, or nothing with the reason told on file's line: no such setting
+// (with the closest names), or the settings it fits.
+std::optional<std::size_t> FindNamed(const std::string& file, const std::string& name,
+                                     const SettingNames& names, const PagePlan& plan,
+                                     tool::NameSuggestions& suggestions) {
+  const FoundSetting found = names.Find(name);
+  if (found.kind == NameLookup::kFound) return found.control;
+  Fail(file, "\"" + OneLine(name) + "\": " + tool::LookupProblem(plan, found) +
+                 (found.kind == NameLookup::kUnknown ? suggestions.For(name) : ""));
+  return std::nullopt;
+}
+
 // Where set and eeprom-inject write: -o OUT, or the image itself (standard output when the
 // image came from standard input). Refuses the image's settings file and other inputs.
 std::optional<std::string> OutputOf(const Args& args, const LoadedImage& loaded,
@@ -146,27 +158,24 @@ int GetCommand(const Args& args) {
   std::vector<tool::GotSetting> got;
   bool ok = true, noChoice = false;
   for (const std::string& name : asked) {
-    const FoundSetting found = names.Find(name);
-    if (found.kind != NameLookup::kFound) {
-      Fail(args.positional[0],
-           "\"" + OneLine(name) + "\": " + tool::LookupProblem(plan, found) +
-               (found.kind == NameLookup::kUnknown ? suggestions.For(name) : ""));
+    const auto control = FindNamed(args.positional[0], name, names, plan, suggestions);
+    if (!control) {
       ok = false;
       continue;
     }
     // A list whose number names no choice shows nothing: get shows the number, and fails.
-    const auto wrong = WrongStoredValue(plan, *found.control, loaded->image);
+    const auto wrong = WrongStoredValue(plan, *control, loaded->image);
     const bool listWrong = wrong && wrong->kind == WrongValue::Kind::kNoChoice;
     if (listWrong) {
-      Fail(args.positional[0], T("\"%1\": the image holds %2, which names none of its %3 choices",
-                                 OneLine(name), std::to_string(wrong->number),
-                                 std::to_string(plan.controls[*found.control].items.size())));
+      Fail(args.positional[0],
+           T("\"%1\": the image holds %2, which names none of its %3 choices", OneLine(name),
+             std::to_string(wrong->number), std::to_string(plan.controls[*control].items.size())));
       noChoice = true;
     }
     const std::string value =
-        listWrong ? WrongValueText(*wrong) : tool::ListedValue(plan.controls[*found.control]);
+        listWrong ? WrongValueText(*wrong) : tool::ListedValue(plan.controls[*control]);
     if (args.json)
-      got.push_back({SettingName(plan, *found.control), value});
+      got.push_back({SettingName(plan, *control), value});
     else
       out += OneLine(value) + "\n";
   }
@@ -214,21 +223,14 @@ int ResetCommand(const Args& args) {
     tool::NameSuggestions suggestions(plan);
     std::set<std::size_t> named;
     for (auto it = args.positional.begin() + 1; it != args.positional.end(); ++it) {
-      const std::string& name = *it;
-      const FoundSetting found = names.Find(name);
-      if (found.kind != NameLookup::kFound) {
-        Fail(args.positional[0],
-             "\"" + OneLine(name) + "\": " + tool::LookupProblem(plan, found) +
-                 (found.kind == NameLookup::kUnknown ? suggestions.For(name) : ""));
+      const auto control = FindNamed(args.positional[0], *it, names, plan, suggestions);
+      const Outcome can = control ? doc.CheckReset(*control) : Outcome{};
+      if (control && !can) Fail(args.positional[0], "\"" + OneLine(*it) + "\": " + can.why);
+      if (!control || !can) {
         ok = false;
         continue;
       }
-      if (const Outcome can = doc.CheckReset(*found.control); !can) {
-        Fail(args.positional[0], "\"" + OneLine(name) + "\": " + can.why);
-        ok = false;
-        continue;
-      }
-      if (named.insert(*found.control).second) controls.push_back(*found.control);
+      if (named.insert(*control).second) controls.push_back(*control);
     }
   }
   if (!ok) return kFailed;
