@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         .Label(0, 0, "&Mode")
         .Help("")
         .FixedList(100, 0, mode, {"Off", "On"})
-        .Help("Turns it on  ÿ")
+        .Help("Turns it on \x80 \xFF")
         .Text(0, 30, who)
         .Help(std::string(300, 'h'))
         .NameList(0, 60, pick, {who, who})
