@@ -10,10 +10,6 @@ namespace zarn {
 namespace {
 
 using test::Bytes;
-using test::Outcome;
-using test::Quote;
-using test::ReadFile;
-using test::WriteFile;
 
 constexpr std::uint32_t kId = 0x00de0fa1;
 constexpr std::uint32_t kBlockAt = 0x100;
@@ -51,7 +47,7 @@ Bytes Settings(bool tag) {
 class DefaultsCommands : public testing::Test {
  protected:
   DefaultsCommands() {
-    WriteFile(Path(SettingsFileName(kId)), Settings(false));
+    test::WriteFile(Path(SettingsFileName(kId)), Settings(false));
     Bytes image = test::MakeImage(kSize, kBlockAt, kId, 0x100);
     test::Put32(image, kBlockAt + 0x20, 0);
     test::Put32(image, kBlockAt + 0x24, 0);
@@ -59,20 +55,21 @@ class DefaultsCommands : public testing::Test {
     std::copy_n("SSD", 3, image.begin() + kBlockAt + 0x40);
     test::FixChecksum(image, kBlockAt);
     image_ = image;
-    WriteFile(Path("board.bin"), image_);
+    test::WriteFile(Path("board.bin"), image_);
   }
   std::string Path(const std::string& name) const { return dir_.File(name); }
-  Outcome Tool(const std::string& command, const std::string& args) {
-    return test::RunTool(command + " --settings " + Quote(dir_.path().string()) + " " + args, io_);
+  test::Outcome Tool(const std::string& command, const std::string& args) {
+    return test::RunTool(command + " --settings " + test::Quote(dir_.path().string()) + " " + args,
+                         io_);
   }
   std::string Get(const std::string& image) {
-    const Outcome got =
-        Tool("get", Quote(image) + " 'Boot / Boot mode' 'Boot / Disk name' 'Boot / First device'");
+    const test::Outcome got = Tool(
+        "get", test::Quote(image) + " 'Boot / Boot mode' 'Boot / Disk name' 'Boot / First device'");
     EXPECT_EQ(got.status, 0) << got.err;
     return got.out;
   }
   bool Untouched() const {
-    return ReadFile(Path("board.bin")) == image_ &&
+    return test::ReadFile(Path("board.bin")) == image_ &&
            !std::filesystem::exists(Path("board.bin.orig"));
   }
 
@@ -81,27 +78,28 @@ class DefaultsCommands : public testing::Test {
 };
 
 TEST_F(DefaultsCommands, ResetsTheNamedSettingsInPlaceKeepingTheOriginal) {
-  const Outcome reset = Tool("reset", Quote(Path("board.bin")) + " 'Boot / Boot mode'");
+  const test::Outcome reset = Tool("reset", test::Quote(Path("board.bin")) + " 'Boot / Boot mode'");
   ASSERT_EQ(reset.status, 0) << reset.err;
   EXPECT_NE(reset.err.find("the original is kept as"), std::string::npos) << reset.err;
   EXPECT_EQ(Get(Path("board.bin")), "UEFI\nSSD\nSSD\n");
-  EXPECT_EQ(ReadFile(Path("board.bin.orig")), image_);
+  EXPECT_EQ(test::ReadFile(Path("board.bin.orig")), image_);
   // Only the field and the checksum byte changed.
-  const Bytes now = ReadFile(Path("board.bin"));
+  const Bytes now = test::ReadFile(Path("board.bin"));
   std::size_t differ = 0;
   for (std::size_t i = 0; i < now.size(); ++i) differ += now[i] != image_[i];
   EXPECT_EQ(differ, 2u);
 }
 
 TEST_F(DefaultsCommands, ResetsEverySettingThatHasADefaultIntoAnotherFile) {
-  const Outcome reset = Tool("reset", Quote(Path("board.bin")) + " -o " + Quote(Path("out.bin")));
+  const test::Outcome reset =
+      Tool("reset", test::Quote(Path("board.bin")) + " -o " + test::Quote(Path("out.bin")));
   ASSERT_EQ(reset.status, 0) << reset.err;
   EXPECT_EQ(reset.err, "");
   // Sum lies over the header and First device has no default: both passed over.
   EXPECT_EQ(Get(Path("out.bin")), "UEFI\nDisk\nDisk\n");
   EXPECT_TRUE(Untouched());
   // At their defaults already: the same bytes again.
-  ASSERT_EQ(Tool("reset", Quote(Path("out.bin")) + " --no-backup").status, 0);
+  ASSERT_EQ(Tool("reset", test::Quote(Path("out.bin")) + " --no-backup").status, 0);
   EXPECT_FALSE(std::filesystem::exists(Path("out.bin.orig")));
   EXPECT_EQ(Get(Path("out.bin")), "UEFI\nDisk\nDisk\n");
 }
@@ -121,7 +119,7 @@ TEST_F(DefaultsCommands, ANamedSettingThatCannotTakeItsDefaultWritesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names);
-    const Outcome reset = Tool("reset", Quote(Path("board.bin")) + " " + c.names);
+    const test::Outcome reset = Tool("reset", test::Quote(Path("board.bin")) + " " + c.names);
     EXPECT_EQ(reset.status, 1);
     EXPECT_NE(reset.err.find(c.says), std::string::npos) << reset.err;
     EXPECT_TRUE(Untouched());
@@ -129,8 +127,8 @@ TEST_F(DefaultsCommands, ANamedSettingThatCannotTakeItsDefaultWritesNothing) {
 }
 
 TEST_F(DefaultsCommands, DefaultsThatDisagreeOnSharedBytesAreRefusedTogether) {
-  WriteFile(Path(SettingsFileName(kId)), Settings(true));
-  const Outcome reset = Tool("reset", Quote(Path("board.bin")));
+  test::WriteFile(Path(SettingsFileName(kId)), Settings(true));
+  const test::Outcome reset = Tool("reset", test::Quote(Path("board.bin")));
   EXPECT_EQ(reset.status, 1);
   EXPECT_NE(reset.err.find("\"Boot / Disk name\" and \"Boot / Tag\" share bytes of the image"),
             std::string::npos)
@@ -138,20 +136,21 @@ TEST_F(DefaultsCommands, DefaultsThatDisagreeOnSharedBytesAreRefusedTogether) {
   EXPECT_NE(reset.err.find("nothing was written"), std::string::npos) << reset.err;
   EXPECT_TRUE(Untouched());
   // Without Tag the rest is written.
-  ASSERT_EQ(
-      Tool("reset", Quote(Path("board.bin")) + " 'Boot / Boot mode' 'Boot / Disk name'").status, 0);
+  ASSERT_EQ(Tool("reset", test::Quote(Path("board.bin")) + " 'Boot / Boot mode' 'Boot / Disk name'")
+                .status,
+            0);
   EXPECT_EQ(Get(Path("board.bin")), "UEFI\nDisk\nDisk\n");
 }
 
 TEST_F(DefaultsCommands, ShowListsEachDefaultAndHelpLine) {
-  const Outcome show = Tool("show", Quote(Path("board.bin")));
+  const test::Outcome show = Tool("show", test::Quote(Path("board.bin")));
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_NE(show.out.find("Boot / Boot mode: Legacy\n    choices: Legacy | UEFI\n    default: "
                           "UEFI\n    help: How it starts\nBoot / Disk name: SSD\n    default: "
                           "Disk\nBoot / First device: SSD\n    choices: SSD\nBoot / Sum:\n"),
             std::string::npos)
       << show.out;
-  const Outcome json = Tool("show", Quote(Path("board.bin")) + " --json");
+  const test::Outcome json = Tool("show", test::Quote(Path("board.bin")) + " --json");
   ASSERT_EQ(json.status, 0) << json.err;
   const auto parsed = nlohmann::json::parse(json.out);
   const auto& settings = parsed.at("settings");
@@ -166,7 +165,8 @@ TEST_F(DefaultsCommands, ShowListsEachDefaultAndHelpLine) {
 }
 
 TEST_F(DefaultsCommands, ExportWritesOnlyWhatDiffersFromTheDefaults) {
-  const Outcome exported = Tool("export", Quote(Path("board.bin")) + " --changed-from-defaults");
+  const test::Outcome exported =
+      Tool("export", test::Quote(Path("board.bin")) + " --changed-from-defaults");
   ASSERT_EQ(exported.status, 0) << exported.err;
   EXPECT_NE(exported.out.find("\"Boot / Boot mode\" = \"Legacy\"\n"), std::string::npos)
       << exported.out;
@@ -174,16 +174,17 @@ TEST_F(DefaultsCommands, ExportWritesOnlyWhatDiffersFromTheDefaults) {
   EXPECT_EQ(exported.out.find("First device"), std::string::npos) << exported.out;
   EXPECT_EQ(exported.out.find("Sum"), std::string::npos) << exported.out;
 
-  ASSERT_EQ(Tool("reset", Quote(Path("board.bin")) + " 'Boot / Boot mode'").status, 0);
-  const Outcome after =
-      Tool("export", Quote(Path("board.bin")) + " --changed-from-defaults --json");
+  ASSERT_EQ(Tool("reset", test::Quote(Path("board.bin")) + " 'Boot / Boot mode'").status, 0);
+  const test::Outcome after =
+      Tool("export", test::Quote(Path("board.bin")) + " --changed-from-defaults --json");
   ASSERT_EQ(after.status, 0) << after.err;
   const auto settings = nlohmann::json::parse(after.out).at("settings");
   ASSERT_EQ(settings.size(), 1u) << after.out;
   EXPECT_EQ(settings[0].at("name"), "Boot / Disk name");
 
-  const Outcome both = Tool("export", Quote(Path("board.bin")) + " --changed-from-defaults " +
-                                          "--changed-from " + Quote(Path("board.bin")));
+  const test::Outcome both =
+      Tool("export", test::Quote(Path("board.bin")) + " --changed-from-defaults " +
+                         "--changed-from " + test::Quote(Path("board.bin")));
   EXPECT_EQ(both.status, 2);
   EXPECT_NE(both.err.find("give --changed-from or --changed-from-defaults, not both"),
             std::string::npos)
