@@ -177,8 +177,8 @@ StartRequest ParseArguments(const QStringList& arguments) {
   if (parser.isSet(versionOption))
     return Answer(QStringLiteral("zarn-setup (Zarn Setup) %1\n").arg(zarn::ProgramVersion()));
   if (parser.isSet(helpOption)) {
-    // Qt's usage line names the program as it was started, a path or nothing; the editor's own
-    // names it as its manual page does.
+    // Qt's usage line names the program as it was started (a path, or "<executable_name>"
+    // before there is an application); the editor's own names it as its manual page does.
     return Answer(
         QCoreApplication::translate("CommandLine", "Usage: zarn-setup [OPTION]... [IMAGE]") +
         QLatin1Char('\n') + parser.helpText().section(QLatin1Char('\n'), 1) + QLatin1Char('\n') +
