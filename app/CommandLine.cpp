@@ -82,6 +82,65 @@ StartRequest Answer(const QString& output) {
   return r;
 }
 
+// The word an unknown option name of the parser came from, as given ("--load", "-x" of "-hx",
+// "--load=a.bin"), or -1.
+qsizetype WordOfName(const QStringList& words, const QString& name) {
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    const QString& w = words[i];
+    if (w == QLatin1String("--")) break;
+    if (w.startsWith(QLatin1String("--"))) {
+      if (w.mid(2).section(QLatin1Char('='), 0, 0) == name) return i;
+    } else if (name.size() == 1 && w.size() > 1 && w.startsWith(QLatin1Char('-')) &&
+               w.contains(name)) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+// The first word that gives a value to an option that takes none ("--help=x", "-h=x"), or -1.
+qsizetype WordWithUnwantedValue(const QStringList& words, const QStringList& valueless) {
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    const QString& w = words[i];
+    if (w == QLatin1String("--")) break;
+    const qsizetype dashes = w.startsWith(QLatin1String("--")) ? 2 : 1;
+    if (w.startsWith(QLatin1Char('-')) && w.contains(QLatin1Char('=')) &&
+        valueless.contains(w.mid(dashes).section(QLatin1Char('='), 0, 0)))
+      return i;
+  }
+  return -1;
+}
+
+// What parse() refused, in the editor's words: the first wrong word as given, or the option at
+// the end that lacks its value.
+QString Mistake(const QCommandLineParser& parser, const QStringList& words,
+                const QCommandLineOption& settings, const QCommandLineOption& preview,
+                const QStringList& valueless) {
+  qsizetype wrong = -1;
+  if (!parser.unknownOptionNames().isEmpty()) {
+    const QString& name = parser.unknownOptionNames().constFirst();
+    wrong = WordOfName(words, name);
+    if (wrong < 0)
+      return QCoreApplication::translate("CommandLine", "unknown option %1")
+          .arg((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+  }
+  // A value given to --help or --version makes a word no option of the editor's is.
+  const qsizetype unwanted = WordWithUnwantedValue(words, valueless);
+  if (unwanted >= 0 && (wrong < 0 || unwanted < wrong)) wrong = unwanted;
+  if (wrong >= 0)
+    return QCoreApplication::translate("CommandLine", "unknown option %1").arg(words[wrong]);
+  // The parser names an option once for each time it is given; one without its value is one
+  // more than its values.
+  const auto lacksValue = [&parser](const QCommandLineOption& option) {
+    return parser.optionNames().count(option.names().constFirst()) > parser.values(option).size();
+  };
+  if (lacksValue(settings))
+    return QCoreApplication::translate("CommandLine", "--settings needs a folder");
+  if (lacksValue(preview))
+    return QCoreApplication::translate("CommandLine", "--preview needs a description file");
+  return parser.errorText();
+}
+
 }  // namespace
 
 StartRequest ParseArguments(const QStringList& arguments) {
@@ -113,10 +172,18 @@ StartRequest ParseArguments(const QStringList& arguments) {
       QStringLiteral("[IMAGE]"));
   // The first word is the program's, which parse() passes over.
   if (!parser.parse(QStringList{QStringLiteral("zarn-setup")} + arguments))
-    return Refuse(parser.errorText());
+    return Refuse(Mistake(parser, arguments, settingsOption, previewOption,
+                          helpOption.names() + versionOption.names()));
   if (parser.isSet(versionOption))
     return Answer(QStringLiteral("zarn-setup (Zarn Setup) %1\n").arg(zarn::ProgramVersion()));
-  if (parser.isSet(helpOption)) return Answer(parser.helpText() + QLatin1Char('\n') + Epilogue());
+  if (parser.isSet(helpOption)) {
+    // Qt's usage line names the program as it was started (a path, or "<executable_name>"
+    // before there is an application); the editor's own names it as its manual page does.
+    return Answer(
+        QCoreApplication::translate("CommandLine", "Usage: zarn-setup [OPTION]... [IMAGE]") +
+        QLatin1Char('\n') + parser.helpText().section(QLatin1Char('\n'), 1) + QLatin1Char('\n') +
+        Epilogue());
+  }
 
   QString settingsFolder;
   for (const QString& folder : parser.values(settingsOption)) {

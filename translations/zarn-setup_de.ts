@@ -193,6 +193,22 @@ Einstellungsdateien werden mit zarn-settings(1) geschrieben und geprüft.
         <source>%1 is a folder, not an image file</source>
         <translation>%1 ist ein Ordner, keine Abbilddatei</translation>
     </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>unbekannte Option %1</translation>
+    </message>
+    <message>
+        <source>--settings needs a folder</source>
+        <translation>--settings braucht einen Ordner</translation>
+    </message>
+    <message>
+        <source>--preview needs a description file</source>
+        <translation>--preview braucht eine Beschreibungsdatei</translation>
+    </message>
+    <message>
+        <source>Usage: zarn-setup [OPTION]... [IMAGE]</source>
+        <translation>Aufruf: zarn-setup [OPTION]... [IMAGE]</translation>
+    </message>
 </context>
 <context>
     <name>ComparePanel</name>

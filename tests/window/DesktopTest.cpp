@@ -84,10 +84,26 @@ void DesktopTest::commandLine_data() {
   QTest::newRow("a folder") << QStringList{"folder"} << 2 << ""
                             << "folder is a folder"
                             << "";
-  // Qt's parser says what is wrong with the words themselves.
   QTest::newRow("an option") << QStringList{"--load", "a.bin"} << 2 << ""
-                             << "Unknown option 'load'."
+                             << "unknown option --load"
                              << "";
+  // The wrong word as it was given, the first of several.
+  QTest::newRow("an option with a value") << QStringList{"--load=a.bin"} << 2 << ""
+                                          << "unknown option --load=a.bin"
+                                          << "";
+  QTest::newRow("a letter among known ones") << QStringList{"-hx"} << 2 << ""
+                                             << "unknown option -hx"
+                                             << "";
+  QTest::newRow("a value to --help") << QStringList{"--help=x", "--load"} << 2 << ""
+                                     << "unknown option --help=x"
+                                     << "";
+  QTest::newRow("a value to -h") << QStringList{"-h=x"} << 2 << ""
+                                 << "unknown option -h=x"
+                                 << "";
+  QTest::newRow("an option before --settings without a folder")
+      << QStringList{"--load", "--settings"} << 2 << ""
+      << "unknown option --load"
+      << "";
   QTest::newRow("--settings and an image")
       << QStringList{"--settings", "folder", "a.bin"} << -1 << "a.bin"
       << ""
@@ -96,8 +112,12 @@ void DesktopTest::commandLine_data() {
                                   << ""
                                   << "folder";
   QTest::newRow("--settings without a folder") << QStringList{"a.bin", "--settings"} << 2 << ""
-                                               << "Missing value after '--settings'."
+                                               << "--settings needs a folder"
                                                << "";
+  QTest::newRow("--settings again without a folder")
+      << QStringList{"--settings", "folder", "--settings"} << 2 << ""
+      << "--settings needs a folder"
+      << "";
   QTest::newRow("--settings of no folder") << QStringList{"--settings", "a.bin"} << 2 << ""
                                            << "--settings a.bin: no such folder"
                                            << "";

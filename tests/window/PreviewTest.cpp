@@ -711,8 +711,7 @@ void PreviewTest::commandLine_data() {
                                 << -1 << QStringLiteral("d.toml") << QStringLiteral("i.bin")
                                 << QString();
   QTest::newRow("no description") << QStringList{QStringLiteral("--preview")} << 2 << QString()
-                                  << QString()
-                                  << QStringLiteral("Missing value after '--preview'.");
+                                  << QString() << QStringLiteral("needs a description file");
   QTest::newRow("--preview=DESC") << QStringList{QStringLiteral("--preview=d.toml")} << -1
                                   << QStringLiteral("d.toml") << QString() << QString();
   QTest::newRow("given twice") << QStringList{QStringLiteral("--preview=d.toml"),

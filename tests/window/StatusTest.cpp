@@ -483,12 +483,11 @@ void StatusTest::helpMenuTellsVersionFolderAndKeys() {
 void StatusTest::helpAndVersionNeedNoDisplay_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QString>("firstLine");
-  // Qt's usage line names the program as it was started: PROGRAM here.
   QTest::newRow("--version") << QStringList{"--version"} << "zarn-setup (Zarn Setup) 0.03";
-  QTest::newRow("--help") << QStringList{"--help"} << "Usage: PROGRAM [options] [IMAGE]";
-  QTest::newRow("-h") << QStringList{"-h"} << "Usage: PROGRAM [options] [IMAGE]";
+  QTest::newRow("--help") << QStringList{"--help"} << "Usage: zarn-setup [OPTION]... [IMAGE]";
+  QTest::newRow("-h") << QStringList{"-h"} << "Usage: zarn-setup [OPTION]... [IMAGE]";
   QTest::newRow("--help after an image")
-      << QStringList{"a.bin", "--help"} << "Usage: PROGRAM [options] [IMAGE]";
+      << QStringList{"a.bin", "--help"} << "Usage: zarn-setup [OPTION]... [IMAGE]";
 }
 
 void StatusTest::helpAndVersionNeedNoDisplay() {
@@ -496,9 +495,7 @@ void StatusTest::helpAndVersionNeedNoDisplay() {
   QFETCH(QString, firstLine);
   const StartRequest request = ParseArguments(arguments);
   QCOMPARE(request.exitStatus, 0);
-  const QString name = QCoreApplication::arguments().constFirst();
-  QCOMPARE(request.output.section(QLatin1Char('\n'), 0, 0),
-           QString(firstLine).replace(QStringLiteral("PROGRAM"), name));
+  QCOMPARE(request.output.section(QLatin1Char('\n'), 0, 0), firstLine);
 
   // The program answers before it looks for a display.
   QProcess program;
@@ -511,22 +508,11 @@ void StatusTest::helpAndVersionNeedNoDisplay() {
   QVERIFY(program.waitForFinished(30000));
   QCOMPARE(program.exitStatus(), QProcess::NormalExit);
   QCOMPARE(program.exitCode(), 0);
-  // The same text, but for the name the usage line gives the program.
-  const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
-  QCOMPARE(output.section(QLatin1Char('\n'), 1), request.output.section(QLatin1Char('\n'), 1));
-  const QString usage = output.section(QLatin1Char('\n'), 0, 0);
-  if (firstLine.contains(QStringLiteral("PROGRAM"))) {
-    QVERIFY2(usage.startsWith(QStringLiteral("Usage: ")) &&
-                 usage.contains(QStringLiteral("zarn-setup")) &&
-                 usage.endsWith(QStringLiteral(" [options] [IMAGE]")),
-             qPrintable(usage));
-  } else {
-    QCOMPARE(usage, firstLine);
-  }
+  QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), request.output);
 }
 
-// Before any display: Qt's own words ("Aufruf:", "Optionen:") from its catalogue and the
-// editor's from its own.
+// Before any display: Qt's own words ("Optionen:") from its catalogue and the editor's
+// ("Aufruf:", the options' lines) from its own.
 void StatusTest::helpFollowsTheDesktopsLanguage() {
 #ifdef _WIN32
   QSKIP("Windows takes the language from the user's settings, not the environment");
