@@ -8,12 +8,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QToolBar>
 #include <algorithm>
 
 #include "app/CorePath.h"
 #include "app/FindBox.h"
+#include "app/LearnDialog.h"
 #include "app/PageBuilder.h"
 #include "app/Unit1.h"
 #include "description/Descriptions.h"
@@ -138,6 +140,43 @@ Preview::Preview(TForm1& form, const QString& description, const QString& image)
   // watched file away: its folder tells when the new one is there.
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Changed(); });
   Watch();
+
+  // Describing the board further from its own images.
+  auto* tools = new QMenu(QCoreApplication::translate("Preview", "&Tools"), &form_);
+  tools->setObjectName(QStringLiteral("Tools1"));
+  form_.MainMenu1->insertMenu(form_.Help1->menuAction(), tools);
+  learn_ = tools->addAction(QCoreApplication::translate("Preview", "Learn from Images…"));
+  learn_->setObjectName(QStringLiteral("LearnFromImages1"));
+  connect(learn_, &QAction::triggered, this, [this] { OpenLearner(); });
+}
+
+void Preview::OpenLearner() {
+  if (learner_ == nullptr) {
+    LearnDialog::Hooks hooks;
+    hooks.runDialog = [this](QFileDialog& dialog, QString& file) {
+      return form_.DialogSeam().runDialog && form_.DialogSeam().runDialog(dialog, file);
+    };
+    hooks.showMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon,
+                               const QString& details) {
+      form_.ShowMessage(text, caption, icon, details);
+    };
+    hooks.added = [this](const std::vector<std::uint32_t>& offsets) { ShowLearned(offsets); };
+    hooks.currentPage = [this] { return form_.PageControl->currentIndex(); };
+    learner_ = new LearnDialog(&form_, form_.Doc(), path_, std::move(hooks));
+  }
+  learner_->Start();
+}
+
+void Preview::ShowLearned(const std::vector<std::uint32_t>& blockOffsets) {
+  Rebuild();
+  const std::int32_t block = form_.Image().SetupBlockOffset();
+  if (blockOffsets.empty() || block < 0) return;
+  const std::uint32_t at = static_cast<std::uint32_t>(block) + blockOffsets.front();
+  for (const PlannedControl& c : form_.Plan().controls)
+    if (c.kind != ControlKind::kLabel && c.place && c.place->imageOffset == at) {
+      if (QWidget* control = form_.ControlOf(c.record)) form_.Finder()->ShowControl(control);
+      return;
+    }
 }
 
 void Preview::Watch() {
