@@ -4,10 +4,11 @@
 // the focus where it was. Only the pages the save changed are built anew: the others keep their
 // widgets, showing the new values (see BuildPageControls). A bar above the pages lists the
 // description's mistakes and the warnings of the check as FILE:LINE:COLUMN: lines; a click on one
-// shows its control framed. The preview writes nothing: not the description, not the Settings
-// folder, not the image (the image in memory has no file behind it; Save BIOS As writes it where
-// the person names). The description is an input of the window's document, so no writer of the
-// window replaces it. A new image the description makes takes the window's edits along when its
+// shows its control framed. The preview writes nothing of itself: not the Settings folder, not
+// the image (the image in memory has no file behind it; Save BIOS As writes it where the person
+// names), and the description only when Tools ▸ Learn from Images… is told to add a setting to
+// it. The description is an input of the window's document, so no other writer of the window
+// replaces it. A new image the description makes takes the window's edits along when its
 // setup block is the same; otherwise the person is asked before they are dropped.
 // SPDX-License-Identifier: MIT
 #pragma once
