@@ -444,6 +444,10 @@ QStringList LearnDialog::PageNames() const {
 void LearnDialog::AddSelected() {
   const LearnedSetting* s = Selected();
   if (s == nullptr || !Addable(*s)) return;
+  // What the description holds while the person is asked: the file is written only if it still
+  // holds that.
+  std::string text;
+  if (!ReadDescription(text)) return;
   AddDialog ask(this, PageNames(), hooks_.currentPage ? hooks_.currentPage() : 0, false,
                 ChoicesOf(*s));
   if (ask.exec() != QDialog::Accepted) return;
@@ -451,12 +455,14 @@ void LearnDialog::AddSelected() {
   item.page = ask.Page();
   item.label = ask.Label().toStdString();
   item.choices = ask.Choices();
-  Write({s}, {item});
+  Write(text, {s}, {item});
 }
 
 void LearnDialog::AddSeries() {
   const auto series = Series();
   if (!series) return;
+  std::string text;
+  if (!ReadDescription(text)) return;
   AddDialog ask(this, PageNames(), hooks_.currentPage ? hooks_.currentPage() : 0, true, {});
   if (ask.exec() != QDialog::Accepted) return;
   std::vector<const LearnedSetting*> settings;
@@ -471,22 +477,28 @@ void LearnDialog::AddSeries() {
     settings.push_back(&s);
     items.push_back(std::move(item));
   }
-  Write(settings, items);
+  Write(text, settings, items);
 }
 
-bool LearnDialog::Write(const std::vector<const LearnedSetting*>& settings,
+bool LearnDialog::ReadDescription(std::string& text) {
+  const FileBytes read = ReadRegularFile(CorePath(description_), kMaxDescriptionFile);
+  if (!read.status) {
+    hooks_.showMessage(
+        Tr("%1 cannot be read; nothing was added.").arg(QFileInfo(description_).fileName()),
+        Tr("Add to Description"), QMessageBox::Critical, FromUtf8(read.status.Message()));
+    return false;
+  }
+  text.assign(read.bytes.begin(), read.bytes.end());
+  return true;
+}
+
+bool LearnDialog::Write(const std::string& original,
+                        const std::vector<const LearnedSetting*>& settings,
                         const std::vector<tool::LearnedItem>& items) {
   const QString caption = Tr("Add to Description");
   const QString name = QFileInfo(description_).fileName();
   // Each setting added to the text the one before left; the file is written once, and only
   // while it still holds what was read.
-  const FileBytes read = ReadRegularFile(CorePath(description_), kMaxDescriptionFile);
-  if (!read.status) {
-    hooks_.showMessage(Tr("%1 cannot be read; nothing was added.").arg(name), caption,
-                       QMessageBox::Critical, FromUtf8(read.status.Message()));
-    return false;
-  }
-  const std::string original(read.bytes.begin(), read.bytes.end());
   std::string text = original;
   QStringList refusals;
   std::vector<std::uint32_t> offsets;

@@ -82,8 +82,11 @@ class LearnDialog : public QDialog {
   // The choices a number's list gets unless told: each index as the image that holds it.
   QStringList ChoicesOf(const tool::LearnedSetting& s) const;
   QStringList PageNames() const;
-  // Writes the description with items added; false with the refusal shown.
-  bool Write(const std::vector<const tool::LearnedSetting*>& settings,
+  // The description as it is on disk; false with the reason shown.
+  bool ReadDescription(std::string& text);
+  // Writes the description read as original with the settings added, if it still holds
+  // original; false with the refusal shown.
+  bool Write(const std::string& original, const std::vector<const tool::LearnedSetting*>& settings,
              const std::vector<tool::LearnedItem>& items);
 
   const Document& doc_;
