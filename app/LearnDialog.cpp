@@ -36,8 +36,6 @@ constexpr std::size_t kListedRuns = 1000;
 constexpr std::size_t kShownBytes = 16;
 constexpr int kSettingRole = Qt::UserRole;
 
-QString Tr(const char* text) { return QCoreApplication::translate("LearnDialog", text); }
-
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 QString ShownBytes(const tool::Bytes& bytes, std::size_t from, std::size_t count) {
@@ -61,23 +59,30 @@ QString Value(const LearnedSetting& s, std::size_t image) {
 
 QString KindText(const LearnedSetting& s) {
   if (s.header)
-    return Tr("the setup block's %1").arg(FromUtf8(std::string(HeaderPartName(*s.header))));
+    return QCoreApplication::translate("LearnDialog", "the setup block's %1")
+        .arg(FromUtf8(std::string(HeaderPartName(*s.header))));
   switch (s.kind) {
     case LearnedKind::kNumber:
-      return Tr("a number, %1 bytes at %2").arg(s.size).arg(FromUtf8(Hex(s.offset)));
+      return QCoreApplication::translate("LearnDialog", "a number, %1 bytes at %2")
+          .arg(s.size)
+          .arg(FromUtf8(Hex(s.offset)));
     case LearnedKind::kText:
-      return Tr("a text, %1 bytes at %2").arg(s.size).arg(FromUtf8(Hex(s.offset)));
+      return QCoreApplication::translate("LearnDialog", "a text, %1 bytes at %2")
+          .arg(s.size)
+          .arg(FromUtf8(Hex(s.offset)));
     case LearnedKind::kRaw:
       break;
   }
-  return Tr("raw bytes");
+  return QCoreApplication::translate("LearnDialog", "raw bytes");
 }
 
 QString SettingText(const LearnedSetting& s) {
   if (s.header) return QString();
   if (!s.shownName.empty()) return FromUtf8(OneLine(s.shownName));
-  if (!s.shownOverlaps.empty()) return Tr("new, over part of %1").arg(FromUtf8(s.shownOverlaps));
-  return Tr("new");
+  if (!s.shownOverlaps.empty())
+    return QCoreApplication::translate("LearnDialog", "new, over part of %1")
+        .arg(FromUtf8(s.shownOverlaps));
+  return QCoreApplication::translate("LearnDialog", "new");
 }
 
 QString Stem(const QString& path) { return QFileInfo(path).completeBaseName(); }
@@ -88,7 +93,8 @@ QFileDialog* ImageDialog(QWidget* parent, const char* name, const QString& title
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   // Qt's own dialog, as the window's other open dialogs: the desktop's would refuse nothing more.
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog->setNameFilters({Tr("BIOS Files (*.bin *.rom)"), Tr("All Files (*)")});
+  dialog->setNameFilters({QCoreApplication::translate("LearnDialog", "BIOS Files (*.bin *.rom)"),
+                          QCoreApplication::translate("LearnDialog", "All Files (*)")});
   return dialog;
 }
 
@@ -101,34 +107,43 @@ class AddDialog : public QDialog {
             const QStringList& choices)
       : QDialog(parent) {
     setObjectName(series ? QStringLiteral("AddSeriesDialog") : QStringLiteral("AddSettingDialog"));
-    setWindowTitle(series ? Tr("Add a Series to the Description") : Tr("Add to the Description"));
+    setWindowTitle(
+        series ? QCoreApplication::translate("LearnDialog", "Add a Series to the Description")
+               : QCoreApplication::translate("LearnDialog", "Add to the Description"));
     page_ = new QComboBox(this);
     page_->setObjectName(QStringLiteral("AddPage"));
     page_->setEditable(true);
     page_->setInsertPolicy(QComboBox::NoInsert);
     page_->addItems(pages);
     if (page >= 0 && page < pages.size()) page_->setCurrentIndex(page);
-    page_->setAccessibleName(Tr("Page"));
-    page_->setAccessibleDescription(Tr("One of the description's pages, or a new page's caption"));
-    label_ = new QLineEdit(series ? Tr("Setting %n") : QString(), this);
+    page_->setAccessibleName(QCoreApplication::translate("LearnDialog", "Page"));
+    page_->setAccessibleDescription(QCoreApplication::translate(
+        "LearnDialog", "One of the description's pages, or a new page's caption"));
+    label_ = new QLineEdit(
+        series ? QCoreApplication::translate("LearnDialog", "Setting %n") : QString(), this);
     label_->setObjectName(QStringLiteral("AddLabel"));
-    label_->setAccessibleName(series ? Tr("Labels") : Tr("Label"));
+    label_->setAccessibleName(series ? QCoreApplication::translate("LearnDialog", "Labels")
+                                     : QCoreApplication::translate("LearnDialog", "Label"));
     if (series)
-      label_->setAccessibleDescription(Tr("%n stands for the setting's number in the series"));
+      label_->setAccessibleDescription(QCoreApplication::translate(
+          "LearnDialog", "%n stands for the setting's number in the series"));
     auto* form = new QFormLayout;
-    form->addRow(Tr("&Page:"), page_);
-    form->addRow(series ? Tr("&Labels (%n numbers them):") : Tr("&Label:"), label_);
+    form->addRow(QCoreApplication::translate("LearnDialog", "&Page:"), page_);
+    form->addRow(series ? QCoreApplication::translate("LearnDialog", "&Labels (%n numbers them):")
+                        : QCoreApplication::translate("LearnDialog", "&Label:"),
+                 label_);
     if (!series && !choices.isEmpty()) {
       choices_ = new QPlainTextEdit(choices.join(QLatin1Char('\n')), this);
       choices_->setObjectName(QStringLiteral("AddChoices"));
       choices_->setTabChangesFocus(true);
-      choices_->setAccessibleName(Tr("Choices"));
-      choices_->setAccessibleDescription(Tr("The list's texts in index order, one a line"));
-      form->addRow(Tr("&Choices, one a line:"), choices_);
+      choices_->setAccessibleName(QCoreApplication::translate("LearnDialog", "Choices"));
+      choices_->setAccessibleDescription(QCoreApplication::translate(
+          "LearnDialog", "The list's texts in index order, one a line"));
+      form->addRow(QCoreApplication::translate("LearnDialog", "&Choices, one a line:"), choices_);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
-    ok_->setText(Tr("&Add"));
+    ok_->setText(QCoreApplication::translate("LearnDialog", "&Add"));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
@@ -171,34 +186,41 @@ struct LearnDialog::Images {
 LearnDialog::LearnDialog(QWidget* parent, const Document& doc, QString description, Hooks hooks)
     : QDialog(parent), doc_(doc), description_(std::move(description)), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("LearnDialog"));
-  setWindowTitle(Tr("Learn from Images"));
+  setWindowTitle(QCoreApplication::translate("LearnDialog", "Learn from Images"));
   summary_ = new QLabel(this);
   summary_->setWordWrap(true);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   runs_ = new QTreeWidget(this);
   runs_->setObjectName(QStringLiteral("LearnedRuns"));
-  runs_->setAccessibleName(Tr("Bytes that differ"));
-  runs_->setAccessibleDescription(
-      Tr("Each run of setup block bytes that differs between the images, and what it most "
-         "likely is"));
+  runs_->setAccessibleName(QCoreApplication::translate("LearnDialog", "Bytes that differ"));
+  runs_->setAccessibleDescription(QCoreApplication::translate(
+      "LearnDialog",
+      "Each run of setup block bytes that differs between the images, and what it most "
+      "likely is"));
   runs_->setRootIsDecorated(false);
   runs_->setUniformRowHeights(true);
-  runs_->setHeaderLabels({Tr("Offset"), Tr("Base → changed"), Tr("Kind"), Tr("Setting")});
+  runs_->setHeaderLabels({QCoreApplication::translate("LearnDialog", "Offset"),
+                          QCoreApplication::translate("LearnDialog", "Base → changed"),
+                          QCoreApplication::translate("LearnDialog", "Kind"),
+                          QCoreApplication::translate("LearnDialog", "Setting")});
   runs_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  auto* listLabel = new QLabel(Tr("&Bytes that differ:"), this);
+  auto* listLabel =
+      new QLabel(QCoreApplication::translate("LearnDialog", "&Bytes that differ:"), this);
   listLabel->setBuddy(runs_);
-  auto* base = new QPushButton(Tr("&Images…"), this);
+  auto* base = new QPushButton(QCoreApplication::translate("LearnDialog", "&Images…"), this);
   base->setObjectName(QStringLiteral("LearnImages"));
-  base->setAccessibleDescription(Tr("Chooses the base image and the changed images again"));
-  add_ = new QPushButton(Tr("&Add to Description…"), this);
+  base->setAccessibleDescription(QCoreApplication::translate(
+      "LearnDialog", "Chooses the base image and the changed images again"));
+  add_ = new QPushButton(QCoreApplication::translate("LearnDialog", "&Add to Description…"), this);
   add_->setObjectName(QStringLiteral("LearnAdd"));
-  add_->setAccessibleDescription(Tr("Adds the selected new setting to the description"));
+  add_->setAccessibleDescription(QCoreApplication::translate(
+      "LearnDialog", "Adds the selected new setting to the description"));
   add_->setDefault(true);
-  series_ = new QPushButton(Tr("Add as a &Series…"), this);
+  series_ = new QPushButton(QCoreApplication::translate("LearnDialog", "Add as a &Series…"), this);
   series_->setObjectName(QStringLiteral("LearnSeries"));
-  series_->setAccessibleDescription(
-      Tr("Adds one new setting per changed image to the description, in one write"));
-  auto* close = new QPushButton(Tr("&Close"), this);
+  series_->setAccessibleDescription(QCoreApplication::translate(
+      "LearnDialog", "Adds one new setting per changed image to the description, in one write"));
+  auto* close = new QPushButton(QCoreApplication::translate("LearnDialog", "&Close"), this);
   close->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(base);
@@ -236,13 +258,16 @@ void LearnDialog::Start() {
 
 void LearnDialog::ChooseImages() {
   if (baseDialog_ == nullptr)
-    baseDialog_ = ImageDialog(this, "LearnBaseDialog", Tr("The Base Image"));
+    baseDialog_ = ImageDialog(this, "LearnBaseDialog",
+                              QCoreApplication::translate("LearnDialog", "The Base Image"));
   QString base;
   if (!hooks_.runDialog || !hooks_.runDialog(*baseDialog_, base) || base.isEmpty()) return;
   baseDialog_->setDirectory(QFileInfo(base).absolutePath());
   if (changedDialog_ == nullptr) {
-    changedDialog_ = ImageDialog(this, "LearnChangedDialog",
-                                 Tr("The Changed Images (each with one setting changed)"));
+    changedDialog_ =
+        ImageDialog(this, "LearnChangedDialog",
+                    QCoreApplication::translate(
+                        "LearnDialog", "The Changed Images (each with one setting changed)"));
     changedDialog_->setFileMode(QFileDialog::ExistingFiles);
   }
   changedDialog_->setDirectory(QFileInfo(base).absolutePath());
@@ -257,12 +282,13 @@ void LearnDialog::ChooseImages() {
 bool LearnDialog::Compare(const QString& base, const QStringList& changed) {
   auto images = std::make_unique<Images>();
   images->paths = QStringList{base} + changed;
-  const QString caption = Tr("Learn from Images");
+  const QString caption = QCoreApplication::translate("LearnDialog", "Learn from Images");
   for (const QString& path : images->paths) {
     FileBytes file = ReadRegularFile(CorePath(path), kMaxImageFile);
     if (!file.status) {
-      hooks_.showMessage(Tr("%1 cannot be read.").arg(QFileInfo(path).fileName()), caption,
-                         QMessageBox::Critical, FromUtf8(file.status.Message()));
+      hooks_.showMessage(QCoreApplication::translate("LearnDialog", "%1 cannot be read.")
+                             .arg(QFileInfo(path).fileName()),
+                         caption, QMessageBox::Critical, FromUtf8(file.status.Message()));
       return false;
     }
     // Found as a load finds it, in the first 4 MiB.
@@ -270,25 +296,32 @@ bool LearnDialog::Compare(const QString& base, const QStringList& changed) {
     const auto block =
         LocateSetupBlock(*view.Sub(0, std::min<std::size_t>(view.size(), kImageBufferSize)));
     if (!block) {
-      hooks_.showMessage(Tr("%1 is no image to learn from.").arg(QFileInfo(path).fileName()),
-                         caption, QMessageBox::Critical,
-                         Tr("Unsupported BIOS file: no setup block with a good checksum"));
+      hooks_.showMessage(
+          QCoreApplication::translate("LearnDialog", "%1 is no image to learn from.")
+              .arg(QFileInfo(path).fileName()),
+          caption, QMessageBox::Critical,
+          QCoreApplication::translate(
+              "LearnDialog", "Unsupported BIOS file: no setup block with a good checksum"));
       return false;
     }
     if (images->bytes.empty()) {
       images->block = *block;
     } else if (block->blockId != images->block.blockId) {
       hooks_.showMessage(
-          Tr("The images are of two boards."), caption, QMessageBox::Critical,
-          Tr("%1 holds setup block %2, %3 holds %4.")
+          QCoreApplication::translate("LearnDialog", "The images are of two boards."), caption,
+          QMessageBox::Critical,
+          QCoreApplication::translate("LearnDialog", "%1 holds setup block %2, %3 holds %4.")
               .arg(QFileInfo(path).fileName(), FromUtf8(PaddedHex(block->blockId)),
                    QFileInfo(base).fileName(), FromUtf8(PaddedHex(images->block.blockId))));
       return false;
     } else if (block->offset != images->block.offset) {
-      hooks_.showMessage(Tr("The images are of two firmwares."), caption, QMessageBox::Critical,
-                         Tr("%1 holds its setup block at image offset %2, %3 at %4.")
-                             .arg(QFileInfo(path).fileName(), FromUtf8(Hex(block->offset)),
-                                  QFileInfo(base).fileName(), FromUtf8(Hex(images->block.offset))));
+      hooks_.showMessage(
+          QCoreApplication::translate("LearnDialog", "The images are of two firmwares."), caption,
+          QMessageBox::Critical,
+          QCoreApplication::translate("LearnDialog",
+                                      "%1 holds its setup block at image offset %2, %3 at %4.")
+              .arg(QFileInfo(path).fileName(), FromUtf8(Hex(block->offset)),
+                   QFileInfo(base).fileName(), FromUtf8(Hex(images->block.offset))));
       return false;
     }
     images->bytes.push_back(std::move(file.bytes));
@@ -332,20 +365,26 @@ void LearnDialog::Fill() {
 
   QStringList lines;
   const tool::Learned& head = learner.Head();
-  lines << Tr("%1: setup block %2 at image offset %3, %4 bytes checksummed")
+  lines << QCoreApplication::translate(
+               "LearnDialog", "%1: setup block %2 at image offset %3, %4 bytes checksummed")
                .arg(QFileInfo(images_->paths[0]).fileName(),
                     FromUtf8(PaddedHex(head.block.blockId)), FromUtf8(Hex(head.block.offset)),
                     FromUtf8(Hex(head.block.length)));
   for (std::size_t k = 0; k < head.images.size(); ++k) {
     const tool::ImageDifference& d = head.images[k];
-    lines << Tr("%1: %2 bytes in %3 runs of the setup block; %4 bytes outside it")
+    lines << QCoreApplication::translate(
+                 "LearnDialog",
+                 "%1: setup block bytes that differ: %2, in runs: %3; bytes outside it: %4")
                  .arg(QFileInfo(images_->paths[static_cast<qsizetype>(k + 1)]).fileName())
                  .arg(d.blockBytes)
                  .arg(d.runs)
                  .arg(d.outside);
   }
   if (more_ > 0)
-    lines << Tr("The first %1 runs are listed; %2 more differ.").arg(kListedRuns).arg(more_);
+    lines << QCoreApplication::translate("LearnDialog",
+                                         "The first %1 runs are listed; %2 more differ.")
+                 .arg(kListedRuns)
+                 .arg(more_);
   summary_->setText(lines.join(QLatin1Char('\n')));
 
   runs_->clear();
@@ -484,8 +523,10 @@ bool LearnDialog::ReadDescription(std::string& text) {
   const FileBytes read = ReadRegularFile(CorePath(description_), kMaxDescriptionFile);
   if (!read.status) {
     hooks_.showMessage(
-        Tr("%1 cannot be read; nothing was added.").arg(QFileInfo(description_).fileName()),
-        Tr("Add to Description"), QMessageBox::Critical, FromUtf8(read.status.Message()));
+        QCoreApplication::translate("LearnDialog", "%1 cannot be read; nothing was added.")
+            .arg(QFileInfo(description_).fileName()),
+        QCoreApplication::translate("LearnDialog", "Add to Description"), QMessageBox::Critical,
+        FromUtf8(read.status.Message()));
     return false;
   }
   text.assign(read.bytes.begin(), read.bytes.end());
@@ -495,7 +536,7 @@ bool LearnDialog::ReadDescription(std::string& text) {
 bool LearnDialog::Write(const std::string& original,
                         const std::vector<const LearnedSetting*>& settings,
                         const std::vector<tool::LearnedItem>& items) {
-  const QString caption = Tr("Add to Description");
+  const QString caption = QCoreApplication::translate("LearnDialog", "Add to Description");
   const QString name = QFileInfo(description_).fileName();
   // Each setting added to the text the one before left; the file is written once, and only
   // while it still holds what was read.
@@ -513,8 +554,9 @@ bool LearnDialog::Write(const std::string& original,
     offsets.push_back(settings[i]->offset);
   }
   if (!refusals.isEmpty()) {
-    hooks_.showMessage(Tr("Nothing was added to %1.").arg(name), caption, QMessageBox::Critical,
-                       refusals.join(QLatin1Char('\n')));
+    hooks_.showMessage(
+        QCoreApplication::translate("LearnDialog", "Nothing was added to %1.").arg(name), caption,
+        QMessageBox::Critical, refusals.join(QLatin1Char('\n')));
     return false;
   }
   SaveGuard guard;
@@ -527,13 +569,17 @@ bool LearnDialog::Write(const std::string& original,
   const FileStatus wrote = WriteFileAtomically(path, {bytes}, guard);
   if (wrote.kind == FileStatus::kChangedMeanwhile) {
     hooks_.showMessage(
-        Tr("%1 was changed by another program meanwhile; nothing was added.").arg(name), caption,
-        QMessageBox::Warning, QString());
+        QCoreApplication::translate(
+            "LearnDialog", "%1 was changed by another program meanwhile; nothing was added.")
+            .arg(name),
+        caption, QMessageBox::Warning, QString());
     return false;
   }
   if (!wrote) {
-    hooks_.showMessage(Tr("%1 was not written; nothing was added.").arg(name), caption,
-                       QMessageBox::Critical, FromUtf8(wrote.Message()));
+    hooks_.showMessage(
+        QCoreApplication::translate("LearnDialog", "%1 was not written; nothing was added.")
+            .arg(name),
+        caption, QMessageBox::Critical, FromUtf8(wrote.Message()));
     return false;
   }
   if (hooks_.added) hooks_.added(offsets);

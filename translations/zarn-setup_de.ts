@@ -193,6 +193,229 @@
     </message>
 </context>
 <context>
+    <name>LearnDialog</name>
+    <message>
+        <source>the setup block&apos;s %1</source>
+        <translation>%1 des Setup-Blocks</translation>
+    </message>
+    <message>
+        <source>a number, %1 bytes at %2</source>
+        <translation>eine Zahl, %1 Bytes bei %2</translation>
+    </message>
+    <message>
+        <source>a text, %1 bytes at %2</source>
+        <translation>ein Text, %1 Bytes bei %2</translation>
+    </message>
+    <message>
+        <source>raw bytes</source>
+        <translation>rohe Bytes</translation>
+    </message>
+    <message>
+        <source>new, over part of %1</source>
+        <translation>neu, über einem Teil von %1</translation>
+    </message>
+    <message>
+        <source>new</source>
+        <translation>neu</translation>
+    </message>
+    <message>
+        <source>BIOS Files (*.bin *.rom)</source>
+        <translation>BIOS-Dateien (*.bin *.rom)</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Add a Series to the Description</source>
+        <translation>Eine Reihe zur Beschreibung hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add to the Description</source>
+        <translation>Zur Beschreibung hinzufügen</translation>
+    </message>
+    <message>
+        <source>Page</source>
+        <translation>Seite</translation>
+    </message>
+    <message>
+        <source>One of the description&apos;s pages, or a new page&apos;s caption</source>
+        <translation>Eine Seite der Beschreibung oder die Beschriftung einer neuen Seite</translation>
+    </message>
+    <message>
+        <source>Setting %n</source>
+        <translation>Einstellung %n</translation>
+    </message>
+    <message>
+        <source>Labels</source>
+        <translation>Beschriftungen</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Beschriftung</translation>
+    </message>
+    <message>
+        <source>%n stands for the setting&apos;s number in the series</source>
+        <translation>%n steht für die Nummer der Einstellung in der Reihe</translation>
+    </message>
+    <message>
+        <source>&amp;Page:</source>
+        <translation>&amp;Seite:</translation>
+    </message>
+    <message>
+        <source>&amp;Labels (%n numbers them):</source>
+        <translation>&amp;Beschriftungen (%n nummeriert sie):</translation>
+    </message>
+    <message>
+        <source>&amp;Label:</source>
+        <translation>&amp;Beschriftung:</translation>
+    </message>
+    <message>
+        <source>Choices</source>
+        <translation>Auswahlmöglichkeiten</translation>
+    </message>
+    <message>
+        <source>The list&apos;s texts in index order, one a line</source>
+        <translation>Die Texte der Liste in der Reihenfolge ihrer Indizes, einer pro Zeile</translation>
+    </message>
+    <message>
+        <source>&amp;Choices, one a line:</source>
+        <translation>&amp;Auswahl, eine pro Zeile:</translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Learn from Images</source>
+        <translation>Aus Abbildern lernen</translation>
+    </message>
+    <message>
+        <source>Bytes that differ</source>
+        <translation>Abweichende Bytes</translation>
+    </message>
+    <message>
+        <source>Each run of setup block bytes that differs between the images, and what it most likely is</source>
+        <translation>Jede Folge von Bytes des Setup-Blocks, die sich zwischen den Abbildern unterscheidet, und was sie am wahrscheinlichsten ist</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Base → changed</source>
+        <translation>Basis → geändert</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation>Einstellung</translation>
+    </message>
+    <message>
+        <source>&amp;Bytes that differ:</source>
+        <translation>Abweichende &amp;Bytes:</translation>
+    </message>
+    <message>
+        <source>&amp;Images…</source>
+        <translation>Abbil&amp;der…</translation>
+    </message>
+    <message>
+        <source>Chooses the base image and the changed images again</source>
+        <translation>Wählt das Basisabbild und die geänderten Abbilder neu</translation>
+    </message>
+    <message>
+        <source>&amp;Add to Description…</source>
+        <translation>Zur Beschreibung &amp;hinzufügen…</translation>
+    </message>
+    <message>
+        <source>Adds the selected new setting to the description</source>
+        <translation>Fügt die gewählte neue Einstellung der Beschreibung hinzu</translation>
+    </message>
+    <message>
+        <source>Add as a &amp;Series…</source>
+        <translation>Als &amp;Reihe hinzufügen…</translation>
+    </message>
+    <message>
+        <source>Adds one new setting per changed image to the description, in one write</source>
+        <translation>Fügt der Beschreibung eine neue Einstellung je geändertem Abbild hinzu, in einem Schreibvorgang</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
+    </message>
+    <message>
+        <source>The Base Image</source>
+        <translation>Das Basisabbild</translation>
+    </message>
+    <message>
+        <source>The Changed Images (each with one setting changed)</source>
+        <translation>Die geänderten Abbilder (in jedem eine Einstellung geändert)</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read.</source>
+        <translation>%1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>%1 is no image to learn from.</source>
+        <translation>Aus %1 kann nicht gelernt werden.</translation>
+    </message>
+    <message>
+        <source>Unsupported BIOS file: no setup block with a good checksum</source>
+        <translation>Nicht unterstützte BIOS-Datei: kein Setup-Block mit gültiger Prüfsumme</translation>
+    </message>
+    <message>
+        <source>The images are of two boards.</source>
+        <translation>Die Abbilder stammen von zwei Boards.</translation>
+    </message>
+    <message>
+        <source>%1 holds setup block %2, %3 holds %4.</source>
+        <translation>%1 enthält den Setup-Block %2, %3 enthält %4.</translation>
+    </message>
+    <message>
+        <source>The images are of two firmwares.</source>
+        <translation>Die Abbilder stammen von zwei Firmwares.</translation>
+    </message>
+    <message>
+        <source>%1 holds its setup block at image offset %2, %3 at %4.</source>
+        <translation>%1 enthält seinen Setup-Block bei Abbild-Offset %2, %3 bei %4.</translation>
+    </message>
+    <message>
+        <source>%1: setup block %2 at image offset %3, %4 bytes checksummed</source>
+        <translation>%1: Setup-Block %2 bei Abbild-Offset %3, %4 Bytes mit Prüfsumme</translation>
+    </message>
+    <message>
+        <source>The first %1 runs are listed; %2 more differ.</source>
+        <translation>Die ersten %1 Folgen sind aufgeführt; %2 weitere weichen ab.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read; nothing was added.</source>
+        <translation>%1 kann nicht gelesen werden; nichts wurde hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Add to Description</source>
+        <translation>Zur Beschreibung hinzufügen</translation>
+    </message>
+    <message>
+        <source>Nothing was added to %1.</source>
+        <translation>Zu %1 wurde nichts hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program meanwhile; nothing was added.</source>
+        <translation>%1 wurde inzwischen von einem anderen Programm geändert; nichts wurde hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>%1 was not written; nothing was added.</source>
+        <translation>%1 wurde nicht geschrieben; nichts wurde hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>%1: setup block bytes that differ: %2, in runs: %3; bytes outside it: %4</source>
+        <translation>%1: abweichende Bytes des Setup-Blocks: %2, in Folgen: %3; Bytes außerhalb: %4</translation>
+    </message>
+</context>
+<context>
     <name>MessageDetails</name>
     <message>
         <source>No setup block: the tag &quot;$S$e$t$u$p$*&quot; is at no 16-byte boundary of the first 4 MiB.</source>
@@ -322,6 +545,14 @@
     <message>
         <source>controls</source>
         <translation>Steuerelemente</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>E&amp;xtras</translation>
+    </message>
+    <message>
+        <source>Learn from Images…</source>
+        <translation>Aus Abbildern lernen…</translation>
     </message>
 </context>
 <context>

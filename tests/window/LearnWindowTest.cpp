@@ -153,7 +153,8 @@ void LearnWindowTest::twoImagesToANewControlOnAPage() {
   QCOMPARE(d.f.dialogs[1].folder, QDir(d.f.Folder()).absolutePath());
   QCOMPARE(learn->Lines(),
            QStringList{QStringLiteral("0x0024  0 → 2  a number, 4 bytes at 0x24  new")});
-  QVERIFY2(learn->Summary().contains(QStringLiteral("fan-full.bin: 1 bytes in 1 runs")),
+  QVERIFY2(learn->Summary().contains(QStringLiteral(
+               "fan-full.bin: setup block bytes that differ: 1, in runs: 1; bytes outside it: 0")),
            qPrintable(learn->Summary()));
   // The new run is chosen already.
   QVERIFY(learn->AddButton()->isEnabled());
