@@ -106,6 +106,7 @@ struct LearnedItem {
   std::string label;                 // the label's caption
   std::vector<std::string> choices;  // a number's list texts, in index order
   std::optional<std::pair<std::int32_t, std::int32_t>> at;  // the label's place
+  bool defaultFromBase = false;  // the field's default is the base image's value
 };
 
 struct EditResult {
@@ -123,8 +124,43 @@ struct EditResult {
 // field the description defines, one over the setup block's header, and one outside the
 // block's checksummed length (blockLength). The label stands at `at`, or under the page's last
 // label; its control 180 pixels to its right, 4 pixels higher, so that their texts line up.
+// With item.defaultFromBase the field gets `default =` the base image's value (the first of
+// setting's values).
 EditResult AddLearnedSetting(std::string_view description, const LearnedSetting& setting,
                              const LearnedItem& item, std::uint32_t blockLength);
+
+// One learned setting to add to a description, and where it goes.
+struct LearnedAddition {
+  LearnedSetting setting;
+  LearnedItem item;
+};
+
+// Why an addition is refused: which one (its index in the additions; nothing when the reason
+// is the description itself), and the reason, at its line of the description when it has one.
+struct AdditionError {
+  std::optional<std::size_t> addition;
+  Diagnostic why;
+};
+
+// A setting as it was added: its field's name and the line of its label in the new text.
+struct AddedSetting {
+  std::string field;
+  std::uint32_t line = 0;
+};
+
+struct LearnedEdit {
+  std::string text;                   // the new description; empty when refused
+  std::vector<AddedSetting> added;    // one per addition, in their order
+  std::vector<AdditionError> errors;  // every reason nothing is to be written
+  bool ok() const { return errors.empty(); }
+};
+
+// Adds several learned settings at once, each as AddLearnedSetting adds one, in their order
+// (settings on one page stand one under another). All or nothing: refused, with every reason,
+// when any of them would be refused alone or two of them overlap each other.
+LearnedEdit AddLearnedSettings(std::string_view description,
+                               const std::vector<LearnedAddition>& additions,
+                               std::uint32_t blockLength);
 
 // The places of a description's fields, for LearnSettings: each named `field "NAME"`.
 std::vector<KnownPlace> DescribedPlaces(std::string_view description);

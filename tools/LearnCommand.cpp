@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "description/DescriptionFile.h"
 #include "description/Learn.h"
 #include "image/FileIo.h"
 #include "image/Hex.h"
@@ -240,6 +241,38 @@ struct FreshSettings {
   }
 };
 
+// Adds the settings to the description at descPath (standard output for "-"), read as
+// descText; nothing when they were refused or not written, which is told.
+std::optional<tool::LearnedEdit> WriteDescription(
+    const std::string& descPath, const std::string& descText,
+    const std::vector<tool::LearnedAddition>& additions, std::uint32_t blockLength) {
+  tool::DescriptionFileResult done;
+  if (IsStandardOutput(descPath)) {
+    done.edit = tool::AddLearnedSettings(descText, additions, blockLength);
+  } else {
+    done = tool::AddToDescriptionFile(descPath, descText, additions, blockLength);
+  }
+  if (!done.edit.ok()) {
+    for (const tool::AdditionError& e : done.edit.errors)
+      Fail(e.why.line ? descPath + ":" + std::to_string(e.why.line) : descPath, e.why.message);
+    Fail(descPath, T("nothing was added"));
+    return std::nullopt;
+  }
+  if (IsStandardOutput(descPath)) {
+    const std::string& text = done.edit.text;
+    if (!WriteOutput(descPath,
+                     std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())))
+      return std::nullopt;
+    return std::move(done.edit);
+  }
+  if (done.outcome == tool::DescriptionWrite::kChangedMeanwhile) {
+    Fail(descPath, T("changed by another program while this command ran; nothing was written"));
+    return std::nullopt;
+  }
+  if (!Written(descPath, done.status)) return std::nullopt;
+  return std::move(done.edit);
+}
+
 // Adds the one new setting to the description and checks the result.
 // report: where what was done is said (standard error when the description goes to standard
 // output, which then holds the description alone).
@@ -289,45 +322,23 @@ int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
       item.choices.push_back(name);
     }
   }
-  const tool::EditResult edit = tool::AddLearnedSetting(descText, s, item, learned.block.length);
-  if (!edit.ok()) {
-    for (const tool::Diagnostic& d : edit.errors)
-      Fail(d.line ? descPath + ":" + std::to_string(d.line) : descPath, d.message);
-    Fail(descPath, T("nothing was added"));
-    return kFailed;
-  }
-  const auto text =
-      std::span(reinterpret_cast<const std::uint8_t*>(edit.text.data()), edit.text.size());
-  if (IsStandardOutput(descPath)) {
-    if (!WriteOutput(descPath, text)) return kFailed;
-  } else {
-    // The description as read must still be there when it is replaced: another program (an
-    // editor) may have saved it while the images were compared and the report was written.
-    SaveGuard guard;
-    guard.mayReplace = [&] {
-      const FileBytes now = ReadRegularFile(descPath, kMaxDescriptionFile);
-      return now.status && now.bytes.size() == descText.size() &&
-             std::equal(now.bytes.begin(), now.bytes.end(), descText.begin(),
-                        [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
-    };
-    const FileStatus wrote = WriteFileAtomically(descPath, {text}, guard);
-    if (wrote.kind == FileStatus::kChangedMeanwhile) {
-      Fail(descPath, T("changed by another program while this command ran; nothing was written"));
-      return kFailed;
-    }
-    if (!Written(descPath, wrote)) return kFailed;
-  }
-  report << Shown(descPath) << ":" << edit.line << ": "
+  const std::vector<tool::LearnedAddition> additions{{s, item}};
+  const std::optional<tool::LearnedEdit> edit =
+      WriteDescription(descPath, descText, additions, learned.block.length);
+  if (!edit) return kFailed;
+  report << Shown(descPath) << ":" << edit->added[0].line << ": "
          << (s.kind == LearnedKind::kNumber
                  ? T("added a list \"%1\" on page \"%2\", field \"%3\" (%4 bytes at block "
                      "offset %5)",
-                     *args.label, *args.page, edit.field, std::to_string(s.size), Hex(s.offset))
+                     *args.label, *args.page, edit->added[0].field, std::to_string(s.size),
+                     Hex(s.offset))
                  : T("added a text field \"%1\" on page \"%2\", field \"%3\" (%4 bytes at "
                      "block offset %5)",
-                     *args.label, *args.page, edit.field, std::to_string(s.size), Hex(s.offset)))
+                     *args.label, *args.page, edit->added[0].field, std::to_string(s.size),
+                     Hex(s.offset)))
          << "\n";
   // What check finds in the description as it is now, against the base image.
-  const tool::CompileResult compiled = tool::Compile(edit.text);
+  const tool::CompileResult compiled = tool::Compile(edit->text);
   if (!compiled.ok()) {
     for (const tool::Diagnostic& d : compiled.errors)
       Fail(descPath + ":" + std::to_string(d.line), d.message);
