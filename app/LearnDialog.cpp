@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/CorePath.h"
+#include "description/DescriptionFile.h"
 #include "document/Document.h"
 #include "image/FileIo.h"
 #include "image/Hex.h"
@@ -334,8 +335,7 @@ bool LearnDialog::Compare(const QString& base, const QStringList& changed) {
 void LearnDialog::Fill() {
   // What the description describes already is named: its fields, and the settings the pages
   // show of them.
-  const FileBytes file = ReadRegularFile(CorePath(description_), kMaxDescriptionFile);
-  images_->description.assign(file.bytes.begin(), file.bytes.end());
+  images_->description = tool::ReadDescriptionFile(CorePath(description_)).text;
   std::vector<tool::KnownPlace> known;
   const PagePlan& plan = doc_.Plan();
   const std::int64_t shownBlock = doc_.Image().SetupBlockOffset();
@@ -442,7 +442,6 @@ std::optional<std::vector<std::size_t>> LearnDialog::Series() const {
   std::vector<std::size_t> series(count, settings_.size());
   for (std::size_t i = 0; i < settings_.size(); ++i) {
     const LearnedSetting& s = settings_[i];
-    if (!Addable(s)) return std::nullopt;
     // The one image it differs in from the base.
     std::optional<std::size_t> in;
     for (std::size_t k = 1; k < s.bytes.size(); ++k) {
@@ -494,7 +493,7 @@ void LearnDialog::AddSelected() {
   item.page = ask.Page();
   item.label = ask.Label().toStdString();
   item.choices = ask.Choices();
-  Write(text, {s}, {item});
+  Write(text, {{*s, std::move(item)}});
 }
 
 void LearnDialog::AddSeries() {
@@ -504,8 +503,7 @@ void LearnDialog::AddSeries() {
   if (!ReadDescription(text)) return;
   AddDialog ask(this, PageNames(), hooks_.currentPage ? hooks_.currentPage() : 0, true, {});
   if (ask.exec() != QDialog::Accepted) return;
-  std::vector<const LearnedSetting*> settings;
-  std::vector<tool::LearnedItem> items;
+  std::vector<tool::LearnedAddition> additions;
   for (std::size_t n = 0; n < series->size(); ++n) {
     const LearnedSetting& s = settings_[(*series)[n]];
     tool::LearnedItem item;
@@ -513,14 +511,13 @@ void LearnDialog::AddSeries() {
     QString label = ask.Label();
     item.label = label.replace(QStringLiteral("%n"), QString::number(n + 1)).toStdString();
     for (const QString& c : ChoicesOf(s)) item.choices.push_back(c.toStdString());
-    settings.push_back(&s);
-    items.push_back(std::move(item));
+    additions.push_back({s, std::move(item)});
   }
-  Write(text, settings, items);
+  Write(text, additions);
 }
 
 bool LearnDialog::ReadDescription(std::string& text) {
-  const FileBytes read = ReadRegularFile(CorePath(description_), kMaxDescriptionFile);
+  tool::DescriptionText read = tool::ReadDescriptionFile(CorePath(description_));
   if (!read.status) {
     hooks_.showMessage(
         QCoreApplication::translate("LearnDialog", "%1 cannot be read; nothing was added.")
@@ -529,45 +526,34 @@ bool LearnDialog::ReadDescription(std::string& text) {
         FromUtf8(read.status.Message()));
     return false;
   }
-  text.assign(read.bytes.begin(), read.bytes.end());
+  text = std::move(read.text);
   return true;
 }
 
 bool LearnDialog::Write(const std::string& original,
-                        const std::vector<const LearnedSetting*>& settings,
-                        const std::vector<tool::LearnedItem>& items) {
+                        const std::vector<tool::LearnedAddition>& additions) {
   const QString caption = QCoreApplication::translate("LearnDialog", "Add to Description");
   const QString name = QFileInfo(description_).fileName();
-  // Each setting added to the text the one before left; the file is written once, and only
-  // while it still holds what was read.
-  std::string text = original;
-  QStringList refusals;
-  std::vector<std::uint32_t> offsets;
-  for (std::size_t i = 0; i < settings.size(); ++i) {
-    const tool::EditResult edit =
-        tool::AddLearnedSetting(text, *settings[i], items[i], images_->block.length);
-    for (const tool::Diagnostic& d : edit.errors)
-      refusals << (d.line ? QStringLiteral("%1:%2: %3").arg(name).arg(d.line)
-                          : QStringLiteral("%1: %2").arg(name))
-                      .arg(FromUtf8(d.message));
-    if (edit.ok()) text = edit.text;
-    offsets.push_back(settings[i]->offset);
-  }
-  if (!refusals.isEmpty()) {
+  const tool::DescriptionFileResult done = tool::AddToDescriptionFile(
+      CorePath(description_), original, additions, images_->block.length);
+  if (done.outcome == tool::DescriptionWrite::kRefused) {
+    // Every reason, each with the setting it is about when there are several.
+    QStringList reasons;
+    for (const tool::AdditionError& e : done.edit.errors) {
+      QString reason = FromUtf8(e.why.message);
+      if (e.addition && additions.size() > 1)
+        reason = QStringLiteral("%1: %2").arg(FromUtf8(OneLine(additions[*e.addition].item.label)),
+                                              reason);
+      reasons << (e.why.line ? QStringLiteral("%1:%2: %3").arg(name).arg(e.why.line)
+                             : QStringLiteral("%1: %2").arg(name))
+                     .arg(reason);
+    }
     hooks_.showMessage(
         QCoreApplication::translate("LearnDialog", "Nothing was added to %1.").arg(name), caption,
-        QMessageBox::Critical, refusals.join(QLatin1Char('\n')));
+        QMessageBox::Critical, reasons.join(QLatin1Char('\n')));
     return false;
   }
-  SaveGuard guard;
-  const std::string path = CorePath(description_);
-  guard.mayReplace = [&] {
-    const FileBytes now = ReadRegularFile(path, kMaxDescriptionFile);
-    return now.status && std::string(now.bytes.begin(), now.bytes.end()) == original;
-  };
-  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  const FileStatus wrote = WriteFileAtomically(path, {bytes}, guard);
-  if (wrote.kind == FileStatus::kChangedMeanwhile) {
+  if (done.outcome == tool::DescriptionWrite::kChangedMeanwhile) {
     hooks_.showMessage(
         QCoreApplication::translate(
             "LearnDialog", "%1 was changed by another program meanwhile; nothing was added.")
@@ -575,13 +561,15 @@ bool LearnDialog::Write(const std::string& original,
         caption, QMessageBox::Warning, QString());
     return false;
   }
-  if (!wrote) {
+  if (!done.ok()) {
     hooks_.showMessage(
         QCoreApplication::translate("LearnDialog", "%1 was not written; nothing was added.")
             .arg(name),
-        caption, QMessageBox::Critical, FromUtf8(wrote.Message()));
+        caption, QMessageBox::Critical, FromUtf8(done.status.Message()));
     return false;
   }
+  std::vector<std::uint32_t> offsets;
+  for (const tool::LearnedAddition& a : additions) offsets.push_back(a.setting.offset);
   if (hooks_.added) hooks_.added(offsets);
   // What is described now is named so in the list.
   Fill();

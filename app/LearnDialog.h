@@ -68,8 +68,9 @@ class LearnDialog : public QDialog {
   // Asks the page and the labels' pattern, and adds the series: one setting per changed image.
   void AddSeries();
 
-  // The series the images make: one new setting per changed image, each differing in that
-  // image alone, in the images' order; nothing when they make none.
+  // The series the images make: one setting per changed image, each differing in that image
+  // alone, in the images' order; nothing when they make none. Whether each can be added is the
+  // description's to say, for all of them at once.
   std::optional<std::vector<std::size_t>> Series() const;
 
  private:
@@ -84,10 +85,9 @@ class LearnDialog : public QDialog {
   QStringList PageNames() const;
   // The description as it is on disk; false with the reason shown.
   bool ReadDescription(std::string& text);
-  // Writes the description read as original with the settings added, if it still holds
-  // original; false with the refusal shown.
-  bool Write(const std::string& original, const std::vector<const tool::LearnedSetting*>& settings,
-             const std::vector<tool::LearnedItem>& items);
+  // Writes the description read as original with the settings added, all or none, if it still
+  // holds original; false with every reason shown.
+  bool Write(const std::string& original, const std::vector<tool::LearnedAddition>& additions);
 
   const Document& doc_;
   QString description_;

@@ -201,6 +201,23 @@ void LearnWindowTest::aSeriesIsAddedInOneWrite() {
   d.preview->LearnAction()->trigger();  // cancelled at once: nothing shown
   LearnDialog* learn = d.preview->Learner();
   QVERIFY(!learn->isVisible());
+
+  // One of them is described already: the series is refused as a whole, saying why.
+  const QString mode = d.Image("mode.bin", {{0x20, Number(0)}});
+  QVERIFY(learn->Compare(base, {fan, name, mode}));
+  QVERIFY(learn->SeriesButton()->isEnabled());
+  AnswerAdd(QStringLiteral("Extra"), QStringLiteral("Item %n"));
+  QTest::mouseClick(learn->SeriesButton(), Qt::LeftButton);
+  QCOMPARE(Text(d.f.Read(d.desc)), std::string(kDesk));
+  QCOMPARE(d.preview->Builds(), 1);
+  QCOMPARE(d.f.messages.size(), std::size_t{1});
+  QCOMPARE(d.f.messages[0].text, QStringLiteral("Nothing was added to board.toml."));
+  QVERIFY2(d.f.messages[0].details.startsWith(QStringLiteral("board.toml:9: Item 3: ")) &&
+               d.f.messages[0].details.contains(QStringLiteral("overlaps field \"mode\"")) &&
+               !d.f.messages[0].details.contains(QLatin1Char('\n')),
+           qPrintable(d.f.messages[0].details));
+  d.f.messages.clear();
+
   QVERIFY(learn->Compare(base, {fan, name, wake}));
   QCOMPARE(learn->Lines().size(), 3);
   QVERIFY(learn->SeriesButton()->isEnabled());
