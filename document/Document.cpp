@@ -10,6 +10,7 @@
 #include "image/Fields.h"
 #include "image/Hex.h"
 #include "image/SetupHeader.h"
+#include "settings/Defaults.h"
 #include "settings/ListedText.h"
 #include "settings/SettingValue.h"
 #include "settings/Text1252.h"
@@ -397,6 +398,20 @@ bool Document::Keeps(std::size_t control) const {
   return place && place->size != 0;
 }
 
+Outcome Document::CheckReset(std::size_t control) const {
+  if (Outcome ok = CheckSetting(control); !ok) return ok;
+  const PlannedControl& c = plan_.controls[control];
+  if (!c.defaultValue)
+    return Outcome::Refused(Refusal::kNoDefault, "the settings file gives it no default");
+  if (!c.place)
+    return Outcome::Refused(Refusal::kNoDefault,
+                            "its field cannot be reached in this image; its default cannot be "
+                            "stored");
+  if (auto why = WhyDefaultDoesNotFit(c.place->size, *c.defaultValue))
+    return Outcome::Refused(Refusal::kNoDefault, "its default does not fit: " + *why);
+  return {};
+}
+
 Outcome Document::Step::Choose(std::size_t control, std::uint32_t index) {
   if (!open_) return Outcome::Refused(Refusal::kNotASetting, "a label, not a setting");
   if (Outcome ok = doc_->CheckChoose(control); !ok) return ok;
@@ -455,6 +470,27 @@ Outcome Document::Step::Revert(const std::vector<std::size_t>& controls) {
   return Take(controls, *doc_->saved_, doc_->SavedPlan());
 }
 
+void Document::Step::Put(std::size_t control, const FieldPlace& place, const std::uint8_t* bytes) {
+  Cover(place.imageOffset, place.size);
+  std::uint8_t* at = doc_->image_.Bytes().data() + place.imageOffset;
+  const std::vector<std::uint8_t> prior(at, at + place.size);
+  std::memcpy(at, bytes, place.size);
+  ledger_.Note(control, place.imageOffset, place.imageOffset + place.size, prior.data(), at);
+}
+
+Outcome Document::Step::Reset(const std::vector<std::size_t>& controls) {
+  if (!open_) return Outcome::Refused(Refusal::kNotASetting, "the step is over");
+  for (std::size_t i : controls) {
+    if (Outcome can = doc_->CheckReset(i); !can) {
+      if (controls.size() == 1) return can;
+      continue;
+    }
+    const PlannedControl& c = doc_->plan_.controls[i];
+    Put(i, *c.place, c.defaultValue->data());
+  }
+  return {};
+}
+
 Outcome Document::Step::Take(const std::vector<std::size_t>& controls, const ImageBuffer& was,
                              const PagePlan& saved) {
   if (!open_ || !doc_->HasSettings()) return {};
@@ -465,11 +501,7 @@ Outcome Document::Step::Take(const std::vector<std::size_t>& controls, const Ima
   auto putBack = [&](std::size_t control, const std::optional<FieldPlace>& from,
                      const std::optional<FieldPlace>& to) {
     if (!from || !to || from->size != to->size) return;
-    Cover(to->imageOffset, to->size);
-    std::uint8_t* at = doc_->image_.Bytes().data() + to->imageOffset;
-    const std::vector<std::uint8_t> prior(at, at + to->size);
-    std::memcpy(at, was.Data() + from->imageOffset, to->size);
-    ledger_.Note(control, to->imageOffset, to->imageOffset + to->size, prior.data(), at);
+    Put(control, *to, was.Data() + from->imageOffset);
   };
   for (std::size_t i : controls) {
     if (i >= saved.controls.size() || i >= now.controls.size() || !Writable(i)) continue;
@@ -601,6 +633,12 @@ Outcome Document::TakeSettings(const std::vector<std::size_t>& controls, const I
   return step.Commit();
 }
 
+Outcome Document::ResetToDefaults(const std::vector<std::size_t>& controls, std::string name) {
+  Step step = Begin(std::move(name));
+  if (Outcome reset = step.Reset(controls); !reset) return reset;
+  return step.Commit();
+}
+
 // --- History ----------------------------------------------------------------------------------
 
 void Document::Push(std::string name, BytePatch patch) {
@@ -711,6 +749,21 @@ std::optional<ImageChanges> Document::ChangesSinceSaved() {
   if (!HasSettings() || !saved_ || !saved_->HasSetupBlock()) return std::nullopt;
   const PagePlan now = PlanPages(settings_, image_);
   return CompareImages(settings_, {SavedPlan(), *saved_, ByteView(saved_->Data(), savedSize_)},
+                       {now, image_, image_.Loaded()});
+}
+
+std::optional<ImageChanges> Document::ChangesFromDefaults() {
+  if (!HasSettings()) return std::nullopt;
+  ImageBuffer defaults = image_;
+  for (std::size_t i = 0; i < plan_.controls.size(); ++i) {
+    if (!CheckReset(i)) continue;
+    const PlannedControl& c = plan_.controls[i];
+    std::memcpy(defaults.Bytes().data() + c.place->imageOffset, c.defaultValue->data(),
+                c.place->size);
+  }
+  const PagePlan now = PlanPages(settings_, image_);
+  const PagePlan then = PlanPages(settings_, defaults);
+  return CompareImages(settings_, {then, defaults, defaults.Loaded()},
                        {now, image_, image_.Loaded()});
 }
 

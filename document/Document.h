@@ -46,6 +46,7 @@ enum class Refusal {
   kHeader,         // the field or place lies over the setup block's header
   kOtherBlock,     // a load of the image would take another block than the one loaded
   kConflict,       // two overlapping controls given different values in one step
+  kNoDefault,      // the settings file gives the control no default, or one that does not fit
   kNoEeprom,       // the image has no EEPROM place the settings file names
   kOutputIsInput,  // the output is the open image's file, the settings file in use or an input
   kChangedOnDisk,  // another program changed or replaced the file since it was read or saved
@@ -158,6 +159,10 @@ class Document {
                     std::string* stored = nullptr) const;
   // Whether Keep takes the control's bytes into a step.
   bool Keeps(std::size_t control) const;
+  // Whether the control's default may be written: a setting that is not read-only, whose field
+  // can be reached in this image, with a default from the settings file that fits the field
+  // (WhyDefaultDoesNotFit).
+  Outcome CheckReset(std::size_t control) const;
 
   // --- Writing -----------------------------------------------------------------------------
   // One step of edits, written into the image as it goes so that each write sees the ones
@@ -180,6 +185,10 @@ class Document {
     void Keep(std::size_t control);
     // Puts the controls' settings back as loaded or last saved.
     Outcome Revert(const std::vector<std::size_t>& controls);
+    // Gives the controls' settings their defaults, byte for byte. A control that CheckReset
+    // refuses is passed over, unless it is the only one given: then the refusal is returned
+    // and nothing is written.
+    Outcome Reset(const std::vector<std::size_t>& controls);
     // Gives the controls' settings the values they have in other, another image of the same
     // block id planned with these settings as otherPlan: each field gets other's bytes (a name
     // list's chosen name too), as Revert does with the image as loaded or last saved.
@@ -209,6 +218,9 @@ class Document {
     // Makes [offset, offset + size) part of the step's range, copying its bytes as they are
     // before the step writes them.
     void Cover(std::uint32_t offset, std::uint32_t size);
+    // Writes bytes (place.size of them) over the control's field at place, for the conflict
+    // rule as any write.
+    void Put(std::size_t control, const FieldPlace& place, const std::uint8_t* bytes);
     Outcome Writable(std::size_t control) const;
 
     Document* doc_;
@@ -228,6 +240,11 @@ class Document {
   Outcome RevertSettings(const std::vector<std::size_t>& controls, std::string name);
   Outcome TakeSettings(const std::vector<std::size_t>& controls, const ImageBuffer& other,
                        const PagePlan& otherPlan, std::string name);
+  // One step that gives the controls their defaults (see Step::Reset: one control that cannot
+  // take its default is refused; of several, those are passed over). The write rule holds as
+  // for any edit: two overlapping controls whose defaults disagree refuse the whole step. When
+  // every control already holds its default, nothing changes and no step is made.
+  Outcome ResetToDefaults(const std::vector<std::size_t>& controls, std::string name);
 
   // --- History -----------------------------------------------------------------------------
   bool CanUndo() const { return done_ > 0; }
@@ -282,6 +299,9 @@ class Document {
   // Every setting whose shown value differs from the file as loaded or last saved, then the
   // other bytes; nothing while no settings are loaded.
   std::optional<ImageChanges> ChangesSinceSaved();
+  // The same against the image as it would be with every default written that CheckReset
+  // allows (in control order): only settings that have a default can differ.
+  std::optional<ImageChanges> ChangesFromDefaults();
   // The image as loaded or last saved, with the plan of its settings.
   const ImageBuffer* Saved() const { return saved_.get(); }
   // Its first bytes (to ImageSize; the bytes past the buffer never change); the image as it is

@@ -11,10 +11,6 @@
 namespace zarn {
 namespace {
 
-bool IsControl(std::uint8_t kind) {
-  return kind == itLabel || kind == itFixedList || kind == itNameList || kind == itText;
-}
-
 ControlKind KindOf(std::uint8_t kind) {
   switch (kind) {
     case itFixedList:
@@ -79,10 +75,22 @@ PagePlan Plan(const SettingsFile& settings, const ImageBuffer* image) {
   const ByteView data = settings.Data();
   // Room for every page and control at once, not moves of grown vectors.
   std::size_t pages = 0, controls = 0;
+  // The defaults by field reference (a loaded file has at most one per field).
+  std::vector<std::pair<std::uint32_t, ByteView>> defaults;
   for (auto r = settings.FirstItem(); r; r = settings.NextItem(*r)) {
     if (r->kind == itPage) ++pages;
-    if (IsControl(r->kind)) ++controls;
+    if (IsControlKind(r->kind)) ++controls;
+    if (r->kind == itDefault)
+      defaults.emplace_back(settings.U32(*r, kDefaultField), settings.DefaultBytes(*r));
   }
+  std::sort(defaults.begin(), defaults.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto defaultOf = [&](std::uint32_t field) -> std::optional<ByteView> {
+    auto it = std::lower_bound(defaults.begin(), defaults.end(), field,
+                               [](const auto& d, std::uint32_t f) { return d.first < f; });
+    if (it == defaults.end() || it->first != field) return std::nullopt;
+    return it->second;
+  };
   plan.pages.reserve(pages);
   plan.controls.reserve(controls);
   // A list's texts or references are gathered here first, then copied into a vector of their
@@ -94,9 +102,19 @@ PagePlan Plan(const SettingsFile& settings, const ImageBuffer* image) {
   // The label a following control is named after: the last control placed on this page, if it
   // was a label.
   std::optional<std::size_t> lastLabel;
+  // The control the record before made, which a help record right after it belongs to (none:
+  // SIZE_MAX).
+  constexpr std::size_t kNoControl = SIZE_MAX;
+  std::size_t helpFor = kNoControl;
   for (auto item = settings.FirstItem(); item; item = settings.NextItem(*item)) {
     const ItemRecord& r = *item;
     const std::uint8_t kind = r.kind;
+    if (kind == itHelp) {
+      if (helpFor != kNoControl) plan.controls[helpFor].help = settings.Text(r, kHelpText);
+      helpFor = kNoControl;
+      continue;
+    }
+    helpFor = kNoControl;
     if (kind == itPage) {
       plan.pages.push_back({r.offset, settings.Text(r, kPageCaption)});
       lastLabel.reset();
@@ -112,7 +130,7 @@ PagePlan Plan(const SettingsFile& settings, const ImageBuffer* image) {
       y += settings.U32(r, kOriginY);
       continue;
     }
-    if (!IsControl(kind)) continue;
+    if (!IsControlKind(kind)) continue;
     if (plan.pages.empty()) {
       plan.unplaced.push_back(r.offset);
       continue;
@@ -123,6 +141,7 @@ PagePlan Plan(const SettingsFile& settings, const ImageBuffer* image) {
     c.page = plan.pages.size() - 1;
     c.left = static_cast<std::int32_t>(x + settings.U32(r, kControlLeft));
     c.top = static_cast<std::int32_t>(y + settings.U32(r, kControlTop));
+    helpFor = plan.controls.size() - 1;
     if (c.kind == ControlKind::kLabel) {
       c.caption = settings.Text(r, kControlField);
       lastLabel = plan.controls.size() - 1;
@@ -131,6 +150,7 @@ PagePlan Plan(const SettingsFile& settings, const ImageBuffer* image) {
     c.label = lastLabel;
     lastLabel.reset();
     c.field = settings.U32(r, kControlField);
+    c.defaultValue = defaultOf(c.field);
     if (image) c.place = ResolveField(*image, data, c.field);
     if (c.kind == ControlKind::kFixedList) {
       settings.FixedListTexts(r, texts);

@@ -8,7 +8,9 @@
 //   origin  sets the drawing origin; shift adds to it; the origin carries over from page to page;
 //   label, fixed list, name list, text: a control on the current page at origin + (left, top).
 // Positions are 32-bit numbers and wrap as such. A control before the first page has no page to
-// sit on: it is kept in unplaced and not shown. Other kinds are passed over.
+// sit on: it is kept in unplaced and not shown. A help record gives the control just before it
+// its help; a default record gives every control whose field it names its default. Other kinds
+// are passed over.
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -79,6 +81,11 @@ struct PlannedControl {
   // The label placed just before this control on its page, if any (index into controls): the
   // name a person knows the control by.
   std::optional<std::size_t> label;
+  // Its help line as stored (Windows-1252), empty when it has none.
+  std::string_view help;
+  // The bytes of the default the file gives for field, or nothing when it gives none (never for
+  // a label). Whether they fit the field is WhyDefaultDoesNotFit's to say.
+  std::optional<ByteView> defaultValue;
 };
 
 struct PagePlan {

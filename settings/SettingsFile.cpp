@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings/SettingsFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -44,10 +45,38 @@ std::optional<std::string> CheckRecord(ByteView record, std::uint8_t kind) {
       }
       break;
     }
+    case itHelp:
+      if (!record.Text(kHelpText)) return "help text without its NUL inside the record";
+      break;
     default:
       break;
   }
   return std::nullopt;
+}
+
+// Where a record stands among its neighbours: a help record needs the control just before it,
+// and that control no other help.
+std::optional<std::string> CheckPlace(std::uint8_t kind, std::uint8_t previous) {
+  if (kind != itHelp) return std::nullopt;
+  if (previous == itHelp) return "a second help record for one control";
+  if (!IsControlKind(previous)) return "help record not right after a control record";
+  return std::nullopt;
+}
+
+// The first default record, in file order, that names a field an earlier one named already.
+// defaults: (field ref, record offset) in file order.
+std::optional<SettingsProblem> SecondDefault(
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> defaults) {
+  std::sort(defaults.begin(), defaults.end());
+  std::optional<SettingsProblem> first;
+  for (std::size_t i = 1; i < defaults.size(); ++i) {
+    if (defaults[i].first != defaults[i - 1].first) continue;
+    if (first && first->offset < defaults[i].second) continue;
+    first = SettingsProblem{defaults[i].second, "a second default for the field at " +
+                                                    Hex(defaults[i].first) + " (the first at " +
+                                                    Hex(defaults[i - 1].second) + ") (kind 8)"};
+  }
+  return first;
 }
 
 }  // namespace
@@ -67,6 +96,10 @@ std::uint32_t MinRecordSize(std::uint8_t kind) {
       return kListItems + 4;
     case itText:
       return kControlField + 4;
+    case itDefault:
+      return kDefaultBytes;
+    case itHelp:
+      return kHelpText + 1;
     default:
       return kRecordKind + 1;
   }
@@ -88,20 +121,25 @@ std::optional<SettingsProblem> SettingsFile::Validate(ByteView bytes) {
         kEepromField, "EEPROM descriptor at " + Hex(eeprom) + " runs past the end of the file"};
 
   std::uint64_t at = *bytes.U32(kFirstItemField);
+  std::uint8_t previous = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> defaults;  // field ref, record offset
   for (;;) {
     auto size = bytes.I32(at);
     if (!size)
       return SettingsProblem{static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX)),
                              "item list ends without its 0xFFFFFFFF terminator"};
-    if (*size == kEndOfItems) return std::nullopt;
+    if (*size == kEndOfItems) return SecondDefault(std::move(defaults));
     const auto where = static_cast<std::uint32_t>(at);
     if (*size <= 0) return SettingsProblem{where, "record size " + std::to_string(*size)};
     auto record = bytes.Sub(at, static_cast<std::uint32_t>(*size));
     if (!record) return SettingsProblem{where, "record runs past the end of the file"};
     auto kind = record->U8(kRecordKind);
     if (!kind) return SettingsProblem{where, "record too small for its kind"};
-    if (auto message = CheckRecord(*record, *kind))
-      return SettingsProblem{where, *message + " (kind " + std::to_string(*kind) + ")"};
+    auto message = CheckRecord(*record, *kind);
+    if (!message) message = CheckPlace(*kind, previous);
+    if (message) return SettingsProblem{where, *message + " (kind " + std::to_string(*kind) + ")"};
+    if (*kind == itDefault) defaults.emplace_back(*record->U32(kDefaultField), where);
+    previous = *kind;
     at += static_cast<std::uint32_t>(*size);
   }
 }
@@ -205,6 +243,13 @@ void SettingsFile::NameListReferences(const ItemRecord& item,
     if (ref == kEndOfReferences) break;
     refs.push_back(ref);
   }
+}
+
+ByteView SettingsFile::DefaultBytes(const ItemRecord& item) const {
+  if (item.size < kDefaultBytes) return {};
+  return Data()
+      .Sub(std::uint64_t{item.offset} + kDefaultBytes, item.size - kDefaultBytes)
+      .value_or(ByteView());
 }
 
 std::string SettingsFileName(std::uint32_t blockId) {

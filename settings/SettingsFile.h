@@ -17,7 +17,14 @@
 //   6 name list   9: left  13: top  17: selection field ref  21: text field refs, ended by
 //                 0xFFFFFFFF
 //   7 text        9: left  13: top  17: text field ref
-// Other kinds are skipped. Bytes 5..8 of kinds 1 and 4..7 are not read.
+//   8 default     5: field ref  9: the field's bytes as its default sets them, to the record's
+//                 end (a number's 4 bytes; a text's characters padded with NULs to the field's
+//                 size). At most one per field ref.
+//   9 help        5: help text, one line. It belongs to the control record just before it
+//                 (kinds 4..7), which has at most one.
+// Other kinds are skipped. Bytes 5..8 of kinds 1 and 4..7 are not read. A reader that knows
+// only kinds 1..7 skips 8 and 9 as well and shows the same pages: a help record sits between
+// records without changing which label names which control, and the origin is not touched.
 //
 // EEPROM descriptor: 0 u32 image size, 4 u32 marker offset in the image, 8 u32 marker length L,
 // 12 the L marker bytes; the 256 EEPROM bytes follow the marker in the image.
@@ -55,6 +62,8 @@ enum ItemKind : std::uint8_t {
   itFixedList = 5,
   itNameList = 6,
   itText = 7,
+  itDefault = 8,
+  itHelp = 9,
 };
 
 // Offsets of record fields.
@@ -66,6 +75,16 @@ inline constexpr std::uint32_t kControlLeft = 9;
 inline constexpr std::uint32_t kControlTop = 13;
 inline constexpr std::uint32_t kControlField = 17;  // label: caption text
 inline constexpr std::uint32_t kListItems = 21;
+inline constexpr std::uint32_t kDefaultField = 5;
+inline constexpr std::uint32_t kDefaultBytes = 9;
+inline constexpr std::uint32_t kHelpText = 5;
+
+// The longest help text a description gives and the checker accepts, in characters: a line of
+// a tooltip or the status bar. A longer stored one is still read (and flagged by the checker).
+inline constexpr std::uint32_t kMaxHelpLength = 200;
+
+// Whether a record of this kind is a control (label, lists, text).
+constexpr bool IsControlKind(std::uint8_t kind) { return kind >= 4 && kind <= 7; }
 
 // The smallest record of each kind whose fixed fields fit inside it (texts and reference lists
 // must fit as well; see Validate).
@@ -144,6 +163,8 @@ class SettingsFile {
   // The item field references of a name list, in file order, up to 0xFFFFFFFF.
   std::vector<std::uint32_t> NameListReferences(const ItemRecord& item) const;
   void NameListReferences(const ItemRecord& item, std::vector<std::uint32_t>& refs) const;
+  // A default record's bytes: from kDefaultBytes to the record's end.
+  ByteView DefaultBytes(const ItemRecord& item) const;
 
   // The settings file path for a block id under folder (folder keeps its trailing separator).
   static std::string SettingsPath(const std::string& folder, std::uint32_t blockId);
@@ -152,7 +173,8 @@ class SettingsFile {
   // nothing when there is none. The rule: the header, the title and the EEPROM descriptor lie
   // inside the file; the item walk reaches a terminator inside the file; every record has a
   // size of at least MinRecordSize for its kind, lies inside the file, and holds its texts
-  // (with their NUL) and reference lists (with their terminator) inside itself.
+  // (with their NUL) and reference lists (with their terminator) inside itself; a help record
+  // follows a control record that has no other, and no two default records name one field.
   static std::optional<SettingsProblem> Validate(ByteView bytes);
 
  private:

@@ -159,7 +159,7 @@ TEST(SettingsFile, UnusualButWalkableFilesLoad) {
   } cases[] = {
       {"empty item list", SettingsBuilder().Build(), 0},
       {"unknown kinds are skipped",
-       SettingsBuilder().Raw({0}).Raw({8, 1, 2, 3}).Raw({255}).Page("P").Build(), 4},
+       SettingsBuilder().Raw({0}).Raw({10, 1, 2, 3}).Raw({255}).Page("P").Build(), 4},
       {"padding after a record's content",
        SettingsBuilder().Raw({1, 9, 9, 9, 9, 'P', 0, 0xAA, 0xBB}).Origin(1, 2).Build(), 2},
       {"empty texts and lists",
