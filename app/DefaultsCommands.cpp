@@ -27,8 +27,7 @@ DefaultsCommands::DefaultsCommands(QMenu& edit, QWidget& window, PageTabWidget& 
   reset->setObjectName(QStringLiteral("ResetToDefaults1"));
   all_ = reset->addAction(QCoreApplication::translate("DefaultsCommands", "&All Settings"));
   all_->setObjectName(QStringLiteral("ResetAllToDefaults1"));
-  page_ = reset->addAction(
-      QCoreApplication::translate("DefaultsCommands", "The &Page's Settings"));
+  page_ = reset->addAction(QCoreApplication::translate("DefaultsCommands", "The &Page's Settings"));
   page_->setObjectName(QStringLiteral("ResetPageToDefaults1"));
   connect(all_, &QAction::triggered, this, [this] { ResetAll(); });
   connect(page_, &QAction::triggered, this, [this] { ResetPage(); });
@@ -45,8 +44,7 @@ DefaultsCommands::DefaultsCommands(QMenu& edit, QWidget& window, PageTabWidget& 
 DefaultsCommands::~DefaultsCommands() { qApp->removeEventFilter(this); }
 
 std::optional<std::size_t> DefaultsCommands::ControlOf(const QWidget* widget) const {
-  if (widget == nullptr || widget->window() != &window_ || !doc_.HasSettings())
-    return std::nullopt;
+  if (widget == nullptr || widget->window() != &window_ || !doc_.HasSettings()) return std::nullopt;
   const auto record = LinkedRecord(widget);
   if (!record) return std::nullopt;
   const auto control = doc_.Plan().ControlAt(*record);
@@ -87,9 +85,8 @@ std::vector<std::size_t> DefaultsCommands::PageToReset() const {
   const int shown = pages_.currentIndex();
   if (shown < 0) return {};
   const PagePlan& plan = doc_.Plan();
-  return ToReset([&](std::size_t c) {
-    return plan.controls[c].page == static_cast<std::size_t>(shown);
-  });
+  return ToReset(
+      [&](std::size_t c) { return plan.controls[c].page == static_cast<std::size_t>(shown); });
 }
 
 void DefaultsCommands::Update() {
@@ -97,8 +94,7 @@ void DefaultsCommands::Update() {
   page_->setEnabled(!PageToReset().empty());
 }
 
-void DefaultsCommands::Reset(const std::vector<std::size_t>& controls,
-                             const QString& actionText) {
+void DefaultsCommands::Reset(const std::vector<std::size_t>& controls, const QString& actionText) {
   if (controls.empty()) return;
   const Outcome done = doc_.ResetToDefaults(controls, actionText.toStdString());
   if (!done && hooks_.refused) hooks_.refused(done);
@@ -116,14 +112,15 @@ void DefaultsCommands::ResetPage() {
   if (shown < 0 || static_cast<std::size_t>(shown) >= doc_.Plan().pages.size()) return;
   const QString caption = QString::fromStdString(
       DecodeText(doc_.Plan().pages[static_cast<std::size_t>(shown)].caption));
-  Reset(PageToReset(),
-        QCoreApplication::translate("DefaultsCommands", "Reset %1 to Defaults")
-            .arg(QString(caption).remove(QLatin1Char('&'))));
+  Reset(PageToReset(), QCoreApplication::translate("DefaultsCommands", "Reset %1 to Defaults")
+                           .arg(QString(caption).remove(QLatin1Char('&'))));
 }
 
 void DefaultsCommands::ResetControl(std::size_t control) {
   if (hooks_.storeTyping) hooks_.storeTyping();
-  const std::vector<std::size_t> one = ToReset([control](std::size_t c) { return c == control; });
+  // Given alone, so that a default the document cannot write is refused with its reason.
+  std::vector<std::size_t> one = ToReset([control](std::size_t c) { return c == control; });
+  if (one.empty() && !doc_.CheckReset(control)) one = {control};
   Reset(one, QCoreApplication::translate("DefaultsCommands", "Reset %1 to Default")
                  .arg(QString::fromStdString(SettingName(doc_.Plan(), control))));
 }
@@ -143,8 +140,11 @@ QMenu* DefaultsCommands::ContextMenuFor(QWidget* widget) {
   QAction* reset =
       menu->addAction(QCoreApplication::translate("DefaultsCommands", "Reset to De&fault"));
   reset->setObjectName(QStringLiteral("ResetToDefault1"));
+  // A default the document cannot write (a read-only setting's, one that does not fit) is
+  // offered too: choosing it says why in the status bar.
   const bool has = doc_.Plan().controls[*control].defaultValue.has_value();
-  reset->setEnabled(has && !ToReset([&](std::size_t c) { return c == *control; }).empty());
+  reset->setEnabled(has && (!doc_.CheckReset(*control) ||
+                            !ToReset([&](std::size_t c) { return c == *control; }).empty()));
   const std::size_t index = *control;
   connect(reset, &QAction::triggered, this, [this, index] { ResetControl(index); });
   return menu;

@@ -34,8 +34,7 @@ class DefaultsCommands : public QObject {
   };
 
   // Adds the two commands to edit; window: whose controls offer Reset to Default and show help.
-  DefaultsCommands(QMenu& edit, QWidget& window, PageTabWidget& pages, Document& doc,
-                   Hooks hooks);
+  DefaultsCommands(QMenu& edit, QWidget& window, PageTabWidget& pages, Document& doc, Hooks hooks);
   ~DefaultsCommands() override;
 
   QAction* ResetAllAction() const { return all_; }

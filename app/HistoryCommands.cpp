@@ -12,6 +12,7 @@
 #include "app/ChangesPanel.h"
 #include "app/ComparePanel.h"
 #include "app/CorePath.h"
+#include "app/DefaultsCommands.h"
 #include "app/EditController.h"
 #include "app/Editing.h"
 #include "app/FindBox.h"
@@ -57,6 +58,12 @@ void TForm1::SetUpEditMenu() {
   Changes1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
   connect(Find1, &QAction::triggered, this, [this] { findBox_->Open(); });
   connect(Changes1, &QAction::triggered, this, [this] { ShowChanges(); });
+  Edit1->addSeparator();
+  zarn::DefaultsCommands::Hooks defaults;
+  defaults.storeTyping = [this] { StoreFocusedText(); };
+  defaults.refused = [this](const zarn::Outcome& outcome) { Refused(outcome, nullptr); };
+  defaults.showHelp = [this](const QString& help) { status_->ShowHelp(help); };
+  defaults_ = new zarn::DefaultsCommands(*Edit1, *this, *PageControl, doc_, std::move(defaults));
 }
 
 void TForm1::ForgetFieldTyping() {

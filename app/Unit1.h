@@ -36,6 +36,7 @@ class QLineEdit;
 namespace zarn {
 class ChangesPanel;
 class ComparePanel;
+class DefaultsCommands;
 class FindBox;
 class ExitWatcher;
 class FieldUndoKeys;
@@ -223,6 +224,8 @@ class TForm1 : public QMainWindow {
   zarn::ChangesPanel* Changes() const { return changesPanel_; }
   // File > Compare With... and the list of what differs from the other image.
   zarn::ComparePanel* Compare() const { return compare_; }
+  // Edit ▸ Reset to Defaults, a control's Reset to Default and its help (app/DefaultsCommands.h).
+  zarn::DefaultsCommands* Defaults() const { return defaults_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -317,6 +320,7 @@ class TForm1 : public QMainWindow {
   zarn::FieldUndoKeys* fieldKeys_;
   zarn::ChangesPanel* changesPanel_ = nullptr;
   zarn::ComparePanel* compare_ = nullptr;
+  zarn::DefaultsCommands* defaults_ = nullptr;
   zarn::ExitWatcher* exitWatcher_;
   zarn::SingleByteValidator* validator_;
   zarn::FindBox* findBox_;
