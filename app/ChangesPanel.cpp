@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include "app/DefaultsCommands.h"
 #include "app/FindBox.h"
 #include "app/Unit1.h"
 
@@ -34,6 +36,13 @@ ChangesPanel::ChangesPanel(TForm1& window)
   setObjectName(QStringLiteral("ChangesPanel"));
   setWindowTitle(QCoreApplication::translate("ChangesPanel", "Changes"));
   setAccessibleName(QCoreApplication::translate("ChangesPanel", "Changes"));
+  compare_ = new QComboBox(this);
+  compare_->setObjectName(QStringLiteral("ChangesCompare"));
+  compare_->addItem(QCoreApplication::translate("ChangesPanel", "The file as loaded or saved"));
+  compare_->addItem(QCoreApplication::translate("ChangesPanel", "The settings' defaults"));
+  auto* compareLabel =
+      new QLabel(QCoreApplication::translate("ChangesPanel", "C&ompared with:"), this);
+  compareLabel->setBuddy(compare_);
   summary_ = new QLabel(this);
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("ChangesList"));
@@ -60,7 +69,11 @@ ChangesPanel::ChangesPanel(TForm1& window)
   buttons->addWidget(revertAll_);
   buttons->addStretch();
   buttons->addWidget(close);
+  auto* against = new QHBoxLayout();
+  against->addWidget(compareLabel);
+  against->addWidget(compare_, 1);
   auto* layout = new QVBoxLayout(this);
+  layout->addLayout(against);
   layout->addWidget(summary_);
   layout->addWidget(list_);
   layout->addLayout(buttons);
@@ -72,6 +85,8 @@ ChangesPanel::ChangesPanel(TForm1& window)
   connect(revert_, &QPushButton::clicked, this, [this] { RevertSelected(); });
   connect(revertAll_, &QPushButton::clicked, this, [this] { RevertAll(); });
   connect(close, &QPushButton::clicked, this, &QWidget::close);
+  connect(compare_, &QComboBox::activated, this,
+          [this](int index) { CompareWith(index == 1 ? Against::kDefaults : Against::kSaved); });
   installEventFilter(this);
 }
 
@@ -121,7 +136,8 @@ void ChangesPanel::Refresh() {
     if (item->data(kRecordRole).isValid()) selected.insert(item->data(kRecordRole).toUInt());
   const QVariant current =
       list_->currentItem() ? list_->currentItem()->data(kRecordRole) : QVariant();
-  const auto changes = window_.ChangesSinceSaved();
+  const bool defaults = against_ == Against::kDefaults;
+  const auto changes = defaults ? window_.Doc().ChangesFromDefaults() : window_.ChangesSinceSaved();
   const QStringList lines = TForm1::ChangeLines(changes);
   list_->clear();
   std::size_t settings = 0;
@@ -146,12 +162,48 @@ void ChangesPanel::Refresh() {
               .arg(changes->inEeprom));
     }
   }
-  summary_->setText(
-      settings == 0 ? QCoreApplication::translate("ChangesPanel", "No settings &changed.")
-      : settings == 1
-          ? QCoreApplication::translate("ChangesPanel", "1 setting &changed:")
-          : QCoreApplication::translate("ChangesPanel", "%1 settings &changed:").arg(settings));
+  if (defaults)
+    summary_->setText(
+        settings == 0 ? QCoreApplication::translate("ChangesPanel",
+                                                    "No settings &differ from their defaults.")
+        : settings == 1
+            ? QCoreApplication::translate("ChangesPanel", "1 setting &differs from its default:")
+            : QCoreApplication::translate("ChangesPanel",
+                                          "%1 settings &differ from their defaults:")
+                  .arg(settings));
+  else
+    summary_->setText(
+        settings == 0 ? QCoreApplication::translate("ChangesPanel", "No settings &changed.")
+        : settings == 1
+            ? QCoreApplication::translate("ChangesPanel", "1 setting &changed:")
+            : QCoreApplication::translate("ChangesPanel", "%1 settings &changed:").arg(settings));
   UpdateButtons();
+}
+
+void ChangesPanel::CompareWith(Against against) {
+  against_ = against;
+  compare_->setCurrentIndex(against == Against::kDefaults ? 1 : 0);
+  const bool defaults = against == Against::kDefaults;
+  list_->setAccessibleDescription(
+      defaults
+          ? QCoreApplication::translate("ChangesPanel", "Settings that differ from their defaults")
+          : QCoreApplication::translate(
+                "ChangesPanel", "Settings that differ from the file as loaded or last saved"));
+  revert_->setText(defaults ? QCoreApplication::translate("ChangesPanel", "&Reset")
+                            : QCoreApplication::translate("ChangesPanel", "&Revert"));
+  revertAll_->setText(defaults ? QCoreApplication::translate("ChangesPanel", "Reset &All")
+                               : QCoreApplication::translate("ChangesPanel", "Revert &All"));
+  revert_->setAccessibleDescription(
+      defaults ? QCoreApplication::translate("ChangesPanel",
+                                             "Gives the selected settings their defaults")
+               : QCoreApplication::translate(
+                     "ChangesPanel", "Puts the selected settings back as loaded or last saved"));
+  revertAll_->setAccessibleDescription(
+      defaults
+          ? QCoreApplication::translate("ChangesPanel", "Gives every setting listed its default")
+          : QCoreApplication::translate("ChangesPanel",
+                                        "Puts every changed setting back as loaded or last saved"));
+  Refresh();
 }
 
 void ChangesPanel::UpdateButtons() {
@@ -197,6 +249,15 @@ void ChangesPanel::RevertSelected() {
   QString name;
   const std::vector<std::size_t> controls = SelectedSettings(*list_, name);
   if (controls.empty()) return;
+  if (against_ == Against::kDefaults) {
+    window_.StoreFocusedText();
+    window_.Defaults()->Reset(
+        controls, controls.size() == 1
+                      ? QCoreApplication::translate("ChangesPanel", "Reset %1 to Default").arg(name)
+                      : QCoreApplication::translate("ChangesPanel", "Reset %1 settings to Defaults")
+                            .arg(controls.size()));
+    return;
+  }
   window_.RevertSettings(
       controls,
       controls.size() == 1
@@ -210,6 +271,12 @@ void ChangesPanel::RevertAll() {
     if (list_->item(row)->data(kControlRole).isValid())
       controls.push_back(
           static_cast<std::size_t>(list_->item(row)->data(kControlRole).toULongLong()));
+  if (against_ == Against::kDefaults) {
+    window_.StoreFocusedText();
+    window_.Defaults()->Reset(controls,
+                              QCoreApplication::translate("ChangesPanel", "Reset All to Defaults"));
+    return;
+  }
   window_.RevertSettings(controls, QCoreApplication::translate("ChangesPanel", "Revert All"));
 }
 

@@ -6,10 +6,12 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolTip>
 #include <QtTest>
 
 #include "WindowFixture.h"
+#include "app/ChangesPanel.h"
 #include "app/DefaultsCommands.h"
 #include "app/StatusBar.h"
 
@@ -104,6 +106,7 @@ class DefaultsWindowTest : public QObject {
   void offersNothingThatHoldsItsDefaultAlready();
   void aDefaultTheSettingCannotTakeIsRefusedWithItsReason();
   void helpShowsInTheTooltipAndTheStatusBar();
+  void theListOfChangesComparesWithTheDefaults();
 };
 
 void DefaultsWindowTest::resetsEachScopeAsOneUndoStep_data() {
@@ -242,6 +245,36 @@ void DefaultsWindowTest::helpShowsInTheTooltipAndTheStatusBar() {
   l.Focus(owner);
   QCOMPARE(l.w.Status().HelpText(), QStringLiteral("Who the machine belongs to"));
   QCOMPARE(l.w.Status().NoteText(), QString());
+}
+
+void DefaultsWindowTest::theListOfChangesComparesWithTheDefaults() {
+  Loaded l;
+  auto* fan = qobject_cast<QComboBox*>(l.Control("Boot / Fan"));
+  l.Focus(fan);
+  QTest::keyClick(fan, Qt::Key_Home);
+  l.w.ShowChanges();
+  ChangesPanel& panel = *l.w.Changes();
+  QCOMPARE(panel.Lines(), QStringList{"Boot / Fan: Full → Quiet"});
+  // Chosen with the keyboard, as a person would.
+  panel.CompareBox()->setFocus();
+  QTest::keyClick(panel.CompareBox(), Qt::Key_Down);
+  QCOMPARE(panel.ComparedWith(), ChangesPanel::Against::kDefaults);
+  const QStringList fromDefaults{"Main / Mode: On → Off", "Main / Owner: Bench → Someone",
+                                 "Boot / Fan: Full → Quiet"};
+  QCOMPARE(panel.Lines(), fromDefaults);
+  QCOMPARE(panel.RevertAllButton()->text(), QStringLiteral("Reset &All"));
+  // It follows the edits, and resets in one step.
+  l.w.Undo1->trigger();
+  QCOMPARE(panel.Lines(), fromDefaults.mid(0, 2));
+  l.w.Redo1->trigger();
+  QTest::mouseClick(panel.RevertAllButton(), Qt::LeftButton);
+  QCOMPARE(panel.Lines(), QStringList());
+  QCOMPARE(l.Values(), (QStringList{"On", "Bench", "Full", "On LAN"}));
+  QCOMPARE(l.w.Undo1->text(), QStringLiteral("Undo Reset All to Defaults"));
+  // Against the file again: what the reset changed.
+  QTest::keyClick(panel.CompareBox(), Qt::Key_Up);
+  QCOMPARE(panel.Lines(), (QStringList{"Main / Mode: Off → On", "Main / Owner: Someone → Bench"}));
+  QCOMPARE(panel.RevertAllButton()->text(), QStringLiteral("Revert &All"));
 }
 
 QTEST_MAIN(DefaultsWindowTest)
