@@ -59,6 +59,62 @@
         <source>Revert All</source>
         <translation>Alle zurücksetzen</translation>
     </message>
+    <message>
+        <source>The file as loaded or saved</source>
+        <translation>Die Datei, wie geladen oder gespeichert</translation>
+    </message>
+    <message>
+        <source>The settings&apos; defaults</source>
+        <translation>Die Standardwerte der Einstellungen</translation>
+    </message>
+    <message>
+        <source>C&amp;ompared with:</source>
+        <translation>Verglichen &amp;mit:</translation>
+    </message>
+    <message>
+        <source>No settings &amp;differ from their defaults.</source>
+        <translation>Keine Einstellungen &amp;weichen von ihren Standardwerten ab.</translation>
+    </message>
+    <message>
+        <source>1 setting &amp;differs from its default:</source>
+        <translation>1 Einstellung &amp;weicht von ihrem Standardwert ab:</translation>
+    </message>
+    <message>
+        <source>%1 settings &amp;differ from their defaults:</source>
+        <translation>%1 Einstellungen &amp;weichen von ihren Standardwerten ab:</translation>
+    </message>
+    <message>
+        <source>Settings that differ from their defaults</source>
+        <translation>Einstellungen, die von ihren Standardwerten abweichen</translation>
+    </message>
+    <message>
+        <source>&amp;Reset</source>
+        <translation>Auf Standard &amp;zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset &amp;All</source>
+        <translation>&amp;Alle auf Standard</translation>
+    </message>
+    <message>
+        <source>Gives the selected settings their defaults</source>
+        <translation>Gibt den gewählten Einstellungen ihre Standardwerte</translation>
+    </message>
+    <message>
+        <source>Gives every setting listed its default</source>
+        <translation>Gibt jeder aufgeführten Einstellung ihren Standardwert</translation>
+    </message>
+    <message>
+        <source>Reset %1 to Default</source>
+        <translation>%1 auf Standardwert zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset %1 settings to Defaults</source>
+        <translation>%1 Einstellungen auf Standardwerte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset All to Defaults</source>
+        <translation>Alle auf Standardwerte zurücksetzen</translation>
+    </message>
 </context>
 <context>
     <name>ComparePanel</name>
@@ -145,6 +201,37 @@
     <message>
         <source>Not changed: %1</source>
         <translation>Nicht geändert: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DefaultsCommands</name>
+    <message>
+        <source>Reset to &amp;Defaults</source>
+        <translation>Auf &amp;Standardwerte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>&amp;All Settings</source>
+        <translation>&amp;Alle Einstellungen</translation>
+    </message>
+    <message>
+        <source>The &amp;Page&apos;s Settings</source>
+        <translation>Die Einstellungen der &amp;Seite</translation>
+    </message>
+    <message>
+        <source>Reset All to Defaults</source>
+        <translation>Alle auf Standardwerte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset %1 to Defaults</source>
+        <translation>%1 auf Standardwerte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset %1 to Default</source>
+        <translation>%1 auf Standardwert zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset to De&amp;fault</source>
+        <translation>Auf Standard&amp;wert zurücksetzen</translation>
     </message>
 </context>
 <context>
