@@ -251,11 +251,9 @@ void ChangesPanel::RevertSelected() {
   if (controls.empty()) return;
   if (against_ == Against::kDefaults) {
     window_.StoreFocusedText();
-    window_.Defaults()->Reset(
-        controls, controls.size() == 1
-                      ? QCoreApplication::translate("ChangesPanel", "Reset %1 to Default").arg(name)
-                      : QCoreApplication::translate("ChangesPanel", "Reset %1 settings to Defaults")
-                            .arg(controls.size()));
+    window_.Defaults()->Reset(controls, controls.size() == 1
+                                            ? DefaultsCommands::ResetOneText(name)
+                                            : DefaultsCommands::ResetSomeText(controls.size()));
     return;
   }
   window_.RevertSettings(
@@ -273,8 +271,7 @@ void ChangesPanel::RevertAll() {
           static_cast<std::size_t>(list_->item(row)->data(kControlRole).toULongLong()));
   if (against_ == Against::kDefaults) {
     window_.StoreFocusedText();
-    window_.Defaults()->Reset(controls,
-                              QCoreApplication::translate("ChangesPanel", "Reset All to Defaults"));
+    window_.Defaults()->Reset(controls, DefaultsCommands::ResetAllText());
     return;
   }
   window_.RevertSettings(controls, QCoreApplication::translate("ChangesPanel", "Revert All"));

@@ -101,9 +101,22 @@ void DefaultsCommands::Reset(const std::vector<std::size_t>& controls, const QSt
   Update();
 }
 
+QString DefaultsCommands::ResetAllText() {
+  return QCoreApplication::translate("DefaultsCommands", "Reset All to Defaults");
+}
+
+QString DefaultsCommands::ResetOneText(const QString& settingName) {
+  return QCoreApplication::translate("DefaultsCommands", "Reset %1 to Default").arg(settingName);
+}
+
+QString DefaultsCommands::ResetSomeText(std::size_t count) {
+  return QCoreApplication::translate("DefaultsCommands", "Reset %1 settings to Defaults")
+      .arg(count);
+}
+
 void DefaultsCommands::ResetAll() {
   if (hooks_.storeTyping) hooks_.storeTyping();
-  Reset(AllToReset(), QCoreApplication::translate("DefaultsCommands", "Reset All to Defaults"));
+  Reset(AllToReset(), ResetAllText());
 }
 
 void DefaultsCommands::ResetPage() {
@@ -121,8 +134,7 @@ void DefaultsCommands::ResetControl(std::size_t control) {
   // Given alone, so that a default the document cannot write is refused with its reason.
   std::vector<std::size_t> one = ToReset([control](std::size_t c) { return c == control; });
   if (one.empty() && !doc_.CheckReset(control)) one = {control};
-  Reset(one, QCoreApplication::translate("DefaultsCommands", "Reset %1 to Default")
-                 .arg(QString::fromStdString(SettingName(doc_.Plan(), control))));
+  Reset(one, ResetOneText(QString::fromStdString(SettingName(doc_.Plan(), control))));
 }
 
 QMenu* DefaultsCommands::ContextMenuFor(QWidget* widget) {

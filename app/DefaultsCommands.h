@@ -50,6 +50,11 @@ class DefaultsCommands : public QObject {
   void ResetAll();
   void ResetPage();
   void ResetControl(std::size_t control);
+  // The undo steps' names, one place for each wording: "Reset All to Defaults", "Reset Boot /
+  // Fan to Default", "Reset 3 settings to Defaults".
+  static QString ResetAllText();
+  static QString ResetOneText(const QString& settingName);
+  static QString ResetSomeText(std::size_t count);
   // Whether any control has a default at all.
   bool AnyDefault() const;
   // A control's help as shown, empty for none.

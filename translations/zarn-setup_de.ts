@@ -103,18 +103,6 @@
         <source>Gives every setting listed its default</source>
         <translation>Gibt jeder aufgeführten Einstellung ihren Standardwert</translation>
     </message>
-    <message>
-        <source>Reset %1 to Default</source>
-        <translation>%1 auf Standardwert zurücksetzen</translation>
-    </message>
-    <message>
-        <source>Reset %1 settings to Defaults</source>
-        <translation>%1 Einstellungen auf Standardwerte zurücksetzen</translation>
-    </message>
-    <message>
-        <source>Reset All to Defaults</source>
-        <translation>Alle auf Standardwerte zurücksetzen</translation>
-    </message>
 </context>
 <context>
     <name>ComparePanel</name>
@@ -232,6 +220,10 @@
     <message>
         <source>Reset to De&amp;fault</source>
         <translation>Auf Standard&amp;wert zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset %1 settings to Defaults</source>
+        <translation>%1 Einstellungen auf Standardwerte zurücksetzen</translation>
     </message>
 </context>
 <context>

@@ -26,15 +26,15 @@ constexpr std::uint32_t kDeskBlockAt = 0x1000;
 // nothing shows yet, to be kept as written.
 const char kDesk[] =
     "title = \"Desk board\"\n"
-    "[image]\n"
-    "size = 0x4000\n"
-    "block_offset = 0x1000\n"
-    "block_id = 0x5eed0042\n"
-    "block_length = 0x100\n"
-    "fill = 0\n"
     "[fields]\n"
     "mode = { offset = 0x20, size = 4, default = 1 }   # boot mode\n"
     "owner = { offset = 0x40, size = 16, default = \"Bench 3\" }\n"
+    "[image]\n"
+    "block_id = 0x5eed0042\n"
+    "size = 0x4000\n"
+    "fill = 0\n"
+    "block_offset = 0x1000\n"
+    "block_length = 0x100\n"
     "[[item]]\npage = \"Main\"\n"
     "[[item]]\nlabel = \"Owner\"\nat = [8, 12]\n"
     "[[item]]\ntext = \"owner\"\nat = [180, 8]\n"
@@ -212,7 +212,7 @@ void LearnWindowTest::aSeriesIsAddedInOneWrite() {
   QCOMPARE(d.preview->Builds(), 1);
   QCOMPARE(d.f.messages.size(), std::size_t{1});
   QCOMPARE(d.f.messages[0].text, QStringLiteral("Nothing was added to board.toml."));
-  QVERIFY2(d.f.messages[0].details.startsWith(QStringLiteral("board.toml:9: Item 3: ")) &&
+  QVERIFY2(d.f.messages[0].details.startsWith(QStringLiteral("board.toml:3: Item 3: ")) &&
                d.f.messages[0].details.contains(QStringLiteral("overlaps field \"mode\"")) &&
                !d.f.messages[0].details.contains(QLatin1Char('\n')),
            qPrintable(d.f.messages[0].details));
