@@ -35,12 +35,12 @@ const char kDesk[] =
     "fill = 0\n"
     "block_offset = 0x1000\n"
     "block_length = 0x100\n"
-    "[[item]]\npage = \"Main\"\n"
-    "[[item]]\nlabel = \"Owner\"\nat = [8, 12]\n"
-    "[[item]]\ntext = \"owner\"\nat = [180, 8]\n"
+    "[[item]]\npage = \"Board\"\n"
+    "[[item]]\nlabel = \"Owner\"\nat = [10, 14]\n"
+    "[[item]]\ntext = \"owner\"\nat = [190, 10]\n"
     "[[item]]\npage = \"Boot\"\n"
-    "[[item]]\nlabel = \"Boot mode\"\nat = [8, 12]\n"
-    "[[item]]\nfixed_list = \"mode\"\nat = [180, 8]\ntexts = [\"Legacy\", \"UEFI\"]\n";
+    "[[item]]\nlabel = \"Boot mode\"\nat = [10, 14]\n"
+    "[[item]]\nfixed_list = \"mode\"\nat = [190, 10]\ntexts = [\"Legacy\", \"UEFI\"]\n";
 
 void Put(Bytes& image, std::uint32_t at, const Bytes& bytes) {
   std::copy(bytes.begin(), bytes.end(), image.begin() + kDeskBlockAt + at);
@@ -307,7 +307,7 @@ void LearnWindowTest::refusesWhatCannotBeAdded() {
            QStringList{QStringLiteral("0x0080  \"\" → \"Vcore\"  a text, 16 bytes at 0x80  new")});
   const std::string broken = std::string(kDesk) + "[[item]\n";
   WriteFile(d.desc.toStdString(), Bytes(broken.begin(), broken.end()));
-  AnswerAdd(QStringLiteral("Main"), QStringLiteral("Name"));
+  AnswerAdd(QStringLiteral("Board"), QStringLiteral("Name"));
   QTest::mouseClick(learn->AddButton(), Qt::LeftButton);
   QCOMPARE(Text(d.f.Read(d.desc)), broken);
   QCOMPARE(d.f.messages.size(), std::size_t{1});
