@@ -109,6 +109,7 @@ class Learner {
       if (!differs_[i] || i < covered_) continue;
       std::uint32_t end = i;
       while (end < length_ && differs_[end]) ++end;
+      end = TextSplit(i, end);
       LearnedSetting s = Classify(i, end);
       // A field wider than its run takes in the runs that follow inside it.
       std::uint32_t runEnd = end;
@@ -133,6 +134,22 @@ class Learner {
     for (std::uint64_t i = 0; i < shared; ++i)
       if ((i < from || i >= to) && a.data()[i] != b.data()[i]) ++n;
     return n;
+  }
+
+  // Where a run that starts with bytes 0xFF (erased flash, a list's 0xFFFFFFFF) and goes on
+  // into a text is cut, so that the text is learned apart from them: a text never starts on
+  // 0xFF. The run's end otherwise.
+  std::uint32_t TextSplit(std::uint32_t start, std::uint32_t end) const {
+    if (CoverAt(start)) return end;
+    std::uint32_t p = start;
+    while (p < end && AnyErased(p)) ++p;
+    LearnedSetting text;
+    return p > start && p < end && TextField(text, p, end) ? p : end;
+  }
+
+  bool AnyErased(std::uint32_t i) const {
+    return std::any_of(images_.begin(), images_.end(),
+                       [&](const ImageBytes& im) { return im.At(i) == 0xFF; });
   }
 
   LearnedSetting Classify(std::uint32_t start, std::uint32_t end) {
@@ -204,16 +221,20 @@ class Learner {
   }
 
   bool TextField(LearnedSetting& s, std::uint32_t start, std::uint32_t end) const {
-    // Back to the text's first character: past every byte printable in all images.
-    // A text is no longer than the longest field guessed, and starts after a setting described
-    // before it.
+    // Back to the text's first character: past every byte printable in all images. A text
+    // starts after a NUL, a byte 0xFF (never on one: ÿ is printable, but erased flash and a
+    // list's 0xFFFFFFFF are far likelier than a text that starts with it), a number's bytes
+    // (whose last is 0x00 or 0xFF) or a setting described before it, and is no longer than the
+    // longest field guessed.
     std::uint32_t first = start;
-    while (first > kSetupHeaderSize && start - first < kMaxGuessedText && !CoverAt(first - 1)) {
+    while (first > kSetupHeaderSize && start - first < kMaxGuessedText && !CoverAt(first - 1) &&
+           !AnyErased(first - 1)) {
       bool printable = true;
       for (const ImageBytes& im : images_) printable = printable && Printable(im.At(first - 1));
       if (!printable) break;
       --first;
     }
+    if (AnyErased(first)) return false;
     const std::uint32_t limit = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(length_, std::uint64_t{first} + kMaxGuessedText));
     std::uint32_t textEnd = 0;

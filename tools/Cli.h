@@ -47,6 +47,9 @@ struct Args {
   std::optional<std::string> base;         // verify --base ORIGINAL
   // learn --into DESC --page PAGE --label LABEL [--choices "A|B"] [--at X,Y]
   std::optional<std::string> into, page, label, choices, at;
+  bool series = false;               // learn --series
+  std::optional<std::string> names;  // learn --series --names NAMES.toml
+  bool defaultFromBase = false;      // learn --into --default-from-base
 };
 
 // What a command said on standard error, one entry a line, without the program's name: for a

@@ -11,6 +11,7 @@
 #include "settings/PagePlan.h"
 #include "settings/Text1252.h"
 #include "tools/Cli.h"
+#include "tools/CommandTable.h"
 #include "tools/ImageSettings.h"
 
 namespace zarn::cli {
@@ -65,13 +66,6 @@ std::vector<std::string> Positionals(const std::string& form) {
     if (optionDepth && depth < optionDepth) optionDepth = 0;
   }
   return out;
-}
-
-// Options that take the next word as their value, and what that value is.
-bool TakesValue(std::string_view option) {
-  return option == "-o" || option == "--settings" || option == "--changed-from" ||
-         option == "--into" || option == "--page" || option == "--label" || option == "--choices" ||
-         option == "--at";
 }
 
 Completion Files(Argument argument) {
@@ -135,13 +129,12 @@ void OfferSettings(Completion& c, const std::string& imageArg, const Args& lineA
 
 }  // namespace
 
-Completion Complete(const std::vector<CompletedCommand>& commands,
-                    const std::vector<std::string>& words, std::size_t index) {
+Completion Complete(const std::vector<std::string>& words, std::size_t index) {
   Completion c;
   if (index == 0) return c;
   const std::string cur = index < words.size() ? words[index] : std::string();
   const auto offerCommands = [&] {
-    for (const CompletedCommand& command : commands) Offer(c, command.name, cur);
+    for (const Command& command : Commands()) Offer(c, command.name, cur);
     Offer(c, "help", cur);
   };
   if (index == 1) {
@@ -157,58 +150,62 @@ Completion Complete(const std::vector<CompletedCommand>& commands,
     if (index == 2) offerCommands();
     return c;
   }
-  const CompletedCommand* command = nullptr;
-  for (const CompletedCommand& k : commands)
-    if (k.name == name) command = &k;
+  const Command* command = FindCommand(name);
   if (!command) return c;
+  const std::vector<std::string> forms = Forms(*command);
 
   // The words before the cursor: options, their values and positional arguments.
   Args lineArgs;
   std::vector<std::string> positional;
-  bool optionsEnd = false, valueAtCursor = false;
-  std::string option;  // the option whose value is at the cursor
-  bool onOptionForm = false;
-  std::string form;
+  bool optionsEnd = false;
+  const Option* valueAtCursor = nullptr;  // the option whose value is at the cursor
+  std::string form = forms.front();       // the usage form the line follows
   for (std::size_t i = 2; i < index && i < words.size(); ++i) {
     const std::string& w = words[i];
     if (optionsEnd || w == "-" || w.empty() || w[0] != '-') {
       positional.push_back(w);
-    } else if (w == "--") {
+      continue;
+    }
+    if (w == "--") {
       optionsEnd = true;
-    } else if (TakesValue(w)) {
-      if (i + 1 == index) {
-        valueAtCursor = true;
-        option = w;
+      continue;
+    }
+    const std::size_t equals = StartsWith(w, "--") ? w.find('=') : std::string::npos;
+    const Option* option = FindOption(w.substr(0, equals));
+    if (!option || !Takes(*command, *option)) continue;
+    if (option->text) {
+      if (equals != std::string::npos) {
+        lineArgs.*option->text = Expanded(w.substr(equals + 1));
+      } else if (i + 1 == index) {
+        valueAtCursor = option;
       } else if (i + 1 < words.size()) {
-        if (w == "--settings") lineArgs.settingsDir = Expanded(words[i + 1]);
-        ++i;
+        lineArgs.*option->text = Expanded(words[++i]);
       }
-    } else if (StartsWith(w, "--settings=")) {
-      lineArgs.settingsDir = Expanded(w.substr(11));
-    } else if (w == "--each" || w == "--install") {
-      onOptionForm = true;
-      option = w;
+    } else if (forms.front().find(option->name) == std::string::npos) {
+      // A flag that only a later form has (apply --each, compile --install) picks that form.
+      for (const std::string& f : forms)
+        if (f.find(option->name) != std::string::npos) form = f;
     }
   }
   if (valueAtCursor) {
-    if (option == "--settings") c.kind = Completion::kFolders;
-    if (option == "-o") c = Files(Argument::kFile);
-    if (option == "--into") c = Files(Argument::kToml);
-    if (option == "--changed-from") c = Files(Argument::kImage);
-    return c;  // --page, --label, --choices, --at: nothing to offer
-  }
-  if (!optionsEnd && StartsWith(cur, "-") && cur != "-") {
-    for (const std::string& o : command->options) Offer(c, o, cur);
-    Offer(c, "--help", cur);
+    switch (valueAtCursor->completes) {
+      case OptionValue::kFolder:
+        c.kind = Completion::kFolders;
+        break;
+      case OptionValue::kFile:
+        return Files(Argument::kFile);
+      case OptionValue::kImage:
+        return Files(Argument::kImage);
+      case OptionValue::kToml:
+        return Files(Argument::kToml);
+      case OptionValue::kNothing:
+        break;
+    }
     return c;
   }
-  // The usage form the line follows: the one with its --each or --install, else the first.
-  for (std::size_t at = 0; at <= command->usage.size();) {
-    std::size_t end = command->usage.find('\n', at);
-    if (end == std::string::npos) end = command->usage.size();
-    const std::string f = command->usage.substr(at, end - at);
-    if (at == 0 || (onOptionForm && f.find(option) != std::string::npos)) form = f;
-    at = end + 1;
+  if (!optionsEnd && StartsWith(cur, "-") && cur != "-") {
+    for (const Option* o : OptionsOf(*command)) Offer(c, o->name, cur);
+    return c;
   }
   const std::vector<std::string> expected = Positionals(form);
   if (expected.empty()) return c;
@@ -224,8 +221,7 @@ Completion Complete(const std::vector<CompletedCommand>& commands,
   return Files(argument);
 }
 
-int CompleteCommand(const std::vector<CompletedCommand>& commands,
-                    const std::vector<std::string>& raw) {
+int CompleteCommand(const std::vector<std::string>& raw) {
   // raw: "complete", INDEX, WORD...
   if (raw.size() < 2) return kUsageError;
   std::size_t index = 0;
@@ -236,7 +232,7 @@ int CompleteCommand(const std::vector<CompletedCommand>& commands,
   if (raw[1].empty()) return kUsageError;
   const std::vector<std::string> words(raw.begin() + 2, raw.end());
   if (index > words.size()) return kUsageError;
-  const Completion c = Complete(commands, words, index);
+  const Completion c = Complete(words, index);
   std::string out;
   if (c.kind == Completion::kWords) out = "words";
   if (c.kind == Completion::kFolders) out = "folders";

@@ -1,6 +1,7 @@
 // Completion of zarn-settings command lines for the shells (bash, zsh, fish, PowerShell): the
 // hidden "zarn-settings complete INDEX WORD..." answers with what may follow at the cursor,
-// reading setting names and choices from the image already on the line.
+// reading setting names and choices from the image already on the line, and commands and
+// options from zarn-settings' tables.
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -9,14 +10,6 @@
 #include <vector>
 
 namespace zarn::cli {
-
-// A command as the completion knows it: its name, its usage (forms one a line, as --help shows
-// them) and the options it takes, as typed ("--json", "-o").
-struct CompletedCommand {
-  std::string name;
-  std::string usage;
-  std::vector<std::string> options;
-};
 
 struct Completion {
   // kWords: the words below; kFiles: files ending in one of extensions (any file when there are
@@ -29,12 +22,10 @@ struct Completion {
 // words: the line's words as the command gets them (quotes removed), words[0] the program;
 // index: the word at the cursor (words.size() for a new word), cut at the cursor.
 // An image named on the line is read, with the line's --settings; nothing is reported.
-Completion Complete(const std::vector<CompletedCommand>& commands,
-                    const std::vector<std::string>& words, std::size_t index);
+Completion Complete(const std::vector<std::string>& words, std::size_t index);
 
 // "zarn-settings complete INDEX WORD...": raw is the command line after the program's name.
 // Writes the kind ("words", "files EXT...", "folders") on the first line, then one word a line.
-int CompleteCommand(const std::vector<CompletedCommand>& commands,
-                    const std::vector<std::string>& raw);
+int CompleteCommand(const std::vector<std::string>& raw);
 
 }  // namespace zarn::cli

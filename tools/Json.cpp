@@ -178,23 +178,68 @@ Json ApplyJson(const std::string& image, const ProfileReport* report, bool writt
   return out;
 }
 
-Json LearnJson(const Learned& learned, const std::vector<std::string>& images) {
-  const SetupBlockPlace& b = learned.block;
+namespace {
+
+Json DifferenceJson(const ImageDifference& d, const std::string& image) {
+  return {{"image", image},
+          {"block_bytes", d.blockBytes},
+          {"runs", d.runs},
+          {"checksum", d.checksumDiffers
+                           ? Json{{"before", d.checksumBefore}, {"after", d.checksumAfter}}
+                           : Json(nullptr)},
+          {"outside", d.outside}};
+}
+
+Json LearnHeadJson(const SetupBlockPlace& b, const std::vector<std::string>& images) {
   Json out = JsonReport();
   out["base"] = images.empty() ? std::string() : images[0];
   out["block_id"] = BlockIdJson(b.blockId);
   out["block_offset"] = b.offset;
   out["block_length"] = b.length;
+  return out;
+}
+
+std::string_view OutcomeName(SeriesOutcome outcome) {
+  switch (outcome) {
+    case SeriesOutcome::kOne:
+      return "one";
+    case SeriesOutcome::kNothing:
+      return "nothing";
+    case SeriesOutcome::kOnlyDescribed:
+      return "described";
+    case SeriesOutcome::kSeveral:
+      break;
+  }
+  return "several";
+}
+
+}  // namespace
+
+Json LearnJson(const Learned& learned, const std::vector<std::string>& images) {
+  Json out = LearnHeadJson(learned.block, images);
   Json& list = out["images"] = Json::array();
-  for (std::size_t k = 0; k < learned.images.size(); ++k) {
-    const ImageDifference& d = learned.images[k];
-    list.push_back({{"image", k + 1 < images.size() ? images[k + 1] : std::string()},
-                    {"block_bytes", d.blockBytes},
-                    {"runs", d.runs},
-                    {"checksum", d.checksumDiffers ? Json{{"before", d.checksumBefore},
-                                                          {"after", d.checksumAfter}}
-                                                   : Json(nullptr)},
-                    {"outside", d.outside}});
+  for (std::size_t k = 0; k < learned.images.size(); ++k)
+    list.push_back(
+        DifferenceJson(learned.images[k], k + 1 < images.size() ? images[k + 1] : std::string()));
+  return out;
+}
+
+Json LearnSeriesJson(const SetupBlockPlace& block, const std::vector<SeriesImage>& series,
+                     const std::vector<std::string>& images) {
+  Json out = LearnHeadJson(block, images);
+  Json& list = out["series"] = Json::array();
+  for (std::size_t k = 0; k < series.size(); ++k) {
+    const NewSettings& fresh = series[k].settings;
+    Json image =
+        DifferenceJson(series[k].difference, k + 1 < images.size() ? images[k + 1] : std::string());
+    image["outcome"] = OutcomeName(series[k].Outcome());
+    image["setting"] = series[k].Outcome() == SeriesOutcome::kOne
+                           ? LearnedSettingJson(*fresh.first, block)
+                           : Json(nullptr);
+    image["new_settings"] = fresh.count;
+    image["new_offsets"] = fresh.offsets;
+    image["described"] = fresh.described;
+    list.push_back(std::move(image));
   }
   return out;
 }

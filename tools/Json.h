@@ -12,13 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "description/Descriptions.h"
+#include "description/Learn.h"
+#include "description/Series.h"
 #include "image/ImageBuffer.h"
 #include "settings/Changes.h"
 #include "settings/PagePlan.h"
 #include "settings/Profile.h"
 #include "settings/SettingsFile.h"
-#include "description/Learn.h"
-#include "description/Descriptions.h"
 
 namespace zarn::tool {
 
@@ -75,5 +76,8 @@ Json ApplyJson(const std::string& image, const ProfileReport* report, bool writt
 // names, the base first.
 Json LearnJson(const Learned& learned, const std::vector<std::string>& images);
 Json LearnedSettingJson(const LearnedSetting& s, const SetupBlockPlace& block);
+// learn --series: each changed image with what it shows. images: the base first.
+Json LearnSeriesJson(const SetupBlockPlace& block, const std::vector<SeriesImage>& series,
+                     const std::vector<std::string>& images);
 
 }  // namespace zarn::tool

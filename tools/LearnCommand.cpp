@@ -10,6 +10,7 @@
 
 #include "description/DescriptionFile.h"
 #include "description/Learn.h"
+#include "description/Series.h"
 #include "image/FileIo.h"
 #include "image/Hex.h"
 #include "image/Limits.h"
@@ -31,8 +32,6 @@ using tool::LearnedSetting;
 constexpr std::size_t kShownBytes = 16;
 // Runs listed before the rest are only counted (--all lists them all).
 constexpr std::size_t kListedRuns = 1000;
-// Offsets a message names before it counts the rest.
-constexpr std::size_t kNamedOffsets = 20;
 
 // count bytes from from, the first kShownBytes of them when cut, then "…".
 std::string ShownBytes(const Bytes& bytes, std::size_t from, std::size_t count, bool cut) {
@@ -106,25 +105,31 @@ std::string Value(const LearnedSetting& s, std::size_t image) {
   return ShownBytes(s.bytes[image], 0, s.size, true);
 }
 
-// The report's first lines: the block, and what differs in each image.
-std::string HeadText(const Learned& learned, const std::vector<Input>& inputs) {
-  std::string out;
-  const SetupBlockPlace& b = learned.block;
+// The report's first line: the block.
+std::string BaseLine(const SetupBlockPlace& b, const Input& base) {
   char head[160];
   std::snprintf(head, sizeof head,
                 ": setup block 0x%08x at image offset %s, %s bytes checksummed\n", b.blockId,
                 Hex(b.offset).c_str(), Hex(b.length).c_str());
-  out += Shown(inputs[0].arg) + head;
-  for (std::size_t k = 0; k < learned.images.size(); ++k) {
-    const tool::ImageDifference& d = learned.images[k];
-    out += Shown(inputs[k + 1].arg) + ": " + std::to_string(d.blockBytes) +
-           (d.blockBytes == 1 ? " byte" : " bytes") + " in " + std::to_string(d.runs) +
-           (d.runs == 1 ? " run" : " runs") + " of the setup block; checksum byte " +
-           (d.checksumDiffers ? Hex(d.checksumBefore, 2) + " -> " + Hex(d.checksumAfter, 2)
-                              : std::string("unchanged")) +
-           "; " + std::to_string(d.outside) + (d.outside == 1 ? " byte" : " bytes") +
-           " outside the block\n";
-  }
+  return Shown(base.arg) + head;
+}
+
+// What differs in one changed image.
+std::string DifferenceLine(const tool::ImageDifference& d, const Input& image) {
+  return Shown(image.arg) + ": " + std::to_string(d.blockBytes) +
+         (d.blockBytes == 1 ? " byte" : " bytes") + " in " + std::to_string(d.runs) +
+         (d.runs == 1 ? " run" : " runs") + " of the setup block; checksum byte " +
+         (d.checksumDiffers ? Hex(d.checksumBefore, 2) + " -> " + Hex(d.checksumAfter, 2)
+                            : std::string("unchanged")) +
+         "; " + std::to_string(d.outside) + (d.outside == 1 ? " byte" : " bytes") +
+         " outside the block\n";
+}
+
+// The report's first lines: the block, and what differs in each image.
+std::string HeadText(const Learned& learned, const std::vector<Input>& inputs) {
+  std::string out = BaseLine(learned.block, inputs[0]);
+  for (std::size_t k = 0; k < learned.images.size(); ++k)
+    out += DifferenceLine(learned.images[k], inputs[k + 1]);
   return out;
 }
 
@@ -226,26 +231,22 @@ std::optional<std::pair<std::int32_t, std::int32_t>> ParsePlace(const std::strin
   return std::make_pair(static_cast<std::int32_t>(*x.value), static_cast<std::int32_t>(*y.value));
 }
 
-// The settings that differ and that nothing describes yet: the first whole, the others by
-// their block offsets (the first kNamedOffsets of them), and how many there are.
-struct FreshSettings {
-  std::size_t differing = 0;  // all the settings that differ, described or not
-  std::optional<LearnedSetting> first;
-  std::vector<std::uint32_t> offsets;
-  std::size_t count = 0;
-  void Note(LearnedSetting&& s) {
-    ++differing;
-    if (!s.name.empty()) return;
-    if (count++ < kNamedOffsets) offsets.push_back(s.offset);
-    if (!first) first = std::move(s);
-  }
-};
+// The new settings' block offsets as a message lists them: the first few, then how many more.
+std::string OffsetsText(const tool::NewSettings& fresh) {
+  std::string where;
+  for (std::uint32_t offset : fresh.offsets) where += (where.empty() ? "" : ", ") + Hex(offset);
+  if (fresh.count > fresh.offsets.size())
+    where += T(" and %1 more", std::to_string(fresh.count - fresh.offsets.size()));
+  return where;
+}
 
 // Adds the settings to the description at descPath (standard output for "-"), read as
-// descText; nothing when they were refused or not written, which is told.
+// descText; nothing when they were refused or not written, which is told. about: for each
+// setting, the image a refusal names (a series), or nothing.
 std::optional<tool::LearnedEdit> WriteDescription(
     const std::string& descPath, const std::string& descText,
-    const std::vector<tool::LearnedAddition>& additions, std::uint32_t blockLength) {
+    const std::vector<tool::LearnedAddition>& additions, std::uint32_t blockLength,
+    const std::vector<std::string>& about = {}) {
   tool::DescriptionFileResult done;
   if (IsStandardOutput(descPath)) {
     done.edit = tool::AddLearnedSettings(descText, additions, blockLength);
@@ -254,7 +255,9 @@ std::optional<tool::LearnedEdit> WriteDescription(
   }
   if (!done.edit.ok()) {
     for (const tool::AdditionError& e : done.edit.errors)
-      Fail(e.why.line ? descPath + ":" + std::to_string(e.why.line) : descPath, e.why.message);
+      Fail(e.why.line ? descPath + ":" + std::to_string(e.why.line) : descPath,
+           (e.addition && *e.addition < about.size() ? about[*e.addition] + ": " : "") +
+               e.why.message);
     Fail(descPath, T("nothing was added"));
     return std::nullopt;
   }
@@ -273,10 +276,46 @@ std::optional<tool::LearnedEdit> WriteDescription(
   return std::move(done.edit);
 }
 
+// What was added, setting by setting, and what check finds in the description as it is now,
+// against the base image.
+int ReportAdded(const std::vector<tool::LearnedAddition>& additions, const tool::LearnedEdit& edit,
+                const Input& base, const std::string& descPath, std::ostream& report) {
+  for (std::size_t i = 0; i < additions.size(); ++i) {
+    const LearnedSetting& s = additions[i].setting;
+    const tool::LearnedItem& item = additions[i].item;
+    report << Shown(descPath) << ":" << edit.added[i].line << ": "
+           << (s.kind == LearnedKind::kNumber
+                   ? T("added a list \"%1\" on page \"%2\", field \"%3\" (%4 bytes at block "
+                       "offset %5)",
+                       item.label, item.page, edit.added[i].field, std::to_string(s.size),
+                       Hex(s.offset))
+                   : T("added a text field \"%1\" on page \"%2\", field \"%3\" (%4 bytes at "
+                       "block offset %5)",
+                       item.label, item.page, edit.added[i].field, std::to_string(s.size),
+                       Hex(s.offset)))
+           << "\n";
+  }
+  const tool::CompileResult compiled = tool::Compile(edit.text);
+  if (!compiled.ok()) {
+    for (const tool::Diagnostic& d : compiled.errors)
+      Fail(descPath + ":" + std::to_string(d.line), d.message);
+    return kFailed;
+  }
+  const ByteView image = base.View();
+  const ByteView loaded = *image.Sub(0, std::min<std::size_t>(image.size(), kImageBufferSize));
+  const auto findings =
+      tool::Check(ByteView(compiled.bytes.data(), compiled.bytes.size()), &loaded);
+  for (const tool::Finding& f : findings)
+    report << Shown(descPath) << ": " << tool::FormatFinding(f) << "\n";
+  if (findings.empty()) report << Shown(descPath) << ": check: no problems found\n";
+  report.flush();
+  return report ? kDone : kFailed;
+}
+
 // Adds the one new setting to the description and checks the result.
 // report: where what was done is said (standard error when the description goes to standard
 // output, which then holds the description alone).
-int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
+int Into(const Args& args, const Learned& learned, const tool::NewSettings& fresh,
          const std::vector<Input>& inputs, const std::string& descPath, const std::string& descText,
          std::ostream& report) {
   if (!fresh.first) {
@@ -286,18 +325,15 @@ int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
     return kFailed;
   }
   if (fresh.count > 1) {
-    std::string where;
-    for (std::uint32_t offset : fresh.offsets) where += (where.empty() ? "" : ", ") + Hex(offset);
-    if (fresh.count > fresh.offsets.size())
-      where += T(" and %1 more", std::to_string(fresh.count - fresh.offsets.size()));
     Fail(descPath, T("%1 new settings differ (at block offsets %2); --into adds one: compare "
                      "images that differ in one setting; nothing was added",
-                     std::to_string(fresh.count), where));
+                     std::to_string(fresh.count), OffsetsText(fresh)));
     return kFailed;
   }
   tool::LearnedItem item;
   item.page = *args.page;
   item.label = *args.label;
+  item.defaultFromBase = args.defaultFromBase;
   if (args.at) {
     std::string why;
     item.at = ParsePlace(*args.at, why);
@@ -326,75 +362,278 @@ int Into(const Args& args, const Learned& learned, const FreshSettings& fresh,
   const std::optional<tool::LearnedEdit> edit =
       WriteDescription(descPath, descText, additions, learned.block.length);
   if (!edit) return kFailed;
-  report << Shown(descPath) << ":" << edit->added[0].line << ": "
-         << (s.kind == LearnedKind::kNumber
-                 ? T("added a list \"%1\" on page \"%2\", field \"%3\" (%4 bytes at block "
-                     "offset %5)",
-                     *args.label, *args.page, edit->added[0].field, std::to_string(s.size),
-                     Hex(s.offset))
-                 : T("added a text field \"%1\" on page \"%2\", field \"%3\" (%4 bytes at "
-                     "block offset %5)",
-                     *args.label, *args.page, edit->added[0].field, std::to_string(s.size),
-                     Hex(s.offset)))
-         << "\n";
-  // What check finds in the description as it is now, against the base image.
-  const tool::CompileResult compiled = tool::Compile(edit->text);
-  if (!compiled.ok()) {
-    for (const tool::Diagnostic& d : compiled.errors)
-      Fail(descPath + ":" + std::to_string(d.line), d.message);
-    return kFailed;
-  }
-  const ByteView base = inputs[0].View();
-  const ByteView loaded = *base.Sub(0, std::min<std::size_t>(base.size(), kImageBufferSize));
-  const auto findings =
-      tool::Check(ByteView(compiled.bytes.data(), compiled.bytes.size()), &loaded);
-  for (const tool::Finding& f : findings)
-    report << Shown(descPath) << ": " << tool::FormatFinding(f) << "\n";
-  if (findings.empty()) report << Shown(descPath) << ": check: no problems found\n";
-  report.flush();
-  return report ? kDone : kFailed;
+  return ReportAdded(additions, *edit, inputs[0], descPath, report);
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------------------------
+// A series: each changed image against the base alone.
 
-int LearnCommand(const Args& args) {
+// How an image that shows no one new setting is told, in the report and as the reason a
+// series is not added; nothing for an image that shows one.
+std::optional<std::string> SeriesVerdict(const tool::SeriesImage& image, const Input& input) {
+  const tool::NewSettings& fresh = image.settings;
+  switch (image.Outcome()) {
+    case tool::SeriesOutcome::kOne:
+      return std::nullopt;
+    case tool::SeriesOutcome::kNothing:
+      return T("%1: no setting differs from the base image; a series image changes one setting",
+               Shown(input.arg));
+    case tool::SeriesOutcome::kOnlyDescribed: {
+      std::string names;
+      for (const std::string& n : fresh.described)
+        names += (names.empty() ? "\"" : ", \"") + OneLine(n) + "\"";
+      if (fresh.differing > fresh.described.size())
+        names += T(" and %1 more", std::to_string(fresh.differing - fresh.described.size()));
+      return T(
+          "%1: only settings described already differ (%2); a series image changes one "
+          "new setting",
+          Shown(input.arg), names);
+    }
+    case tool::SeriesOutcome::kSeveral:
+      break;
+  }
+  return T(
+      "%1: %2 new settings differ (at block offsets %3); a series image changes one "
+      "setting",
+      Shown(input.arg), std::to_string(fresh.count), OffsetsText(fresh));
+}
+
+// A reason a series is not added: the file it is about ("FILE" or "FILE:LINE"), and why.
+using Reason = std::pair<std::string, std::string>;
+
+// An image's file name without its folder, as a names file gives it.
+std::string FileName(const std::string& arg) {
+  if (arg == "-") return arg;
+  return TextFromPath(PathFromText(arg).filename());
+}
+
+// The label of each changed image's setting, from --label's pattern or --names' file, and
+// every reason one is missing (an image the names file has no label for, a name that is no
+// image's). Nothing when the pattern or the file is wrong as a whole, which is told.
+std::optional<std::vector<std::string>> SeriesLabels(const Args& args,
+                                                     const std::vector<Input>& inputs,
+                                                     std::vector<Reason>& reasons) {
+  std::vector<std::string> labels;
+  if (args.label) {
+    for (std::size_t k = 1; k < inputs.size(); ++k) {
+      std::string why;
+      const auto label = tool::SeriesLabel(*args.label, k, Stem(inputs[k].arg), why);
+      if (!label) {
+        Say("learn: " + why);
+        return std::nullopt;
+      }
+      labels.push_back(*label);
+    }
+    return labels;
+  }
+  Bytes bytes;
+  if (!ReadInput(*args.names, kMaxDescriptionFile, bytes)) return std::nullopt;
+  const tool::SeriesNames names = tool::ParseSeriesNames(std::string(bytes.begin(), bytes.end()));
+  for (const tool::Diagnostic& d : names.errors)
+    Fail(d.line ? *args.names + ":" + std::to_string(d.line) : *args.names, d.message);
+  if (!names.ok()) return std::nullopt;
+  std::vector<bool> used(names.names.size(), false);
+  for (std::size_t k = 1; k < inputs.size(); ++k) {
+    const std::string file = FileName(inputs[k].arg);
+    std::string label;
+    for (std::size_t n = 0; n < names.names.size(); ++n)
+      if (names.names[n].file == file && label.empty()) {
+        label = names.names[n].label;
+        used[n] = true;
+      }
+    if (label.empty()) reasons.push_back({*args.names, T("gives no label for %1", OneLine(file))});
+    labels.push_back(label);
+  }
+  for (std::size_t n = 0; n < names.names.size(); ++n)
+    if (!used[n])
+      reasons.push_back({*args.names + ":" + std::to_string(names.names[n].line),
+                         T("\"%1\" names none of the images", OneLine(names.names[n].file))});
+  return labels;
+}
+
+// The report of a series, image by image, in text: what differs in each, its settings, and
+// how an image that shows no one new setting is told; series gets each image's settings.
+bool SeriesText(const Args& args, const std::vector<Input>& inputs,
+                const std::vector<tool::KnownPlace>& known, std::ostream& out,
+                std::vector<tool::SeriesImage>& series) {
+  const SetupBlockPlace& block = *inputs[0].block;
+  out << BaseLine(block, inputs[0]);
+  std::size_t listed = 0, more = 0;
+  for (std::size_t k = 1; k < inputs.size() && out; ++k) {
+    tool::SettingsLearner learner(inputs[0].View(), {inputs[k].View()}, block, known);
+    tool::SeriesImage image;
+    image.difference = learner.Head().images.at(0);
+    out << "\n" << DifferenceLine(image.difference, inputs[k]);
+    const std::vector<Input> pair{inputs[0], inputs[k]};
+    while (auto s = learner.Next()) {
+      if (!out) break;
+      if (listed < kListedRuns || args.all) {
+        out << SettingText(*s, block, pair);
+        ++listed;
+      } else {
+        ++more;
+      }
+      image.settings.Note(std::move(*s));
+    }
+    if (const auto verdict = SeriesVerdict(image, inputs[k])) out << *verdict << "\n";
+    series.push_back(std::move(image));
+  }
+  if (more) out << "\n" << T("… and %1 more runs; --all lists them", std::to_string(more)) << "\n";
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+// Adds the series' settings to the description in one write, or nothing with every reason.
+int SeriesInto(const Args& args, const std::vector<Input>& inputs,
+               const std::vector<tool::SeriesImage>& series, const std::vector<std::string>& labels,
+               std::vector<Reason> reasons, const std::string& descText, std::ostream& report) {
+  const std::string& descPath = *args.into;
+  std::vector<tool::LearnedAddition> additions;
+  std::vector<std::string> about;
+  for (std::size_t k = 0; k < series.size(); ++k) {
+    if (auto verdict = SeriesVerdict(series[k], inputs[k + 1])) {
+      reasons.push_back({descPath, std::move(*verdict)});
+      continue;
+    }
+    tool::LearnedAddition a;
+    a.setting = *series[k].settings.first;
+    a.item.page = *args.page;
+    a.item.label = labels[k];
+    a.item.defaultFromBase = args.defaultFromBase;
+    additions.push_back(std::move(a));
+    about.push_back(Shown(inputs[k + 1].arg));
+  }
+  const std::uint32_t blockLength = inputs[0].block->length;
+  if (!reasons.empty()) {
+    for (const auto& [where, why] : reasons) Fail(where, why);
+    // And what the others would meet, so that every reason is told at once.
+    if (!additions.empty())
+      for (const tool::AdditionError& e :
+           tool::AddLearnedSettings(descText, additions, blockLength).errors)
+        Fail(e.why.line ? descPath + ":" + std::to_string(e.why.line) : descPath,
+             (e.addition ? about[*e.addition] + ": " : "") + e.why.message);
+    Fail(descPath, T("nothing was added"));
+    return kFailed;
+  }
+  const auto edit = WriteDescription(descPath, descText, additions, blockLength, about);
+  if (!edit) return kFailed;
+  return ReportAdded(additions, *edit, inputs[0], descPath, report);
+}
+
+int Series(const Args& args, const std::vector<Input>& inputs,
+           const std::vector<tool::KnownPlace>& known, const std::string& descText) {
   const bool into = args.into.has_value();
-  if (into != (args.page && args.label) ||
-      (!into && (args.page || args.label || args.choices || args.at))) {
-    Say(
-        T("learn: --into DESC.toml goes with --page PAGE and --label LABEL (and --choices and "
-          "--at only with them)"));
-    return kUsageError;
+  std::vector<Reason> reasons;
+  std::vector<std::string> labels;
+  if (into) {
+    auto got = SeriesLabels(args, inputs, reasons);
+    if (!got) return args.names ? kFailed : kUsageError;
+    labels = std::move(*got);
+  }
+  std::vector<tool::SeriesImage> series;
+  if (args.json) {
+    std::vector<ByteView> changed;
+    std::vector<std::string> names;
+    for (const Input& in : inputs) names.push_back(ShownPath(Shown(in.arg)));
+    for (std::size_t k = 1; k < inputs.size(); ++k) changed.push_back(inputs[k].View());
+    series = tool::LearnSeries(inputs[0].View(), changed, *inputs[0].block, known);
+    return PrintJson(tool::JsonText(tool::LearnSeriesJson(*inputs[0].block, series, names)))
+               ? kDone
+               : kFailed;
+  }
+  const bool toError = into && IsStandardOutput(*args.into);
+  std::ostream& out = toError ? std::cerr : std::cout;
+  if (!SeriesText(args, inputs, known, out, series)) {
+    Say(toError ? T("standard error: cannot be written") : T("standard output: cannot be written"));
+    return kFailed;
+  }
+  if (!into) return kDone;
+  out << "\n";
+  return SeriesInto(args, inputs, series, labels, std::move(reasons), descText, out);
+}
+
+// Whether the options go together; says why not.
+bool UsedRightly(const Args& args) {
+  const bool into = args.into.has_value();
+  if (args.series) {
+    if (args.choices || args.at) {
+      Say(
+          T("learn: --choices and --at go with one setting, not with --series (a series' lists "
+            "get the choices #0, #1 …, each setting a row under the page's last)"));
+      return false;
+    }
+    if (into != (args.page && (args.label.has_value() != args.names.has_value())) ||
+        (!into && (args.page || args.label || args.names))) {
+      Say(
+          T("learn: --series --into DESC.toml goes with --page PAGE and either --label PATTERN or "
+            "--names NAMES.toml"));
+      return false;
+    }
+  } else {
+    if (into != (args.page && args.label) ||
+        (!into && (args.page || args.label || args.choices || args.at))) {
+      Say(
+          T("learn: --into DESC.toml goes with --page PAGE and --label LABEL (and --choices and "
+            "--at only with them)"));
+      return false;
+    }
+    if (args.names) {
+      Say(T("learn: --names NAMES.toml goes with --series --into"));
+      return false;
+    }
+  }
+  if (args.defaultFromBase && !into) {
+    Say(T("learn: --default-from-base goes with --into"));
+    return false;
   }
   if (into && args.json) {
     Say(T("learn: --json lists what differs; it does not go with --into"));
-    return kUsageError;
+    return false;
   }
-  if (into && RefuseOverwrite(*args.into, args.positional)) return kUsageError;
-  // A place out of range is wrong use, told before any image is read.
+  if (into && RefuseOverwrite(*args.into, args.positional)) return false;
+  // A place or a pattern out of range is wrong use, told before any image is read.
   if (std::string why; args.at && !ParsePlace(*args.at, why)) {
     Say("learn: " + why);
-    return kUsageError;
+    return false;
   }
-  std::vector<Input> inputs(args.positional.size());
+  if (std::string why; args.series && args.label && !tool::SeriesLabel(*args.label, 1, "", why)) {
+    Say("learn: " + why);
+    return false;
+  }
+  return true;
+}
+
+// The images, each with its setup block, all of one board and firmware; says why not.
+bool ReadImages(const Args& args, std::vector<Input>& inputs) {
+  inputs.resize(args.positional.size());
   for (std::size_t k = 0; k < inputs.size(); ++k)
-    if (!ReadImageFile(args.positional[k], inputs[k])) return kFailed;
+    if (!ReadImageFile(args.positional[k], inputs[k])) return false;
   const SetupBlockPlace& block = *inputs[0].block;
   for (std::size_t k = 1; k < inputs.size(); ++k) {
     const SetupBlockPlace& other = *inputs[k].block;
     if (other.blockId != block.blockId) {
       Fail(inputs[k].arg, T("holds setup block %1, %2 holds %3; learn compares images of one board",
                             Hex(other.blockId, 8), Shown(inputs[0].arg), Hex(block.blockId, 8)));
-      return kFailed;
+      return false;
     }
     if (other.offset != block.offset) {
       Fail(inputs[k].arg, T("holds its setup block at image offset %1, %2 at %3; learn compares "
                             "images of one firmware",
                             Hex(other.offset), Shown(inputs[0].arg), Hex(block.offset)));
-      return kFailed;
+      return false;
     }
   }
+  return true;
+}
 
+}  // namespace
+
+int LearnCommand(const Args& args) {
+  if (!UsedRightly(args)) return kUsageError;
+  std::vector<Input> inputs;
+  if (!ReadImages(args, inputs)) return kFailed;
+  const SetupBlockPlace& block = *inputs[0].block;
+  const bool into = args.into.has_value();
   std::vector<tool::KnownPlace> known = SettingsFilePlaces(args, inputs[0]);
   std::string descText;
   if (into) {
@@ -403,6 +642,7 @@ int LearnCommand(const Args& args) {
     descText.assign(desc.begin(), desc.end());
     for (tool::KnownPlace& p : tool::DescribedPlaces(descText)) known.push_back(std::move(p));
   }
+  if (args.series) return Series(args, inputs, known, descText);
   std::vector<ByteView> changed;
   for (std::size_t k = 1; k < inputs.size(); ++k) changed.push_back(inputs[k].View());
   tool::SettingsLearner learner(inputs[0].View(), changed, block, known);
@@ -418,7 +658,7 @@ int LearnCommand(const Args& args) {
     PrintJson(HeadJson(learned, inputs));
   else
     out << HeadText(learned, inputs);
-  FreshSettings fresh;
+  tool::NewSettings fresh;
   std::size_t listed = 0, more = 0;
   while (auto s = learner.Next()) {
     if (!out) break;

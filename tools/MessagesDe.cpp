@@ -150,6 +150,30 @@ std::span<const Translation> GermanCatalogue() {
        "nur mit ihnen)"},
       {"learn: --json lists what differs; it does not go with --into",
        "learn: --json listet auf, was sich unterscheidet; es passt nicht zu --into"},
+      {"learn: --choices and --at go with one setting, not with --series (a series' lists get "
+       "the choices #0, #1 …, each setting a row under the page's last)",
+       "learn: --choices und --at gehören zu einer Einstellung, nicht zu --series (die Listen "
+       "einer Reihe erhalten die Auswahl #0, #1 …, jede Einstellung eine Zeile unter der "
+       "letzten der Seite)"},
+      {"learn: --series --into DESC.toml goes with --page PAGE and either --label PATTERN or "
+       "--names NAMES.toml",
+       "learn: --series --into DESC.toml gehört zu --page PAGE und entweder --label MUSTER oder "
+       "--names NAMES.toml"},
+      {"learn: --names NAMES.toml goes with --series --into",
+       "learn: --names NAMES.toml gehört zu --series --into"},
+      {"learn: --default-from-base goes with --into",
+       "learn: --default-from-base gehört zu --into"},
+      {"%1: no setting differs from the base image; a series image changes one setting",
+       "%1: keine Einstellung unterscheidet sich vom Grundabbild; ein Abbild einer Reihe ändert "
+       "eine Einstellung"},
+      {"%1: only settings described already differ (%2); a series image changes one new setting",
+       "%1: nur schon beschriebene Einstellungen unterscheiden sich (%2); ein Abbild einer Reihe "
+       "ändert eine neue Einstellung"},
+      {"%1: %2 new settings differ (at block offsets %3); a series image changes one setting",
+       "%1: %2 neue Einstellungen unterscheiden sich (an den Blockversätzen %3); ein Abbild "
+       "einer Reihe ändert eine Einstellung"},
+      {"gives no label for %1", "nennt keine Beschriftung für %1"},
+      {"\"%1\" names none of the images", "\"%1\" nennt keines der Abbilder"},
       {"apply: -o does not go with --each: each image is saved in place",
        "apply: -o passt nicht zu --each: jedes Abbild wird an seinem Ort gespeichert"},
       {"apply: --each needs at least one IMAGE after the PROFILE",
@@ -161,6 +185,7 @@ std::span<const Translation> GermanCatalogue() {
       {"%1: unknown command; did you mean %2?", "%1: unbekannter Befehl; meinten Sie %2?"},
       {"Try 'zarn-settings --help'.", "Siehe 'zarn-settings --help'."},
       {"%1: %2 needs a value", "%1: %2 braucht einen Wert"},
+      {"%1: %2 takes no value", "%1: %2 nimmt keinen Wert"},
       {"%1: unknown option %2", "%1: unbekannte Option %2"},
       {"%1: wrong number of arguments", "%1: falsche Anzahl von Argumenten"},
 

@@ -126,6 +126,72 @@ TEST_F(CommandLine, UsageAndUnreadableInputs) {
   EXPECT_NE(noFolder.err.find("cannot be written"), std::string::npos);
 }
 
+// What each kind of command line answers: its exit status, the first line of standard error
+// and of standard output. Pinned as the program answered before its options came from a table.
+TEST_F(CommandLine, EachKindOfCommandLineAnswersAsItDid) {
+  const struct {
+    const char* args;
+    int status;
+    const char* err;  // the first line
+    const char* out;  // the first line
+  } cases[] = {
+      {"", 2, "Usage: zarn-settings COMMAND ARGUMENT...", ""},
+      {"--help", 0, "", "Usage: zarn-settings COMMAND ARGUMENT..."},
+      {"help show", 0, "", "usage: zarn-settings show IMAGE [--json]"},
+      {"help nosuch", 2, "zarn-settings: nosuch: unknown command", ""},
+      {"shw x.bin", 2, "zarn-settings: shw: unknown command; did you mean 'show'?", ""},
+      // Options come after the command.
+      {"--settings dir show x.bin", 2, "zarn-settings: --settings: unknown command", ""},
+      {"check -h", 0, "", "usage: zarn-settings check IN.dat [IMAGE] [--json]"},
+      {"show --help --bogus", 0, "", "usage: zarn-settings show IMAGE [--json]"},
+      {"show --bogus --help", 2, "zarn-settings: show: unknown option --bogus",
+       "usage: zarn-settings show IMAGE [--json]"},
+      {"check a b c", 2, "zarn-settings: check: wrong number of arguments", ""},
+      {"dump x.dat --json", 2, "zarn-settings: dump: unknown option --json", ""},
+      {"set x.bin 'A / B=1' -o", 2, "zarn-settings: set: -o needs a value", ""},
+      {"flash-plan a.bin b.bin --erase-block", 2,
+       "zarn-settings: flash-plan: --erase-block needs a value", ""},
+      {"compile d.toml x.dat --install", 2,
+       "zarn-settings: compile: OUT.dat and --install both name where to write; give one", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome o = Tool(c.args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.err.substr(0, o.err.find('\n')), c.err);
+    // A usage error's command help goes to standard error, after the message.
+    if (c.status == 2 && *c.out) {
+      EXPECT_EQ(o.out, "");
+      EXPECT_NE(o.err.find(std::string("\n") + c.out + "\n"), std::string::npos) << o.err;
+    } else {
+      EXPECT_EQ(o.out.substr(0, o.out.find('\n')), c.out);
+    }
+  }
+}
+
+// "--name=VALUE" is "--name VALUE", whichever option it is.
+TEST_F(CommandLine, AnOptionsValueMayFollowAnEqualsSign) {
+  const std::string image = Path("demo.bin");
+  std::filesystem::copy_file(ZARN_DEMO_IMAGE, image);
+  ASSERT_EQ(Tool("set " + image + " 'Boot / Boot mode=Legacy' -o " + Path("new.bin")).status, 0);
+  for (const auto& [apart, joined] : {
+           std::pair{"export " + Path("new.bin") + " --changed-from " + image,
+                     "export " + Path("new.bin") + " --changed-from=" + image},
+           std::pair{"verify " + Path("new.bin") + " " + image + " --base " + image,
+                     "verify " + Path("new.bin") + " " + image + " --base=" + image},
+           std::pair{"flash-plan " + image + " " + Path("new.bin") + " -o - --erase-block 65536",
+                     "flash-plan " + image + " " + Path("new.bin") + " -o - --erase-block=65536"},
+       }) {
+    SCOPED_TRACE(joined);
+    const Outcome a = Tool(apart), j = Tool(joined);
+    EXPECT_LT(a.status, 2) << a.err;
+    EXPECT_EQ(j.status, a.status);
+    EXPECT_EQ(j.out, a.out);
+    EXPECT_EQ(j.err, a.err);
+    EXPECT_NE(a.out, "");
+  }
+}
+
 // Help and version text that cannot be written is a failure like any other lost output.
 TEST_F(CommandLine, HelpAndVersionFailWhenTheirOutputIsLost) {
   for (const char* args : {"--help", "-h", "--version", "help", "help show", "show --help"}) {

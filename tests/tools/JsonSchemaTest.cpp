@@ -52,6 +52,18 @@ TEST(JsonSchema, EveryCommandsJsonFollowsItsSchema) {
           .status,
       0);
   ASSERT_EQ(test::RunTool("export " + changed + " -o " + profile, io).status, 0);
+  const std::string one = Quote(io.File("one.bin"));
+  ASSERT_EQ(test::RunTool("set " + demo + " 'Boot / Boot mode=Legacy' -o " + one, io).status, 0);
+  // A series of a board no settings file describes: an image of each outcome.
+  test::Bytes plain = test::MakeImage(0x400, 0x100, 0xabcd0077, 0x100);
+  std::fill(plain.begin() + 0x120, plain.begin() + 0x200, 0);
+  std::vector<std::string> series;
+  for (const auto& [at, byte] : {std::pair(0, 0), {0x30, 1}, {0x40, 'x'}}) {
+    if (at) plain[0x100 + at] = static_cast<std::uint8_t>(byte);
+    test::FixChecksum(plain, 0x100);
+    series.push_back(io.File("series" + std::to_string(series.size()) + ".bin"));
+    test::WriteFile(series.back(), plain);
+  }
   WriteText(io.File("bad.toml"), "[image]\nblock_id = 'x'\n");
   WriteText(io.File("wrong.dat"), "not a settings file");
   const std::string missing = Quote(io.File("missing.bin"));
@@ -66,6 +78,12 @@ TEST(JsonSchema, EveryCommandsJsonFollowsItsSchema) {
       {"check", "check", "check " + dat + " " + demo, 0},
       {"check with findings", "check", "check " + Quote(io.File("wrong.dat")), 1},
       {"learn", "learn", "learn " + demo + " " + changed, 0},
+      {"learn --series", "learn",
+       "learn --series " + Quote(series[0]) + " " + Quote(series[1]) + " " + Quote(series[2]) +
+           " " + Quote(series[0]),
+       0},
+      {"learn --series of described settings", "learn",
+       "learn --series " + demo + " " + one + " " + changed, 0},
       {"learn of an image that is not there", "learn", "learn " + demo + " " + missing, 1, false,
        false, true},
       {"apply", "apply", "apply " + demo + " " + profile + " --dry-run", 0},
@@ -85,8 +103,8 @@ TEST(JsonSchema, EveryCommandsJsonFollowsItsSchema) {
       {"image with errors", "image",
        "image " + Quote(io.File("bad.toml")) + " " + Quote(io.File("bad.bin")), 1},
       {"info", "info", "info " + demo, 0},
-      {"info of an image without settings", "info", "info " + changed + " --settings " +
-       Quote(io.File("none")), 0},
+      {"info of an image without settings", "info",
+       "info " + changed + " --settings " + Quote(io.File("none")), 0},
       {"info of an image that is not there", "info", "info " + missing, 1, false, false, true},
       {"verify, every setting kept", "verify",
        "verify " + changed + " " + changed + " --base " + demo, 0},

@@ -138,6 +138,65 @@ INSTANTIATE_TEST_SUITE_P(
                      2}),
     [](const testing::TestParamInfo<ClassifyCase>& info) { return std::string(info.param.what); });
 
+// Where a text starts, by what stands before it: the text "Vcpu" at 0x40 becomes "Vcore" (the
+// run starts at its third byte), and the bytes before it are the same in both images.
+struct TextStartCase {
+  const char* what;
+  std::vector<Patch> before;  // in both images, or (with erased) in the base only
+  std::vector<Patch> erased;  // in the changed image only
+  std::vector<KnownPlace> known;
+  std::vector<std::tuple<LearnedKind, std::uint32_t, std::uint32_t>> settings;
+};
+
+class TextStart : public testing::TestWithParam<TextStartCase> {};
+
+TEST_P(TextStart, ATextStartsAfterANulA0xFFOrANumberNeverOn0xFF) {
+  const TextStartCase& c = GetParam();
+  std::vector<Patch> base = c.before, changed = c.erased.empty() ? c.before : c.erased;
+  base.push_back({0x40, Text("Vcpu")});
+  changed.push_back({0x40, Text("Vcore")});
+  const tool::Learned learned = Learn(Image(base), {Image(changed)}, c.known);
+  ASSERT_EQ(learned.settings.size(), c.settings.size());
+  for (std::size_t i = 0; i < c.settings.size(); ++i) {
+    const LearnedSetting& s = learned.settings[i];
+    EXPECT_EQ(std::tuple(s.kind, s.offset, s.size), c.settings[i]) << i;
+  }
+  const LearnedSetting& text = learned.settings.back();
+  ASSERT_EQ(text.texts.size(), 2u);
+  EXPECT_EQ(text.texts[1].substr(text.texts[1].size() - 5), "Vcore");
+}
+
+const std::tuple<LearnedKind, std::uint32_t, std::uint32_t> kVcore{LearnedKind::kText, 0x40, 16};
+
+INSTANTIATE_TEST_SUITE_P(
+    Neighbours, TextStart,
+    testing::Values(
+        TextStartCase{"after_a_nul", {}, {}, {}, {kVcore}},
+        TextStartCase{"after_erased_flash", {{0x30, Bytes(16, 0xFF)}}, {}, {}, {kVcore}},
+        TextStartCase{"after_one_0xFF", {{0x3E, Text("a\xff")}}, {}, {}, {kVcore}},
+        TextStartCase{"after_a_small_number", {{0x3C, U32(0x41)}}, {}, {}, {kVcore}},
+        // -191: its bytes 41 FF FF FF read as "Aÿÿÿ".
+        TextStartCase{"after_a_negative_number", {{0x3C, U32(0xFFFFFF41)}}, {}, {}, {kVcore}},
+        TextStartCase{"after_printable_bytes_of_a_described_field",
+                      {{0x3C, Text("ABCD")}},
+                      {},
+                      {{0x3C, 4, "field \"code\"", "code"}},
+                      {kVcore}},
+        // Only a description tells another field's printable bytes from the text's own.
+        TextStartCase{"printable_bytes_nothing_describes_are_the_texts",
+                      {{0x3C, Text("ABCD")}},
+                      {},
+                      {},
+                      {{LearnedKind::kText, 0x3C, 16}}},
+        // The run itself starts with the bytes 0xFF: "\xff\xff\xff\xffVcore" in the changed
+        // image is those four bytes, then the text.
+        TextStartCase{"in_a_run_that_starts_with_0xFF",
+                      {},
+                      {{0x3C, Bytes(4, 0xFF)}},
+                      {},
+                      {{LearnedKind::kRaw, 0x3C, 4}, kVcore}}),
+    [](const testing::TestParamInfo<TextStartCase>& info) { return std::string(info.param.what); });
+
 TEST(Learn, EachImageCountsItsBytesItsChecksumAndWhatLiesOutsideTheBlockApart) {
   const Bytes base = Image({});
   Bytes changed = Image({{0x30, U32(2)}, {0x40, Text("hi")}});
@@ -585,6 +644,21 @@ TEST_F(LearnCommand, RefusesWrongUse) {
       {base + " " + base + " --json --into " + Path("known.toml") + " --page B --label L", 2,
        "does not go with --into"},
       {base + " " + base + " --into " + base + " --page B --label L", 2, "is an input"},
+      {base + " " + base + " --default-from-base", 2, "--default-from-base goes with --into"},
+      {base + " " + base + " --names n.toml", 2, "--names NAMES.toml goes with --series --into"},
+      {"--series " + base + " " + base + " --page Boot", 2,
+       "--series --into DESC.toml goes with --page PAGE and either --label PATTERN or --names"},
+      {"--series " + base + " " + base + " --into " + Path("known.toml") +
+           " --page B --label L --names n.toml",
+       2, "either --label PATTERN or --names"},
+      {"--series " + base + " " + base + " --into " + Path("known.toml") +
+           " --page B --label L --choices A",
+       2, "--choices and --at go with one setting"},
+      {"--series " + base + " " + base + " --into " + Path("known.toml") +
+           " --page B --label \"Setting %d\"",
+       2, "takes %n (the image's number), %f (its file name) and %% (a %), not \"Setting %d\""},
+      {"--series " + base + " " + base + " --into " + Path("known.toml") + " --page B --label %", 2,
+       "not \"%\""},
       {base + " " + Path("missing.bin"), 1, "missing.bin"},
       {base + " " + Path("known.toml"), 1, "Unsupported BIOS file"},
   };
@@ -799,6 +873,167 @@ TEST_F(LearnCommand, IntoRefusesAndLeavesTheDescriptionAsItWas) {
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("overlaps field \"spare\""), std::string::npos) << o.err;
   EXPECT_EQ(Read("overlap.toml"), overlapping);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A series: each changed image made by changing one setting from the base.
+
+#ifndef _WIN32
+// How many times a file was put in place in its folder (saved, renamed over or created), while
+// run runs.
+template <typename Run>
+int PlacingsOf(const std::string& folder, const std::string& name, Run run) {
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  EXPECT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  run();
+  int placings = 0;
+  alignas(inotify_event) char buffer[65536];
+  for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;)
+    for (char* p = buffer; p < buffer + got;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      if (e->len && name == e->name) ++placings;
+      p += sizeof(inotify_event) + e->len;
+    }
+  close(watch);
+  return placings;
+}
+#endif
+
+TEST_F(LearnCommand, SeriesAddsEachImagesSettingInOneWrite) {
+  const std::string fan = Changed("fan.bin", {"Boot / Fan=Full"});
+  const std::string owner = Changed("owner.bin", {"Boot / Owner=Lab 7"});
+  const std::string args = "--series " + Path("base.bin") + " " + fan + " " + owner + " --into " +
+                           Path("known.toml") +
+                           " --page Boot --label \"Setting %n: %f, 100%%\" --default-from-base";
+  Outcome o;
+#ifndef _WIN32
+  EXPECT_EQ(PlacingsOf(Path(""), "known.toml", [&] { o = Learn(args); }), 1);
+#else
+  o = Learn(args);
+#endif
+  ExpectDone(o);
+  // The report: the base, then each image with what differs in it alone.
+  EXPECT_NE(o.out.find("\n" + fan + ": 1 byte in 1 run of the setup block"), std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("0x0024 (image 0x2024), 1 byte: a number, 4 bytes at 0x24, new\n"
+                       "    0 -> 2\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("\"Bench 3\" -> \"Lab 7\""), std::string::npos) << o.out;
+  const std::string after = Read("known.toml");
+  EXPECT_NE(
+      after.find("device_1 = { offset = 0x40, size = 16 }\n"
+                 "setting_1_fan_100 = { offset = 0x24, size = 4, default = 0 }\n"
+                 "setting_2_owner_100 = { offset = 0x60, size = 16, default = \"Bench 3\" }\n"),
+      std::string::npos)
+      << after;
+  // A list gets the choices #0 up to the index its image holds, a row each under the page's
+  // last.
+  EXPECT_NE(after.find("label = \"Setting 1: fan, 100%\"\nat = [0, 68]\n[[item]]\n"
+                       "fixed_list = \"setting_1_fan_100\"\nat = [180, 64]\n"
+                       "texts = [\"#0\", \"#1\", \"#2\"]\n"),
+            std::string::npos)
+      << after;
+  EXPECT_NE(after.find("label = \"Setting 2: owner, 100%\"\nat = [0, 100]\n"), std::string::npos);
+  const std::size_t line =
+      std::count(after.begin(), after.begin() + after.find("label = \"Setting 2"), '\n') + 1;
+  EXPECT_NE(o.out.find("known.toml:" + std::to_string(line) +
+                       ": added a text field \"Setting 2: owner, 100%\" on page \"Boot\""),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("known.toml: check: no problems found"), std::string::npos) << o.out;
+}
+
+// Labels from a names file, and a series refused as a whole: every image that shows no one new
+// setting, every setting that could not be added, and every name without its image is told,
+// and the description is left as it was.
+TEST_F(LearnCommand, SeriesIsRefusedAsAWholeWithEveryReason) {
+  const std::string fan = Changed("fan.bin", {"Boot / Fan=Full"});
+  const std::string owner = Changed("owner.bin", {"Boot / Owner=Lab 7"});
+  const std::string two = Changed("two.bin", {"Boot / Owner=X", "Boot / Fan=Normal"});
+  const std::string mode = Changed("mode.bin", {"Boot / Boot mode=Legacy"});
+  WriteFile(Path("same.bin"), ReadFile(Path("base.bin")));
+  const std::string same = Path("same.bin");
+  std::string desc = Read("known.toml");
+  desc.insert(desc.find("device_1"), "spare = { offset = 0x62, size = 4 }\n");
+  Write("desc.toml", desc);
+  const std::string names = Path("names.toml");
+  Write("names.toml",
+        "# labels by file\n"
+        "\"fan.bin\" = \"&Fan\"\n"
+        "\"owner.bin\" = \"Owner\"\n"
+        "\"fam.bin\" = \"Typo\"\n"
+        "\"two.bin\" = \"Two\"\n"
+        "\"mode.bin\" = \"Mode\"\n");
+  const Outcome o = Learn("--series " + Path("base.bin") + " " + fan + " " + owner + " " + two +
+                          " " + mode + " " + same + " " + fan + " --into " + Path("desc.toml") +
+                          " --page Boot --names " + Path("names.toml"));
+  EXPECT_EQ(o.status, 1) << o.err;
+  for (const std::string& reason : {
+           names + ": gives no label for same.bin",
+           names + ":4: \"fam.bin\" names none of the images",
+           Path("desc.toml") + ": " + two +
+               ": 2 new settings differ (at block offsets 0x24, 0x60); a series image changes "
+               "one setting",
+           Path("desc.toml") + ": " + mode +
+               ": only settings described already differ (\"Boot / Boot mode\")",
+           Path("desc.toml") + ": " + same + ": no setting differs from the base image",
+           Path("desc.toml") + ":10: " + owner +
+               ": the setting (16 bytes at block offset 0x60) overlaps field \"spare\"",
+           Path("desc.toml") + ": " + fan +
+               ": the setting (4 bytes at block offset 0x24) overlaps \"&Fan\" (4 bytes at "
+               "block offset 0x24), added with it",
+           Path("desc.toml") + ": nothing was added",
+       })
+    EXPECT_NE(o.err.find(reason), std::string::npos) << reason << "\n" << o.err;
+  EXPECT_EQ(Read("desc.toml"), desc);
+
+  // The same names, for the images they name, are added.
+  Write("names.toml", "\"fan.bin\" = \"&Fan\"\n\"owner.bin\" = \"Owner\"\n");
+  ExpectDone(Learn("--series " + Path("base.bin") + " " + fan + " " + owner + " --into " +
+                   Path("known.toml") + " --page Boot --names " + Path("names.toml")));
+  EXPECT_NE(Read("known.toml")
+                .find("label = \"&Fan\"\nat = [0, 68]\n[[item]]\nfixed_list = "
+                      "\"fan\""),
+            std::string::npos);
+  EXPECT_NE(Read("known.toml").find("owner = { offset = 0x60, size = 16 }"), std::string::npos);
+}
+
+TEST_F(LearnCommand, SeriesWithoutIntoListsEveryImageAndHowItIsTold) {
+  const std::string fan = Changed("fan.bin", {"Boot / Fan=Full"});
+  const std::string two = Changed("two.bin", {"Boot / Owner=X", "Boot / Fan=Normal"});
+  const Outcome o = Learn("--series " + Path("base.bin") + " " + two + " " + fan);
+  ExpectDone(o);
+  const std::size_t twoAt = o.out.find("\n" + two + ": 8 bytes in 2 runs"),
+                    fanAt = o.out.find("\n" + fan + ": 1 byte in 1 run");
+  ASSERT_NE(twoAt, std::string::npos) << o.out;
+  ASSERT_NE(fanAt, std::string::npos) << o.out;
+  EXPECT_LT(twoAt, fanAt);
+  // Each against the base alone: the fan's 0 -> 1 in two.bin, 0 -> 2 in fan.bin.
+  const std::string twoPart = o.out.substr(twoAt, fanAt - twoAt), fanPart = o.out.substr(fanAt);
+  EXPECT_NE(twoPart.find("0x0024 (image 0x2024), 1 byte: a number, 4 bytes at 0x24, new\n"
+                         "    0 -> 1\n"),
+            std::string::npos)
+      << twoPart;
+  EXPECT_NE(twoPart.find("\n" + two +
+                         ": 2 new settings differ (at block offsets 0x24, 0x60); a "
+                         "series image changes one setting\n"),
+            std::string::npos)
+      << twoPart;
+  EXPECT_NE(fanPart.find("    0 -> 2\n"), std::string::npos) << fanPart;
+  EXPECT_EQ(fanPart.find("series image changes"), std::string::npos) << fanPart;
+}
+
+TEST_F(LearnCommand, IntoDefaultFromBaseGivesTheFieldTheBaseImagesValue) {
+  const std::string fan = Changed("fan.bin", {"Boot / Fan=Normal"});
+  ExpectDone(Learn(fan + " " + Path("base.bin") + " --into " + Path("known.toml") +
+                   " --page Boot --label Fan --choices \"Quiet|Normal|Full\" --default-from-base"));
+  EXPECT_NE(Read("known.toml").find("fan = { offset = 0x24, size = 4, default = 1 }"),
+            std::string::npos)
+      << Read("known.toml");
+  // The image the description now makes holds it.
+  ExpectDone(Run("image " + Path("known.toml") + " " + Path("made.bin")));
+  EXPECT_EQ(ReadFile(Path("made.bin")).at(0x2000 + 0x24), 1);
 }
 
 // --into - reads the description from standard input and writes it to standard output, which
