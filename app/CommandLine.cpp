@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -13,10 +16,11 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-// Usage, description, options, then sections; packaging/zarn-setup.1.in says the same.
-QString HelpText() {
-  return QStringLiteral(
-      "Usage: zarn-setup [OPTION]... [IMAGE]\n"
+// What --help says before and after Qt's lists of options and arguments; packaging/zarn-setup.1.in
+// says the same.
+QString Description() {
+  return QCoreApplication::translate(
+      "CommandLine",
       "Edit the settings stored inside a firmware (BIOS) image file.\n"
       "\n"
       "The editor finds the image's checksummed setup block, reads the settings file named\n"
@@ -33,15 +37,14 @@ QString HelpText() {
       "where it was. A bar above the pages lists the description's mistakes and the check's\n"
       "warnings as FILE:LINE:COLUMN: lines; a click on one shows its control. The preview\n"
       "writes neither the description, the Settings folder nor the image (Save BIOS As\n"
-      "writes the image in memory where you name).\n"
-      "\n"
-      "Options:\n"
-      "      --settings DIR       look for settings files in DIR before the other folders\n"
-      "      --preview DESC.toml  show and follow a settings description (zarn-settings(1))\n"
-      "      --help               display this help and exit\n"
-      "      --version            output version information and exit\n"
-      "  The standard Qt options (-platform, -display ...) are taken as well; after --,\n"
-      "  every argument is a file name.\n"
+      "writes the image in memory where you name).");
+}
+
+QString Epilogue() {
+  return QCoreApplication::translate(
+      "CommandLine",
+      "The standard Qt options (-platform, -display ...) are taken as well; after --,\n"
+      "every argument is a file name.\n"
       "\n"
       "Settings files are looked for in these folders, and the first one that holds the file\n"
       "is used (Help > About lists them):\n"
@@ -72,63 +75,80 @@ StartRequest Refuse(const QString& why) {
   return r;
 }
 
+StartRequest Answer(const QString& output) {
+  StartRequest r;
+  r.exitStatus = 0;
+  r.output = output;
+  return r;
+}
+
 }  // namespace
 
 StartRequest ParseArguments(const QStringList& arguments) {
-  QStringList files;
+  // --help and --version are our own options rather than Qt's addHelpOption(): that one adds
+  // --help-all, whose text only QCommandLineParser::process() prints, ending the program and,
+  // on Windows, in a message box instead of the console the editor was started from.
+  const QCommandLineOption settingsOption(
+      QStringLiteral("settings"),
+      QCoreApplication::translate("CommandLine",
+                                  "look for settings files in DIR before the other folders"),
+      QStringLiteral("DIR"));
+  const QCommandLineOption previewOption(
+      QStringLiteral("preview"),
+      QCoreApplication::translate("CommandLine",
+                                  "show and follow a settings description (zarn-settings(1))"),
+      QStringLiteral("DESC.toml"));
+  const QCommandLineOption helpOption(
+      {QStringLiteral("h"), QStringLiteral("help")},
+      QCoreApplication::translate("CommandLine", "display this help and exit"));
+  const QCommandLineOption versionOption(
+      QStringLiteral("version"),
+      QCoreApplication::translate("CommandLine", "output version information and exit"));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(Description());
+  parser.addOptions({settingsOption, previewOption, helpOption, versionOption});
+  parser.addPositionalArgument(
+      QStringLiteral("IMAGE"),
+      QCoreApplication::translate("CommandLine", "the image file to load at start"),
+      QStringLiteral("[IMAGE]"));
+  // The first word is the program's, which parse() passes over.
+  if (!parser.parse(QStringList{QStringLiteral("zarn-setup")} + arguments))
+    return Refuse(parser.errorText());
+  if (parser.isSet(versionOption))
+    return Answer(QStringLiteral("zarn-setup (Zarn Setup) %1\n").arg(zarn::ProgramVersion()));
+  if (parser.isSet(helpOption)) return Answer(parser.helpText() + QLatin1Char('\n') + Epilogue());
+
   QString settingsFolder;
-  QString preview;
-  bool optionsEnded = false;
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& a = arguments[i];
-    if (!optionsEnded &&
-        (a == QLatin1String("--settings") || a.startsWith(QLatin1String("--settings=")))) {
-      const bool joined = a.size() > 10;
-      if (!joined && i + 1 == arguments.size())
-        return Refuse(QStringLiteral("--settings needs a folder"));
-      settingsFolder = joined ? a.mid(11) : arguments[++i];
-      if (!QFileInfo(settingsFolder).isDir())
-        return Refuse(QStringLiteral("--settings %1: no such folder").arg(settingsFolder));
-      settingsFolder = QDir(settingsFolder).absolutePath();
-    } else if (!optionsEnded && a == QLatin1String("--preview")) {
-      if (i + 1 == arguments.size())
-        return Refuse(QStringLiteral("--preview needs a description file"));
-      if (!preview.isEmpty()) return Refuse(QStringLiteral("--preview given twice"));
-      preview = arguments[++i];
-    } else if (!optionsEnded && a == QLatin1String("--")) {
-      optionsEnded = true;
-    } else if (!optionsEnded && (a == QLatin1String("--help") || a == QLatin1String("-h"))) {
-      StartRequest r;
-      r.exitStatus = 0;
-      r.output = HelpText();
-      return r;
-    } else if (!optionsEnded && a == QLatin1String("--version")) {
-      StartRequest r;
-      r.exitStatus = 0;
-      r.output = QStringLiteral("zarn-setup (Zarn Setup) %1\n").arg(zarn::ProgramVersion());
-      return r;
-    } else if (!optionsEnded && a.size() > 1 && a.startsWith(QLatin1Char('-'))) {
-      return Refuse(QStringLiteral("unknown option %1").arg(a));
-    } else {
-      files.push_back(a);
-    }
+  for (const QString& folder : parser.values(settingsOption)) {
+    if (!QFileInfo(folder).isDir())
+      return Refuse(
+          QCoreApplication::translate("CommandLine", "--settings %1: no such folder").arg(folder));
+    settingsFolder = QDir(folder).absolutePath();
   }
+  const QStringList previews = parser.values(previewOption);
+  if (previews.size() > 1)
+    return Refuse(QCoreApplication::translate("CommandLine", "--preview given twice"));
+  const QStringList files = parser.positionalArguments();
   if (files.size() > 1)
-    return Refuse(QStringLiteral("one image file at most, %1 given").arg(files.size()));
+    return Refuse(QCoreApplication::translate("CommandLine", "one image file at most, %1 given")
+                      .arg(files.size()));
   StartRequest r;
   r.settingsFolder = settingsFolder;
-  if (!preview.isEmpty()) {
+  if (!previews.isEmpty()) {
+    const QString& preview = previews.front();
     const QFileInfo desc(preview);
     if (!desc.isFile())
-      return Refuse(QStringLiteral("%1: %2").arg(
-          preview, desc.exists() ? QStringLiteral("not a file") : QStringLiteral("no such file")));
+      return Refuse((desc.exists() ? QCoreApplication::translate("CommandLine", "%1: not a file")
+                                   : QCoreApplication::translate("CommandLine", "%1: no such file"))
+                        .arg(preview));
     // As given: the preview names it so in its bar, as zarn-settings names its files.
     r.preview = preview;
   }
   if (files.isEmpty()) return r;
   const QFileInfo info(files.front());
   if (info.isDir())
-    return Refuse(QStringLiteral("%1 is a folder, not an image file").arg(files.front()));
+    return Refuse(QCoreApplication::translate("CommandLine", "%1 is a folder, not an image file")
+                      .arg(files.front()));
   // A name that does not exist is taken as "Load BIOS" takes it: it loads nothing and becomes
   // the file "Save BIOS" writes to.
   r.image = info.absoluteFilePath();

@@ -9,6 +9,7 @@
 #endif
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -99,10 +100,14 @@ QStringList Words(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
   const QStringList words = Words(argc, argv);
-  // --help and --version are answered before the application looks for a display.
-  {
-    const StartRequest early = ParseArguments(words.mid(1));
-    if (early.exitStatus == 0) return Answer(early);
+  // --help and --version are answered before the application looks for a display: a core
+  // application is enough for the desktop's language and for the program's name in the usage.
+  if (ParseArguments(words.mid(1)).exitStatus == 0) {
+    QCoreApplication core(argc, argv);
+    QTranslator own;
+    QTranslator qtbase;
+    InstallTranslators(own, qtbase, QLocale::system());
+    return Answer(ParseArguments(words.mid(1)));
   }
   // Qt takes its own options (-reverse, -display ...) wherever they stand; what follows "--" is
   // the program's alone, so Qt is not shown it.

@@ -10,6 +10,7 @@
 #include "image/Fields.h"
 #include "image/Hex.h"
 #include "image/SetupHeader.h"
+#include "settings/Defaults.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
 #include "settings/StoredValues.h"
@@ -85,6 +86,7 @@ class Checker {
       CheckFields(c);
     }
     CheckOverlaps(plan, at);
+    CheckDefaultsAndHelp(plan, records);
     if (image_ && block_) CheckStoredValues(at);
     std::stable_sort(findings_.begin(), findings_.end(),
                      [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
@@ -276,6 +278,57 @@ class Checker {
     }
   }
 
+  // Each default must fit a field a control uses, and name one of a fixed list's choices; each
+  // help text must be a help line.
+  void CheckDefaultsAndHelp(const PagePlan& plan, const std::vector<ItemRecord>& records) {
+    const ByteView data = file_.Data();
+    // The controls by the field they show, so that each default finds its own at once.
+    std::vector<std::pair<std::uint32_t, std::size_t>> byField;
+    for (std::size_t c = 0; c < plan.controls.size(); ++c)
+      if (plan.controls[c].kind != ControlKind::kLabel)
+        byField.emplace_back(plan.controls[c].field, c);
+    std::sort(byField.begin(), byField.end());
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+      record_ = records[i];
+      recordIndex_ = i;
+      if (record_.kind == itHelp) {
+        if (auto why = WhyNotAHelpLine(file_.Text(record_, kHelpText))) AddHere("help " + *why);
+        continue;
+      }
+      if (record_.kind != itDefault) continue;
+      const std::uint32_t ref = file_.U32(record_, kDefaultField);
+      const ByteView bytes = file_.DefaultBytes(record_);
+      std::vector<std::size_t> users;
+      for (auto it = std::lower_bound(byField.begin(), byField.end(),
+                                      std::make_pair(ref, std::size_t{0}));
+           it != byField.end() && it->first == ref; ++it)
+        users.push_back(it->second);
+      if (users.empty() || !data.Contains(ref, 8)) {
+        AddHere("default for the field " + Hex(ref) +
+                (users.empty() ? ", which no control on a page uses"
+                               : ", which points outside the file") +
+                ": nothing shows or writes it");
+        continue;
+      }
+      const std::uint32_t size = *data.U32(std::uint64_t{ref} + 4);
+      if (auto why = WhyDefaultDoesNotFit(size, bytes)) {
+        AddHere("default for \"" + OneLine(SettingName(plan, users.front())) +
+                "\" does not fit its field (descriptor " + Hex(ref) + "): " + *why +
+                "; a reset passes it over");
+        continue;
+      }
+      for (std::size_t c : users) {
+        const PlannedControl& list = plan.controls[c];
+        const auto number = DefaultNumber(bytes);
+        if (list.kind != ControlKind::kFixedList || !number || *number < list.items.size())
+          continue;
+        AddHere("default " + NoChoiceText(*number) + " for \"" + OneLine(SettingName(plan, c)) +
+                "\" names none of its " + std::to_string(list.items.size()) +
+                " choices: after a reset it shows no selection");
+      }
+    }
+  }
+
   // Values the image already holds that its controls cannot show as stored.
   template <typename At>
   void CheckStoredValues(At at) {
@@ -383,6 +436,8 @@ class Checker {
 std::string_view KindName(std::uint8_t kind) {
   for (const KindNameEntry& k : kKindNames)
     if (k.kind == kind) return k.name;
+  if (kind == itDefault) return "default";
+  if (kind == itHelp) return "help";
   return "skipped kind";
 }
 

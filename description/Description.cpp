@@ -9,6 +9,7 @@
 
 #include "image/Fields.h"
 #include "image/Limits.h"
+#include "settings/Defaults.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
 #include "settings/TomlShape.h"
@@ -361,78 +362,17 @@ class Parser {
     for (const toml::node& n : *items) ReadItem(*n.as_table(), d);
   }
 
+  // One [[item]] table: its kind by its one main key, the keys that kind takes, its position,
+  // what the kind holds, and a control's help line.
   void ReadItem(const toml::table& t, Description& d) {
-    // Every record kind by its name, and "kind" for a record given as its bytes.
-    static const std::vector<KindNameEntry> kKinds = [] {
-      std::vector<KindNameEntry> kinds(std::begin(kKindNames), std::end(kKindNames));
-      kinds.push_back({"kind", kRawKind});
-      return kinds;
-    }();
     ItemDef item;
     item.line = t.source().begin.line;
-    const toml::node* main = nullptr;
     std::string_view mainKey;
-    for (const auto& [name, kind] : kKinds) {
-      const toml::node* n = t.get(name);
-      if (!n) continue;
-      if (main) {
-        Error(*n, "an item has one kind, but this one is both " + std::string(mainKey) + " and " +
-                      std::string(name));
-        return;
-      }
-      main = n;
-      mainKey = name;
-      item.kind = kind;
-    }
-    if (!main) {
-      Error(t,
-            "an item needs one of page, origin, shift, label, fixed_list, name_list, text "
-            "or kind");
-      return;
-    }
-    // The keys each kind takes besides its own.
-    std::vector<std::string_view> extra;
-    switch (item.kind) {
-      case itLabel:
-      case itText:
-        extra = {"at"};
-        break;
-      case itFixedList:
-        extra = {"at", "texts"};
-        break;
-      case itNameList:
-        extra = {"at", "names"};
-        break;
-      case kRawKind:
-        extra = {"data"};
-        break;
-      default:
-        break;
-    }
-    for (auto&& [key, value] : t) {
-      if (key.str() == mainKey) continue;
-      if (std::find(extra.begin(), extra.end(), key.str()) == extra.end()) {
-        std::string known;
-        for (auto e : extra) known += (known.empty() ? "" : ", ") + std::string(e);
-        UnknownKey(key, "in a " + std::string(mainKey) + " item" +
-                            (known.empty() ? " (it takes no other key)"
-                                           : " (it also takes: " + known + ")"));
-      }
-    }
+    const toml::node* main = ReadItemKind(t, item, mainKey);
+    if (!main) return;
+    CheckItemKeys(t, item.kind, mainKey);
     bool ok = true;
-    if (item.kind == itLabel || item.kind == itFixedList || item.kind == itNameList ||
-        item.kind == itText) {
-      const toml::node* at = t.get("at");
-      if (!at) {
-        Error(t, "a " + std::string(mainKey) + " item needs its position, at = [left, top]");
-        ok = false;
-      } else if (auto p = Pair(*at, "at")) {
-        item.a = p->first;
-        item.b = p->second;
-      } else {
-        ok = false;
-      }
-    }
+    if (IsControlKind(item.kind)) ok = ReadPosition(t, item, mainKey);
     switch (item.kind) {
       case itPage:
       case itLabel:
@@ -450,72 +390,175 @@ class Parser {
           ok = false;
         }
         break;
-      case itFixedList: {
+      case itFixedList:
         ok = ReadSelection(*main, d, item, mainKey) && ok;
-        const toml::node* texts = t.get("texts");
-        const toml::array* a = texts ? texts->as_array() : nullptr;
-        if (!a) {
-          Error(texts ? *texts : static_cast<const toml::node&>(t),
-                "a fixed_list item needs its item texts, texts = [\"...\", ...]");
-          ok = false;
-          break;
-        }
-        for (const toml::node& n : *a) {
-          auto text = Text(n, "a list text");
-          if (!text) {
-            ok = false;
-          } else if (text->empty()) {
-            Error(n, "a list text cannot be empty: the empty text ends the list");
-            ok = false;
-          } else {
-            item.texts.push_back(*text);
-          }
-        }
+        ok = ReadListTexts(t, item) && ok;
         break;
-      }
-      case itNameList: {
+      case itNameList:
         ok = ReadSelection(*main, d, item, mainKey) && ok;
-        const toml::node* names = t.get("names");
-        const toml::array* a = names ? names->as_array() : nullptr;
-        if (!a) {
-          Error(names ? *names : static_cast<const toml::node&>(t),
-                "a name_list item needs the text fields holding its names, names = [\"...\"]");
-          ok = false;
-          break;
-        }
-        for (const toml::node& n : *a) {
-          if (auto f = FieldIndex(n, d, "a name"))
-            item.names.push_back(*f);
-          else
-            ok = false;
-        }
+        ok = ReadListNames(t, d, item) && ok;
         break;
-      }
       case itText:
         ok = ReadSelection(*main, d, item, mainKey) && ok;
         break;
-      default: {
-        auto kind = Integer(*main, "kind", 0, 255);
-        if (kind && *kind >= itPage && *kind <= itText) {
-          Error(*main, "kind " + std::to_string(*kind) +
-                           " is a known kind: write it as page, origin, shift, label, "
-                           "fixed_list, name_list or text");
-          ok = false;
-        } else if (kind) {
-          item.kind = static_cast<std::uint8_t>(*kind);
-        } else {
-          ok = false;
-        }
-        if (const toml::node* data = t.get("data")) {
-          if (auto bytes = Hex(*data, "data"))
-            item.text = *bytes;
-          else
-            ok = false;
-        }
+      default:
+        ok = ReadRawRecord(t, *main, item) && ok;
         break;
+    }
+    if (IsControlKind(item.kind)) ok = ReadHelp(t, item) && ok;
+    if (ok) d.items.push_back(std::move(item));
+  }
+
+  // The item's one main key (page, origin ... or kind for a record given as its bytes), or
+  // null with the error told.
+  const toml::node* ReadItemKind(const toml::table& t, ItemDef& item, std::string_view& mainKey) {
+    static const std::vector<KindNameEntry> kKinds = [] {
+      std::vector<KindNameEntry> kinds(std::begin(kKindNames), std::end(kKindNames));
+      kinds.push_back({"kind", kRawKind});
+      return kinds;
+    }();
+    const toml::node* main = nullptr;
+    for (const auto& [name, kind] : kKinds) {
+      const toml::node* n = t.get(name);
+      if (!n) continue;
+      if (main) {
+        Error(*n, "an item has one kind, but this one is both " + std::string(mainKey) + " and " +
+                      std::string(name));
+        return nullptr;
+      }
+      main = n;
+      mainKey = name;
+      item.kind = kind;
+    }
+    if (!main)
+      Error(t,
+            "an item needs one of page, origin, shift, label, fixed_list, name_list, text "
+            "or kind");
+    return main;
+  }
+
+  // Tells every key the kind does not take besides its main key.
+  void CheckItemKeys(const toml::table& t, std::uint8_t kind, std::string_view mainKey) {
+    std::vector<std::string_view> extra;
+    switch (kind) {
+      case itLabel:
+      case itText:
+        extra = {"at", "help"};
+        break;
+      case itFixedList:
+        extra = {"at", "texts", "help"};
+        break;
+      case itNameList:
+        extra = {"at", "names", "help"};
+        break;
+      case kRawKind:
+        extra = {"data"};
+        break;
+      default:
+        break;
+    }
+    for (auto&& [key, value] : t) {
+      if (key.str() == mainKey) continue;
+      if (std::find(extra.begin(), extra.end(), key.str()) != extra.end()) continue;
+      std::string known;
+      for (auto e : extra) known += (known.empty() ? "" : ", ") + std::string(e);
+      UnknownKey(key, "in a " + std::string(mainKey) + " item" +
+                          (known.empty() ? " (it takes no other key)"
+                                         : " (it also takes: " + known + ")"));
+    }
+  }
+
+  bool ReadPosition(const toml::table& t, ItemDef& item, std::string_view mainKey) {
+    const toml::node* at = t.get("at");
+    if (!at) {
+      Error(t, "a " + std::string(mainKey) + " item needs its position, at = [left, top]");
+      return false;
+    }
+    auto p = Pair(*at, "at");
+    if (!p) return false;
+    item.a = p->first;
+    item.b = p->second;
+    return true;
+  }
+
+  bool ReadListTexts(const toml::table& t, ItemDef& item) {
+    const toml::node* texts = t.get("texts");
+    const toml::array* a = texts ? texts->as_array() : nullptr;
+    if (!a) {
+      Error(texts ? *texts : static_cast<const toml::node&>(t),
+            "a fixed_list item needs its item texts, texts = [\"...\", ...]");
+      return false;
+    }
+    bool ok = true;
+    for (const toml::node& n : *a) {
+      auto text = Text(n, "a list text");
+      if (!text) {
+        ok = false;
+      } else if (text->empty()) {
+        Error(n, "a list text cannot be empty: the empty text ends the list");
+        ok = false;
+      } else {
+        item.texts.push_back(*text);
       }
     }
-    if (ok) d.items.push_back(std::move(item));
+    return ok;
+  }
+
+  bool ReadListNames(const toml::table& t, const Description& d, ItemDef& item) {
+    const toml::node* names = t.get("names");
+    const toml::array* a = names ? names->as_array() : nullptr;
+    if (!a) {
+      Error(names ? *names : static_cast<const toml::node&>(t),
+            "a name_list item needs the text fields holding its names, names = [\"...\"]");
+      return false;
+    }
+    bool ok = true;
+    for (const toml::node& n : *a) {
+      if (auto f = FieldIndex(n, d, "a name"))
+        item.names.push_back(*f);
+      else
+        ok = false;
+    }
+    return ok;
+  }
+
+  // A record of a kind the editor skips, given as kind = N and its bytes after the kind.
+  bool ReadRawRecord(const toml::table& t, const toml::node& main, ItemDef& item) {
+    bool ok = true;
+    auto kind = Integer(main, "kind", 0, 255);
+    if (kind && *kind >= itPage && *kind <= itHelp) {
+      Error(main, "kind " + std::to_string(*kind) + " is a known kind: write it as " +
+                      (*kind == itDefault ? "a field's default = ..."
+                       : *kind == itHelp  ? "a control's help = \"...\""
+                                          : "page, origin, shift, label, fixed_list, name_list "
+                                            "or text"));
+      ok = false;
+    } else if (kind) {
+      item.kind = static_cast<std::uint8_t>(*kind);
+    } else {
+      ok = false;
+    }
+    if (const toml::node* data = t.get("data")) {
+      if (auto bytes = Hex(*data, "data"))
+        item.text = *bytes;
+      else
+        ok = false;
+    }
+    return ok;
+  }
+
+  // help = "...": one line of at most kMaxHelpLength single-byte characters.
+  bool ReadHelp(const toml::table& t, ItemDef& item) {
+    const toml::node* help = t.get("help");
+    if (!help) return true;
+    auto bytes = Text(*help, "help");
+    if (!bytes) return false;
+    if (auto why = WhyNotAHelpLine(*bytes)) {
+      Error(*help, "help " + *why);
+      return false;
+    }
+    item.help = *bytes;
+    return true;
   }
 
   bool ReadSelection(const toml::node& node, const Description& d, ItemDef& item,
@@ -541,6 +584,13 @@ void AppendText(Bytes& b, std::string_view text) {
 
 }  // namespace
 
+Bytes DefaultBytes(const FieldDef& field) {
+  if (const auto* n = std::get_if<std::uint32_t>(&field.defaultValue)) return NumberDefault(*n);
+  if (const auto* text = std::get_if<std::string>(&field.defaultValue))
+    return TextDefault(*text, field.size);
+  return {};
+}
+
 std::optional<Description> ParseDescription(std::string_view text,
                                             std::vector<Diagnostic>& errors) {
   try {
@@ -555,7 +605,7 @@ std::optional<Description> ParseDescription(std::string_view text,
   }
 }
 
-Bytes Assemble(const Description& d) {
+Bytes Assemble(const Description& d, std::vector<RecordSource>* sources) {
   Bytes b(kSettingsHeaderSize, 0);
   std::copy(std::begin(kSettingsMagic), std::end(kSettingsMagic), b.begin());
   Put32(b, kTitleOffsetField, static_cast<std::uint32_t>(b.size()));
@@ -582,7 +632,18 @@ Bytes Assemble(const Description& d) {
   }
 
   Put32(b, kFirstItemField, static_cast<std::uint32_t>(b.size()));
-  for (const ItemDef& item : d.items) {
+  if (sources) sources->clear();
+  // A record of its kind with body after the kind, its size word set.
+  auto record = [&](std::uint8_t kind, RecordSource source, auto body) {
+    const std::size_t start = b.size();
+    Append32(b, 0);
+    b.push_back(kind);
+    body();
+    Put32(b, start, static_cast<std::uint32_t>(b.size() - start));
+    if (sources) sources->push_back(source);
+  };
+  for (std::size_t index = 0; index < d.items.size(); ++index) {
+    const ItemDef& item = d.items[index];
     const std::size_t start = b.size();
     Append32(b, 0);  // size, set below
     b.push_back(item.kind);
@@ -621,7 +682,23 @@ Bytes Assemble(const Description& d) {
         break;
     }
     Put32(b, start, static_cast<std::uint32_t>(b.size() - start));
+    if (sources) sources->push_back({RecordSource::kItem, index});
+    if (item.help) record(itHelp, {RecordSource::kItem, index}, [&] { AppendText(b, *item.help); });
     if (b.size() > kMaxSettingsFile) return {};
+  }
+  // The defaults last: the items' records keep the offsets they have in a file without them
+  // (the "#0x..." names of controls without a label).
+  for (std::size_t i = 0; i < d.fields.size(); ++i) {
+    const FieldDef& f = d.fields[i];
+    if (refs[i] == kNoPlaceReference || std::holds_alternative<std::monostate>(f.defaultValue))
+      continue;
+    // A text default is as long as its field, which may be far larger than any file.
+    if (f.size > kMaxSettingsFile - b.size()) return {};
+    record(itDefault, {RecordSource::kFieldDefault, i}, [&] {
+      Append32(b, refs[i]);
+      const Bytes bytes = DefaultBytes(f);
+      b.insert(b.end(), bytes.begin(), bytes.end());
+    });
   }
   Append32(b, static_cast<std::uint32_t>(kEndOfItems));
   return b;

@@ -37,8 +37,9 @@ struct ItemDef {
   std::int32_t a = 0;     // origin x / shift dx / left
   std::int32_t b = 0;     // origin y / shift dy / top
   std::size_t field = 0;  // index into fields: selection or text field
-  std::vector<std::string> texts;  // fixed list items (bytes)
-  std::vector<std::size_t> names;  // name list item fields
+  std::vector<std::string> texts;   // fixed list items (bytes)
+  std::vector<std::size_t> names;   // name list item fields
+  std::optional<std::string> help;  // a control's help line (bytes), written after its record
   std::uint32_t line = 0;
 };
 
@@ -62,10 +63,23 @@ struct Description {
   std::optional<ImageDef> image;
 };
 
+// The bytes a field's default gives it (see WhyDefaultDoesNotFit); empty for a field without
+// one.
+Bytes DefaultBytes(const FieldDef& field);
+
 // Reads a description; on errors returns nothing and fills errors (as many as were found).
 std::optional<Description> ParseDescription(std::string_view text, std::vector<Diagnostic>& errors);
 
-// Settings file bytes for a parsed description, and for each record its item's index.
-Bytes Assemble(const Description& description);
+// Where a record of an assembled file comes from: a field's default, or an item (its own
+// record, or the help record after it).
+struct RecordSource {
+  enum Kind { kFieldDefault, kItem } kind = kItem;
+  std::size_t index = 0;  // into fields or items
+};
+
+// Settings file bytes for a parsed description and, when sources is given, for each record in
+// walk order where it comes from: each item's record followed by its help record, then the
+// default records of the fields in use (in the order they are defined).
+Bytes Assemble(const Description& description, std::vector<RecordSource>* sources = nullptr);
 
 }  // namespace zarn::tool

@@ -28,9 +28,9 @@ struct Diagnostic {
 };
 
 struct CompileResult {
-  Bytes bytes;                           // empty when there are errors
-  std::vector<Diagnostic> errors;        // nothing is to be written when there is one
-  std::vector<Diagnostic> warnings;      // what check would find in the compiled file
+  Bytes bytes;                       // empty when there are errors
+  std::vector<Diagnostic> errors;    // nothing is to be written when there is one
+  std::vector<Diagnostic> warnings;  // what check would find in the compiled file
   // For each warning about an item, the offset of its record in bytes; nothing for the others.
   std::vector<std::optional<std::uint32_t>> warningRecords;
   std::optional<std::uint32_t> blockId;  // from the [image] table, when there is one
@@ -39,7 +39,8 @@ struct CompileResult {
 
 // Compiles a description into settings file bytes. The layout is fixed by the description
 // alone: header, title, EEPROM descriptor, the descriptors of the fields the items use (in the
-// order the fields are defined), the item records, the terminator.
+// order the fields are defined), the item records (a control's help record right after it),
+// the default records of those fields (in the same order), the terminator.
 CompileResult Compile(std::string_view description);
 
 struct DumpResult {

@@ -5,7 +5,9 @@
 #include <set>
 
 #include "description/Descriptions.h"
+#include "image/Fields.h"
 #include "image/Hex.h"
+#include "settings/Defaults.h"
 #include "settings/Profile.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
@@ -31,6 +33,7 @@ class Dumper {
 
   std::string Run() {
     NameFields();
+    TakeDefaults();
     std::string out = "# Settings file description; compile it with: zarn-settings compile\n";
     out += "title = " + Quote(file_.SettingsTitle()) + "\n\n";
 
@@ -53,8 +56,9 @@ class Dumper {
       out += "\n[fields]\n";
       for (const auto& [ref, name] : names_) {
         const ByteView data = file_.Data();
-        out += name + " = { offset = " + Hex(*data.U32(ref)) +
-               ", size = " + std::to_string(*data.U32(std::uint64_t{ref} + 4)) + " }\n";
+        const std::uint32_t size = *data.U32(std::uint64_t{ref} + 4);
+        out += name + " = { offset = " + Hex(*data.U32(ref)) + ", size = " + std::to_string(size) +
+               Default(ref, size) + " }\n";
       }
       if (noPlace_)
         out += std::string(kNoPlaceName) +
@@ -62,7 +66,16 @@ class Dumper {
                "written through it\n";
     }
 
-    for (const ItemRecord& r : file_.Items()) out += Item(r);
+    for (const auto& [offset, why] : leftOut_)
+      out += "# the default record at " + Hex(offset) + " is left out: " + why + "\n";
+
+    // Defaults went with their fields; a help record goes with the control just before it.
+    const std::vector<ItemRecord> items = file_.Items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].kind == itDefault || items[i].kind == itHelp) continue;
+      const bool help = i + 1 < items.size() && items[i + 1].kind == itHelp;
+      out += Item(items[i], help ? &items[i + 1] : nullptr);
+    }
     return out;
   }
 
@@ -101,12 +114,42 @@ class Dumper {
     }
   }
 
+  // Takes the default records of the fields named, and sets aside those a description cannot
+  // give: for no field in use, or bytes that do not fit their field.
+  void TakeDefaults() {
+    for (const ItemRecord& r : file_.Items()) {
+      if (r.kind != itDefault) continue;
+      const std::uint32_t ref = file_.U32(r, kDefaultField);
+      const ByteView bytes = file_.DefaultBytes(r);
+      if (!names_.count(ref)) {
+        leftOut_.emplace_back(r.offset, "it is for " + Hex(ref) + ", no field in use");
+        continue;
+      }
+      const std::uint32_t size = *file_.Data().U32(std::uint64_t{ref} + 4);
+      if (auto why = WhyDefaultDoesNotFit(size, bytes)) {
+        leftOut_.emplace_back(r.offset, *why);
+        continue;
+      }
+      defaults_[ref] = bytes;
+    }
+  }
+
+  // ", default = ..." for a field that has one, else nothing.
+  std::string Default(std::uint32_t ref, std::uint32_t size) const {
+    auto it = defaults_.find(ref);
+    if (it == defaults_.end()) return {};
+    if (size == kNumberFieldSize)
+      return ", default = " + std::to_string(*DefaultNumber(it->second));
+    return ", default = " + Quote(DefaultText(it->second));
+  }
+
   std::string FieldName(std::uint32_t ref) const {
     auto it = names_.find(ref);
     return "\"" + (it == names_.end() ? std::string(kNoPlaceName) : it->second) + "\"";
   }
 
-  std::string Item(const ItemRecord& r) const {
+  // The item of record r; help: the help record right after it, if any.
+  std::string Item(const ItemRecord& r, const ItemRecord* help) const {
     std::string out = "\n[[item]]\n";
     switch (r.kind) {
       case itPage:
@@ -152,11 +195,21 @@ class Dumper {
       }
       out += "]\n";
     }
+    if (help) {
+      // A help text that compile would refuse stays visible, but as a comment.
+      const std::string_view text = file_.Text(*help, kHelpText);
+      if (auto why = WhyNotAHelpLine(text))
+        out += "# help left out, it " + *why + ": " + Quote(text) + "\n";
+      else
+        out += "help = " + Quote(text) + "\n";
+    }
     return out;
   }
 
   const SettingsFile& file_;
-  std::map<std::uint32_t, std::string> names_;  // by descriptor offset in the file
+  std::map<std::uint32_t, std::string> names_;                  // by descriptor offset in the file
+  std::map<std::uint32_t, ByteView> defaults_;                  // by descriptor offset in the file
+  std::vector<std::pair<std::uint32_t, std::string>> leftOut_;  // record offset, why
   bool noPlace_ = false;
 };
 

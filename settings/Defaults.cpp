@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "image/Fields.h"
+#include "image/Hex.h"
+#include "settings/SettingsFile.h"
 
 namespace zarn {
 
@@ -42,5 +44,19 @@ std::optional<std::uint32_t> DefaultNumber(ByteView bytes) {
 }
 
 std::string_view DefaultText(ByteView bytes) { return bytes.Text(0).value_or(std::string_view()); }
+
+std::optional<std::string> WhyNotAHelpLine(std::string_view bytes) {
+  if (bytes.size() > kMaxHelpLength)
+    return "is " + std::to_string(bytes.size()) + " characters long; a help line holds at most " +
+           std::to_string(kMaxHelpLength);
+  for (const char ch : bytes) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    if (b < 0x20 || b == 0x7F)
+      return "holds the control character " + Hex(b) + ": a help text is one line";
+    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+      return "holds the byte " + Hex(b) + ", which Windows-1252 leaves undefined";
+  }
+  return std::nullopt;
+}
 
 }  // namespace zarn

@@ -1,6 +1,7 @@
-// A setting's default as the settings file gives it: the field's bytes, written as they stand.
-// The one rule on whether they fit a field, for the checker, the document and the command line.
-// No Qt here.
+// A setting's default as the settings file gives it: the field's bytes, written as they stand;
+// and a control's help line. The one rule on whether a default fits its field and on what a help
+// line may hold, for the description, the checker, the document and the command line. No Qt
+// here.
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -27,5 +28,10 @@ std::vector<std::uint8_t> TextDefault(std::string_view text, std::uint32_t field
 // A fitting default read back: the number of a 4-byte field, or a text field's characters.
 std::optional<std::uint32_t> DefaultNumber(ByteView bytes);
 std::string_view DefaultText(ByteView bytes);
+
+// Why stored bytes are no help line, or nothing: at most kMaxHelpLength characters, none of them
+// a control character (below 0x20, or DEL: it is one line) or one of the five bytes Windows-1252
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D). Said as "is ..." or "holds ...".
+std::optional<std::string> WhyNotAHelpLine(std::string_view bytes);
 
 }  // namespace zarn

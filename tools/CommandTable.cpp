@@ -136,13 +136,13 @@ const Option kOptions[] = {
      .help = N("look for <block id>.dat in DIR first, then in your own settings folder, the "
                "system's and the Settings folder beside the program"),
      .text = &Args::settingsDir,
-     .completes = OptionValue::kFolder},
+     .names = OptionValue::kFolder},
     {.name = "-o",
      .value = "OUT",
      .commands = "set eeprom-inject export apply flash-plan",
      .help = N("write to OUT (- or /dev/stdout: standard output)"),
      .text = &Args::output,
-     .completes = OptionValue::kFile},
+     .names = OptionValue::kOutput},
     {.name = "--json",
      .commands = "compile check image learn show get diff export apply verify info",
      .help = N("JSON output (show, get, diff, check, learn, apply, export, compile, image, info, "
@@ -155,16 +155,14 @@ const Option kOptions[] = {
      .value = "BASE",
      .commands = "export",
      .text = &Args::changedFrom,
-     .completes = OptionValue::kImage,
-     .input = true},
+     .names = OptionValue::kImage},
     {.name = "--install", .commands = "compile", .flag = &Args::install},
     {.name = "--force", .commands = "compile", .flag = &Args::force},
     {.name = "--into",
      .value = "DESC.toml",
      .commands = "learn",
      .text = &Args::into,
-     .completes = OptionValue::kToml,
-     .input = true},
+     .names = OptionValue::kDescription},
     {.name = "--page", .value = "PAGE", .commands = "learn", .text = &Args::page},
     {.name = "--label", .value = "LABEL", .commands = "learn", .text = &Args::label},
     {.name = "--choices", .value = "\"A|B|C\"", .commands = "learn", .text = &Args::choices},
@@ -186,8 +184,7 @@ const Option kOptions[] = {
      .value = "ORIGINAL",
      .commands = "verify",
      .text = &Args::base,
-     .completes = OptionValue::kImage,
-     .input = true},
+     .names = OptionValue::kImage},
     {.name = "--check", .commands = "apply", .flag = &Args::check},
     {.name = "--no-backup",
      .commands = "set eeprom-inject apply",
@@ -254,7 +251,9 @@ std::vector<std::string> InputFiles(const Command& command, const Args& args) {
   std::vector<std::string> inputs(args.positional.begin(),
                                   args.positional.begin() + static_cast<std::ptrdiff_t>(files));
   for (const Option& o : kOptions)
-    if (o.input && o.text && args.*o.text) inputs.push_back(*(args.*o.text));
+    if ((o.names == OptionValue::kImage || o.names == OptionValue::kDescription) && o.text &&
+        args.*o.text)
+      inputs.push_back(*(args.*o.text));
   return inputs;
 }
 

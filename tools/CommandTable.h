@@ -28,8 +28,9 @@ struct Command {
   int (*run)(const Args&);
 };
 
-// What the shells offer for an option's value.
-enum class OptionValue { kNothing, kFile, kImage, kToml, kFolder };
+// What an option's value names; the command reads the images and descriptions it names, and
+// the shells offer files or folders of the kind.
+enum class OptionValue { kWord, kOutput, kImage, kDescription, kFolder };
 
 // One option. A flag sets a bool of Args; an option with a value keeps it in an optional string
 // of Args, given as "--name VALUE" or "--name=VALUE" (a one-letter option only the first way).
@@ -44,8 +45,7 @@ struct Option {
   const char* help = nullptr;
   bool Args::*flag = nullptr;                        // where a flag is set
   std::optional<std::string> Args::*text = nullptr;  // where a value is kept
-  OptionValue completes = OptionValue::kNothing;     // what the shells offer for the value
-  bool input = false;                                // the value names a file the command reads
+  OptionValue names = OptionValue::kWord;            // what the value is
 };
 
 std::span<const Command> Commands();

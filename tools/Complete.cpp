@@ -188,17 +188,17 @@ Completion Complete(const std::vector<std::string>& words, std::size_t index) {
     }
   }
   if (valueAtCursor) {
-    switch (valueAtCursor->completes) {
+    switch (valueAtCursor->names) {
       case OptionValue::kFolder:
         c.kind = Completion::kFolders;
         break;
-      case OptionValue::kFile:
+      case OptionValue::kOutput:
         return Files(Argument::kFile);
       case OptionValue::kImage:
         return Files(Argument::kImage);
-      case OptionValue::kToml:
+      case OptionValue::kDescription:
         return Files(Argument::kToml);
-      case OptionValue::kNothing:
+      case OptionValue::kWord:
         break;
     }
     return c;

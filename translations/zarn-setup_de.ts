@@ -105,6 +105,140 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Edit the settings stored inside a firmware (BIOS) image file.
+
+The editor finds the image&apos;s checksummed setup block, reads the settings file named
+after the block&apos;s id (eight lower-case hex digits and .dat), and shows the settings on
+tabbed pages. Edits go into the image in memory; Save BIOS writes it back with the
+block&apos;s checksum fixed, replacing the file atomically.
+
+With IMAGE, the editor starts with that file loaded, as File &gt; Load BIOS loads it.
+A name with no file behind it loads nothing and becomes the file Save BIOS writes.
+
+With --preview DESC.toml, the editor shows the pages of a settings description as
+compiled in memory, on IMAGE or on the image the description&apos;s [image] table makes,
+and builds them again each time the file is saved, on the same page and with the focus
+where it was. A bar above the pages lists the description&apos;s mistakes and the check&apos;s
+warnings as FILE:LINE:COLUMN: lines; a click on one shows its control. The preview
+writes neither the description, the Settings folder nor the image (Save BIOS As
+writes the image in memory where you name).</source>
+        <translation>Die Einstellungen bearbeiten, die in einer Firmware-(BIOS-)Abbilddatei
+gespeichert sind.
+
+Der Editor findet den Setup-Block des Abbilds mit seiner Prüfsumme, liest die
+Einstellungsdatei, die nach der ID des Blocks benannt ist (acht hexadezimale
+Ziffern in Kleinbuchstaben und .dat), und zeigt die Einstellungen auf Seiten mit
+Reitern. Änderungen gehen in das Abbild im Speicher; BIOS speichern schreibt es
+mit berichtigter Prüfsumme des Blocks zurück und ersetzt die Datei in einem
+Schritt.
+
+Mit IMAGE startet der Editor mit dieser Datei geladen, wie Datei &gt; BIOS laden
+sie lädt. Ein Name, hinter dem keine Datei steht, lädt nichts und wird die
+Datei, die BIOS speichern schreibt.
+
+Mit --preview DESC.toml zeigt der Editor die Seiten einer Beschreibung der
+Einstellungen, im Speicher übersetzt, auf IMAGE oder auf dem Abbild, das die
+Tabelle [image] der Beschreibung macht, und baut sie jedes Mal neu auf, wenn die
+Datei gespeichert wird, auf derselben Seite und mit dem Fokus, wo er war. Eine
+Leiste über den Seiten listet die Fehler der Beschreibung und die Warnungen der
+Prüfung als Zeilen DATEI:ZEILE:SPALTE:; ein Klick auf eine zeigt ihr
+Steuerelement. Die Vorschau schreibt weder die Beschreibung noch den Ordner
+Settings noch das Abbild (BIOS speichern unter schreibt das Abbild im Speicher,
+wohin Sie es angeben).</translation>
+    </message>
+    <message>
+        <source>The standard Qt options (-platform, -display ...) are taken as well; after --,
+every argument is a file name.
+
+Settings files are looked for in these folders, and the first one that holds the file
+is used (Help &gt; About lists them):
+  DIR given with --settings
+  $XDG_DATA_HOME/zarn-setup/Settings    your own; by default
+                                        ~/.local/share/zarn-setup/Settings
+  DATADIR/zarn-setup/Settings           for each DATADIR of $XDG_DATA_DIRS; by default
+                                        /usr/local/share and /usr/share
+  &lt;program folder&gt;/Settings             beside the program; installed, that is
+                                        /usr/lib/zarn-setup/Settings
+&apos;zarn-settings compile DESC.toml --install&apos; puts a new one into your own folder.
+
+Files:
+  ~/.config/zarn-setup/zarn-setup.conf  the recently opened images
+
+Exit status: 0 when the window was closed, 1 when there is no display to open it on,
+2 on wrong usage.
+Settings files are written and checked with zarn-settings(1).
+</source>
+        <translation>Die üblichen Optionen von Qt (-platform, -display ...) werden ebenfalls
+angenommen; nach -- ist jedes Argument ein Dateiname.
+
+Einstellungsdateien werden in diesen Ordnern gesucht, und der erste, der die
+Datei enthält, wird genommen (Hilfe &gt; Über Zarn Setup listet sie):
+  DIR, angegeben mit --settings
+  $XDG_DATA_HOME/zarn-setup/Settings    Ihr eigener; ohne die Variable
+                                        ~/.local/share/zarn-setup/Settings
+  DATADIR/zarn-setup/Settings           für jedes DATADIR von $XDG_DATA_DIRS;
+                                        ohne sie /usr/local/share und /usr/share
+  &lt;Ordner des Programms&gt;/Settings       neben dem Programm; installiert ist das
+                                        /usr/lib/zarn-setup/Settings
+&apos;zarn-settings compile DESC.toml --install&apos; legt eine neue in Ihren eigenen
+Ordner.
+
+Dateien:
+  ~/.config/zarn-setup/zarn-setup.conf  die zuletzt geöffneten Abbilder
+
+Exit-Status: 0, wenn das Fenster geschlossen wurde, 1, wenn es keine Anzeige
+gibt, auf der es sich öffnen kann, 2 bei falschem Aufruf.
+Einstellungsdateien werden mit zarn-settings(1) geschrieben und geprüft.
+</translation>
+    </message>
+    <message>
+        <source>look for settings files in DIR before the other folders</source>
+        <translation>Einstellungsdateien zuerst in DIR suchen, dann in den anderen Ordnern</translation>
+    </message>
+    <message>
+        <source>show and follow a settings description (zarn-settings(1))</source>
+        <translation>eine Beschreibung der Einstellungen zeigen und ihr folgen (zarn-settings(1))</translation>
+    </message>
+    <message>
+        <source>display this help and exit</source>
+        <translation>diese Hilfe anzeigen und beenden</translation>
+    </message>
+    <message>
+        <source>output version information and exit</source>
+        <translation>Versionsinformation ausgeben und beenden</translation>
+    </message>
+    <message>
+        <source>the image file to load at start</source>
+        <translation>die Abbilddatei, die beim Start geladen wird</translation>
+    </message>
+    <message>
+        <source>--settings %1: no such folder</source>
+        <translation>--settings %1: kein solcher Ordner</translation>
+    </message>
+    <message>
+        <source>--preview given twice</source>
+        <translation>--preview zweimal angegeben</translation>
+    </message>
+    <message>
+        <source>one image file at most, %1 given</source>
+        <translation>höchstens eine Abbilddatei, %1 angegeben</translation>
+    </message>
+    <message>
+        <source>%1: not a file</source>
+        <translation>%1: keine Datei</translation>
+    </message>
+    <message>
+        <source>%1: no such file</source>
+        <translation>%1: keine solche Datei</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not an image file</source>
+        <translation>%1 ist ein Ordner, keine Abbilddatei</translation>
+    </message>
+</context>
+<context>
     <name>ComparePanel</name>
     <message>
         <source>Compare With</source>

@@ -118,8 +118,48 @@ const Case kCases[] = {
      },
      false, 3, "shares bytes with the field of \"P / #0x"},
     {"a list over the end of a text",
-     [](auto& s) { s.Page("P").Text(0, 0, s.Field(0x40, 8)).FixedList(0, 30, s.Field(0x44, 4), {"a"}); },
+     [](auto& s) {
+       s.Page("P").Text(0, 0, s.Field(0x40, 8)).FixedList(0, 30, s.Field(0x44, 4), {"a"});
+     },
      false, 2, "(block offset 0x44, size 4) shares bytes with the field of"},
+    {"a default of 3 bytes for a number",
+     [](auto& s) {
+       const auto f = s.Field(0x40, 4);
+       s.Page("P").Label(0, 0, "Mode").FixedList(0, 30, f, {"a"}).Default(f, {1, 0, 0});
+     },
+     false, 3,
+     "default for \"P / Mode\" does not fit its field (descriptor 0x14): the default has 3 bytes, "
+     "but its field has 4; a reset passes it over"},
+    {"a default text without its NUL",
+     [](auto& s) {
+       const auto f = s.Field(0x40, 4);
+       const auto t = s.Field(0x50, 3);
+       s.Page("P").FixedList(0, 0, f, {"a"}).Text(0, 30, t).Default(t, {'a', 'b', 'c'});
+     },
+     false, 3, "fills its field without the NUL that ends it"},
+    {"a default for a field no control uses",
+     [](auto& s) {
+       const auto f = s.Field(0x40, 4), unused = s.Field(0x44, 4);
+       s.Page("P").FixedList(0, 0, f, {"a"}).Default(unused, {0, 0, 0, 0});
+     },
+     false, 2, "default for the field 0x1C, which no control on a page uses"},
+    {"a default that names no choice",
+     [](auto& s) {
+       const auto f = s.Field(0x40, 4);
+       s.Page("P").Label(0, 0, "Mode").FixedList(0, 30, f, {"a", "b"}).Default(f, {2, 0, 0, 0});
+     },
+     false, 3,
+     "default #2 (no choice) for \"P / Mode\" names none of its 2 choices: after a reset it shows "
+     "no selection"},
+    {"help too long", [](auto& s) { s.Page("P").Label(0, 0, "L").Help(std::string(201, 'h')); },
+     false, 2, "help is 201 characters long; a help line holds at most 200"},
+    {"help of two lines", [](auto& s) { s.Page("P").Label(0, 0, "L").Help("one\ntwo"); }, false, 2,
+     "help holds the control character 0xA"},
+    {"help on a byte Windows-1252 leaves undefined",
+     [](auto& s) { s.Page("P").Label(0, 0, "L").Help("\x9D"); }, false, 2,
+     "help holds the byte 0x9D, which Windows-1252 leaves undefined"},
+    {"a help record where none belongs", [](auto& s) { s.Page("P").Help("h"); }, false,
+     std::nullopt, "Corrupt .dat file\"): help record not right after a control record (kind 9)"},
 };
 
 class CheckFinds : public testing::TestWithParam<Case> {};

@@ -52,6 +52,12 @@ TEST_F(Completion, EachPlaceOfACommandOffersWhatItTakes) {
       {{"apply", "x.bin", ""}, "files toml"},
       {{"apply", "p.toml", "--each", "x.bin", ""}, "files bin rom bios bio fd"},
       {{"export", "x.bin", "--changed-from", ""}, "files bin rom bios bio fd"},
+      // Every option with a value, as the option table says what the value is.
+      {{"verify", "a.bin", "b.bin", "--base", ""}, "files bin rom bios bio fd"},
+      {{"flash-plan", "a.bin", "b.bin", "--erase-block", ""}, "words"},
+      {{"flash-plan", "a.bin", "b.bin", "--erase-block", "4096", ""}, "words"},
+      {{"export", "--changed-from=b.bin", "x.bin", "-"}, "words"},
+      {{"compile", "d.toml", "--force", ""}, "words"},  // --force goes with --install
       {{"export", "x.bin", "-o", ""}, "files"},
       {{"show", "--settings", ""}, "folders"},
       {{"show", "x.bin", ""}, "words"},  // one image only

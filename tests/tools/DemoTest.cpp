@@ -61,8 +61,8 @@ TEST(Demo, ImageLoadsTheDemoSettingsThroughTheCore) {
       EXPECT_FALSE(c.items.empty());
     }
   }
-  EXPECT_EQ(kinds,
-            (std::set<int>{itPage, itOrigin, itShift, itLabel, itFixedList, itNameList, itText}));
+  EXPECT_EQ(kinds, (std::set<int>{itPage, itOrigin, itShift, itLabel, itFixedList, itNameList,
+                                  itText, itDefault, itHelp}));
   EXPECT_GE(pages, 2u);
   // The names the lists offer are texts the user edits on a page.
   EXPECT_FALSE(listedNames.empty());

@@ -5,6 +5,12 @@
 namespace zarn {
 namespace {
 
+// 201 characters: one more than a help line holds.
+#define ZARN_201_CHARACTERS                                                                     \
+  "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890" \
+  "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890" \
+  "0123456789012345678"
+
 struct Mistake {
   const char* what;
   const char* text;
@@ -79,6 +85,26 @@ const Mistake kMistakes[] = {
      "title = \"x\"\n[image]\nsize = 0x1000\nblock_offset = 0\nblock_id = 1\nfill = 256\n", 6,
      "fill 256 is out of range (0 to 255)"},
     {"items not as tables", "title = \"x\"\nitem = [1, 2]\n", 2, "[[item]] tables"},
+    {"help on a page", "title = \"x\"\n[[item]]\npage = \"P\"\nhelp = \"h\"\n", 4,
+     "unknown key \"help\" in a page item"},
+    {"help that is no text", "title = \"x\"\n[[item]]\nlabel = \"L\"\nat = [0, 0]\nhelp = 1\n", 5,
+     "help must be a text"},
+    {"help too long",
+     "title = \"x\"\n[[item]]\nlabel = \"L\"\nat = [0, 0]\nhelp = \"" ZARN_201_CHARACTERS "\"\n", 5,
+     "help is 201 characters long; a help line holds at most 200"},
+    {"help of two lines",
+     "title = \"x\"\n[[item]]\nlabel = \"L\"\nat = [0, 0]\nhelp = \"one\\ntwo\"\n", 5,
+     "help holds the control character 0xA: a help text is one line"},
+    {"help a single byte cannot hold",
+     "title = \"x\"\n[[item]]\nlabel = \"L\"\nat = [0, 0]\nhelp = \"Snow ☃\"\n", 5,
+     "help holds the character U+2603"},
+    {"help on an undefined Windows-1252 byte",
+     "title = \"x\"\n[[item]]\nlabel = \"L\"\nat = [0, 0]\nhelp = \"a\\u0081\"\n", 5,
+     "help holds the byte 0x81, which Windows-1252 leaves undefined"},
+    {"raw default record", "title = \"x\"\n[[item]]\nkind = 8\n", 3,
+     "kind 8 is a known kind: write it as a field's default = ..."},
+    {"raw help record", "title = \"x\"\n[[item]]\nkind = 9\n", 3,
+     "kind 9 is a known kind: write it as a control's help = \"...\""},
 };
 
 class DescriptionMistake : public testing::TestWithParam<Mistake> {};

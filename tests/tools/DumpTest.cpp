@@ -65,7 +65,7 @@ Bytes ScrambledFile() {
   record(Body(itShift, {-1u, -1u}));
   record(Body(itNameList, {0, 50, 60, refA, refB, refC, refB, 0xFFFFFFFF, 0xABCD}));
   record(Body(itText, {0, 70, 80, refC, 0x99}));
-  record(Body(9, {1, 2, 3}));
+  record(Body(10, {1, 2, 3}));
   record(Body(itPage, {0}, Str("Second\0", 7)));
   record(Body(itText, {0, 1, 1, refB}));
   Append32(b, 0xFFFFFFFF);
@@ -119,6 +119,25 @@ const HandMade kHandMade[] = {
        return b;
      }},
     {"no items at all", [] { return SettingsBuilder().Title("").Build(); }},
+    {"defaults before the items and help after every kind of control",
+     [] {
+       SettingsBuilder s;
+       const auto mode = s.Field(0x20, 4), name = s.Field(0x30, 6);
+       return s.Default(name, {'N', 'e', 't', 0, 0, 0})
+           .Label(0, 0, "unplaced")
+           .Help("on no page")
+           .Page("P")
+           .Label(0, 0, "L")
+           .Help("label")
+           .FixedList(10, 0, mode, {"a", "b"})
+           .Help("list € ‰")
+           .Text(10, 30, name)
+           .Help("")
+           .NameList(10, 60, mode, {name})
+           .Help("names")
+           .Default(mode, {1, 0, 0, 0})
+           .Build();
+     }},
 };
 
 class DumpHandMade : public testing::TestWithParam<HandMade> {};
@@ -148,6 +167,43 @@ TEST_P(DumpHandMade, CompiledDumpBehavesTheSame) {
 INSTANTIATE_TEST_SUITE_P(Files, DumpHandMade, testing::ValuesIn(kHandMade),
                          [](const auto& info) { return test::CaseName(info.param.what); });
 
+// A default that no description could give, and a help line compile would refuse, are left
+// out of the description with a comment that says so; the rest of the file is dumped.
+TEST(Dump, LeavesOutWhatADescriptionCannotGiveAndSaysSo) {
+  SettingsBuilder s;
+  const auto mode = s.Field(0x20, 4), name = s.Field(0x30, 6), unused = s.Field(0x40, 4);
+  s.Page("P")
+      .FixedList(0, 0, mode, {"a"})
+      .Help(std::string(250, 'h'))
+      .Text(0, 30, name)
+      .Help("ok")
+      .Default(mode, {1, 0, 0})
+      .Default(name, {'a', 'b', 'c', 'd', 'e', 'f'})
+      .Default(unused, {0, 0, 0, 0});
+  const Bytes file = s.Build();
+  const auto offsets = s.RecordOffsets();
+  const tool::DumpResult dump = tool::Dump(View(file));
+  ASSERT_TRUE(dump.ok()) << dump.error;
+  for (const std::string& want : std::vector<std::string>{
+           "# the default record at " + Hex(offsets[5]) +
+               " is left out: the default has 3 bytes, but its field has 4",
+           "# the default record at " + Hex(offsets[6]) +
+               " is left out: the default text fills its field without the NUL that ends it",
+           "# the default record at " + Hex(offsets[7]) +
+               " is left out: it is for 0x24, no field "
+               "in use",
+           std::string("# help left out, it is 250 characters long; a help line holds at most 200: "
+                       "\"hhh"),
+           std::string("help = \"ok\""),
+       })
+    EXPECT_NE(dump.text.find(want), std::string::npos) << want << "\n" << dump.text;
+  EXPECT_EQ(dump.text.find("default ="), std::string::npos) << dump.text;
+  const std::vector<std::string> view = test::EditorView(MustCompile(dump.text));
+  EXPECT_EQ(std::count_if(view.begin(), view.end(),
+                          [](const std::string& line) { return line.find(" help ") != line.npos; }),
+            1);
+}
+
 TEST(Dump, ScrambledFileReadsAsItsRecords) {
   const tool::DumpResult dump = tool::Dump(View(ScrambledFile()));
   ASSERT_TRUE(dump.ok());
@@ -161,7 +217,7 @@ TEST(Dump, ScrambledFileReadsAsItsRecords) {
            "\"text_0041\"]",
            "texts = [\"One\", \"Two\"]",
            "shift = [-1, -1]",
-           "kind = 9",
+           "kind = 10",
            "data = \"01 00 00 00 02 00 00 00 03 00 00 00\"",
        })
     EXPECT_NE(dump.text.find(want), std::string::npos) << want << "\n" << dump.text;

@@ -104,6 +104,43 @@ names = ["nowhere", "text", "shared"]
 text = "nowhere"
 at = [2, 2]
 )"},
+    {"defaults and help", R"(
+title = "x"
+[fields]
+mode = { offset = 0x20, size = 4, default = 2 }
+neg = { offset = 0x24, size = 4, default = -1 }
+name = { offset = 0x30, size = 12, default = "Disk € \"1\"" }
+empty = { offset = 0x40, size = 8, default = "" }
+plain = { offset = 0x48, size = 8 }
+unused = { offset = 0x50, size = 4, default = 7 }
+[[item]]
+label = "Before any page"
+at = [0, 0]
+help = "even here"
+[[item]]
+page = "P"
+[[item]]
+label = "&Mode"
+at = [0, 0]
+help = ""
+[[item]]
+fixed_list = "mode"
+at = [100, 0]
+texts = ["A", "B", "C"]
+help = "Quotes \" and ‰ and ÿ, one line"
+[[item]]
+text = "name"
+at = [0, 30]
+[[item]]
+name_list = "neg"
+at = [0, 60]
+names = ["name", "empty", "plain"]
+help = "Pick a device"
+[[item]]
+text = "plain"
+at = [0, 90]
+help = "A text"
+)"},
 };
 
 class RoundTrip : public testing::TestWithParam<Description> {};
@@ -152,6 +189,38 @@ texts = ["x"]
       21,   0,    0,    0,    7,    0, 0, 0, 0, 3, 0, 0, 0,   4, 0, 0, 0,  43, 0, 0, 0,  // text
       24,   0,    0,    0,    5,    0, 0, 0, 0, 5, 0, 0, 0,   6, 0, 0, 0,  35, 0, 0, 0,
       'x',  0,    0,  // list
+      0xFF, 0xFF, 0xFF, 0xFF,
+  };
+  EXPECT_EQ(b, expected);
+}
+
+TEST(Compile, WritesAHelpRecordAfterItsControlAndTheDefaultsLast) {
+  const Bytes b = MustCompile(R"(
+title = "T"
+[fields]
+zeta = { offset = 0x10, size = 4, default = 258 }
+alpha = { offset = 0x20, size = 3, default = "a" }
+[[item]]
+text = "alpha"
+at = [3, 4]
+help = "Hi"
+[[item]]
+fixed_list = "zeta"
+at = [5, 6]
+texts = ["x"]
+)");
+  const Bytes expected = {
+      'Z',  'a',  'r',  'n',  20, 0,   0,   0, 0, 0,   0, 0, 50, 0, 0, 0, 22, 0,  0, 0,  // header
+      'T',  0,                                                                           // title
+      0,    0,    0,    0,    0,  0,   0,   0, 0, 0,   0, 0,                             // EEPROM
+      0x10, 0,    0,    0,    4,  0,   0,   0,  // zeta at 34
+      0x20, 0,    0,    0,    3,  0,   0,   0,  // alpha at 42
+      21,   0,    0,    0,    7,  0,   0,   0, 0, 3,   0, 0, 0,  4, 0, 0, 0,  42, 0, 0, 0,  // text
+      8,    0,    0,    0,    9,  'H', 'i', 0,  // its help
+      24,   0,    0,    0,    5,  0,   0,   0, 0, 5,   0, 0, 0,  6, 0, 0, 0,  34, 0, 0, 0,
+      'x',  0,    0,                                             // list
+      13,   0,    0,    0,    8,  34,  0,   0, 0, 2,   1, 0, 0,  // zeta's default
+      12,   0,    0,    0,    8,  42,  0,   0, 0, 'a', 0, 0,     // alpha's default
       0xFF, 0xFF, 0xFF, 0xFF,
   };
   EXPECT_EQ(b, expected);

@@ -17,6 +17,7 @@
 #include "TempDir.h"
 #include "description/Descriptions.h"
 #include "image/Fields.h"
+#include "image/Hex.h"
 #include "image/ImageBuffer.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
@@ -87,7 +88,10 @@ inline std::vector<std::string> EditorView(const Bytes& bytes) {
         if (c.kind == ControlKind::kFixedList)
           for (auto t : c.items) line += " |" + std::string(t);
         for (auto n : c.nameFields) line += " name " + place(n);
+        if (c.defaultValue)
+          line += " default " + HexBytes(std::span(c.defaultValue->data(), c.defaultValue->size()));
       }
+      if (!c.help.empty()) line += " help " + std::string(c.help);
       view.push_back(line);
     }
   }
@@ -135,9 +139,9 @@ inline Outcome RunTool(const std::string& args, const TempDir& io,
   const int status = RunCommand(std::string(ZARN_TOOL) + " " + args + " >" + out + " 2>" + err);
 #else
   const std::string none = Quote(io.File("no-settings"));
-  const int status = RunCommand(std::string("env XDG_DATA_HOME=") + none + " XDG_DATA_DIRS=" +
-                                none + " " + environment + " " + ZARN_TOOL + " " + args + " >" +
-                                out + " 2>" + err);
+  const int status =
+      RunCommand(std::string("env XDG_DATA_HOME=") + none + " XDG_DATA_DIRS=" + none + " " +
+                 environment + " " + ZARN_TOOL + " " + args + " >" + out + " 2>" + err);
 #endif
   auto text = [](const std::string& path) {
     const Bytes b = ReadFile(path);

@@ -84,8 +84,9 @@ void DesktopTest::commandLine_data() {
   QTest::newRow("a folder") << QStringList{"folder"} << 2 << ""
                             << "folder is a folder"
                             << "";
+  // Qt's parser says what is wrong with the words themselves.
   QTest::newRow("an option") << QStringList{"--load", "a.bin"} << 2 << ""
-                             << "unknown option --load"
+                             << "Unknown option 'load'."
                              << "";
   QTest::newRow("--settings and an image")
       << QStringList{"--settings", "folder", "a.bin"} << -1 << "a.bin"
@@ -95,7 +96,7 @@ void DesktopTest::commandLine_data() {
                                   << ""
                                   << "folder";
   QTest::newRow("--settings without a folder") << QStringList{"a.bin", "--settings"} << 2 << ""
-                                               << "--settings needs a folder"
+                                               << "Missing value after '--settings'."
                                                << "";
   QTest::newRow("--settings of no folder") << QStringList{"--settings", "a.bin"} << 2 << ""
                                            << "--settings a.bin: no such folder"

@@ -711,7 +711,14 @@ void PreviewTest::commandLine_data() {
                                 << -1 << QStringLiteral("d.toml") << QStringLiteral("i.bin")
                                 << QString();
   QTest::newRow("no description") << QStringList{QStringLiteral("--preview")} << 2 << QString()
-                                  << QString() << QStringLiteral("needs a description file");
+                                  << QString()
+                                  << QStringLiteral("Missing value after '--preview'.");
+  QTest::newRow("--preview=DESC") << QStringList{QStringLiteral("--preview=d.toml")} << -1
+                                  << QStringLiteral("d.toml") << QString() << QString();
+  QTest::newRow("given twice") << QStringList{QStringLiteral("--preview=d.toml"),
+                                              QStringLiteral("--preview"), QStringLiteral("d.toml")}
+                               << 2 << QString() << QString()
+                               << QStringLiteral("--preview given twice");
   QTest::newRow("a missing description")
       << QStringList{QStringLiteral("--preview"), QStringLiteral("gone.toml")} << 2 << QString()
       << QString() << QStringLiteral("gone.toml: no such file");

@@ -81,6 +81,7 @@ class StatusTest : public QObject {
   void helpMenuTellsVersionFolderAndKeys();
   void helpAndVersionNeedNoDisplay_data();
   void helpAndVersionNeedNoDisplay();
+  void helpFollowsTheDesktopsLanguage();
 };
 
 void StatusTest::statusFollowsLoadEditAndSave() {
@@ -482,10 +483,12 @@ void StatusTest::helpMenuTellsVersionFolderAndKeys() {
 void StatusTest::helpAndVersionNeedNoDisplay_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QString>("firstLine");
+  // Qt's usage line names the program as it was started: PROGRAM here.
   QTest::newRow("--version") << QStringList{"--version"} << "zarn-setup (Zarn Setup) 0.03";
-  QTest::newRow("--help") << QStringList{"--help"} << "Usage: zarn-setup [OPTION]... [IMAGE]";
+  QTest::newRow("--help") << QStringList{"--help"} << "Usage: PROGRAM [options] [IMAGE]";
+  QTest::newRow("-h") << QStringList{"-h"} << "Usage: PROGRAM [options] [IMAGE]";
   QTest::newRow("--help after an image")
-      << QStringList{"a.bin", "--help"} << "Usage: zarn-setup [OPTION]... [IMAGE]";
+      << QStringList{"a.bin", "--help"} << "Usage: PROGRAM [options] [IMAGE]";
 }
 
 void StatusTest::helpAndVersionNeedNoDisplay() {
@@ -493,19 +496,56 @@ void StatusTest::helpAndVersionNeedNoDisplay() {
   QFETCH(QString, firstLine);
   const StartRequest request = ParseArguments(arguments);
   QCOMPARE(request.exitStatus, 0);
-  QCOMPARE(request.output.section(QLatin1Char('\n'), 0, 0), firstLine);
+  const QString name = QCoreApplication::arguments().constFirst();
+  QCOMPARE(request.output.section(QLatin1Char('\n'), 0, 0),
+           QString(firstLine).replace(QStringLiteral("PROGRAM"), name));
 
   // The program answers before it looks for a display.
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE"})
     env.remove(QString::fromLatin1(name));
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));  // in English, as in this process
   program.setProcessEnvironment(env);
   program.start(QStringLiteral(ZARN_PROGRAM), arguments);
   QVERIFY(program.waitForFinished(30000));
   QCOMPARE(program.exitStatus(), QProcess::NormalExit);
   QCOMPARE(program.exitCode(), 0);
-  QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), request.output);
+  // The same text, but for the name the usage line gives the program.
+  const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+  QCOMPARE(output.section(QLatin1Char('\n'), 1), request.output.section(QLatin1Char('\n'), 1));
+  const QString usage = output.section(QLatin1Char('\n'), 0, 0);
+  if (firstLine.contains(QStringLiteral("PROGRAM"))) {
+    QVERIFY2(usage.startsWith(QStringLiteral("Usage: ")) &&
+                 usage.contains(QStringLiteral("zarn-setup")) &&
+                 usage.endsWith(QStringLiteral(" [options] [IMAGE]")),
+             qPrintable(usage));
+  } else {
+    QCOMPARE(usage, firstLine);
+  }
+}
+
+// Before any display: Qt's own words ("Aufruf:", "Optionen:") from its catalogue and the
+// editor's from its own.
+void StatusTest::helpFollowsTheDesktopsLanguage() {
+#ifdef _WIN32
+  QSKIP("Windows takes the language from the user's settings, not the environment");
+#else
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE"})
+    env.remove(QString::fromLatin1(name));
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(ZARN_PROGRAM), {QStringLiteral("--help")});
+  QVERIFY(program.waitForFinished(30000));
+  QCOMPARE(program.exitCode(), 0);
+  const QString help = QString::fromUtf8(program.readAllStandardOutput());
+  QVERIFY2(help.startsWith(QStringLiteral("Aufruf: ")), qPrintable(help));
+  for (const char* text : {"\nOptionen:\n", "diese Hilfe anzeigen und beenden",
+                           "\nExit-Status: 0, wenn das Fenster geschlossen wurde"})
+    QVERIFY2(help.contains(QString::fromUtf8(text)), text);
+#endif
 }
 
 QTEST_MAIN(StatusTest)
