@@ -18,6 +18,7 @@
 
 #include "app/CorePath.h"
 #include "description/DescriptionFile.h"
+#include "description/Series.h"
 #include "document/Document.h"
 #include "image/FileIo.h"
 #include "image/Hex.h"
@@ -127,10 +128,12 @@ class AddDialog : public QDialog {
                                      : QCoreApplication::translate("LearnDialog", "Label"));
     if (series)
       label_->setAccessibleDescription(QCoreApplication::translate(
-          "LearnDialog", "%n stands for the setting's number in the series"));
+          "LearnDialog",
+          "%n stands for the setting's number in the series, %f for its image's name"));
     auto* form = new QFormLayout;
     form->addRow(QCoreApplication::translate("LearnDialog", "&Page:"), page_);
-    form->addRow(series ? QCoreApplication::translate("LearnDialog", "&Labels (%n numbers them):")
+    form->addRow(series ? QCoreApplication::translate(
+                              "LearnDialog", "&Labels (%n numbers them, %f names the image):")
                         : QCoreApplication::translate("LearnDialog", "&Label:"),
                  label_);
     if (!series && !choices.isEmpty()) {
@@ -182,6 +185,9 @@ struct LearnDialog::Images {
   std::vector<tool::Bytes> bytes;
   SetupBlockPlace block;
   std::string description;  // the description's text when the images were compared
+  std::vector<tool::KnownPlace> known;
+  // Each changed image against the base alone, when there are several.
+  std::vector<tool::SeriesImage> series;
 };
 
 LearnDialog::LearnDialog(QWidget* parent, const Document& doc, QString description, Hooks hooks)
@@ -336,7 +342,8 @@ void LearnDialog::Fill() {
   // What the description describes already is named: its fields, and the settings the pages
   // show of them.
   images_->description = tool::ReadDescriptionFile(CorePath(description_)).text;
-  std::vector<tool::KnownPlace> known;
+  std::vector<tool::KnownPlace>& known = images_->known;
+  known.clear();
   const PagePlan& plan = doc_.Plan();
   const std::int64_t shownBlock = doc_.Image().SetupBlockOffset();
   for (std::size_t i = 0; i < plan.controls.size() && shownBlock >= 0; ++i) {
@@ -353,6 +360,8 @@ void LearnDialog::Fill() {
   for (std::size_t k = 1; k < images_->bytes.size(); ++k)
     changed.emplace_back(images_->bytes[k].data(), images_->bytes[k].size());
   const ByteView base(images_->bytes[0].data(), images_->bytes[0].size());
+  images_->series.clear();
+  if (changed.size() > 1) images_->series = tool::LearnSeries(base, changed, images_->block, known);
   tool::SettingsLearner learner(base, changed, images_->block, known);
   settings_.clear();
   more_ = 0;
@@ -433,28 +442,42 @@ bool LearnDialog::Addable(const LearnedSetting& s) const {
 void LearnDialog::UpdateButtons() {
   const LearnedSetting* s = Selected();
   add_->setEnabled(s != nullptr && Addable(*s));
-  series_->setEnabled(Series().has_value());
+  series_->setEnabled(Series());
 }
 
-std::optional<std::vector<std::size_t>> LearnDialog::Series() const {
-  if (images_ == nullptr || images_->bytes.size() < 3) return std::nullopt;
-  const std::size_t count = images_->bytes.size() - 1;
-  std::vector<std::size_t> series(count, settings_.size());
-  for (std::size_t i = 0; i < settings_.size(); ++i) {
-    const LearnedSetting& s = settings_[i];
-    // The one image it differs in from the base.
-    std::optional<std::size_t> in;
-    for (std::size_t k = 1; k < s.bytes.size(); ++k) {
-      if (s.bytes[k] == s.bytes[0]) continue;
-      if (in) return std::nullopt;
-      in = k - 1;
+bool LearnDialog::Series() const { return images_ != nullptr && !images_->series.empty(); }
+
+QStringList LearnDialog::SeriesProblems() const {
+  QStringList problems;
+  if (!Series()) return problems;
+  for (std::size_t k = 0; k < images_->series.size(); ++k) {
+    const tool::SeriesImage& image = images_->series[k];
+    const QString name = QFileInfo(images_->paths[static_cast<qsizetype>(k + 1)]).fileName();
+    switch (image.Outcome()) {
+      case tool::SeriesOutcome::kOne:
+        break;
+      case tool::SeriesOutcome::kNothing:
+        problems << QCoreApplication::translate("LearnDialog",
+                                                "%1: no setting differs from the base image")
+                        .arg(name);
+        break;
+      case tool::SeriesOutcome::kOnlyDescribed: {
+        QStringList names;
+        for (const std::string& n : image.settings.described) names << FromUtf8(OneLine(n));
+        problems << QCoreApplication::translate("LearnDialog",
+                                                "%1: only settings described already differ (%2)")
+                        .arg(name, names.join(QStringLiteral(", ")));
+        break;
+      }
+      case tool::SeriesOutcome::kSeveral:
+        problems << QCoreApplication::translate("LearnDialog",
+                                                "%1: %2 new settings differ, not one")
+                        .arg(name)
+                        .arg(image.settings.count);
+        break;
     }
-    if (!in || series[*in] != settings_.size()) return std::nullopt;
-    series[*in] = i;
   }
-  for (std::size_t i : series)
-    if (i == settings_.size()) return std::nullopt;
-  return series;
+  return problems;
 }
 
 QStringList LearnDialog::ChoicesOf(const LearnedSetting& s) const {
@@ -497,21 +520,37 @@ void LearnDialog::AddSelected() {
 }
 
 void LearnDialog::AddSeries() {
-  const auto series = Series();
-  if (!series) return;
+  if (!Series()) return;
+  const QString caption = QCoreApplication::translate("LearnDialog", "Add to Description");
+  // Each image must show one new setting; every one that does not is told at once.
+  if (const QStringList problems = SeriesProblems(); !problems.isEmpty()) {
+    hooks_.showMessage(
+        QCoreApplication::translate("LearnDialog",
+                                    "The images make no series: each must change one new setting."),
+        caption, QMessageBox::Critical, problems.join(QLatin1Char('\n')));
+    return;
+  }
   std::string text;
   if (!ReadDescription(text)) return;
   AddDialog ask(this, PageNames(), hooks_.currentPage ? hooks_.currentPage() : 0, true, {});
   if (ask.exec() != QDialog::Accepted) return;
   std::vector<tool::LearnedAddition> additions;
-  for (std::size_t n = 0; n < series->size(); ++n) {
-    const LearnedSetting& s = settings_[(*series)[n]];
-    tool::LearnedItem item;
-    item.page = ask.Page();
-    QString label = ask.Label();
-    item.label = label.replace(QStringLiteral("%n"), QString::number(n + 1)).toStdString();
-    for (const QString& c : ChoicesOf(s)) item.choices.push_back(c.toStdString());
-    additions.push_back({s, std::move(item)});
+  for (std::size_t k = 0; k < images_->series.size(); ++k) {
+    std::string why;
+    const auto label =
+        tool::SeriesLabel(ask.Label().toStdString(), k + 1,
+                          Stem(images_->paths[static_cast<qsizetype>(k + 1)]).toStdString(), why);
+    if (!label) {
+      hooks_.showMessage(QCoreApplication::translate("LearnDialog", "Nothing was added to %1.")
+                             .arg(QFileInfo(description_).fileName()),
+                         caption, QMessageBox::Critical, FromUtf8(why));
+      return;
+    }
+    tool::LearnedAddition a;
+    a.setting = *images_->series[k].settings.first;
+    a.item.page = ask.Page();
+    a.item.label = *label;
+    additions.push_back(std::move(a));
   }
   Write(text, additions);
 }

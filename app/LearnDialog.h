@@ -68,10 +68,11 @@ class LearnDialog : public QDialog {
   // Asks the page and the labels' pattern, and adds the series: one setting per changed image.
   void AddSeries();
 
-  // The series the images make: one setting per changed image, each differing in that image
-  // alone, in the images' order; nothing when they make none. Whether each can be added is the
-  // description's to say, for all of them at once.
-  std::optional<std::vector<std::size_t>> Series() const;
+  // Whether the images may make a series: several changed images, each compared with the base
+  // alone (as learn --series compares them); and why some image shows no one new setting, a
+  // line each. Whether each setting can be added is the description's to say, for all at once.
+  bool Series() const;
+  QStringList SeriesProblems() const;
 
  private:
   struct Images;

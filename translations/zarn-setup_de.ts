@@ -468,16 +468,8 @@ Einstellungsdateien werden mit zarn-settings(1) geschrieben und geprüft.
         <translation>Beschriftung</translation>
     </message>
     <message>
-        <source>%n stands for the setting&apos;s number in the series</source>
-        <translation>%n steht für die Nummer der Einstellung in der Reihe</translation>
-    </message>
-    <message>
         <source>&amp;Page:</source>
         <translation>&amp;Seite:</translation>
-    </message>
-    <message>
-        <source>&amp;Labels (%n numbers them):</source>
-        <translation>&amp;Beschriftungen (%n nummeriert sie):</translation>
     </message>
     <message>
         <source>&amp;Label:</source>
@@ -626,6 +618,30 @@ Einstellungsdateien werden mit zarn-settings(1) geschrieben und geprüft.
     <message>
         <source>%1: setup block bytes that differ: %2, in runs: %3; bytes outside it: %4</source>
         <translation>%1: abweichende Bytes des Setup-Blocks: %2, in Folgen: %3; Bytes außerhalb: %4</translation>
+    </message>
+    <message>
+        <source>%n stands for the setting&apos;s number in the series, %f for its image&apos;s name</source>
+        <translation>%n steht für die Nummer der Einstellung in der Reihe, %f für den Namen ihres Abbilds</translation>
+    </message>
+    <message>
+        <source>&amp;Labels (%n numbers them, %f names the image):</source>
+        <translation>&amp;Beschriftungen (%n nummeriert sie, %f nennt das Abbild):</translation>
+    </message>
+    <message>
+        <source>%1: no setting differs from the base image</source>
+        <translation>%1: keine Einstellung weicht vom Basisabbild ab</translation>
+    </message>
+    <message>
+        <source>%1: only settings described already differ (%2)</source>
+        <translation>%1: nur schon beschriebene Einstellungen weichen ab (%2)</translation>
+    </message>
+    <message>
+        <source>%1: %2 new settings differ, not one</source>
+        <translation>%1: %2 neue Einstellungen weichen ab, nicht eine</translation>
+    </message>
+    <message>
+        <source>The images make no series: each must change one new setting.</source>
+        <translation>Die Abbilder ergeben keine Reihe: jedes muss eine neue Einstellung ändern.</translation>
     </message>
 </context>
 <context>

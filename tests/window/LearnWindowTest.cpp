@@ -202,20 +202,28 @@ void LearnWindowTest::aSeriesIsAddedInOneWrite() {
   LearnDialog* learn = d.preview->Learner();
   QVERIFY(!learn->isVisible());
 
-  // One of them is described already: the series is refused as a whole, saying why.
+  // Images that change no one new setting: the series is refused, every such image told.
   const QString mode = d.Image("mode.bin", {{0x20, Number(0)}});
-  QVERIFY(learn->Compare(base, {fan, name, mode}));
+  const QString same = d.Image("same.bin", {});
+  QVERIFY(learn->Compare(base, {fan, mode, same}));
   QVERIFY(learn->SeriesButton()->isEnabled());
+  QTest::mouseClick(learn->SeriesButton(), Qt::LeftButton);
+  QCOMPARE(d.f.messages.size(), std::size_t{1});
+  QCOMPARE(d.f.messages[0].details,
+           QStringLiteral("mode.bin: only settings described already differ (Boot / Boot mode)\n"
+                          "same.bin: no setting differs from the base image"));
+  // Settings the description cannot take together: refused as a whole, each reason with the
+  // setting it is about.
+  const QString late = d.Image("late.bin", {{0x88, Number(5)}});
+  QVERIFY(learn->Compare(base, {fan, name, late}));
   AnswerAdd(QStringLiteral("Extra"), QStringLiteral("Item %n"));
   QTest::mouseClick(learn->SeriesButton(), Qt::LeftButton);
   QCOMPARE(Text(d.f.Read(d.desc)), std::string(kDesk));
   QCOMPARE(d.preview->Builds(), 1);
-  QCOMPARE(d.f.messages.size(), std::size_t{1});
-  QCOMPARE(d.f.messages[0].text, QStringLiteral("Nothing was added to board.toml."));
-  QVERIFY2(d.f.messages[0].details.startsWith(QStringLiteral("board.toml:3: Item 3: ")) &&
-               d.f.messages[0].details.contains(QStringLiteral("overlaps field \"mode\"")) &&
-               !d.f.messages[0].details.contains(QLatin1Char('\n')),
-           qPrintable(d.f.messages[0].details));
+  QCOMPARE(d.f.messages.size(), std::size_t{2});
+  QCOMPARE(d.f.messages[1].text, QStringLiteral("Nothing was added to board.toml."));
+  QVERIFY2(d.f.messages[1].details.contains(QStringLiteral("Item 3: ")),
+           qPrintable(d.f.messages[1].details));
   d.f.messages.clear();
 
   QVERIFY(learn->Compare(base, {fan, name, wake}));
@@ -228,9 +236,13 @@ void LearnWindowTest::aSeriesIsAddedInOneWrite() {
   // The three, named in the images' order, on a new page, in one build.
   QCOMPARE(d.preview->Builds(), 2);
   QCOMPARE(d.w.PageControl->count(), 3);
+  QCOMPARE(Text(d.f.Read(d.desc)),
+           LearnedByCommand(d.f, {base, fan, name, wake, QStringLiteral("--series"),
+                                  QStringLiteral("--page"), QStringLiteral("Extra"),
+                                  QStringLiteral("--label"), QStringLiteral("Item %n")}));
   QWidget* extra = d.w.PageControl->widget(2);
-  QVERIFY(ListShowing(extra, {"base", "fan"}));
-  QVERIFY(ListShowing(extra, {"base", "#1", "#2", "wake"}));
+  QVERIFY(ListShowing(extra, {"#0", "#1"}));
+  QVERIFY(ListShowing(extra, {"#0", "#1", "#2", "#3"}));
   QStringList labels;
   for (auto* label : extra->findChildren<QLabel*>()) labels << label->text();
   labels.sort();
