@@ -107,48 +107,6 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>Edit the settings stored inside a firmware (BIOS) image file.
-
-The editor finds the image&apos;s checksummed setup block, reads the settings file named
-after the block&apos;s id (eight lower-case hex digits and .dat), and shows the settings on
-tabbed pages. Edits go into the image in memory; Save BIOS writes it back with the
-block&apos;s checksum fixed, replacing the file atomically.
-
-With IMAGE, the editor starts with that file loaded, as File &gt; Load BIOS loads it.
-A name with no file behind it loads nothing and becomes the file Save BIOS writes.
-
-With --preview DESC.toml, the editor shows the pages of a settings description as
-compiled in memory, on IMAGE or on the image the description&apos;s [image] table makes,
-and builds them again each time the file is saved, on the same page and with the focus
-where it was. A bar above the pages lists the description&apos;s mistakes and the check&apos;s
-warnings as FILE:LINE:COLUMN: lines; a click on one shows its control. The preview
-writes neither the description, the Settings folder nor the image (Save BIOS As
-writes the image in memory where you name).</source>
-        <translation>Die Einstellungen bearbeiten, die in einer Firmware-(BIOS-)Abbilddatei
-gespeichert sind.
-
-Der Editor findet den Setup-Block des Abbilds mit seiner Prüfsumme, liest die
-Einstellungsdatei, die nach der ID des Blocks benannt ist (acht hexadezimale
-Ziffern in Kleinbuchstaben und .dat), und zeigt die Einstellungen auf Seiten mit
-Reitern. Änderungen gehen in das Abbild im Speicher; BIOS speichern schreibt es
-mit berichtigter Prüfsumme des Blocks zurück und ersetzt die Datei in einem
-Schritt.
-
-Mit IMAGE startet der Editor mit dieser Datei geladen, wie Datei &gt; BIOS laden
-sie lädt. Ein Name, hinter dem keine Datei steht, lädt nichts und wird die
-Datei, die BIOS speichern schreibt.
-
-Mit --preview DESC.toml zeigt der Editor die Seiten einer Beschreibung der
-Einstellungen, im Speicher übersetzt, auf IMAGE oder auf dem Abbild, das die
-Tabelle [image] der Beschreibung macht, und baut sie jedes Mal neu auf, wenn die
-Datei gespeichert wird, auf derselben Seite und mit dem Fokus, wo er war. Eine
-Leiste über den Seiten listet die Fehler der Beschreibung und die Warnungen der
-Prüfung als Zeilen DATEI:ZEILE:SPALTE:; ein Klick auf eine zeigt ihr
-Steuerelement. Die Vorschau schreibt weder die Beschreibung noch den Ordner
-Settings noch das Abbild (BIOS speichern unter schreibt das Abbild im Speicher,
-wohin Sie es angeben).</translation>
-    </message>
-    <message>
         <source>The standard Qt options (-platform, -display ...) are taken as well; after --,
 every argument is a file name.
 
@@ -236,6 +194,50 @@ Einstellungsdateien werden mit zarn-settings(1) geschrieben und geprüft.
     <message>
         <source>%1 is a folder, not an image file</source>
         <translation>%1 ist ein Ordner, keine Abbilddatei</translation>
+    </message>
+    <message>
+        <source>Edit the settings stored inside a firmware (BIOS) image file.
+
+The editor finds the image&apos;s checksummed setup block, reads the settings file named
+after the block&apos;s id (eight lower-case hex digits and .dat), and shows the settings on
+tabbed pages. Edits go into the image in memory; Save BIOS writes it back with the
+block&apos;s checksum fixed, replacing the file atomically.
+
+With IMAGE, the editor starts with that file loaded, as File &gt; Load BIOS loads it.
+A name with no file behind it loads nothing and becomes the file Save BIOS writes.
+
+With --preview DESC.toml, the editor shows the pages of a settings description as
+compiled in memory, on IMAGE or on the image the description&apos;s [image] table makes,
+and builds them again each time the file is saved, on the same page and with the focus
+where it was. A bar above the pages lists the description&apos;s mistakes and the check&apos;s
+warnings as FILE:LINE:COLUMN: lines; a click on one shows its control. The preview
+writes neither the Settings folder nor the image (Save BIOS As writes the image in
+memory where you name), and the description only when Tools &gt; Learn from Images
+adds a setting to it.</source>
+        <translation>Die Einstellungen bearbeiten, die in einer Firmware-(BIOS-)Abbilddatei
+gespeichert sind.
+
+Der Editor findet den Setup-Block des Abbilds mit seiner Prüfsumme, liest die
+Einstellungsdatei, die nach der ID des Blocks benannt ist (acht hexadezimale
+Ziffern in Kleinbuchstaben und .dat), und zeigt die Einstellungen auf Seiten mit
+Reitern. Änderungen gehen in das Abbild im Speicher; BIOS speichern schreibt es
+mit berichtigter Prüfsumme des Blocks zurück und ersetzt die Datei in einem
+Schritt.
+
+Mit IMAGE startet der Editor mit dieser Datei geladen, wie Datei &gt; BIOS laden
+sie lädt. Ein Name, hinter dem keine Datei steht, lädt nichts und wird die
+Datei, die BIOS speichern schreibt.
+
+Mit --preview DESC.toml zeigt der Editor die Seiten einer Beschreibung der
+Einstellungen, im Speicher übersetzt, auf IMAGE oder auf dem Abbild, das die
+Tabelle [image] der Beschreibung macht, und baut sie jedes Mal neu auf, wenn die
+Datei gespeichert wird, auf derselben Seite und mit dem Fokus, wo er war. Eine
+Leiste über den Seiten listet die Fehler der Beschreibung und die Warnungen der
+Prüfung als Zeilen DATEI:ZEILE:SPALTE:; ein Klick auf eine zeigt ihr
+Steuerelement. Die Vorschau schreibt weder den Ordner Settings noch das Abbild
+(BIOS speichern unter schreibt das Abbild im Speicher, wohin Sie es angeben),
+und die Beschreibung nur, wenn Extras &gt; Aus Abbildern lernen ihr eine
+Einstellung hinzufügt.</translation>
     </message>
 </context>
 <context>
