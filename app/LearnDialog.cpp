@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/LearnDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -145,6 +146,13 @@ class AddDialog : public QDialog {
           "LearnDialog", "The list's texts in index order, one a line"));
       form->addRow(QCoreApplication::translate("LearnDialog", "&Choices, one a line:"), choices_);
     }
+    if (!series) {
+      fromBase_ = new QCheckBox(
+          QCoreApplication::translate("LearnDialog", "The base image's value is its &default"),
+          this);
+      fromBase_->setObjectName(QStringLiteral("AddDefaultFromBase"));
+      form->addRow(QString(), fromBase_);
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
     ok_->setText(QCoreApplication::translate("LearnDialog", "&Add"));
@@ -160,6 +168,7 @@ class AddDialog : public QDialog {
   }
   std::string Page() const { return page_->currentText().toStdString(); }
   QString Label() const { return label_->text(); }
+  bool DefaultFromBase() const { return fromBase_ != nullptr && fromBase_->isChecked(); }
   std::vector<std::string> Choices() const {
     std::vector<std::string> out;
     if (choices_ == nullptr) return out;
@@ -175,6 +184,7 @@ class AddDialog : public QDialog {
   QComboBox* page_;
   QLineEdit* label_;
   QPlainTextEdit* choices_ = nullptr;
+  QCheckBox* fromBase_ = nullptr;
   QPushButton* ok_;
 };
 
@@ -353,8 +363,14 @@ void LearnDialog::Fill() {
     known.push_back({static_cast<std::uint32_t>(c.place->imageOffset - shownBlock), c.place->size,
                      "\"" + OneLine(name) + "\"", name});
   }
-  for (tool::KnownPlace& p : tool::DescribedPlaces(images_->description))
-    known.push_back(std::move(p));
+  // A field no control shows is named by its field's name; one a control shows, by the setting.
+  const std::size_t shown = known.size();
+  for (tool::KnownPlace& p : tool::DescribedPlaces(images_->description)) {
+    const bool named = std::any_of(
+        known.begin(), known.begin() + static_cast<std::ptrdiff_t>(shown),
+        [&](const tool::KnownPlace& k) { return k.offset == p.offset && k.size == p.size; });
+    if (!named) known.push_back(std::move(p));
+  }
 
   std::vector<ByteView> changed;
   for (std::size_t k = 1; k < images_->bytes.size(); ++k)
@@ -516,6 +532,7 @@ void LearnDialog::AddSelected() {
   item.page = ask.Page();
   item.label = ask.Label().toStdString();
   item.choices = ask.Choices();
+  item.defaultFromBase = ask.DefaultFromBase();
   Write(text, {{*s, std::move(item)}});
 }
 
@@ -610,8 +627,10 @@ bool LearnDialog::Write(const std::string& original,
   std::vector<std::uint32_t> offsets;
   for (const tool::LearnedAddition& a : additions) offsets.push_back(a.setting.offset);
   if (hooks_.added) hooks_.added(offsets);
-  // What is described now is named so in the list.
+  // What is described now is named so in the list, which steps aside for the pages to show
+  // the new control; Tools ▸ Learn from Images… brings it back as it is.
   Fill();
+  hide();
   return true;
 }
 

@@ -645,6 +645,10 @@ Einstellung hinzufügt.</translation>
         <source>The images make no series: each must change one new setting.</source>
         <translation>Die Abbilder ergeben keine Reihe: jedes muss eine neue Einstellung ändern.</translation>
     </message>
+    <message>
+        <source>The base image&apos;s value is its &amp;default</source>
+        <translation>Der Wert des Basisabbilds ist ihr <translation type="unfinished"></translation>amp;Standardwert</translation>
+    </message>
 </context>
 <context>
     <name>MessageDetails</name>

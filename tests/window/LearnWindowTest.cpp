@@ -2,6 +2,7 @@
 // (the description written as `zarn-settings learn --into` writes it, the pages built again with
 // the control framed), a series of settings in one write, and what is refused.
 // SPDX-License-Identifier: MIT
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -133,6 +134,7 @@ class LearnWindowTest : public QObject {
   void imagesThatCannotBeCompared();
   void refusesWhatCannotBeAdded();
   void aDescriptionChangedMeanwhileIsLeftAlone();
+  void theBaseValueCanBeTheDefault();
 };
 
 void LearnWindowTest::twoImagesToANewControlOnAPage() {
@@ -185,7 +187,11 @@ void LearnWindowTest::twoImagesToANewControlOnAPage() {
   QCOMPARE(fan->currentText(), QStringLiteral("base"));
   QTRY_COMPARE(QApplication::focusWidget(), fan);
   QVERIFY(d.w.PageControl->widget(1)->findChild<QWidget*>(QStringLiteral("FindMark")));
-  // The list now names what it added.
+  // The list steps aside for the pages, and names what it added when it is back.
+  QVERIFY(!learn->isVisible());
+  d.preview->LearnAction()->trigger();
+  QVERIFY(learn->isVisible());
+  QCOMPARE(d.f.dialogs.size(), std::size_t{2});
   QCOMPARE(learn->Lines(),
            QStringList{QStringLiteral("0x0024  0 → 2  a number, 4 bytes at 0x24  Boot / Fan")});
   QVERIFY(!learn->AddButton()->isEnabled());
@@ -350,6 +356,27 @@ void LearnWindowTest::aDescriptionChangedMeanwhileIsLeftAlone() {
   QCOMPARE(d.f.messages[0].text,
            QStringLiteral("board.toml was changed by another program meanwhile; nothing was "
                           "added."));
+}
+
+void LearnWindowTest::theBaseValueCanBeTheDefault() {
+  Desk d;
+  const QString base = d.Image("base.bin", {{0x24, Number(1)}});
+  const QString full = d.Image("fan-full.bin", {{0x24, Number(2)}});
+  d.preview->LearnAction()->trigger();
+  LearnDialog* learn = d.preview->Learner();
+  QVERIFY(learn->Compare(base, {full}));
+  OnNextModal([](QWidget* modal) {
+    modal->findChild<QCheckBox*>(QStringLiteral("AddDefaultFromBase"))->setChecked(true);
+    auto* label = modal->findChild<QLineEdit*>(QStringLiteral("AddLabel"));
+    Type(label, QStringLiteral("Fan"));
+    QTest::keyClick(label, Qt::Key_Return);
+  });
+  QTest::mouseClick(learn->AddButton(), Qt::LeftButton);
+  QVERIFY2(d.f.messages.empty(), qPrintable(Told(d.f)));
+  QCOMPARE(Text(d.f.Read(d.desc)),
+           LearnedByCommand(d.f, {base, full, QStringLiteral("--page"), QStringLiteral("Board"),
+                                  QStringLiteral("--label"), QStringLiteral("Fan"),
+                                  QStringLiteral("--default-from-base")}));
 }
 
 QTEST_MAIN(LearnWindowTest)
