@@ -647,7 +647,7 @@ Einstellung hinzufügt.</translation>
     </message>
     <message>
         <source>The base image&apos;s value is its &amp;default</source>
-        <translation>Der Wert des Basisabbilds ist ihr <translation type="unfinished"></translation>amp;Standardwert</translation>
+        <translation>Der Wert des Basisabbilds ist ihr &amp;Standardwert</translation>
     </message>
 </context>
 <context>
