@@ -65,23 +65,22 @@ QString DefaultsCommands::HelpOf(std::size_t control) const {
   return QString::fromStdString(DecodeText(plan.controls[control].help));
 }
 
-std::vector<std::size_t> DefaultsCommands::ToReset(
-    const std::function<bool(std::size_t)>& in) const {
+std::vector<std::size_t> DefaultsCommands::ToReset(const std::function<bool(std::size_t)>& in) {
   std::vector<std::size_t> controls;
   if (!AnyDefault()) return controls;
   // The one rule of what differs from the defaults: the list of changes compared with them.
-  const auto changes = const_cast<Document&>(doc_).ChangesFromDefaults();
+  const auto changes = doc_.ChangesFromDefaults();
   if (!changes) return controls;
   for (const SettingChange& c : changes->changes)
     if (in(c.control)) controls.push_back(c.control);
   return controls;
 }
 
-std::vector<std::size_t> DefaultsCommands::AllToReset() const {
+std::vector<std::size_t> DefaultsCommands::AllToReset() {
   return ToReset([](std::size_t) { return true; });
 }
 
-std::vector<std::size_t> DefaultsCommands::PageToReset() const {
+std::vector<std::size_t> DefaultsCommands::PageToReset() {
   const int shown = pages_.currentIndex();
   if (shown < 0) return {};
   const PagePlan& plan = doc_.Plan();
@@ -171,7 +170,10 @@ bool DefaultsCommands::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::ToolTip) {
     const QString help = HelpOf(*control);
     if (help.isEmpty()) return false;
-    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), help, widget);
+    // What the control says of itself (why it takes no edit) follows its help.
+    const QString own = widget->toolTip();
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                       own.isEmpty() ? help : help + QLatin1Char('\n') + own, widget);
     return true;
   }
   QMenu* menu = ContextMenuFor(widget);

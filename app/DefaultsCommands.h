@@ -42,8 +42,8 @@ class DefaultsCommands : public QObject {
 
   // The controls (indexes into the plan) that have a default and do not hold it now: of every
   // page, of the page shown, or the one control.
-  std::vector<std::size_t> AllToReset() const;
-  std::vector<std::size_t> PageToReset() const;
+  std::vector<std::size_t> AllToReset();
+  std::vector<std::size_t> PageToReset();
   // Resets them as one undo step named "Undo actionText"; nothing for none. The three below
   // store the field being typed in first, since its typing decides what differs.
   void Reset(const std::vector<std::size_t>& controls, const QString& actionText);
@@ -71,7 +71,7 @@ class DefaultsCommands : public QObject {
 
  private:
   // The controls among those that differ from their defaults, kept to some.
-  std::vector<std::size_t> ToReset(const std::function<bool(std::size_t)>& in) const;
+  std::vector<std::size_t> ToReset(const std::function<bool(std::size_t)>& in);
   void FocusMoved(QWidget* now);
 
   QWidget& window_;

@@ -37,6 +37,7 @@ struct Board {
     s.Label(8, 12, "Fan").FixedList(180, 8, fan, {"Quiet", "Normal", "Full"});
     s.Label(8, 44, "Wake").FixedList(180, 40, wake, {"Never", "On LAN"});
     s.Label(8, 76, "Name").Text(180, 72, name);
+    s.Label(8, 108, "Tag").Text(180, 104, s.Field(0, 12)).Help("The block's own tag");
   }
 };
 
@@ -226,6 +227,14 @@ void DefaultsWindowTest::helpShowsInTheTooltipAndTheStatusBar() {
   QHelpEvent tip(QEvent::ToolTip, QPoint(4, 4), mode->mapToGlobal(QPoint(4, 4)));
   QApplication::sendEvent(mode, &tip);
   QTRY_COMPARE(QToolTip::text(), QStringLiteral("How the board starts"));
+  QToolTip::hideText();
+  // A control that takes no edit says why after its help.
+  QWidget* tag = l.Control("Boot / Tag");
+  l.w.PageControl->setCurrentWidget(PageOf(tag));
+  QHelpEvent tagTip(QEvent::ToolTip, QPoint(4, 4), tag->mapToGlobal(QPoint(4, 4)));
+  QApplication::sendEvent(tag, &tagTip);
+  QTRY_VERIFY2(QToolTip::text().startsWith(QStringLiteral("The block's own tag\nNot editable: ")),
+               qPrintable(QToolTip::text()));
   QToolTip::hideText();
 
   struct Case {
