@@ -91,6 +91,8 @@ SeriesNames ParseSeriesNames(std::string_view text) {
   // Tables keep their keys sorted; the file's order is the one a person reads.
   std::stable_sort(out.names.begin(), out.names.end(),
                    [](const SeriesName& a, const SeriesName& b) { return a.line < b.line; });
+  std::stable_sort(out.errors.begin(), out.errors.end(),
+                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
   if (!out.ok()) out.names.clear();
   return out;
 }

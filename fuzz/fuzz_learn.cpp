@@ -3,7 +3,11 @@
 // are added to. What must hold: every learned setting lies in the block, holds its run, comes
 // after the one before it and has one value per image; a description that takes a setting
 // compiles, defines the new field where it was learned, and keeps every line it had, in order.
+// The two images as a series: each image's one new setting is added with the other's in one
+// edit, which is refused exactly when one of them is refused alone or the two overlap, and
+// otherwise keeps every line, compiles, defines both fields and names each label's line.
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -12,6 +16,7 @@
 
 #include "Builders.h"
 #include "description/Learn.h"
+#include "description/Series.h"
 
 namespace {
 
@@ -42,6 +47,74 @@ bool KeepsLines(std::string_view before, std::string_view after) {
   return true;
 }
 
+bool Overlap(const tool::LearnedSetting& a, const tool::LearnedSetting& b) {
+  return std::uint64_t{a.offset} < std::uint64_t{b.offset} + b.size &&
+         std::uint64_t{b.offset} < std::uint64_t{a.offset} + a.size;
+}
+
+// The line (from 1) of text, without its line end.
+std::string_view LineOf(std::string_view text, std::uint32_t line) {
+  std::size_t from = 0;
+  for (std::uint32_t n = 1; n < line && from != std::string_view::npos; ++n) {
+    from = text.find('\n', from);
+    if (from != std::string_view::npos) ++from;
+  }
+  if (from == std::string_view::npos || from > text.size()) return {};
+  const std::size_t nl = text.find('\n', from);
+  return text.substr(from, (nl == std::string_view::npos ? text.size() : nl) - from);
+}
+
+void CheckSeries(const test::Bytes& base, const test::Bytes& one, const test::Bytes& two,
+                 const std::string& description, const std::vector<tool::KnownPlace>& known,
+                 const SetupBlockPlace& block, bool defaults) {
+  const std::vector<tool::SeriesImage> series =
+      tool::LearnSeries(View(base), {View(one), View(two)}, block, known);
+  Expect(series.size() == 2);
+  std::vector<tool::LearnedAddition> additions;
+  for (const tool::SeriesImage& image : series) {
+    const tool::NewSettings& fresh = image.settings;
+    Expect(fresh.offsets.size() == std::min(fresh.count, tool::kNoted));
+    Expect(fresh.count <= fresh.differing && fresh.first.has_value() == (fresh.count > 0));
+    if (image.Outcome() != tool::SeriesOutcome::kOne) continue;
+    Expect(fresh.first->name.empty() && fresh.first->bytes.size() == 2);
+    std::string why;
+    const auto label = tool::SeriesLabel("Setting %n", additions.size() + 1, "", why);
+    Expect(label.has_value());
+    tool::LearnedAddition a;
+    a.setting = *fresh.first;
+    a.item.page = "P";
+    a.item.label = *label;
+    a.item.defaultFromBase = defaults;
+    additions.push_back(std::move(a));
+  }
+  const tool::LearnedEdit edit = tool::AddLearnedSettings(description, additions, kLength);
+  bool alone = !additions.empty();
+  for (const tool::LearnedAddition& a : additions)
+    alone = alone && tool::AddLearnedSetting(description, a.setting, a.item, kLength).ok();
+  if (additions.size() == 2 && Overlap(additions[0].setting, additions[1].setting)) alone = false;
+  Expect(edit.ok() == alone);
+  if (!edit.ok()) {
+    Expect(edit.text.empty() && edit.added.empty());
+    for (const tool::AdditionError& e : edit.errors)
+      Expect(!e.addition || *e.addition < additions.size());
+    return;
+  }
+  Expect(edit.added.size() == additions.size());
+  Expect(KeepsLines(description, edit.text));
+  Expect(tool::Compile(edit.text).ok());
+  const std::vector<tool::KnownPlace> places = tool::DescribedPlaces(edit.text);
+  for (std::size_t k = 0; k < additions.size(); ++k) {
+    const tool::LearnedSetting& s = additions[k].setting;
+    bool found = false;
+    for (const tool::KnownPlace& p : places)
+      found = found || (p.name == "field \"" + edit.added[k].field + "\"" && p.offset == s.offset &&
+                        p.size == s.size);
+    Expect(found);
+    const std::string_view line = LineOf(edit.text, edit.added[k].line);
+    Expect(line.substr(0, line.find('\r')) == "label = \"Setting " + std::to_string(k + 1) + "\"");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<tool::KnownPlace> known = tool::DescribedPlaces(description);
   const SetupBlockPlace block{kBlockAt, kLength, 0x1ea40001};
+  CheckSeries(base, one, two, description, known, block, size % 2 == 1);
   const tool::Learned learned =
       tool::LearnSettings(View(base), {View(one), View(two)}, block, known);
   Expect(learned.images.size() == 2);

@@ -32,20 +32,15 @@ ParsedArguments ParseArguments(const Command& command, std::span<const std::stri
     const Option* option = FindOption(name);
     if (!option || !Takes(command, *option))
       return refuse(T("%1: unknown option %2", command.name, word));
+    if (equals != std::string::npos && !option->text)
+      return refuse(T("%1: %2 takes no value", command.name, name));
     if (option->flag) {
-      if (equals != std::string::npos)
-        return refuse(T("%1: %2 takes no value", command.name, name));
       args.*option->flag = true;
     } else if (option->text) {
-      if (equals != std::string::npos) {
-        args.*option->text = word.substr(equals + 1);
-      } else {
-        if (i + 1 == words.size()) return refuse(T("%1: %2 needs a value", command.name, name));
-        args.*option->text = words[++i];
-      }
-    } else {  // --help
-      if (equals != std::string::npos)
-        return refuse(T("%1: %2 takes no value", command.name, name));
+      if (equals == std::string::npos && i + 1 == words.size())
+        return refuse(T("%1: %2 needs a value", command.name, name));
+      args.*option->text = equals != std::string::npos ? word.substr(equals + 1) : words[++i];
+    } else {  // --help, the one option that is neither
       out.kind = ParsedArguments::kHelp;
       return out;
     }

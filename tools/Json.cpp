@@ -199,19 +199,8 @@ Json LearnHeadJson(const SetupBlockPlace& b, const std::vector<std::string>& ima
   return out;
 }
 
-std::string_view OutcomeName(SeriesOutcome outcome) {
-  switch (outcome) {
-    case SeriesOutcome::kOne:
-      return "one";
-    case SeriesOutcome::kNothing:
-      return "nothing";
-    case SeriesOutcome::kOnlyDescribed:
-      return "described";
-    case SeriesOutcome::kSeveral:
-      break;
-  }
-  return "several";
-}
+// By SeriesOutcome, in its order.
+constexpr std::string_view kOutcomeNames[] = {"one", "nothing", "described", "several"};
 
 }  // namespace
 
@@ -232,7 +221,7 @@ Json LearnSeriesJson(const SetupBlockPlace& block, const std::vector<SeriesImage
     const NewSettings& fresh = series[k].settings;
     Json image =
         DifferenceJson(series[k].difference, k + 1 < images.size() ? images[k + 1] : std::string());
-    image["outcome"] = OutcomeName(series[k].Outcome());
+    image["outcome"] = kOutcomeNames[static_cast<std::size_t>(series[k].Outcome())];
     image["setting"] = series[k].Outcome() == SeriesOutcome::kOne
                            ? LearnedSettingJson(*fresh.first, block)
                            : Json(nullptr);

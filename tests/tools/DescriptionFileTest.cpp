@@ -1,14 +1,18 @@
 // Several learned settings added to a description at once, and the description file on disk
 // written with them only while it still holds the text it was read with.
 // SPDX-License-Identifier: MIT
+#include "LearnedSettings.h"
 #include "ToolTestSupport.h"
 #include "description/Description.h"
 #include "description/DescriptionFile.h"
+#include "description/Series.h"
 
 namespace zarn {
 namespace {
 
 using test::Bytes;
+using test::Number;
+using test::TextSetting;
 using tool::LearnedAddition;
 using tool::LearnedKind;
 using tool::LearnedSetting;
@@ -20,24 +24,6 @@ const char kDesc[] =
     "[[item]]\r\npage = \"Boot\"\r\n"
     "[[item]]\r\nlabel = \"Mode\"\r\nat = [0, 4]\r\n"
     "[[item]]\r\nfixed_list = \"mode\"\r\nat = [180, 0]\r\ntexts = [\"A\", \"B\"]\r\n";
-
-LearnedSetting Number(std::uint32_t offset, std::vector<std::uint32_t> values) {
-  LearnedSetting s;
-  s.kind = LearnedKind::kNumber;
-  s.offset = offset;
-  s.size = 4;
-  s.numbers = std::move(values);
-  return s;
-}
-
-LearnedSetting Text(std::uint32_t offset, std::uint32_t size, std::vector<std::string> texts) {
-  LearnedSetting s;
-  s.kind = LearnedKind::kText;
-  s.offset = offset;
-  s.size = size;
-  s.texts = std::move(texts);
-  return s;
-}
 
 LearnedAddition On(std::string page, std::string label, LearnedSetting s,
                    std::vector<std::string> choices = {}) {
@@ -60,11 +46,12 @@ std::uint32_t LineOf(const std::string& text, const std::string& needle) {
 // added setting names the line its label has in the finished text, although the later fields
 // pushed the earlier items down.
 TEST(AddLearnedSettings, AddsEachInTurnAndNamesTheirLinesInTheFinishedText) {
-  const tool::LearnedEdit edit = tool::AddLearnedSettings(
-      kDesc,
-      {On("Boot", "Fan", Number(0x24, {0, 2})), On("Disks", "Disk", Text(0x40, 16, {"", "x"})),
-       On("Boot", "Fan", Number(0x28, {1, 0}), {"Off", "On"})},
-      0x100);
+  const tool::LearnedEdit edit =
+      tool::AddLearnedSettings(kDesc,
+                               {On("Boot", "Fan", Number(0x24, {0, 2})),
+                                On("Disks", "Disk", TextSetting(0x40, 16, {"", "x"})),
+                                On("Boot", "Fan", Number(0x28, {1, 0}), {"Off", "On"})},
+                               0x100);
   ASSERT_TRUE(edit.ok()) << edit.errors[0].why.message;
   EXPECT_EQ(edit.text.substr(0, edit.text.find("[[item]]")),
             "title = \"T\"  # by hand\r\n[fields]\r\nmode = { offset = 0x20, size = 4 }\r\n"
@@ -101,7 +88,7 @@ TEST(AddLearnedSettings, RefusesThemAllWithEveryReason) {
   const tool::LearnedEdit edit = tool::AddLearnedSettings(
       kDesc,
       {On("Boot", "Fine", Number(0x30, {0, 1})), On("Boot", "Over", Number(0x22, {0, 1})),
-       On("Boot", "Raw", raw), On("Boot", "Name", Text(0x2c, 16, {"", "ab"})),
+       On("Boot", "Raw", raw), On("Boot", "Name", TextSetting(0x2c, 16, {"", "ab"})),
        On("Boot", "Few", Number(0x50, {0, 3}), {"A", "B"})},
       0x100);
   EXPECT_TRUE(edit.text.empty());
@@ -141,7 +128,7 @@ TEST(AddLearnedSettings, ADescriptionThatDoesNotReadIsRefusedOnceAndNoSettingsAr
 // field: a list's index, and a text with the characters TOML escapes.
 TEST(AddLearnedSettings, TheBaseImagesValueAsTheDefault) {
   LearnedAddition fan = On("Boot", "Fan", Number(0x24, {2, 0}), {"A", "B", "C"});
-  LearnedAddition owner = On("Boot", "Owner", Text(0x40, 16, {"Lab \"7\"\\\xe9", "x"}));
+  LearnedAddition owner = On("Boot", "Owner", TextSetting(0x40, 16, {"Lab \"7\"\\\xe9", "x"}));
   LearnedAddition plain = On("Boot", "Plain", Number(0x28, {1, 0}));
   fan.item.defaultFromBase = owner.item.defaultFromBase = true;
   const tool::LearnedEdit edit = tool::AddLearnedSettings(kDesc, {fan, owner, plain}, 0x100);
@@ -157,6 +144,66 @@ TEST(AddLearnedSettings, TheBaseImagesValueAsTheDefault) {
   const auto& fields = parsed->fields;
   EXPECT_EQ(std::get<std::uint32_t>(fields[1].defaultValue), 2u);
   EXPECT_EQ(std::get<std::string>(fields[2].defaultValue), "Lab \"7\"\\\xe9");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A series' labels.
+
+TEST(SeriesLabel, PutsInTheNumberAndTheFileNameAndRefusesAnyOtherPercent) {
+  const struct {
+    const char* pattern;
+    const char* label;  // nothing: refused
+  } cases[] = {
+      {"Setting %n", "Setting 12"},
+      {"%f (%n)", "fan-full (12)"},
+      {"100%% %n%n", "100% 1212"},
+      {"plain", "plain"},
+      {"Setting %d", nullptr},
+      {"Setting %", nullptr},
+      {"%N", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    const auto label = tool::SeriesLabel(c.pattern, 12, "fan-full", why);
+    if (c.label) {
+      EXPECT_EQ(label, std::optional<std::string>(c.label)) << c.pattern;
+    } else {
+      EXPECT_FALSE(label) << c.pattern;
+      EXPECT_NE(why.find(std::string("not \"") + c.pattern + "\""), std::string::npos) << why;
+    }
+  }
+}
+
+TEST(SeriesNames, ReadsFileNamesAndLabelsInTheirOrderOrEveryMistake) {
+  const tool::SeriesNames names = tool::ParseSeriesNames(
+      "# labels\n\"owner.bin\" = \"Owner\"\n\"fan full.bin\" = \"&Fan \u00e9\"\n"
+      "\"a\" = \"A\"\n");
+  ASSERT_TRUE(names.ok()) << names.errors[0].message;
+  ASSERT_EQ(names.names.size(), 3u);
+  EXPECT_EQ(names.names[0].file, "owner.bin");
+  EXPECT_EQ(names.names[1].file, "fan full.bin");
+  EXPECT_EQ(names.names[1].label, "&Fan \xc3\xa9");
+  EXPECT_EQ(names.names[1].line, 3u);
+  EXPECT_EQ(names.names[2].label, "A");
+
+  // A dotted key without quotes is a table: the file name needs its quotes.
+  const tool::SeriesNames wrong =
+      tool::ParseSeriesNames("fan.bin = \"Fan\"\n\"a.bin\" = 3\n\"y.bin\" = \"\"\n\"z\" = \"Z\"\n");
+  EXPECT_TRUE(wrong.names.empty());
+  const std::vector<std::pair<std::uint32_t, std::string>> expected = {
+      {1, "\"fan\" is given no label"},
+      {2, "\"a.bin\" is given no label"},
+      {3, "\"y.bin\" is given an empty label"},
+  };
+  ASSERT_EQ(wrong.errors.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(wrong.errors[i].line, expected[i].first) << wrong.errors[i].message;
+    EXPECT_EQ(wrong.errors[i].message.find(expected[i].second), 0u) << wrong.errors[i].message;
+  }
+
+  const tool::SeriesNames broken = tool::ParseSeriesNames("\"a\" = \n");
+  ASSERT_EQ(broken.errors.size(), 1u);
+  EXPECT_EQ(broken.errors[0].line, 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -185,10 +232,11 @@ TEST_F(DescriptionFile, WritesTheSettingsInOneSave) {
   const tool::DescriptionText read = tool::ReadDescriptionFile(path_);
   ASSERT_TRUE(read.status) << read.status.Message();
   EXPECT_EQ(read.text, kDesc);
-  const tool::DescriptionFileResult r = tool::AddToDescriptionFile(
-      path_, read.text,
-      {On("Boot", "Fan", Number(0x24, {0, 1})), On("Boot", "Owner", Text(0x40, 16, {"", "x"}))},
-      0x100);
+  const tool::DescriptionFileResult r =
+      tool::AddToDescriptionFile(path_, read.text,
+                                 {On("Boot", "Fan", Number(0x24, {0, 1})),
+                                  On("Boot", "Owner", TextSetting(0x40, 16, {"", "x"}))},
+                                 0x100);
   ASSERT_TRUE(r.ok()) << r.status.Message();
   EXPECT_EQ(Read(), r.edit.text);
   EXPECT_NE(r.edit.text.find("owner = { offset = 0x40"), std::string::npos);
@@ -199,34 +247,21 @@ TEST_F(DescriptionFile, WritesTheSettingsInOneSave) {
 // learning read (another program saved it, or took it away), whatever the new text would be.
 TEST_F(DescriptionFile, LeavesTheFileWhenRefusedOrChangedMeanwhile) {
   const std::string theirs = std::string(kDesc) + "# theirs\r\n";
+  const std::vector<LearnedAddition> fan{On("Boot", "Fan", Number(0x24, {0, 1}))},
+      over{On("Boot", "Over", Number(0x20, {0, 1}))};
+  using Done = tool::DescriptionWrite;
   const struct {
     const char* what;
     std::string onDisk;  // nothing: removed
     std::string asRead;
     std::vector<LearnedAddition> additions;
-    tool::DescriptionWrite outcome;
+    Done outcome;
   } cases[] = {
-      {"refused",
-       kDesc,
-       kDesc,
-       {On("Boot", "Over", Number(0x20, {0, 1}))},
-       tool::DescriptionWrite::kRefused},
-      {"saved by another program",
-       theirs,
-       kDesc,
-       {On("Boot", "Fan", Number(0x24, {0, 1}))},
-       tool::DescriptionWrite::kChangedMeanwhile},
+      {"refused", kDesc, kDesc, over, Done::kRefused},
+      {"saved by another program", theirs, kDesc, fan, Done::kChangedMeanwhile},
       // Read with more than the file now holds: the same start is not the same file.
-      {"cut short",
-       kDesc,
-       theirs,
-       {On("Boot", "Fan", Number(0x24, {0, 1}))},
-       tool::DescriptionWrite::kChangedMeanwhile},
-      {"removed",
-       "",
-       kDesc,
-       {On("Boot", "Fan", Number(0x24, {0, 1}))},
-       tool::DescriptionWrite::kChangedMeanwhile},
+      {"cut short", kDesc, theirs, fan, Done::kChangedMeanwhile},
+      {"removed", "", kDesc, fan, Done::kChangedMeanwhile},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "LearnedSettings.h"
 #include "ToolTestSupport.h"
 #include "description/Learn.h"
 
@@ -18,9 +19,11 @@ namespace zarn {
 namespace {
 
 using test::Bytes;
+using test::Number;
 using test::Outcome;
 using test::Quote;
 using test::ReadFile;
+using test::TextSetting;
 using test::WriteFile;
 using tool::KnownPlace;
 using tool::LearnedKind;
@@ -308,24 +311,6 @@ const char kDescription[] =
     "[[item]]\n"
     "text = \"device_1\"\n"
     "at = [180, 0]\n";
-
-LearnedSetting Number(std::uint32_t offset, std::vector<std::uint32_t> values) {
-  LearnedSetting s;
-  s.kind = LearnedKind::kNumber;
-  s.offset = offset;
-  s.size = 4;
-  s.numbers = std::move(values);
-  return s;
-}
-
-LearnedSetting TextSetting(std::uint32_t offset, std::uint32_t size) {
-  LearnedSetting s;
-  s.kind = LearnedKind::kText;
-  s.offset = offset;
-  s.size = size;
-  s.texts = {"", "x"};
-  return s;
-}
 
 TEST(AddLearnedSetting, AddsAFieldAndItsItemsAfterThePagesLastItemAndKeepsTheRest) {
   tool::LearnedItem item{"Boot", "&Fan speed", {"Quiet", "Full"}, std::nullopt};
