@@ -481,14 +481,18 @@ class Parser {
     return true;
   }
 
+  // The array under key, or null with the error told (needs: what the item needs it for).
+  const toml::array* ItemArray(const toml::table& t, const char* key, std::string_view needs) {
+    const toml::node* node = t.get(key);
+    const toml::array* a = node ? node->as_array() : nullptr;
+    if (!a) Error(node ? *node : static_cast<const toml::node&>(t), std::string(needs));
+    return a;
+  }
+
   bool ReadListTexts(const toml::table& t, ItemDef& item) {
-    const toml::node* texts = t.get("texts");
-    const toml::array* a = texts ? texts->as_array() : nullptr;
-    if (!a) {
-      Error(texts ? *texts : static_cast<const toml::node&>(t),
-            "a fixed_list item needs its item texts, texts = [\"...\", ...]");
-      return false;
-    }
+    const toml::array* a =
+        ItemArray(t, "texts", "a fixed_list item needs its item texts, texts = [\"...\", ...]");
+    if (!a) return false;
     bool ok = true;
     for (const toml::node& n : *a) {
       auto text = Text(n, "a list text");
@@ -505,13 +509,9 @@ class Parser {
   }
 
   bool ReadListNames(const toml::table& t, const Description& d, ItemDef& item) {
-    const toml::node* names = t.get("names");
-    const toml::array* a = names ? names->as_array() : nullptr;
-    if (!a) {
-      Error(names ? *names : static_cast<const toml::node&>(t),
-            "a name_list item needs the text fields holding its names, names = [\"...\"]");
-      return false;
-    }
+    const toml::array* a = ItemArray(
+        t, "names", "a name_list item needs the text fields holding its names, names = [\"...\"]");
+    if (!a) return false;
     bool ok = true;
     for (const toml::node& n : *a) {
       if (auto f = FieldIndex(n, d, "a name"))

@@ -763,8 +763,13 @@ std::optional<ImageChanges> Document::ChangesFromDefaults() {
   }
   const PagePlan now = PlanPages(settings_, image_);
   const PagePlan then = PlanPages(settings_, defaults);
-  return CompareImages(settings_, {then, defaults, defaults.Loaded()},
-                       {now, image_, image_.Loaded()});
+  auto changes =
+      CompareImages(settings_, {then, defaults, defaults.Loaded()}, {now, image_, image_.Loaded()});
+  // A setting without a default of its own may show another value too (a name list whose names
+  // have defaults): it is not one that differs from its default.
+  if (changes)
+    std::erase_if(changes->changes, [&](const SettingChange& c) { return !CheckReset(c.control); });
+  return changes;
 }
 
 // --- Files ------------------------------------------------------------------------------------

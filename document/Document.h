@@ -300,7 +300,8 @@ class Document {
   // other bytes; nothing while no settings are loaded.
   std::optional<ImageChanges> ChangesSinceSaved();
   // The same against the image as it would be with every default written that CheckReset
-  // allows (in control order): only settings that have a default can differ.
+  // allows (in control order); only settings that CheckReset allows are listed (a name list
+  // without a default whose names have one is not).
   std::optional<ImageChanges> ChangesFromDefaults();
   // The image as loaded or last saved, with the plan of its settings.
   const ImageBuffer* Saved() const { return saved_.get(); }

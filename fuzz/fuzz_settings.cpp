@@ -16,6 +16,8 @@
 #include "description/Descriptions.h"
 #include "eeprom/Eeprom.h"
 #include "image/Fields.h"
+#include "settings/Defaults.h"
+#include "settings/ListedText.h"
 #include "settings/PagePlan.h"
 #include "settings/SettingsFile.h"
 #include "settings/Text1252.h"
@@ -62,6 +64,19 @@ void CheckPlan(const PagePlan& plan, const SettingsFile& s) {
       if (c.text.size() > kMaxEditLength) std::abort();
     }
     if (c.kind == ControlKind::kNameList && c.items.size() > c.nameFields.size()) std::abort();
+    // A default and a help line lie inside the settings data; a default that fits is listed.
+    auto inside = [&](const std::uint8_t* p, std::size_t n) {
+      return p >= data.data() && n <= data.size() &&
+             static_cast<std::size_t>(p - data.data()) <= data.size() - n;
+    };
+    if (!c.help.empty() &&
+        !inside(reinterpret_cast<const std::uint8_t*>(c.help.data()), c.help.size() + 1))
+      std::abort();
+    if (c.defaultValue) {
+      if (!inside(c.defaultValue->data(), c.defaultValue->size())) std::abort();
+      const bool fits = c.place && !WhyDefaultDoesNotFit(c.place->size, *c.defaultValue);
+      if (fits && !ListedDefault(c) && c.kind == ControlKind::kText) std::abort();
+    }
   }
   if (!plan.controls.empty() && plan.pages.empty()) std::abort();
 }

@@ -59,8 +59,33 @@ int main(int argc, char** argv) {
         .Text(0, 60, text)
         .Text(0, 90, one)
         .Text(0, 120, far)
-        .Raw({9, 1, 2, 3});
+        .Help("Far away")
+        .Raw({10, 1, 2, 3})
+        .Default(sel, {2, 0, 0, 0})
+        .Default(text, {'T', 'e', 'x', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     Seed(settings, "all-kinds", all.Build());
+    // Defaults and help lines of every shape: help after each kind of control, one empty and
+    // one too long for the checker; defaults that fit, one of the wrong length, one for a
+    // field no control uses, one naming no choice.
+    SettingsBuilder help;
+    const auto mode = help.Field(0x30, 4), who = help.Field(0x40, 8), pick = help.Field(0x34, 4),
+               spare = help.Field(0x38, 4);
+    help.Label(0, 0, "before the pages")
+        .Help("unplaced")
+        .Page("Help")
+        .Label(0, 0, "&Mode")
+        .Help("")
+        .FixedList(100, 0, mode, {"Off", "On"})
+        .Help("Turns it on \x80 \xFF")
+        .Text(0, 30, who)
+        .Help(std::string(300, 'h'))
+        .NameList(0, 60, pick, {who, who})
+        .Help("one\ttab")
+        .Default(mode, {1, 0, 0, 0})
+        .Default(who, {'A', 'n', 'n', 0, 0, 0, 0, 0})
+        .Default(pick, {7, 0, 0})
+        .Default(spare, {0, 0, 0, 0});
+    Seed(settings, "defaults-and-help", help.Build());
     Seed(settings, "empty", SettingsBuilder().Build());
     Seed(settings, "no-eeprom-marker", SettingsBuilder().Eeprom(0x10000, 0, {}).Page("P").Build());
     SettingsBuilder lists;

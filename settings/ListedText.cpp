@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "settings/ListedText.h"
 
+#include "settings/Defaults.h"
+#include "settings/StoredValues.h"
 #include "settings/Text1252.h"
 
 namespace zarn {
@@ -26,6 +28,18 @@ void AppendListedValue(std::string& out, const PlannedControl& c, Escape form) {
     AppendEscaped(out, ShownCaption(c.caption), form);
   else
     AppendEscaped(out, DecodeText(StoredValue(c)), form);
+}
+
+std::optional<std::string> ListedDefault(const PlannedControl& c) {
+  if (c.kind == ControlKind::kLabel || !c.defaultValue || !c.place ||
+      WhyDefaultDoesNotFit(c.place->size, *c.defaultValue))
+    return std::nullopt;
+  if (c.kind == ControlKind::kText)
+    return DecodeText(DefaultText(*c.defaultValue).substr(0, kMaxEditLength));
+  const auto number = DefaultNumber(*c.defaultValue);
+  if (!number) return std::nullopt;  // a list on a text field: it shows no choice at all
+  if (*number >= c.items.size()) return NoChoiceText(*number);
+  return DecodeText(ListedName(c.items[*number]));
 }
 
 }  // namespace zarn

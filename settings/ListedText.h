@@ -4,6 +4,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,10 @@ inline std::string_view ListedName(std::string_view stored) {
 std::string ListedValue(const PlannedControl& control);
 // Appends ListedValue(control) escaped for form.
 void AppendListedValue(std::string& out, const PlannedControl& control, Escape form);
+
+// What the control would list with its default written: a list's choice (a name list's from the
+// names it offers now; "#7 (no choice)" for a number that names none), a text field's text.
+// Nothing when it has no default, or one that does not fit its field (WhyDefaultDoesNotFit).
+std::optional<std::string> ListedDefault(const PlannedControl& control);
 
 }  // namespace zarn

@@ -377,9 +377,11 @@ ExportedProfile ExportProfile(const PagePlan& plan, const SettingsFile& settings
   const NameIndex names(plan);
   p.entries.reserve(names.Settings().size());
   out.choices.reserve(names.Settings().size());
+  out.controls.reserve(names.Settings().size());
   for (std::size_t i : names.Settings()) {
     const PlannedControl& c = plan.controls[i];
     p.entries.push_back({names.UniqueName(i), ShownValue(c), 0});
+    out.controls.push_back(i);
     std::vector<std::string>& shown = out.choices.emplace_back();
     if (c.kind == ControlKind::kFixedList || c.kind == ControlKind::kNameList) {
       shown.reserve(c.items.size());

@@ -71,6 +71,7 @@ std::string WriteProfile(const Profile& profile,
 struct ExportedProfile {
   Profile profile;
   std::vector<std::vector<std::string>> choices;  // a list's shown choices, per entry
+  std::vector<std::size_t> controls;              // the plan's control, per entry
 };
 ExportedProfile ExportProfile(const PagePlan& plan, const SettingsFile& settings,
                               const ImageBuffer& image, std::string_view source,

@@ -42,6 +42,7 @@ struct Args {
   bool all = false;                        // --all
   bool noBackup = false;                   // --no-backup
   std::optional<std::string> changedFrom;  // --changed-from BASE
+  bool changedFromDefaults = false;        // export --changed-from-defaults
   bool check = false;                      // apply --check
   std::optional<std::string> eraseBlock;   // flash-plan --erase-block BYTES
   std::optional<std::string> base;         // verify --base ORIGINAL

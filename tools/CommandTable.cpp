@@ -67,6 +67,13 @@ constexpr Command kCommands[] = {
      "  store. Every bad NAME=VALUE is reported, and then nothing is written.\n"
      "  The first save over IMAGE keeps the original as IMAGE.orig (see --no-backup).\n",
      2, kMany, 1, SetCommand},
+    {"reset", "IMAGE [NAME...] [-o OUT] [--no-backup]",
+     N("give settings the defaults the settings file names and save (in place without -o)"),
+     "  Without NAME every setting that has a default gets it; settings without one are left\n"
+     "  as they are. A NAME without a default, or one the editor would not write (over the\n"
+     "  setup block's header), is reported, and then nothing is written. show lists each\n"
+     "  setting's default. The first save over IMAGE keeps the original as IMAGE.orig.\n",
+     1, kMany, 1, ResetCommand},
     {"diff", "A B [--json]", N("the settings that differ between two images of one kind"),
      "  \"Page / Label: old → new\" for each, then how many other bytes differ inside and\n"
      "  outside the setup block. Exit status 0 when nothing differs, 1 when something does.\n",
@@ -81,7 +88,9 @@ constexpr Command kCommands[] = {
      N("every setting of the image by name and value, as a profile (stdout without -o)"),
      "  A profile is a TOML text: [profile] says where it came from, [settings] holds\n"
      "  \"Page / Label\" = \"value\" lines. --changed-from BASE keeps the settings whose value\n"
-     "  differs from image BASE's. --json writes the same content as a JSON object.\n",
+     "  differs from image BASE's; --changed-from-defaults those whose value differs from\n"
+     "  the default the settings file gives them. --json writes the same content as a JSON\n"
+     "  object.\n",
      1, 1, 1, ExportCommand},
     {"apply",
      "IMAGE PROFILE [-o OUT] [--dry-run | --check] [--partial] [--json]\n"
@@ -132,14 +141,15 @@ constexpr Command kCommands[] = {
 const Option kOptions[] = {
     {.name = "--settings",
      .value = "DIR",
-     .commands = "learn show get set diff eeprom-extract eeprom-inject export apply verify info",
+     .commands =
+         "learn show get set reset diff eeprom-extract eeprom-inject export apply verify info",
      .help = N("look for <block id>.dat in DIR first, then in your own settings folder, the "
                "system's and the Settings folder beside the program"),
      .text = &Args::settingsDir,
      .names = OptionValue::kFolder},
     {.name = "-o",
      .value = "OUT",
-     .commands = "set eeprom-inject export apply flash-plan",
+     .commands = "set reset eeprom-inject export apply flash-plan",
      .help = N("write to OUT (- or /dev/stdout: standard output)"),
      .text = &Args::output,
      .names = OptionValue::kOutput},
@@ -156,6 +166,7 @@ const Option kOptions[] = {
      .commands = "export",
      .text = &Args::changedFrom,
      .names = OptionValue::kImage},
+    {.name = "--changed-from-defaults", .commands = "export", .flag = &Args::changedFromDefaults},
     {.name = "--install", .commands = "compile", .flag = &Args::install},
     {.name = "--force", .commands = "compile", .flag = &Args::force},
     {.name = "--into",
@@ -186,9 +197,9 @@ const Option kOptions[] = {
      .names = OptionValue::kImage},
     {.name = "--check", .commands = "apply", .flag = &Args::check},
     {.name = "--no-backup",
-     .commands = "set eeprom-inject apply",
-     .help = N("keep no IMAGE.orig: set, apply and eeprom-inject saving over an image file keep "
-               "its original beside it on their first save, unless told not to"),
+     .commands = "set reset eeprom-inject apply",
+     .help = N("keep no IMAGE.orig: set, reset, apply and eeprom-inject saving over an image file "
+               "keep its original beside it on their first save, unless told not to"),
      .flag = &Args::noBackup},
     // Asked before a command, or after its name for the command's own help.
     {.name = "--help", .alias = "-h", .commands = "*", .help = N("display this help and exit")},

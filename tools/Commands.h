@@ -18,6 +18,7 @@ int LearnCommand(const Args& args);
 int ShowCommand(const Args& args);
 int GetCommand(const Args& args);
 int SetCommand(const Args& args);
+int ResetCommand(const Args& args);
 int DiffCommand(const Args& args);
 int EepromExtractCommand(const Args& args);
 int EepromInjectCommand(const Args& args);

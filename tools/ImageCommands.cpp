@@ -1,8 +1,9 @@
-// show, get, set, diff, eeprom-extract and eeprom-inject: the settings of an image.
+// show, get, set, reset, diff, eeprom-extract and eeprom-inject: the settings of an image.
 // SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,18 @@ bool Print(const std::string& text) {
   if (std::cout) return true;
   Say(T("standard output: cannot be written"));
   return false;
+}
+
+// The control that name names, or nothing with the reason told on file's line: no such setting
+// (with the closest names), or the settings it fits.
+std::optional<std::size_t> FindNamed(const std::string& file, const std::string& name,
+                                     const SettingNames& names, const PagePlan& plan,
+                                     tool::NameSuggestions& suggestions) {
+  const FoundSetting found = names.Find(name);
+  if (found.kind == NameLookup::kFound) return found.control;
+  Fail(file, "\"" + OneLine(name) + "\": " + tool::LookupProblem(plan, found) +
+                 (found.kind == NameLookup::kUnknown ? suggestions.For(name) : ""));
+  return std::nullopt;
 }
 
 // Where set and eeprom-inject write: -o OUT, or the image itself (standard output when the
@@ -145,28 +158,24 @@ int GetCommand(const Args& args) {
   std::vector<tool::GotSetting> got;
   bool ok = true, noChoice = false;
   for (const std::string& name : asked) {
-    const FoundSetting found = names.Find(name);
-    if (found.kind != NameLookup::kFound) {
-      Fail(args.positional[0],
-           "\"" + OneLine(name) + "\": " + tool::LookupProblem(plan, found) +
-               (found.kind == NameLookup::kUnknown ? suggestions.For(name) : ""));
+    const auto control = FindNamed(args.positional[0], name, names, plan, suggestions);
+    if (!control) {
       ok = false;
       continue;
     }
     // A list whose number names no choice shows nothing: get shows the number, and fails.
-    const auto wrong = WrongStoredValue(plan, *found.control, loaded->image);
+    const auto wrong = WrongStoredValue(plan, *control, loaded->image);
     const bool listWrong = wrong && wrong->kind == WrongValue::Kind::kNoChoice;
     if (listWrong) {
       Fail(args.positional[0],
            T("\"%1\": the image holds %2, which names none of its %3 choices", OneLine(name),
-             std::to_string(wrong->number),
-             std::to_string(plan.controls[*found.control].items.size())));
+             std::to_string(wrong->number), std::to_string(plan.controls[*control].items.size())));
       noChoice = true;
     }
     const std::string value =
-        listWrong ? WrongValueText(*wrong) : tool::ListedValue(plan.controls[*found.control]);
+        listWrong ? WrongValueText(*wrong) : tool::ListedValue(plan.controls[*control]);
     if (args.json)
-      got.push_back({SettingName(plan, *found.control), value});
+      got.push_back({SettingName(plan, *control), value});
     else
       out += OneLine(value) + "\n";
   }
@@ -188,6 +197,47 @@ int SetCommand(const Args& args) {
   const auto problems = tool::ApplySettings(loaded->doc, assignments);
   for (const std::string& p : problems) Fail(args.positional[0], p);
   if (!problems.empty()) return kFailed;
+  return SaveImage(*loaded, *out) ? kDone : kFailed;
+}
+
+int ResetCommand(const Args& args) {
+  auto loaded = std::make_unique<LoadedImage>();
+  if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
+  const auto out = OutputOf(args, *loaded, {});
+  if (!out) return kUsageError;
+  Document& doc = loaded->doc;
+  const PagePlan& plan = doc.Plan();
+  std::vector<std::size_t> controls;
+  bool ok = true;
+  if (args.positional.size() == 1) {
+    // Every setting that can take its default; the others stay as they are.
+    for (std::size_t i = 0; i < plan.controls.size(); ++i)
+      if (doc.CheckReset(i)) controls.push_back(i);
+    if (controls.empty()) {
+      Fail(args.positional[0], T("no setting has a default it can take; nothing was written"));
+      return kFailed;
+    }
+  } else {
+    // Named settings: each must take its default, or nothing is written.
+    const SettingNames names(plan);
+    tool::NameSuggestions suggestions(plan);
+    std::set<std::size_t> named;
+    for (auto it = args.positional.begin() + 1; it != args.positional.end(); ++it) {
+      const auto control = FindNamed(args.positional[0], *it, names, plan, suggestions);
+      const Outcome can = control ? doc.CheckReset(*control) : Outcome{};
+      if (control && !can) Fail(args.positional[0], "\"" + OneLine(*it) + "\": " + can.why);
+      if (!control || !can) {
+        ok = false;
+        continue;
+      }
+      if (named.insert(*control).second) controls.push_back(*control);
+    }
+  }
+  if (!ok) return kFailed;
+  if (const Outcome reset = doc.ResetToDefaults(controls, "reset"); !reset) {
+    Fail(args.positional[0], T("%1; nothing was written", reset.why));
+    return kFailed;
+  }
   return SaveImage(*loaded, *out) ? kDone : kFailed;
 }
 

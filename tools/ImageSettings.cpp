@@ -119,20 +119,32 @@ std::string ShowText(const PagePlan& plan, const SettingsFile&, const ImageBuffe
       AppendListedValue(out, c, Escape::kLine);
       if (out.size() == valueAt) out.pop_back();  // no value: no space after the colon
       out += '\n';
-      if (c.kind != ControlKind::kFixedList && c.kind != ControlKind::kNameList) continue;
-      out += "    choices:";
-      for (std::size_t k = 0; k < c.items.size(); ++k) {
-        out += k ? " | " : " ";
-        AppendEscaped(out, DecodeText(ListedName(c.items[k])), Escape::kLine);
+      if (c.kind == ControlKind::kFixedList || c.kind == ControlKind::kNameList) {
+        out += "    choices:";
+        for (std::size_t k = 0; k < c.items.size(); ++k) {
+          out += k ? " | " : " ";
+          AppendEscaped(out, DecodeText(ListedName(c.items[k])), Escape::kLine);
+        }
+        if (c.items.empty()) out += " none";
+        if (!c.selection) {
+          auto number = c.place && c.place->IsNumber() ? image.View().U32(c.place->imageOffset)
+                                                       : std::nullopt;
+          out += number ? "; the field holds " + std::to_string(*number) + ", no choice"
+                        : "; no number field to choose with";
+        }
+        out += '\n';
       }
-      if (c.items.empty()) out += " none";
-      if (!c.selection) {
-        auto number =
-            c.place && c.place->IsNumber() ? image.View().U32(c.place->imageOffset) : std::nullopt;
-        out += number ? "; the field holds " + std::to_string(*number) + ", no choice"
-                      : "; no number field to choose with";
+      if (const auto shown = ListedDefault(c)) {
+        out += "    default:";
+        if (!shown->empty()) out += ' ';
+        AppendEscaped(out, *shown, Escape::kLine);
+        out += '\n';
       }
-      out += '\n';
+      if (!c.help.empty()) {
+        out += "    help: ";
+        AppendEscaped(out, DecodeText(c.help), Escape::kLine);
+        out += '\n';
+      }
     }
   }
   return out;

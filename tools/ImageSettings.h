@@ -30,6 +30,7 @@ std::vector<std::size_t> ListedControls(const PagePlan& plan);
 
 // How values are listed on one line; the rule lives in the core, shared with the window.
 using zarn::JsonString;
+using zarn::ListedDefault;
 using zarn::ListedValue;
 using zarn::OneLine;
 
@@ -39,10 +40,13 @@ inline constexpr std::uint32_t kMaxRawBytes = 1024;
 // "fixed_list", "name_list", "text", "label".
 std::string_view ControlKindName(ControlKind kind);
 
-// Every page and listed control with its current value:
+// Every page and listed control with its current value, and the default and help the settings
+// file gives it:
 //   [Page]
 //   Page / Label: value
 //       choices: A | B | C
+//       default: B
+//       help: What it does
 // Pages are separated by an empty line.
 std::string ShowText(const PagePlan& plan, const SettingsFile& settings, const ImageBuffer& image);
 

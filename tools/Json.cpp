@@ -89,6 +89,8 @@ Json ShowJson(const PagePlan& plan, const SettingsFile& settings, const ImageBuf
       s["editable"] = c.editable;
       s["max_length"] = c.place && c.place->size > 0 ? c.place->size - 1 : 0;
     }
+    s["default"] = OrNull(ListedDefault(c));
+    s["help"] = OrNull(DecodeText(c.help));
     list.push_back(std::move(s));
   }
   return out;

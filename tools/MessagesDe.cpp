@@ -206,6 +206,13 @@ std::span<const Translation> GermanCatalogue() {
        "die angezeigten Werte der genannten Einstellungen, einer je Zeile"},
       {"set settings and save (in place without -o)",
        "Einstellungen setzen und speichern (an Ort und Stelle ohne -o)"},
+      {"give settings the defaults the settings file names and save (in place without -o)",
+       "Einstellungen auf die Vorgaben der Einstellungsdatei setzen und speichern (an Ort und "
+       "Stelle ohne -o)"},
+      {"no setting has a default it can take; nothing was written",
+       "keine Einstellung hat eine Vorgabe, die sie annehmen kann; nichts wurde geschrieben"},
+      {"export: give --changed-from or --changed-from-defaults, not both",
+       "export: --changed-from oder --changed-from-defaults angeben, nicht beides"},
       {"the settings that differ between two images of one kind",
        "die Einstellungen, in denen sich zwei Abbilder einer Art unterscheiden"},
       {"write the image's 256-byte EEPROM copy to OUT",
@@ -241,10 +248,10 @@ std::span<const Translation> GermanCatalogue() {
        "one object with \"schema_version\": 1; apply --each writes one a line",
        "Ausgabe als JSON (show, get, diff, check, learn, apply, export, compile, image, info, "
        "verify): ein Objekt mit \"schema_version\": 1; apply --each schreibt eines je Zeile"},
-      {"keep no IMAGE.orig: set, apply and eeprom-inject saving over an image file keep its "
-       "original beside it on their first save, unless told not to",
-       "kein IMAGE.orig behalten: set, apply und eeprom-inject behalten beim ersten Speichern "
-       "über eine Abbilddatei deren Original daneben, außer mit dieser Option"},
+      {"keep no IMAGE.orig: set, reset, apply and eeprom-inject saving over an image file keep "
+       "its original beside it on their first save, unless told not to",
+       "kein IMAGE.orig behalten: set, reset, apply und eeprom-inject behalten beim ersten "
+       "Speichern über eine Abbilddatei deren Original daneben, außer mit dieser Option"},
       {"display this help and exit", "diese Hilfe anzeigen und beenden"},
       {"output version information and exit", "Versionsinformation ausgeben und beenden"},
       {"A file named - is standard input or standard output.\n"

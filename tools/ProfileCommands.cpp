@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,10 @@ int ExportCommand(const Args& args) {
   auto loaded = std::make_unique<LoadedImage>();
   if (!LoadImage(args.positional[0], args, *loaded)) return kFailed;
   const std::string out = args.output.value_or("-");
+  if (args.changedFrom && args.changedFromDefaults) {
+    Say(T("export: give --changed-from or --changed-from-defaults, not both"));
+    return kUsageError;
+  }
   std::unique_ptr<LoadedImage> base;
   if (args.changedFrom) {
     base = std::make_unique<LoadedImage>();
@@ -180,6 +185,23 @@ int ExportCommand(const Args& args) {
       if (it != baseValues.end() && it->second == e.value) continue;
       kept.profile.entries.push_back(e);
       kept.choices.push_back(exported.choices[i]);
+      kept.controls.push_back(exported.controls[i]);
+    }
+    exported = std::move(kept);
+  }
+  if (args.changedFromDefaults) {
+    // The document's own comparison: only settings that have a default can differ from it.
+    std::set<std::size_t> differ;
+    if (const auto changes = loaded->doc.ChangesFromDefaults())
+      for (const SettingChange& c : changes->changes) differ.insert(c.control);
+    ExportedProfile kept;
+    kept.profile = exported.profile;
+    kept.profile.entries.clear();
+    for (std::size_t i = 0; i < exported.profile.entries.size(); ++i) {
+      if (!differ.count(exported.controls[i])) continue;
+      kept.profile.entries.push_back(exported.profile.entries[i]);
+      kept.choices.push_back(exported.choices[i]);
+      kept.controls.push_back(exported.controls[i]);
     }
     exported = std::move(kept);
   }

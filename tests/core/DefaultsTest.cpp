@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "Builders.h"
 #include "document/Document.h"
@@ -206,25 +207,19 @@ TEST(PlanPages, AReaderOfTheFirstSevenKindsSeesTheSamePages) {
     EXPECT_EQ(pa.pages[i].record, pb.pages[i].record);
     EXPECT_EQ(pa.pages[i].caption, pb.pages[i].caption);
   }
+  // Everything a control shows but its help and default.
+  auto shown = [](const PagePlan& plan, std::size_t i) {
+    const PlannedControl& c = plan.controls[i];
+    return std::tuple(static_cast<int>(c.kind), c.record, c.page, c.left, c.top, c.caption, c.items,
+                      c.selection.value_or(UINT32_MAX), c.field, c.nameFields, c.text,
+                      c.label.value_or(SIZE_MAX), SettingName(plan, i));
+  };
   ASSERT_EQ(pa.controls.size(), pb.controls.size());
   for (std::size_t i = 0; i < pa.controls.size(); ++i) {
     SCOPED_TRACE(i);
-    const PlannedControl &x = pa.controls[i], &y = pb.controls[i];
-    EXPECT_EQ(x.kind, y.kind);
-    EXPECT_EQ(x.record, y.record);
-    EXPECT_EQ(x.page, y.page);
-    EXPECT_EQ(x.left, y.left);
-    EXPECT_EQ(x.top, y.top);
-    EXPECT_EQ(x.caption, y.caption);
-    EXPECT_EQ(x.items, y.items);
-    EXPECT_EQ(x.selection, y.selection);
-    EXPECT_EQ(x.field, y.field);
-    EXPECT_EQ(x.nameFields, y.nameFields);
-    EXPECT_EQ(x.text, y.text);
-    EXPECT_EQ(x.label, y.label);
-    EXPECT_EQ(SettingName(pa, i), SettingName(pb, i));
-    EXPECT_TRUE(y.help.empty());
-    EXPECT_FALSE(y.defaultValue);
+    EXPECT_EQ(shown(pa, i), shown(pb, i));
+    EXPECT_TRUE(pb.controls[i].help.empty());
+    EXPECT_FALSE(pb.controls[i].defaultValue);
   }
   EXPECT_EQ(pa.unplaced, pb.unplaced);
 }

@@ -68,6 +68,9 @@ TEST_F(Completion, EachPlaceOfACommandOffersWhatItTakes) {
       {{"set", "--", "-o"}, "files bin rom bios bio fd"},  // "-o" is the image
       // Names and choices of the image on the line.
       {{"get", demo, "Boot / B"}, "words|Boot / Boot mode"},
+      {{"reset", demo, "Boot / B"}, "words|Boot / Boot mode"},
+      {{"reset", demo, "--"}, "words|--settings|--no-backup|--help"},
+      {{"export", demo, "--changed-from-"}, "words|--changed-from-defaults"},
       {{"set", demo, "Boot / Boot m"}, "words|Boot / Boot mode="},
       {{"set", demo, "Boot / Boot mode=U"},
        "words|Boot / Boot mode=UEFI|Boot / Boot mode=UEFI, then legacy"},

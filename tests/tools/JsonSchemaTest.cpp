@@ -95,6 +95,8 @@ TEST(JsonSchema, EveryCommandsJsonFollowsItsSchema) {
        "apply " + demo + " " + missing + " --dry-run", 1, false, false, true},
       {"export", "export", "export " + demo, 0},
       {"export --changed-from", "export", "export " + changed + " --changed-from " + demo, 0},
+      {"export --changed-from-defaults", "export", "export " + changed + " --changed-from-defaults",
+       0},
       {"compile", "compile", "compile " + desc + " " + Quote(io.File("out.dat")), 0},
       {"compile to standard output", "compile", "compile " + desc + " -", 0, false, true},
       {"compile with errors", "compile",

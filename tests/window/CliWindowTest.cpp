@@ -173,6 +173,11 @@ class CliWindowTest : public QObject {
                                      .arg(QString::fromStdString(w.LastLookup().Path())));
     while (!listed.isEmpty() && listed.constFirst().startsWith(QLatin1String("# not found: ")))
       listed.removeFirst();
+    // A setting's default and help come from the settings file, not from what a widget shows.
+    listed.removeIf([](const QString& line) {
+      return line.startsWith(QLatin1String("    default:")) ||
+             line.startsWith(QLatin1String("    help: "));
+    });
     QCOMPARE(listed, expected + QStringList{QString()});
   }
 
