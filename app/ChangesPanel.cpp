@@ -38,6 +38,7 @@ ChangesPanel::ChangesPanel(TForm1& window)
   setAccessibleName(QCoreApplication::translate("ChangesPanel", "Changes"));
   compare_ = new QComboBox(this);
   compare_->setObjectName(QStringLiteral("ChangesCompare"));
+  compare_->setAccessibleName(QCoreApplication::translate("ChangesPanel", "Compared with"));
   compare_->addItem(QCoreApplication::translate("ChangesPanel", "The file as loaded or saved"));
   compare_->addItem(QCoreApplication::translate("ChangesPanel", "The settings' defaults"));
   auto* compareLabel =

@@ -103,6 +103,10 @@
         <source>Gives every setting listed its default</source>
         <translation>Gibt jeder aufgeführten Einstellung ihren Standardwert</translation>
     </message>
+    <message>
+        <source>Compared with</source>
+        <translation>Verglichen mit</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
