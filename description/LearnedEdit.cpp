@@ -121,6 +121,19 @@ std::optional<std::string> SettingRefusal(const LearnedSetting& setting,
   return std::nullopt;
 }
 
+// Why the page, the label or a choice cannot stand in a settings file, whose texts are
+// single-byte: the first that holds a character Windows-1252 cannot store.
+std::optional<std::string> TextRefusal(const LearnedItem& item) {
+  std::vector<std::pair<const char*, const std::string*>> texts = {{"page", &item.page},
+                                                                   {"label", &item.label}};
+  for (const std::string& choice : item.choices) texts.push_back({"choice", &choice});
+  for (const auto& [what, text] : texts)
+    if (!EncodeText(*text))
+      return std::string("the ") + what + " \"" + *text +
+             "\" holds a character that a single-byte (Windows-1252) text cannot store";
+  return std::nullopt;
+}
+
 // A list's texts: those given, checked against the largest index the images hold, or "#0",
 // "#1" ... up to it.
 std::optional<std::vector<std::string>> ChoicesOf(const LearnedSetting& setting,
@@ -309,6 +322,7 @@ EditResult AddLearnedSetting(std::string_view description, const LearnedSetting&
     return result;
   };
   if (auto why = SettingRefusal(setting, blockLength)) return fail(0, *why);
+  if (auto why = TextRefusal(item)) return fail(0, *why);
   std::vector<Diagnostic> parseErrors;
   const auto parsed = ParseDescription(description, parseErrors);
   if (!parsed) {

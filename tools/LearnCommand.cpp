@@ -464,7 +464,10 @@ bool SeriesText(const Args& args, const std::vector<Input>& inputs,
     tool::SeriesImage image;
     image.difference = learner.Head().images.at(0);
     out << "\n" << DifferenceLine(image.difference, inputs[k]);
-    const std::vector<Input> pair{inputs[0], inputs[k]};
+    // The two images by name, as a setting's lines name them (not their bytes again).
+    std::vector<Input> pair(2);
+    pair[0].arg = inputs[0].arg;
+    pair[1].arg = inputs[k].arg;
     while (auto s = learner.Next()) {
       if (!out) break;
       if (listed < kListedRuns || args.all) {

@@ -89,7 +89,9 @@ TEST(AddLearnedSettings, RefusesThemAllWithEveryReason) {
       kDesc,
       {On("Boot", "Fine", Number(0x30, {0, 1})), On("Boot", "Over", Number(0x22, {0, 1})),
        On("Boot", "Raw", raw), On("Boot", "Name", TextSetting(0x2c, 16, {"", "ab"})),
-       On("Boot", "Few", Number(0x50, {0, 3}), {"A", "B"})},
+       On("Boot", "Few", Number(0x50, {0, 3}), {"A", "B"}),
+       On("Boot", "Fan \u2713", Number(0x64, {0, 1})),
+       On("Boot", "Fan", Number(0x70, {0, 1}), {"Off", "On \u2713"})},
       0x100);
   EXPECT_TRUE(edit.text.empty());
   EXPECT_TRUE(edit.added.empty());
@@ -100,6 +102,10 @@ TEST(AddLearnedSettings, RefusesThemAllWithEveryReason) {
        "the setting (16 bytes at block offset 0x2C) overlaps \"Fine\" (4 bytes at block offset "
        "0x30), added with it"},
       {4, "the images hold index 3, but 2 choices were given"},
+      {5,
+       "the label \"Fan \u2713\" holds a character that a single-byte (Windows-1252) text "
+       "cannot store"},
+      {6, "the choice \"On \u2713\" holds a character"},
   };
   ASSERT_EQ(edit.errors.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
