@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include "app/DefaultsCommands.h"
 #include "app/MessageDetails.h"
 #include "app/PageView.h"
 #include "app/Shell.h"
@@ -42,6 +44,14 @@ ChangesPanel::ChangesPanel(Document& doc, PageView& view, Shell& shell)
   setObjectName(QStringLiteral("ChangesPanel"));
   setWindowTitle(QCoreApplication::translate("ChangesPanel", "Changes"));
   setAccessibleName(QCoreApplication::translate("ChangesPanel", "Changes"));
+  compare_ = new QComboBox(this);
+  compare_->setObjectName(QStringLiteral("ChangesCompare"));
+  compare_->setAccessibleName(QCoreApplication::translate("ChangesPanel", "Compared with"));
+  compare_->addItem(QCoreApplication::translate("ChangesPanel", "The file as loaded or saved"));
+  compare_->addItem(QCoreApplication::translate("ChangesPanel", "The settings' defaults"));
+  auto* compareLabel =
+      new QLabel(QCoreApplication::translate("ChangesPanel", "C&ompared with:"), this);
+  compareLabel->setBuddy(compare_);
   summary_ = new QLabel(this);
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("ChangesList"));
@@ -68,7 +78,11 @@ ChangesPanel::ChangesPanel(Document& doc, PageView& view, Shell& shell)
   buttons->addWidget(revertAll_);
   buttons->addStretch();
   buttons->addWidget(close);
+  auto* against = new QHBoxLayout();
+  against->addWidget(compareLabel);
+  against->addWidget(compare_, 1);
   auto* layout = new QVBoxLayout(this);
+  layout->addLayout(against);
   layout->addWidget(summary_);
   layout->addWidget(list_);
   layout->addLayout(buttons);
@@ -80,6 +94,8 @@ ChangesPanel::ChangesPanel(Document& doc, PageView& view, Shell& shell)
   connect(revert_, &QPushButton::clicked, this, [this] { RevertSelected(); });
   connect(revertAll_, &QPushButton::clicked, this, [this] { RevertAll(); });
   connect(close, &QPushButton::clicked, this, &QWidget::close);
+  connect(compare_, &QComboBox::activated, this,
+          [this](int index) { CompareWith(index == 1 ? Against::kDefaults : Against::kSaved); });
   installEventFilter(this);
 }
 
@@ -129,7 +145,8 @@ void ChangesPanel::Refresh() {
     if (item->data(kRecordRole).isValid()) selected.insert(item->data(kRecordRole).toUInt());
   const QVariant current =
       list_->currentItem() ? list_->currentItem()->data(kRecordRole) : QVariant();
-  const auto changes = doc_.ChangesSinceSaved();
+  const bool defaults = against_ == Against::kDefaults;
+  const auto changes = defaults ? doc_.ChangesFromDefaults() : doc_.ChangesSinceSaved();
   const QStringList lines = ChangeLines(changes);
   list_->clear();
   std::size_t settings = 0;
@@ -154,12 +171,48 @@ void ChangesPanel::Refresh() {
               .arg(changes->inEeprom));
     }
   }
-  summary_->setText(
-      settings == 0 ? QCoreApplication::translate("ChangesPanel", "No settings &changed.")
-      : settings == 1
-          ? QCoreApplication::translate("ChangesPanel", "1 setting &changed:")
-          : QCoreApplication::translate("ChangesPanel", "%1 settings &changed:").arg(settings));
+  if (defaults)
+    summary_->setText(
+        settings == 0 ? QCoreApplication::translate("ChangesPanel",
+                                                    "No settings &differ from their defaults.")
+        : settings == 1
+            ? QCoreApplication::translate("ChangesPanel", "1 setting &differs from its default:")
+            : QCoreApplication::translate("ChangesPanel",
+                                          "%1 settings &differ from their defaults:")
+                  .arg(settings));
+  else
+    summary_->setText(
+        settings == 0 ? QCoreApplication::translate("ChangesPanel", "No settings &changed.")
+        : settings == 1
+            ? QCoreApplication::translate("ChangesPanel", "1 setting &changed:")
+            : QCoreApplication::translate("ChangesPanel", "%1 settings &changed:").arg(settings));
   UpdateButtons();
+}
+
+void ChangesPanel::CompareWith(Against against) {
+  against_ = against;
+  compare_->setCurrentIndex(against == Against::kDefaults ? 1 : 0);
+  const bool defaults = against == Against::kDefaults;
+  list_->setAccessibleDescription(
+      defaults
+          ? QCoreApplication::translate("ChangesPanel", "Settings that differ from their defaults")
+          : QCoreApplication::translate(
+                "ChangesPanel", "Settings that differ from the file as loaded or last saved"));
+  revert_->setText(defaults ? QCoreApplication::translate("ChangesPanel", "&Reset")
+                            : QCoreApplication::translate("ChangesPanel", "&Revert"));
+  revertAll_->setText(defaults ? QCoreApplication::translate("ChangesPanel", "Reset &All")
+                               : QCoreApplication::translate("ChangesPanel", "Revert &All"));
+  revert_->setAccessibleDescription(
+      defaults ? QCoreApplication::translate("ChangesPanel",
+                                             "Gives the selected settings their defaults")
+               : QCoreApplication::translate(
+                     "ChangesPanel", "Puts the selected settings back as loaded or last saved"));
+  revertAll_->setAccessibleDescription(
+      defaults
+          ? QCoreApplication::translate("ChangesPanel", "Gives every setting listed its default")
+          : QCoreApplication::translate("ChangesPanel",
+                                        "Puts every changed setting back as loaded or last saved"));
+  Refresh();
 }
 
 void ChangesPanel::UpdateButtons() {
@@ -208,10 +261,24 @@ void ChangesPanel::Revert(const std::vector<std::size_t>& controls, const QStrin
   if (!reverted) view_.ShowRefused(reverted, nullptr);
 }
 
+void ChangesPanel::ResetToDefaults(const std::vector<std::size_t>& controls,
+                                   const QString& actionText) {
+  if (controls.empty()) return;
+  view_.StoreFocusedText();
+  const Outcome reset = doc_.ResetToDefaults(controls, actionText.toStdString());
+  if (!reset) view_.ShowRefused(reset, nullptr);
+}
+
 void ChangesPanel::RevertSelected() {
   QString name;
   const std::vector<std::size_t> controls = SelectedSettings(*list_, name);
   if (controls.empty()) return;
+  if (against_ == Against::kDefaults) {
+    ResetToDefaults(controls, controls.size() == 1
+                                  ? DefaultsCommands::ResetOneText(name)
+                                  : DefaultsCommands::ResetSomeText(controls.size()));
+    return;
+  }
   Revert(
       controls,
       controls.size() == 1
@@ -225,6 +292,10 @@ void ChangesPanel::RevertAll() {
     if (list_->item(row)->data(kControlRole).isValid())
       controls.push_back(
           static_cast<std::size_t>(list_->item(row)->data(kControlRole).toULongLong()));
+  if (against_ == Against::kDefaults) {
+    ResetToDefaults(controls, DefaultsCommands::ResetAllText());
+    return;
+  }
   Revert(controls, QCoreApplication::translate("ChangesPanel", "Revert All"));
 }
 

@@ -1,7 +1,8 @@
 // The list of changes (Edit > Changes...): every setting whose shown value differs between the
 // file as loaded or last saved and the image in memory, and a line for other bytes that differ.
 // It keeps up with every edit, undo and redo. Enter or a double click shows a change's control;
-// Revert and Revert All put settings back as one undo step each.
+// Revert and Revert All put settings back as one undo step each. Compared with the settings'
+// defaults instead, it lists what differs from them, and the two reset to them.
 //
 // It is a tool window of its own beside the main window rather than a box over the pages: the
 // main window's client area is a fixed 620 x 320 filled by the pages, and the control a change
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -63,6 +65,13 @@ class ChangesPanel : public QWidget {
   void RevertSelected();
   void RevertAll();
 
+  // What the image is compared with: the file as loaded or last saved, or the settings'
+  // defaults (then Revert and Revert All reset to them).
+  enum class Against { kSaved, kDefaults };
+  void CompareWith(Against against);
+  Against ComparedWith() const { return against_; }
+  QComboBox* CompareBox() const { return compare_; }
+
   QListWidget* List() const { return list_; }
   QPushButton* RevertButton() const { return revert_; }
   QPushButton* RevertAllButton() const { return revertAll_; }
@@ -78,6 +87,8 @@ class ChangesPanel : public QWidget {
   // Puts the settings of these controls (indexes into the plan) back as loaded or last saved,
   // as one undo step.
   void Revert(const std::vector<std::size_t>& controls, const QString& actionText);
+  // The same against the defaults: writes each setting's default as one step.
+  void ResetToDefaults(const std::vector<std::size_t>& controls, const QString& actionText);
 
   Document& doc_;
   PageView& view_;
@@ -87,6 +98,8 @@ class ChangesPanel : public QWidget {
   // and the width the last placing gave it.
   int wantedWidth_;
   int placedWidth_ = 0;
+  Against against_ = Against::kSaved;
+  QComboBox* compare_;
   QLabel* summary_;
   QListWidget* list_;
   QPushButton* revert_;

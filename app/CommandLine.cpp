@@ -36,8 +36,9 @@ QString Description() {
       "and builds them again each time the file is saved, on the same page and with the focus\n"
       "where it was. A bar above the pages lists the description's mistakes and the check's\n"
       "warnings as FILE:LINE:COLUMN: lines; a click on one shows its control. The preview\n"
-      "writes neither the description, the Settings folder nor the image (Save BIOS As\n"
-      "writes the image in memory where you name).");
+      "writes neither the Settings folder nor the image (Save BIOS As writes the image in\n"
+      "memory where you name), and the description only when Tools > Learn from Images\n"
+      "adds a setting to it.");
 }
 
 QString Epilogue() {

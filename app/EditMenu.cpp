@@ -7,10 +7,12 @@
 #include <QMenuBar>
 
 #include "app/ChangesPanel.h"
+#include "app/DefaultsCommands.h"
 #include "app/EditController.h"
 #include "app/FindBox.h"
 #include "app/PageTabs.h"
 #include "app/PageView.h"
+#include "app/StatusBar.h"
 
 void TForm1::SetUpEditMenu() {
   Edit1 = new QMenu(QCoreApplication::translate("TForm1", "&Edit"), this);
@@ -42,6 +44,12 @@ void TForm1::SetUpEditMenu() {
   Changes1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
   connect(Find1, &QAction::triggered, this, [this] { findBox_->Open(); });
   connect(Changes1, &QAction::triggered, this, [this] { ShowChanges(); });
+  Edit1->addSeparator();
+  zarn::DefaultsCommands::Hooks defaults;
+  defaults.storeTyping = [this] { view_->StoreFocusedText(); };
+  defaults.refused = [this](const zarn::Outcome& outcome) { view_->ShowRefused(outcome, nullptr); };
+  defaults.showHelp = [this](const QString& help) { status_->ShowHelp(help); };
+  defaults_ = new zarn::DefaultsCommands(*Edit1, *this, *PageControl, doc_, std::move(defaults));
 }
 
 void TForm1::ApplyImageEdit(const QString& actionText,

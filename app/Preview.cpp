@@ -9,11 +9,13 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QToolBar>
 #include <algorithm>
 
 #include "app/CorePath.h"
+#include "app/LearnDialog.h"
 #include "app/PageBuilder.h"
 #include "app/PageTabs.h"
 #include "app/PageView.h"
@@ -141,6 +143,48 @@ Preview::Preview(Document& doc, PageView& view, PreviewHost& host, const QString
   // watched file away: its folder tells when the new one is there.
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Changed(); });
   Watch();
+
+  // Describing the board further from its own images.
+  auto* tools = new QMenu(QCoreApplication::translate("Preview", "&Tools"), &window);
+  tools->setObjectName(QStringLiteral("Tools1"));
+  QMenuBar* menus = window.menuBar();
+  QAction* help = nullptr;
+  for (QAction* action : menus->actions())
+    if (action->menu() != nullptr && action->menu()->objectName() == QLatin1String("Help1"))
+      help = action;
+  menus->insertMenu(help, tools);
+  learn_ = tools->addAction(QCoreApplication::translate("Preview", "Learn from Images…"));
+  learn_->setObjectName(QStringLiteral("LearnFromImages1"));
+  connect(learn_, &QAction::triggered, this, [this] { OpenLearner(); });
+}
+
+void Preview::OpenLearner() {
+  if (learner_ == nullptr) {
+    LearnDialog::Hooks hooks;
+    hooks.runDialog = [this](QFileDialog& dialog, QString& file) {
+      return host_.RunDialog(dialog, file);
+    };
+    hooks.showMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon,
+                               const QString& details) {
+      host_.ShowMessage(text, caption, icon, details);
+    };
+    hooks.added = [this](const std::vector<std::uint32_t>& offsets) { ShowLearned(offsets); };
+    hooks.currentPage = [this] { return view_.Pages().currentIndex(); };
+    learner_ = new LearnDialog(&host_.Window(), doc_, path_, std::move(hooks));
+  }
+  learner_->Start();
+}
+
+void Preview::ShowLearned(const std::vector<std::uint32_t>& blockOffsets) {
+  Rebuild();
+  const std::int32_t block = doc_.Image().SetupBlockOffset();
+  if (blockOffsets.empty() || block < 0) return;
+  const std::uint32_t at = static_cast<std::uint32_t>(block) + blockOffsets.front();
+  for (const PlannedControl& c : doc_.Plan().controls)
+    if (c.kind != ControlKind::kLabel && c.place && c.place->imageOffset == at) {
+      host_.ShowSetting(c.record);
+      return;
+    }
 }
 
 void Preview::Watch() {

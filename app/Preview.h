@@ -4,10 +4,11 @@
 // the focus where it was. Only the pages the save changed are built anew: the others keep their
 // widgets, showing the new values (see BuildPageControls). A bar above the pages lists the
 // description's mistakes and the warnings of the check as FILE:LINE:COLUMN: lines; a click on one
-// shows its control framed. The preview writes nothing: not the description, not the Settings
-// folder, not the image (the image in memory has no file behind it; Save BIOS As writes it where
-// the person names). The description is an input of the window's document, so no writer of the
-// window replaces it. A new image the description makes takes the window's edits along when its
+// shows its control framed. The preview writes nothing of itself: not the Settings folder, not
+// the image (the image in memory has no file behind it; Save BIOS As writes it where the person
+// names), and the description only when Tools ▸ Learn from Images… is told to add a setting to
+// it. The description is an input of the window's document, so no other writer of the window
+// replaces it. A new image the description makes takes the window's edits along when its
 // setup block is the same; otherwise the person is asked before they are dropped.
 // SPDX-License-Identifier: MIT
 #pragma once
@@ -25,12 +26,14 @@
 #include "app/Shell.h"
 #include "image/ByteView.h"
 
+class QAction;
 class QListWidget;
 class QListWidgetItem;
 class QToolBar;
 
 namespace zarn {
 
+class LearnDialog;
 class Document;
 class PageView;
 
@@ -73,6 +76,9 @@ class Preview : public QObject {
   // The bar and what it lists, in order.
   QListWidget* Bar() const { return list_; }
   QStringList BarLines() const;
+  // Tools ▸ Learn from Images…, and its dialog once opened (app/LearnDialog.h).
+  QAction* LearnAction() const { return learn_; }
+  LearnDialog* Learner() const { return learner_; }
   // How many times pages were built from the description: for tests and benchmarks.
   int Builds() const { return builds_; }
   // A change of the file is taken this long after the last one, so that an editor's save in
@@ -93,6 +99,9 @@ class Preview : public QObject {
   void Changed();
   void Show(const std::vector<Line>& lines);
   void Chosen(QListWidgetItem* item);
+  void OpenLearner();
+  // The description holds new settings at these block offsets: built, the first is shown framed.
+  void ShowLearned(const std::vector<std::uint32_t>& blockOffsets);
   // The image the pages are to stand on: with replace, next holds the bytes of a new one;
   // without, the image in memory stays. False, with the problem in lines, when there is none.
   bool ImageFor(const std::string& text, std::vector<Line>& lines, std::vector<std::uint8_t>& next,
@@ -113,6 +122,8 @@ class Preview : public QObject {
   QToolBar* bar_;
   QListWidget* list_;
   int builds_ = 0;
+  QAction* learn_;
+  LearnDialog* learner_ = nullptr;
 };
 
 }  // namespace zarn

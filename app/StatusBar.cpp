@@ -54,7 +54,20 @@ void ImageStatus::ShowTarget(const QString& path, bool exists, bool modified) {
   modified_->setText(modified ? QCoreApplication::translate("StatusBar", "Modified") : QString());
 }
 
+void ImageStatus::ShowHelp(const QString& help) {
+  if (help.isEmpty()) {
+    if (helpShown_) bar_.clearMessage();
+    helpShown_ = false;
+    return;
+  }
+  // Until the focus leaves the control, or a note of something done takes its place.
+  bar_.showMessage(help);
+  bar_.setToolTip(help);
+  helpShown_ = true;
+}
+
 void ImageStatus::Note(const QString& text, const QString& details) {
+  helpShown_ = false;
   note_ = text;
   // The room the bar gives a message: its width but that of the word on the right, and a
   // margin on each side.

@@ -43,14 +43,21 @@ class ImageStatus {
   // A note that replaces the target for a while. One too long for the bar ends in "…" and is
   // whole in the bar's tooltip; details, when given, follow it there.
   void Note(const QString& text, const QString& details = QString());
+  // The help of the control with the focus, shown until the focus leaves it or a note takes its
+  // place; empty when the focus is on no control with help.
+  void ShowHelp(const QString& help);
+  // The help shown now.
+  QString HelpText() const { return helpShown_ ? bar_.currentMessage() : QString(); }
 
   QString TargetText() const { return target_->FullText(); }
   bool ModifiedShown() const { return !modified_->text().isEmpty(); }
   // The note shown now, whole.
-  QString NoteText() const { return bar_.currentMessage().isEmpty() ? QString() : note_; }
+  QString NoteText() const {
+    return bar_.currentMessage().isEmpty() || helpShown_ ? QString() : note_;
+  }
   // The bar's tooltip while the note shows: the whole note when cut, and its details.
   QString NoteToolTip() const {
-    return bar_.currentMessage().isEmpty() ? QString() : bar_.toolTip();
+    return bar_.currentMessage().isEmpty() || helpShown_ ? QString() : bar_.toolTip();
   }
 
  private:
@@ -59,6 +66,7 @@ class ImageStatus {
   QLabel* modified_;
   QString note_;
   QMetaObject::Connection noteGone_;
+  bool helpShown_ = false;
 };
 
 // The status texts, one place for each wording.

@@ -41,6 +41,7 @@ class QLineEdit;
 namespace zarn {
 class ChangesPanel;
 class ComparePanel;
+class DefaultsCommands;
 class FindBox;
 class PageView;
 class ProfileCommands;
@@ -212,6 +213,8 @@ class TForm1 : public QMainWindow, public zarn::PreviewHost {
   zarn::ChangesPanel* Changes() const { return changesPanel_; }
   // File > Compare With... and the list of what differs from the other image.
   zarn::ComparePanel* Compare() const { return compare_; }
+  // Edit ▸ Reset to Defaults, a control's Reset to Default and its help (app/DefaultsCommands.h).
+  zarn::DefaultsCommands* Defaults() const { return defaults_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -298,6 +301,7 @@ class TForm1 : public QMainWindow, public zarn::PreviewHost {
   QFileSystemWatcher* fileWatch_ = nullptr;
   zarn::ChangesPanel* changesPanel_ = nullptr;
   zarn::ComparePanel* compare_ = nullptr;
+  zarn::DefaultsCommands* defaults_ = nullptr;
   zarn::FindBox* findBox_;
   zarn::ProfileCommands* profiles_;
   std::unique_ptr<zarn::ImageStatus> status_;

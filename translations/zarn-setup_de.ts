@@ -59,51 +59,57 @@
         <source>Revert All</source>
         <translation>Alle zurücksetzen</translation>
     </message>
+    <message>
+        <source>The file as loaded or saved</source>
+        <translation>Die Datei, wie geladen oder gespeichert</translation>
+    </message>
+    <message>
+        <source>The settings&apos; defaults</source>
+        <translation>Die Standardwerte der Einstellungen</translation>
+    </message>
+    <message>
+        <source>C&amp;ompared with:</source>
+        <translation>Verglichen &amp;mit:</translation>
+    </message>
+    <message>
+        <source>No settings &amp;differ from their defaults.</source>
+        <translation>Keine Einstellungen &amp;weichen von ihren Standardwerten ab.</translation>
+    </message>
+    <message>
+        <source>1 setting &amp;differs from its default:</source>
+        <translation>1 Einstellung &amp;weicht von ihrem Standardwert ab:</translation>
+    </message>
+    <message>
+        <source>%1 settings &amp;differ from their defaults:</source>
+        <translation>%1 Einstellungen &amp;weichen von ihren Standardwerten ab:</translation>
+    </message>
+    <message>
+        <source>Settings that differ from their defaults</source>
+        <translation>Einstellungen, die von ihren Standardwerten abweichen</translation>
+    </message>
+    <message>
+        <source>&amp;Reset</source>
+        <translation>Auf Standard &amp;zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset &amp;All</source>
+        <translation>&amp;Alle auf Standard</translation>
+    </message>
+    <message>
+        <source>Gives the selected settings their defaults</source>
+        <translation>Gibt den gewählten Einstellungen ihre Standardwerte</translation>
+    </message>
+    <message>
+        <source>Gives every setting listed its default</source>
+        <translation>Gibt jeder aufgeführten Einstellung ihren Standardwert</translation>
+    </message>
+    <message>
+        <source>Compared with</source>
+        <translation>Verglichen mit</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
-    <message>
-        <source>Edit the settings stored inside a firmware (BIOS) image file.
-
-The editor finds the image&apos;s checksummed setup block, reads the settings file named
-after the block&apos;s id (eight lower-case hex digits and .dat), and shows the settings on
-tabbed pages. Edits go into the image in memory; Save BIOS writes it back with the
-block&apos;s checksum fixed, replacing the file atomically.
-
-With IMAGE, the editor starts with that file loaded, as File &gt; Load BIOS loads it.
-A name with no file behind it loads nothing and becomes the file Save BIOS writes.
-
-With --preview DESC.toml, the editor shows the pages of a settings description as
-compiled in memory, on IMAGE or on the image the description&apos;s [image] table makes,
-and builds them again each time the file is saved, on the same page and with the focus
-where it was. A bar above the pages lists the description&apos;s mistakes and the check&apos;s
-warnings as FILE:LINE:COLUMN: lines; a click on one shows its control. The preview
-writes neither the description, the Settings folder nor the image (Save BIOS As
-writes the image in memory where you name).</source>
-        <translation>Die Einstellungen bearbeiten, die in einer Firmware-(BIOS-)Abbilddatei
-gespeichert sind.
-
-Der Editor findet den Setup-Block des Abbilds mit seiner Prüfsumme, liest die
-Einstellungsdatei, die nach der ID des Blocks benannt ist (acht hexadezimale
-Ziffern in Kleinbuchstaben und .dat), und zeigt die Einstellungen auf Seiten mit
-Reitern. Änderungen gehen in das Abbild im Speicher; BIOS speichern schreibt es
-mit berichtigter Prüfsumme des Blocks zurück und ersetzt die Datei in einem
-Schritt.
-
-Mit IMAGE startet der Editor mit dieser Datei geladen, wie Datei &gt; BIOS laden
-sie lädt. Ein Name, hinter dem keine Datei steht, lädt nichts und wird die
-Datei, die BIOS speichern schreibt.
-
-Mit --preview DESC.toml zeigt der Editor die Seiten einer Beschreibung der
-Einstellungen, im Speicher übersetzt, auf IMAGE oder auf dem Abbild, das die
-Tabelle [image] der Beschreibung macht, und baut sie jedes Mal neu auf, wenn die
-Datei gespeichert wird, auf derselben Seite und mit dem Fokus, wo er war. Eine
-Leiste über den Seiten listet die Fehler der Beschreibung und die Warnungen der
-Prüfung als Zeilen DATEI:ZEILE:SPALTE:; ein Klick auf eine zeigt ihr
-Steuerelement. Die Vorschau schreibt weder die Beschreibung noch den Ordner
-Settings noch das Abbild (BIOS speichern unter schreibt das Abbild im Speicher,
-wohin Sie es angeben).</translation>
-    </message>
     <message>
         <source>The standard Qt options (-platform, -display ...) are taken as well; after --,
 every argument is a file name.
@@ -209,6 +215,50 @@ Einstellungsdateien werden mit zarn-settings(1) geschrieben und geprüft.
         <source>Usage: zarn-setup [OPTION]... [IMAGE]</source>
         <translation>Aufruf: zarn-setup [OPTION]... [IMAGE]</translation>
     </message>
+    <message>
+        <source>Edit the settings stored inside a firmware (BIOS) image file.
+
+The editor finds the image&apos;s checksummed setup block, reads the settings file named
+after the block&apos;s id (eight lower-case hex digits and .dat), and shows the settings on
+tabbed pages. Edits go into the image in memory; Save BIOS writes it back with the
+block&apos;s checksum fixed, replacing the file atomically.
+
+With IMAGE, the editor starts with that file loaded, as File &gt; Load BIOS loads it.
+A name with no file behind it loads nothing and becomes the file Save BIOS writes.
+
+With --preview DESC.toml, the editor shows the pages of a settings description as
+compiled in memory, on IMAGE or on the image the description&apos;s [image] table makes,
+and builds them again each time the file is saved, on the same page and with the focus
+where it was. A bar above the pages lists the description&apos;s mistakes and the check&apos;s
+warnings as FILE:LINE:COLUMN: lines; a click on one shows its control. The preview
+writes neither the Settings folder nor the image (Save BIOS As writes the image in
+memory where you name), and the description only when Tools &gt; Learn from Images
+adds a setting to it.</source>
+        <translation>Die Einstellungen bearbeiten, die in einer Firmware-(BIOS-)Abbilddatei
+gespeichert sind.
+
+Der Editor findet den Setup-Block des Abbilds mit seiner Prüfsumme, liest die
+Einstellungsdatei, die nach der ID des Blocks benannt ist (acht hexadezimale
+Ziffern in Kleinbuchstaben und .dat), und zeigt die Einstellungen auf Seiten mit
+Reitern. Änderungen gehen in das Abbild im Speicher; BIOS speichern schreibt es
+mit berichtigter Prüfsumme des Blocks zurück und ersetzt die Datei in einem
+Schritt.
+
+Mit IMAGE startet der Editor mit dieser Datei geladen, wie Datei &gt; BIOS laden
+sie lädt. Ein Name, hinter dem keine Datei steht, lädt nichts und wird die
+Datei, die BIOS speichern schreibt.
+
+Mit --preview DESC.toml zeigt der Editor die Seiten einer Beschreibung der
+Einstellungen, im Speicher übersetzt, auf IMAGE oder auf dem Abbild, das die
+Tabelle [image] der Beschreibung macht, und baut sie jedes Mal neu auf, wenn die
+Datei gespeichert wird, auf derselben Seite und mit dem Fokus, wo er war. Eine
+Leiste über den Seiten listet die Fehler der Beschreibung und die Warnungen der
+Prüfung als Zeilen DATEI:ZEILE:SPALTE:; ein Klick auf eine zeigt ihr
+Steuerelement. Die Vorschau schreibt weder den Ordner Settings noch das Abbild
+(BIOS speichern unter schreibt das Abbild im Speicher, wohin Sie es angeben),
+und die Beschreibung nur, wenn Extras &gt; Aus Abbildern lernen ihr eine
+Einstellung hinzufügt.</translation>
+    </message>
 </context>
 <context>
     <name>ComparePanel</name>
@@ -298,6 +348,41 @@ Einstellungsdateien werden mit zarn-settings(1) geschrieben und geprüft.
     </message>
 </context>
 <context>
+    <name>DefaultsCommands</name>
+    <message>
+        <source>Reset to &amp;Defaults</source>
+        <translation>Auf &amp;Standardwerte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>&amp;All Settings</source>
+        <translation>&amp;Alle Einstellungen</translation>
+    </message>
+    <message>
+        <source>The &amp;Page&apos;s Settings</source>
+        <translation>Die Einstellungen der &amp;Seite</translation>
+    </message>
+    <message>
+        <source>Reset All to Defaults</source>
+        <translation>Alle auf Standardwerte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset %1 to Defaults</source>
+        <translation>%1 auf Standardwerte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset %1 to Default</source>
+        <translation>%1 auf Standardwert zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset to De&amp;fault</source>
+        <translation>Auf Standard&amp;wert zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset %1 settings to Defaults</source>
+        <translation>%1 Einstellungen auf Standardwerte zurücksetzen</translation>
+    </message>
+</context>
+<context>
     <name>EditController</name>
     <message>
         <source>Undo</source>
@@ -340,6 +425,249 @@ Einstellungsdateien werden mit zarn-settings(1) geschrieben und geprüft.
     <message>
         <source>&lt;p&gt;Zarn Setup edits the settings stored inside a firmware (BIOS) image file. It finds the image&apos;s setup block, shows its settings on the pages that the settings file for that kind of block lays out, and saves the image with the block&apos;s checksum fixed.&lt;/p&gt;&lt;p&gt;Settings files (&lt;i&gt;block id&lt;/i&gt;.dat) are looked for in these folders, and the first that holds the file is used:&lt;br&gt;%1&lt;/p&gt;%2&lt;p&gt;Version %3. Settings files are written and checked with &lt;tt&gt;zarn-settings&lt;/tt&gt;; &lt;tt&gt;zarn-settings compile DESC.toml --install&lt;/tt&gt; puts one into your own folder.&lt;/p&gt;</source>
         <translation>&lt;p&gt;Zarn Setup bearbeitet die Einstellungen, die in einer Firmware-Abbilddatei (BIOS) gespeichert sind. Es findet den Setup-Block des Abbilds, zeigt dessen Einstellungen auf den Seiten, die die Einstellungsdatei für diese Art Block vorgibt, und speichert das Abbild mit berichtigter Prüfsumme des Blocks.&lt;/p&gt;&lt;p&gt;Einstellungsdateien (&lt;i&gt;Block-ID&lt;/i&gt;.dat) werden in diesen Ordnern gesucht; der erste, der die Datei enthält, wird verwendet:&lt;br&gt;%1&lt;/p&gt;%2&lt;p&gt;Version %3. Einstellungsdateien werden mit &lt;tt&gt;zarn-settings&lt;/tt&gt; geschrieben und geprüft; &lt;tt&gt;zarn-settings compile DESC.toml --install&lt;/tt&gt; legt eine in Ihren eigenen Ordner.&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>LearnDialog</name>
+    <message>
+        <source>the setup block&apos;s %1</source>
+        <translation>%1 des Setup-Blocks</translation>
+    </message>
+    <message>
+        <source>a number, %1 bytes at %2</source>
+        <translation>eine Zahl, %1 Bytes bei %2</translation>
+    </message>
+    <message>
+        <source>a text, %1 bytes at %2</source>
+        <translation>ein Text, %1 Bytes bei %2</translation>
+    </message>
+    <message>
+        <source>raw bytes</source>
+        <translation>rohe Bytes</translation>
+    </message>
+    <message>
+        <source>new, over part of %1</source>
+        <translation>neu, über einem Teil von %1</translation>
+    </message>
+    <message>
+        <source>new</source>
+        <translation>neu</translation>
+    </message>
+    <message>
+        <source>BIOS Files (*.bin *.rom)</source>
+        <translation>BIOS-Dateien (*.bin *.rom)</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Add a Series to the Description</source>
+        <translation>Eine Reihe zur Beschreibung hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add to the Description</source>
+        <translation>Zur Beschreibung hinzufügen</translation>
+    </message>
+    <message>
+        <source>Page</source>
+        <translation>Seite</translation>
+    </message>
+    <message>
+        <source>One of the description&apos;s pages, or a new page&apos;s caption</source>
+        <translation>Eine Seite der Beschreibung oder die Beschriftung einer neuen Seite</translation>
+    </message>
+    <message>
+        <source>Setting %n</source>
+        <translation>Einstellung %n</translation>
+    </message>
+    <message>
+        <source>Labels</source>
+        <translation>Beschriftungen</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Beschriftung</translation>
+    </message>
+    <message>
+        <source>&amp;Page:</source>
+        <translation>&amp;Seite:</translation>
+    </message>
+    <message>
+        <source>&amp;Label:</source>
+        <translation>&amp;Beschriftung:</translation>
+    </message>
+    <message>
+        <source>Choices</source>
+        <translation>Auswahlmöglichkeiten</translation>
+    </message>
+    <message>
+        <source>The list&apos;s texts in index order, one a line</source>
+        <translation>Die Texte der Liste in der Reihenfolge ihrer Indizes, einer pro Zeile</translation>
+    </message>
+    <message>
+        <source>&amp;Choices, one a line:</source>
+        <translation>&amp;Auswahl, eine pro Zeile:</translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Learn from Images</source>
+        <translation>Aus Abbildern lernen</translation>
+    </message>
+    <message>
+        <source>Bytes that differ</source>
+        <translation>Abweichende Bytes</translation>
+    </message>
+    <message>
+        <source>Each run of setup block bytes that differs between the images, and what it most likely is</source>
+        <translation>Jede Folge von Bytes des Setup-Blocks, die sich zwischen den Abbildern unterscheidet, und was sie am wahrscheinlichsten ist</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Base → changed</source>
+        <translation>Basis → geändert</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation>Einstellung</translation>
+    </message>
+    <message>
+        <source>&amp;Bytes that differ:</source>
+        <translation>Abweichende &amp;Bytes:</translation>
+    </message>
+    <message>
+        <source>&amp;Images…</source>
+        <translation>Abbil&amp;der…</translation>
+    </message>
+    <message>
+        <source>Chooses the base image and the changed images again</source>
+        <translation>Wählt das Basisabbild und die geänderten Abbilder neu</translation>
+    </message>
+    <message>
+        <source>&amp;Add to Description…</source>
+        <translation>Zur Beschreibung &amp;hinzufügen…</translation>
+    </message>
+    <message>
+        <source>Adds the selected new setting to the description</source>
+        <translation>Fügt die gewählte neue Einstellung der Beschreibung hinzu</translation>
+    </message>
+    <message>
+        <source>Add as a &amp;Series…</source>
+        <translation>Als &amp;Reihe hinzufügen…</translation>
+    </message>
+    <message>
+        <source>Adds one new setting per changed image to the description, in one write</source>
+        <translation>Fügt der Beschreibung eine neue Einstellung je geändertem Abbild hinzu, in einem Schreibvorgang</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
+    </message>
+    <message>
+        <source>The Base Image</source>
+        <translation>Das Basisabbild</translation>
+    </message>
+    <message>
+        <source>The Changed Images (each with one setting changed)</source>
+        <translation>Die geänderten Abbilder (in jedem eine Einstellung geändert)</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read.</source>
+        <translation>%1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>%1 is no image to learn from.</source>
+        <translation>Aus %1 kann nicht gelernt werden.</translation>
+    </message>
+    <message>
+        <source>Unsupported BIOS file: no setup block with a good checksum</source>
+        <translation>Nicht unterstützte BIOS-Datei: kein Setup-Block mit gültiger Prüfsumme</translation>
+    </message>
+    <message>
+        <source>The images are of two boards.</source>
+        <translation>Die Abbilder stammen von zwei Boards.</translation>
+    </message>
+    <message>
+        <source>%1 holds setup block %2, %3 holds %4.</source>
+        <translation>%1 enthält den Setup-Block %2, %3 enthält %4.</translation>
+    </message>
+    <message>
+        <source>The images are of two firmwares.</source>
+        <translation>Die Abbilder stammen von zwei Firmwares.</translation>
+    </message>
+    <message>
+        <source>%1 holds its setup block at image offset %2, %3 at %4.</source>
+        <translation>%1 enthält seinen Setup-Block bei Abbild-Offset %2, %3 bei %4.</translation>
+    </message>
+    <message>
+        <source>%1: setup block %2 at image offset %3, %4 bytes checksummed</source>
+        <translation>%1: Setup-Block %2 bei Abbild-Offset %3, %4 Bytes mit Prüfsumme</translation>
+    </message>
+    <message>
+        <source>The first %1 runs are listed; %2 more differ.</source>
+        <translation>Die ersten %1 Folgen sind aufgeführt; %2 weitere weichen ab.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read; nothing was added.</source>
+        <translation>%1 kann nicht gelesen werden; nichts wurde hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Add to Description</source>
+        <translation>Zur Beschreibung hinzufügen</translation>
+    </message>
+    <message>
+        <source>Nothing was added to %1.</source>
+        <translation>Zu %1 wurde nichts hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program meanwhile; nothing was added.</source>
+        <translation>%1 wurde inzwischen von einem anderen Programm geändert; nichts wurde hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>%1 was not written; nothing was added.</source>
+        <translation>%1 wurde nicht geschrieben; nichts wurde hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>%1: setup block bytes that differ: %2, in runs: %3; bytes outside it: %4</source>
+        <translation>%1: abweichende Bytes des Setup-Blocks: %2, in Folgen: %3; Bytes außerhalb: %4</translation>
+    </message>
+    <message>
+        <source>%n stands for the setting&apos;s number in the series, %f for its image&apos;s name</source>
+        <translation>%n steht für die Nummer der Einstellung in der Reihe, %f für den Namen ihres Abbilds</translation>
+    </message>
+    <message>
+        <source>&amp;Labels (%n numbers them, %f names the image):</source>
+        <translation>&amp;Beschriftungen (%n nummeriert sie, %f nennt das Abbild):</translation>
+    </message>
+    <message>
+        <source>%1: no setting differs from the base image</source>
+        <translation>%1: keine Einstellung weicht vom Basisabbild ab</translation>
+    </message>
+    <message>
+        <source>%1: only settings described already differ (%2)</source>
+        <translation>%1: nur schon beschriebene Einstellungen weichen ab (%2)</translation>
+    </message>
+    <message>
+        <source>%1: %2 new settings differ, not one</source>
+        <translation>%1: %2 neue Einstellungen weichen ab, nicht eine</translation>
+    </message>
+    <message>
+        <source>The images make no series: each must change one new setting.</source>
+        <translation>Die Abbilder ergeben keine Reihe: jedes muss eine neue Einstellung ändern.</translation>
+    </message>
+    <message>
+        <source>The base image&apos;s value is its &amp;default</source>
+        <translation>Der Wert des Basisabbilds ist ihr &amp;Standardwert</translation>
     </message>
 </context>
 <context>
@@ -472,6 +800,14 @@ Einstellungsdateien werden mit zarn-settings(1) geschrieben und geprüft.
     <message>
         <source>controls</source>
         <translation>Steuerelemente</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>E&amp;xtras</translation>
+    </message>
+    <message>
+        <source>Learn from Images…</source>
+        <translation>Aus Abbildern lernen…</translation>
     </message>
 </context>
 <context>

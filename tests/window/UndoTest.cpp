@@ -440,7 +440,8 @@ class UndoTest : public QObject {
              (QStringList{QStringLiteral("Undo\tCtrl+Z"),
                           QStringLiteral("Redo\t") + QKeySequence(QKeySequence::Redo).toString(),
                           QStringLiteral("Find\u2026\tCtrl+F"),
-                          QStringLiteral("Changes\u2026\tCtrl+Shift+D")}));
+                          QStringLiteral("Changes\u2026\tCtrl+Shift+D"),
+                          QStringLiteral("Reset to &Defaults\t")}));
   }
 };
 
