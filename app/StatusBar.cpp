@@ -112,17 +112,21 @@ QString FullFieldText(const QString& settingName, int maxLength) {
 
 QString WrongValuesText(int count) {
   return count == 1
-             ? QCoreApplication::translate("StatusBar", "1 setting holds a value with no choice or a text without its NUL")
-             : QCoreApplication::translate("StatusBar", "%1 settings hold a value with no choice or a text without its NUL")
+             ? QCoreApplication::translate(
+                   "StatusBar", "1 setting holds a value with no choice or a text without its NUL")
+             : QCoreApplication::translate(
+                   "StatusBar", "%1 settings hold a value with no choice or a text without its NUL")
                    .arg(count);
 }
 
 QString WrongValuesDetails(const QStringList& lines) {
   QStringList shown = lines.mid(0, kMaxListedWrong);
   if (lines.size() > kMaxListedWrong)
-    shown << QCoreApplication::translate("StatusBar", "and %1 more (zarn-settings check lists them all)")
+    shown << QCoreApplication::translate("StatusBar",
+                                         "and %1 more (zarn-settings check lists them all)")
                  .arg(lines.size() - kMaxListedWrong);
-  return QCoreApplication::translate("StatusBar", "Already so in the image:\n") + shown.join(QLatin1Char('\n'));
+  return QCoreApplication::translate("StatusBar", "Already so in the image:\n") +
+         shown.join(QLatin1Char('\n'));
 }
 
 }  // namespace zarn

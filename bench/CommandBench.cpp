@@ -9,9 +9,9 @@
 
 #include "Builders.h"
 #include "TempDir.h"
+#include "document/ProfileApply.h"
 #include "image/ImageBuffer.h"
 #include "settings/PagePlan.h"
-#include "document/ProfileApply.h"
 #include "settings/Profile.h"
 #include "settings/SettingsFile.h"
 #include "tools/ImageSettings.h"

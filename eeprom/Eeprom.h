@@ -35,8 +35,7 @@ std::optional<EepromBytes> ExtractEeprom(const ImageBuffer& image, const Setting
 // Reads an EEPROM file, which must be exactly 256 bytes long (kWrongSize otherwise); out is
 // changed only when it is. length, when given, receives how many bytes the file held (257 stands
 // for "more than 256": no more is read).
-FileStatus ReadEepromFile(const std::string& path, EepromBytes& out,
-                          std::size_t* length = nullptr);
+FileStatus ReadEepromFile(const std::string& path, EepromBytes& out, std::size_t* length = nullptr);
 // Writes the 256 bytes atomically.
 FileStatus WriteEepromFile(const std::string& path, const EepromBytes& eeprom);
 

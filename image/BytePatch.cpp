@@ -83,14 +83,12 @@ bool BytePatch::Touches(std::uint64_t offset, std::uint64_t length) const {
 
 void BytePatch::Undo(ImageBuffer& image) const {
   for (auto it = runs_.rbegin(); it != runs_.rend(); ++it)
-    std::memcpy(image.Bytes().data() + (it->offset),
-                it->before.data(), it->before.size());
+    std::memcpy(image.Bytes().data() + (it->offset), it->before.data(), it->before.size());
 }
 
 void BytePatch::Redo(ImageBuffer& image) const {
   for (const Run& r : runs_)
-    std::memcpy(image.Bytes().data() + (r.offset), r.after.data(),
-                r.after.size());
+    std::memcpy(image.Bytes().data() + (r.offset), r.after.data(), r.after.size());
 }
 
 }  // namespace zarn

@@ -85,7 +85,8 @@ TEST(FlashPlan, LayoutAndCommandNameEachRangeOnce) {
             "00010000:00010fff zarn_changed_2\n");
   EXPECT_EQ(FlashCommand(plan, "old.bin", "changed.layout", "my board's new.bin"),
             "flashrom -p PROGRAMMER --flash-contents old.bin -l changed.layout -i zarn_changed "
-            "-i zarn_changed_2 -N -w " + ShellWord("my board's new.bin"));
+            "-i zarn_changed_2 -N -w " +
+                ShellWord("my board's new.bin"));
   EXPECT_EQ(FlashPlanSummary(plan), "writes 8192 of 131072 bytes (2 ranges of 4 KiB erase blocks)");
   EXPECT_EQ(FlashPlanSummary(*PlanFlashWrite(original, original).plan),
             "nothing to write: the images are the same");

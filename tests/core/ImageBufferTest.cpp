@@ -135,8 +135,9 @@ TEST(FindSetupBlock, AfterSmallWritesAgreesWithAScanOfEveryByte) {
   const Write writes[] = {
       {"an earlier block appears", 0x200, blockBytes},
       {"its tag is broken in its last byte", 0x20B, {'x'}},
-      {"and mended again from the slot before", 0x1FC, {0, 0, 0, 0, '$', 'S', '$', 'e', '$', 't',
-                                                        '$', 'u', '$', 'p', '$', '*'}},
+      {"and mended again from the slot before",
+       0x1FC,
+       {0, 0, 0, 0, '$', 'S', '$', 'e', '$', 't', '$', 'u', '$', 'p', '$', '*'}},
       {"the loaded block's tag breaks", 0x800, {'?'}},
       {"a tag made of two writes, second half", 0x306, {'$', 'u', '$', 'p', '$', '*'}},
       {"first half", 0x300, {'$', 'S', '$', 'e', '$', 't'}},

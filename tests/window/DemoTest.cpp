@@ -101,8 +101,7 @@ class DemoTest : public QObject {
     QTest::keyClick(field, Qt::Key_Tab);
     QCOMPARE(box->itemText(0), QStringLiteral("Renamed"));
     QCOMPARE(box->currentIndex(), selected);
-    const auto stored =
-        GetText(w.Image(), w.Settings().Data(), edit->field);
+    const auto stored = GetText(w.Image(), w.Settings().Data(), edit->field);
     QVERIFY(stored);
     QCOMPARE(QString::fromStdString(std::string(*stored)), QStringLiteral("Renamed"));
   }

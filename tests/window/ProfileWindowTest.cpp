@@ -48,12 +48,12 @@ void ProfileWindowTest::theCommandsFollowTheSaveCommandsAndNeedPages() {
   QStringList texts;
   for (QAction* a : w.File1->actions())
     if (!a->isSeparator()) texts << a->text();
-  QCOMPARE(texts,
-           (QStringList{"Load BIOS", "Save BIOS", "Save BIOS As",
-                        QString::fromUtf8("Export Settings…"), QString::fromUtf8("Apply Settings…"),
-                        QString::fromUtf8("Compare With…"), QString::fromUtf8("Write Plan…"),
-                        "Open Recent", "Image Information", "Keep a Backup of the Original",
-                        "Quit"}));
+  QCOMPARE(
+      texts,
+      (QStringList{"Load BIOS", "Save BIOS", "Save BIOS As", QString::fromUtf8("Export Settings…"),
+                   QString::fromUtf8("Apply Settings…"), QString::fromUtf8("Compare With…"),
+                   QString::fromUtf8("Write Plan…"), "Open Recent", "Image Information",
+                   "Keep a Backup of the Original", "Quit"}));
   zarn::ProfileCommands& p = *w.Profiles();
   QVERIFY(!p.ExportSettings1->isEnabled() && !p.ApplySettings1->isEnabled());
   w.LoadBios(f.PutImage("a.bin", BlockImage()));
