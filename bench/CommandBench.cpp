@@ -107,16 +107,19 @@ void BM_PlanAndListing(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanAndListing)->Unit(benchmark::kMicrosecond);
 
-// Set one value in memory: load, plan, find the name, store.
+// set's work in memory: load, plan, find the name, store.
+void SetOneValue(benchmark::State& state, ImageBuffer& image, SettingsFile& settings) {
+  static const std::vector<std::string> one = {"Page 19 / Option 19.96=Auto"};
+  if (!Load(TheFiles(), image, settings)) state.SkipWithError("load failed");
+  const PagePlan plan = PlanPages(settings, image);
+  if (!tool::ApplySettings(image, settings, plan, one).empty()) state.SkipWithError("refused");
+}
+
 void BM_SetInMemory(benchmark::State& state) {
-  const Files& files = TheFiles();
   ImageBuffer image;
   SettingsFile settings;
-  const std::vector<std::string> one = {"Page 19 / Option 19.96=Auto"};
   for (auto _ : state) {
-    if (!Load(files, image, settings)) state.SkipWithError("load failed");
-    const PagePlan plan = PlanPages(settings, image);
-    if (!tool::ApplySettings(image, settings, plan, one).empty()) state.SkipWithError("refused");
+    SetOneValue(state, image, settings);
     benchmark::DoNotOptimize(image.Data());
   }
 }
@@ -125,15 +128,11 @@ BENCHMARK(BM_SetInMemory)->Unit(benchmark::kMicrosecond);
 // The whole set command's work: as above, then the image saved atomically (written, flushed to
 // disk, renamed).
 void BM_SetAndSave(benchmark::State& state) {
-  const Files& files = TheFiles();
   ImageBuffer image;
   SettingsFile settings;
-  const std::vector<std::string> one = {"Page 19 / Option 19.96=Auto"};
   for (auto _ : state) {
-    if (!Load(files, image, settings)) state.SkipWithError("load failed");
-    const PagePlan plan = PlanPages(settings, image);
-    if (!tool::ApplySettings(image, settings, plan, one).empty()) state.SkipWithError("refused");
-    if (!image.SaveBios(files.out)) state.SkipWithError("save failed");
+    SetOneValue(state, image, settings);
+    if (!image.SaveBios(TheFiles().out)) state.SkipWithError("save failed");
   }
 }
 BENCHMARK(BM_SetAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
