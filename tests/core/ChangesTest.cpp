@@ -36,14 +36,10 @@ test::SettingsBuilder Board() {
              tag = b.Field(0x50, 6);
   b.Eeprom(kImageSize, kEepromAt, {0xEE, 0xEE});
   b.Page("P")
-      .Label(0, 0, "Mode")
-      .FixedList(0, 0, mode, {"Off", "On"})
-      .Label(0, 0, "Name")
-      .Text(0, 0, name)
-      .Label(0, 0, "Pick")
-      .NameList(0, 0, pick, {name})
-      .Label(0, 0, "Tag")
-      .Text(0, 0, tag);
+      .LabelledList("Mode", mode, {"Off", "On"})
+      .LabelledText("Name", name)
+      .LabelledNameList("Pick", pick, {name})
+      .LabelledText("Tag", tag);
   return b;
 }
 

@@ -24,10 +24,8 @@ test::SettingsBuilder Board() {
   test::SettingsBuilder b;
   const auto mode = b.Field(0x20, 4), boot = b.Field(0x24, 4);
   b.Page("P")
-      .Label(0, 0, "Mode")
-      .FixedList(0, 0, mode, {"Off", "On", "Auto"})
-      .Label(0, 0, "Boot")
-      .FixedList(0, 0, boot, {"Disk", "Net", "USB"});
+      .LabelledList("Mode", mode, {"Off", "On", "Auto"})
+      .LabelledList("Boot", boot, {"Disk", "Net", "USB"});
   return b;
 }
 
