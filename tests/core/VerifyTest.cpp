@@ -14,7 +14,6 @@ namespace zarn {
 namespace {
 
 using test::Bytes;
-using test::Puts;
 
 constexpr std::uint32_t kBlockAt = 0x100;
 constexpr std::size_t kImageSize = 0x1000;
@@ -31,7 +30,8 @@ test::SettingsBuilder Board() {
 
 struct Side : test::ComparedImage {
   // mode and boot: the lists' indexes; raw: bytes at image offsets after the checksum is fixed.
-  Side(const SettingsFile& settings, std::uint8_t mode, std::uint8_t boot, const Puts& raw = {})
+  Side(const SettingsFile& settings, std::uint8_t mode, std::uint8_t boot,
+       const test::Puts& raw = {})
       : ComparedImage(settings, test::MakeImage(kImageSize, kBlockAt, 0x77, 0x200), kBlockAt,
                       {{0x20, Bytes{mode, 0, 0, 0}}, {0x24, Bytes{boot, 0, 0, 0}}}, raw) {}
 };
@@ -44,7 +44,7 @@ TEST(VerifyReadback, EachWrittenSettingIsKeptRevertedOrOther) {
   struct Case {
     const char* what;
     std::uint8_t mode, boot;
-    Puts raw;
+    test::Puts raw;
     std::vector<Stuck> stuck;  // Mode, Boot
     std::uint64_t otherOutside;
     bool allKept;
