@@ -107,35 +107,42 @@ void BM_PlanAndListing(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanAndListing)->Unit(benchmark::kMicrosecond);
 
-// Set one value in memory: load, plan, find the name, store.
-void BM_SetInMemory(benchmark::State& state) {
-  const Files& files = TheFiles();
+// A command's work in memory, on an image and settings file it loads itself.
+using Step = void (*)(benchmark::State&, ImageBuffer&, SettingsFile&);
+
+// The step alone, each time.
+void InMemory(benchmark::State& state, Step step) {
   ImageBuffer image;
   SettingsFile settings;
-  const std::vector<std::string> one = {"Page 19 / Option 19.96=Auto"};
   for (auto _ : state) {
-    if (!Load(files, image, settings)) state.SkipWithError("load failed");
-    const PagePlan plan = PlanPages(settings, image);
-    if (!tool::ApplySettings(image, settings, plan, one).empty()) state.SkipWithError("refused");
+    step(state, image, settings);
     benchmark::DoNotOptimize(image.Data());
   }
 }
-BENCHMARK(BM_SetInMemory)->Unit(benchmark::kMicrosecond);
 
-// The whole set command's work: as above, then the image saved atomically (written, flushed to
-// disk, renamed).
-void BM_SetAndSave(benchmark::State& state) {
-  const Files& files = TheFiles();
+// The step, then the image saved atomically (written, flushed to disk, renamed), each time.
+void AndSave(benchmark::State& state, Step step) {
   ImageBuffer image;
   SettingsFile settings;
-  const std::vector<std::string> one = {"Page 19 / Option 19.96=Auto"};
   for (auto _ : state) {
-    if (!Load(files, image, settings)) state.SkipWithError("load failed");
-    const PagePlan plan = PlanPages(settings, image);
-    if (!tool::ApplySettings(image, settings, plan, one).empty()) state.SkipWithError("refused");
-    if (!image.SaveBios(files.out)) state.SkipWithError("save failed");
+    step(state, image, settings);
+    if (!image.SaveBios(TheFiles().out)) state.SkipWithError("save failed");
   }
 }
+
+// set's work in memory: load, plan, find the name, store.
+void SetOneValue(benchmark::State& state, ImageBuffer& image, SettingsFile& settings) {
+  static const std::vector<std::string> one = {"Page 19 / Option 19.96=Auto"};
+  if (!Load(TheFiles(), image, settings)) state.SkipWithError("load failed");
+  const PagePlan plan = PlanPages(settings, image);
+  if (!tool::ApplySettings(image, settings, plan, one).empty()) state.SkipWithError("refused");
+}
+
+void BM_SetInMemory(benchmark::State& state) { InMemory(state, SetOneValue); }
+BENCHMARK(BM_SetInMemory)->Unit(benchmark::kMicrosecond);
+
+// The whole set command's work: as above, then the image saved.
+void BM_SetAndSave(benchmark::State& state) { AndSave(state, SetOneValue); }
 BENCHMARK(BM_SetAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // export: load, plan, every setting by name and value, written as a profile text. Next to
@@ -186,12 +193,7 @@ void ApplyEveryValue(benchmark::State& state, ImageBuffer& image, SettingsFile& 
 // Next to BM_SetInMemory, which sets one.
 void BM_ApplyProfileInMemory(benchmark::State& state) {
   EveryValueChanged();
-  ImageBuffer image;
-  SettingsFile settings;
-  for (auto _ : state) {
-    ApplyEveryValue(state, image, settings);
-    benchmark::DoNotOptimize(image.Data());
-  }
+  InMemory(state, ApplyEveryValue);
 }
 BENCHMARK(BM_ApplyProfileInMemory)->Unit(benchmark::kMicrosecond);
 
@@ -199,12 +201,7 @@ BENCHMARK(BM_ApplyProfileInMemory)->Unit(benchmark::kMicrosecond);
 // atomically. Next to BM_SetAndSave, this is the ratio a person waits for.
 void BM_ApplyProfileAndSave(benchmark::State& state) {
   EveryValueChanged();
-  ImageBuffer image;
-  SettingsFile settings;
-  for (auto _ : state) {
-    ApplyEveryValue(state, image, settings);
-    if (!image.SaveBios(TheFiles().out)) state.SkipWithError("save failed");
-  }
+  AndSave(state, ApplyEveryValue);
 }
 BENCHMARK(BM_ApplyProfileAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

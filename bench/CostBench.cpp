@@ -53,7 +53,7 @@ struct Loaded {
 
 void BM_NameOfManySeparators(benchmark::State& state) {
   test::SettingsBuilder b;
-  b.Page("Main").Label(0, 0, "x").FixedList(0, 0, b.Field(0x20, 4), {"a", "b"});
+  b.Page("Main").LabelledList("x", b.Field(0x20, 4), {"a", "b"});
   Loaded board(b);
   std::string name = "Main";
   for (std::int64_t i = 0; i < state.range(0); ++i) name += " / x";
@@ -71,9 +71,7 @@ void BM_AmbiguousNames(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
   test::SettingsBuilder b;
   for (std::uint32_t k = 0; k < n; ++k)
-    b.Page("P" + std::to_string(k))
-        .Label(0, 0, "Same")
-        .FixedList(0, 0, b.Field(0x20 + 4 * k, 4), {"a", "b"});
+    b.Page("P" + std::to_string(k)).LabelledList("Same", b.Field(0x20 + 4 * k, 4), {"a", "b"});
   Loaded board(b);
   Profile profile;
   for (std::uint32_t k = 0; k < n; ++k)
@@ -91,8 +89,8 @@ const Loaded& BoardOf100000() {
     for (int page = 0; page < 100; ++page) {
       b.Page("Page " + std::to_string(page));
       for (int i = 0; i < 1000; ++i)
-        b.Label(0, 0, "Option " + std::to_string(page) + "." + std::to_string(i))
-            .FixedList(0, 0, b.Field(0x20 + 4 * static_cast<std::uint32_t>(i), 4), {"a", "b"});
+        b.LabelledList("Option " + std::to_string(page) + "." + std::to_string(i),
+                       b.Field(0x20 + 4 * static_cast<std::uint32_t>(i), 4), {"a", "b"});
     }
     return new Loaded(b);
   }();
@@ -115,7 +113,7 @@ BENCHMARK(BM_MistypedNames)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_SetManyEquals(benchmark::State& state) {
   test::SettingsBuilder b;
-  b.Page("Main").Label(0, 0, "Mode").FixedList(0, 0, b.Field(0x20, 4), {"a", "b"});
+  b.Page("Main").LabelledList("Mode", b.Field(0x20, 4), {"a", "b"});
   Loaded board(b);
   const std::vector<std::string> args = {
       "Main / Mod" + std::string(static_cast<std::size_t>(state.range(0)), '=')};
@@ -161,7 +159,7 @@ void BM_SharedField(benchmark::State& state) {
   b.Page("Main");
   const std::uint32_t field = b.Field(0x20, 4);
   for (std::uint32_t k = 0; k < n; ++k)
-    b.Label(0, 0, "L" + std::to_string(k)).FixedList(0, 0, field, {"a", "b", "c"});
+    b.LabelledList("L" + std::to_string(k), field, {"a", "b", "c"});
   Loaded board(b);
   Profile profile;
   for (std::uint32_t k = 0; k < n; ++k)

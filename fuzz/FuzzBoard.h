@@ -28,23 +28,18 @@ inline constexpr std::uint32_t kBoardBody = 0x20;
 inline void AddBoardPages(test::SettingsBuilder& b, std::uint32_t namesAt, bool overlaps) {
   const auto n0 = b.Field(namesAt, 12), n1 = b.Field(namesAt + 12, 12),
              n2 = b.Field(namesAt + 24, 1);
-  b.Page("Main").Label(0, 0, "Mode").FixedList(0, 0, b.Field(0x20, 4), {"Off", "On", "Auto"});
-  if (overlaps) b.Label(0, 0, "Mode copy").FixedList(0, 0, b.Field(0x20, 4), {"Zero", "One"});
-  b.Label(0, 0, "Narrow").FixedList(0, 0, b.Field(0x24, 2), {"a", "b"});
-  b.Label(0, 0, "Owner").Text(0, 0, b.Field(0x30, 20));
-  if (overlaps) b.Label(0, 0, "Owner tail").Text(0, 0, b.Field(0x3C, 8));
-  b.Label(0, 0, "Number").Text(0, 0, b.Field(0x44, 4));
+  b.Page("Main").LabelledList("Mode", b.Field(0x20, 4), {"Off", "On", "Auto"});
+  if (overlaps) b.LabelledList("Mode copy", b.Field(0x20, 4), {"Zero", "One"});
+  b.LabelledList("Narrow", b.Field(0x24, 2), {"a", "b"});
+  b.LabelledText("Owner", b.Field(0x30, 20));
+  if (overlaps) b.LabelledText("Owner tail", b.Field(0x3C, 8));
+  b.LabelledText("Number", b.Field(0x44, 4));
   b.Page("Boot")
-      .Label(0, 0, "Name 0")
-      .Text(0, 0, n0)
-      .Label(0, 0, "Name 1")
-      .Text(0, 0, n1)
-      .Label(0, 0, "Name 2")
-      .Text(0, 0, n2)
-      .Label(0, 0, "First")
-      .NameList(0, 0, b.Field(0x48, 4), {n0, n1, n2})
-      .Label(0, 0, "Second")
-      .NameList(0, 0, b.Field(0x4C, 4), {n1, n0});
+      .LabelledText("Name 0", n0)
+      .LabelledText("Name 1", n1)
+      .LabelledText("Name 2", n2)
+      .LabelledNameList("First", b.Field(0x48, 4), {n0, n1, n2})
+      .LabelledNameList("Second", b.Field(0x4C, 4), {n1, n0});
 }
 
 // Loads the settings file b builds; aborts when it does not load.

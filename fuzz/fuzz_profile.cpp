@@ -44,14 +44,14 @@ Board& TheBoard() {
     const auto owner = s.Field(0x40, 12), tag = s.Field(0x50, 5), mode = s.Field(0x20, 4),
                dev1 = s.Field(0x60, 8), dev2 = s.Field(0x68, 8), first = s.Field(0x24, 4),
                fan = s.Field(0x28, 4), fan2 = s.Field(0x2C, 4), header = s.Field(12, 8);
-    s.Page("Main").Label(0, 0, "Owner &name").Text(0, 0, owner).Label(0, 0, "Asset tag");
-    s.Text(0, 0, tag).Label(0, 0, "Header").Text(0, 0, header);
-    s.Page("Boot").Label(0, 0, "Boot mode").FixedList(0, 0, mode, {"Legacy", "UEFI", "UEFI"});
-    s.Label(0, 0, "Device 1").Text(0, 0, dev1).Label(0, 0, "Device 2").Text(0, 0, dev2);
-    s.Label(0, 0, "First").NameList(0, 0, first, {dev1, dev2});
-    s.Page("Cooling").Label(0, 0, "Fan speed").FixedList(0, 0, fan, {"Low", "High"});
-    s.Page("Fans").Label(0, 0, "Fan speed").FixedList(0, 0, fan2, {"Low", "High"});
-    s.Page("Fans").Label(0, 0, "Caf\xE9").FixedList(0, 0, fan2, {"\xE9t\xE9", "x"});
+    s.Page("Main").LabelledText("Owner &name", owner).LabelledText("Asset tag", tag);
+    s.LabelledText("Header", header);
+    s.Page("Boot").LabelledList("Boot mode", mode, {"Legacy", "UEFI", "UEFI"});
+    s.LabelledText("Device 1", dev1).LabelledText("Device 2", dev2);
+    s.LabelledNameList("First", first, {dev1, dev2});
+    s.Page("Cooling").LabelledList("Fan speed", fan, {"Low", "High"});
+    s.Page("Fans").LabelledList("Fan speed", fan2, {"Low", "High"});
+    s.Page("Fans").LabelledList("Caf\xE9", fan2, {"\xE9t\xE9", "x"});
     if (b->settings.Load(s.Build()) != SettingsResult::kLoaded) std::abort();
     const auto bytes = test::MakeImage(kImageSize, kBlockAt, 0x5eed00f0, 0x100);
     const int fd = memfd_create("zarn-fuzz-profile-image", 0);

@@ -72,16 +72,12 @@ const SettingsFile& Settings() {
     test::SettingsBuilder b;
     b.Eeprom(kImageSize, kEepromAt, {0xEE, 0x11});
     fuzz::AddBoardPages(b, 0xA0, true);
-    b.Label(0, 0, "Far").Text(0, 0, b.Field(0x180, 0x60));
+    b.LabelledText("Far", b.Field(0x180, 0x60));
     b.Page("Header")
-        .Label(0, 0, "Length")
-        .Text(0, 0, b.Field(12, 8))
-        .Label(0, 0, "Checksum")
-        .Text(0, 0, b.Field(16, 8))
-        .Label(0, 0, "Id top")
-        .FixedList(0, 0, b.Field(20, 4), {"x", "y"})
-        .Label(0, 0, "Past the end")
-        .Text(0, 0, b.Field(kBlockLength - 8, 16));
+        .LabelledText("Length", b.Field(12, 8))
+        .LabelledText("Checksum", b.Field(16, 8))
+        .LabelledList("Id top", b.Field(20, 4), {"x", "y"})
+        .LabelledText("Past the end", b.Field(kBlockLength - 8, 16));
     return fuzz::LoadedSettings(b);
   }();
   return settings;

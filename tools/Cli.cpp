@@ -90,14 +90,25 @@ void StartJsonReport() { JsonState().started = true; }
 void SendJsonTo(std::ostream& out) { JsonState().out = &out; }
 
 bool PrintJson(const std::string& text) {
-  std::ostream& out = *JsonState().out;
   JsonState().printed = true;
-  out << text;
+  return PrintTo(*JsonState().out, text);
+}
+
+bool Flushed(std::ostream& out) {
   out.flush();
   if (out) return true;
+  SayCannotWrite(out);
+  return false;
+}
+
+bool PrintTo(std::ostream& out, const std::string& text) {
+  out << text;
+  return Flushed(out);
+}
+
+void SayCannotWrite(const std::ostream& out) {
   Say(&out == &std::cerr ? T("standard error: cannot be written")
                          : T("standard output: cannot be written"));
-  return false;
 }
 
 int FinishJsonReport(int status) {

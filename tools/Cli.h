@@ -65,6 +65,13 @@ void StartJsonReport();
 void SendJsonTo(std::ostream& out);
 // Writes JSON text (tools::JsonText or JsonLine) where the report goes; reports a failed write.
 bool PrintJson(const std::string& text);
+
+// Flushes out (standard output or standard error); reports a failed write, naming the stream.
+bool Flushed(std::ostream& out);
+// Writes text to out and flushes it, as Flushed.
+bool PrintTo(std::ostream& out, const std::string& text);
+// "standard output: cannot be written", or the same of standard error when out is that.
+void SayCannotWrite(const std::ostream& out);
 // The exit status, after the error object when a failed command printed no report.
 int FinishJsonReport(int status);
 

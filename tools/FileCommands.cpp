@@ -97,10 +97,7 @@ int Install(const std::string& in, const tool::CompileResult& result, bool force
   std::cout << T("wrote %1 (block id 0x%2); images of this block now open with it", ShownPath(out),
                  id)
             << "\n";
-  std::cout.flush();
-  if (std::cout) return kDone;
-  Say(T("standard output: cannot be written"));
-  return kFailed;
+  return Flushed(std::cout) ? kDone : kFailed;
 }
 
 }  // namespace
@@ -182,11 +179,7 @@ int CheckCommand(const Args& args) {
   }
   for (const auto& f : findings) std::cout << Shown(in) << ": " << tool::FormatFinding(f) << "\n";
   if (findings.empty()) std::cout << Shown(in) << ": no problems found\n";
-  std::cout.flush();
-  if (!std::cout) {
-    Say(T("standard output: cannot be written"));
-    return kFailed;
-  }
+  if (!Flushed(std::cout)) return kFailed;
   return findings.empty() ? kDone : kFailed;
 }
 

@@ -22,15 +22,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool Put(std::ostream& out, const std::string& text) {
-  out << text;
-  out.flush();
-  if (out) return true;
-  Say(&out == &std::cout ? T("standard output: cannot be written")
-                         : T("standard error: cannot be written"));
-  return false;
-}
-
 // An image read whole, its first 4 MiB loaded as the editor loads them.
 struct ReadBack {
   Bytes whole;
@@ -158,14 +149,15 @@ int FlashPlanCommand(const Args& args) {
   // With the layout on standard output, the report goes to standard error.
   std::ostream& report = IsStandardOutput(layout) ? std::cerr : std::cout;
   if (plan.Empty())
-    return Put(report, FlashPlanReport(plan, originalArg, layout, newArg, "")) ? kDone : kFailed;
+    return PrintTo(report, FlashPlanReport(plan, originalArg, layout, newArg, "")) ? kDone
+                                                                                   : kFailed;
   const std::string text = FlashLayout(plan);
   if (!WriteOutput(layout,
                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())))
     return kFailed;
   const std::string lines = FlashPlanReport(plan, originalArg, layout, newArg,
                                             IsStandardOutput(layout) ? "" : ShownPath(layout));
-  return Put(report, lines) ? kDone : kFailed;
+  return PrintTo(report, lines) ? kDone : kFailed;
 }
 
 int VerifyCommand(const Args& args) {
@@ -199,7 +191,7 @@ int VerifyCommand(const Args& args) {
   v->otherOutside += DifferingPastBuffer(intendedWhole.bytes, readback->whole);
   const bool printed =
       args.json ? PrintJson(tool::JsonText(VerifyJson(*v, args, intended->image.BlockId())))
-                : Put(std::cout, VerifyText(*v, base != nullptr));
+                : PrintTo(std::cout, VerifyText(*v, base != nullptr));
   if (!printed) return kUsageError;
   return v->AllKept() ? kDone : kFailed;
 }

@@ -24,14 +24,6 @@
 namespace zarn::cli {
 namespace {
 
-bool Print(const std::string& text) {
-  std::cout << text;
-  std::cout.flush();
-  if (std::cout) return true;
-  Say(T("standard output: cannot be written"));
-  return false;
-}
-
 // The control that name names, or nothing with the reason told on file's line: no such setting
 // (with the closest names), or the settings it fits.
 std::optional<std::size_t> FindNamed(const std::string& file, const std::string& name,
@@ -141,8 +133,8 @@ int ShowCommand(const Args& args) {
                                                    SettingsSourceJson(loaded->lookup))))
                ? kDone
                : kFailed;
-  return Print(SettingsSource(loaded->lookup) +
-               tool::ShowText(plan, loaded->settings, loaded->image))
+  return PrintTo(std::cout, SettingsSource(loaded->lookup) +
+                                tool::ShowText(plan, loaded->settings, loaded->image))
              ? kDone
              : kFailed;
 }
@@ -183,7 +175,7 @@ int GetCommand(const Args& args) {
   const bool printed =
       args.json
           ? PrintJson(tool::JsonText(tool::GetJson(ShownPath(Shown(args.positional[0])), got)))
-          : Print(out);
+          : PrintTo(std::cout, out);
   if (!printed) return kFailed;
   return noChoice ? kFailed : kDone;
 }
@@ -275,7 +267,7 @@ int DiffCommand(const Args& args) {
   if (!past) return kFailed;
   changes->otherOutside += *past;
   if (!(args.json ? PrintJson(tool::JsonText(tool::DiffJson(*changes)))
-                  : Print(ChangesText(*changes))))
+                  : PrintTo(std::cout, ChangesText(*changes))))
     return kFailed;
   return changes->Empty() ? kDone : kFailed;
 }

@@ -12,14 +12,6 @@
 namespace zarn::cli {
 namespace {
 
-bool Print(const std::string& text) {
-  std::cout << text;
-  std::cout.flush();
-  if (std::cout) return true;
-  Say(T("standard output: cannot be written"));
-  return false;
-}
-
 tool::Json InfoJson(const ImageInfo& info, const std::string& imagePath) {
   tool::Json out;
   out["schema_version"] = 1;
@@ -76,7 +68,7 @@ int InfoCommand(const Args& args) {
   const ImageInfo info = DescribeImage(*doc, opened.lookup);
   const std::string shownImage = arg == "-" ? std::string("-") : arg;
   if (args.json) return PrintJson(tool::JsonText(InfoJson(info, shownImage))) ? kDone : kFailed;
-  return Print(ImageInfoText(info, shownImage, ShownPath)) ? kDone : kFailed;
+  return PrintTo(std::cout, ImageInfoText(info, shownImage, ShownPath)) ? kDone : kFailed;
 }
 
 }  // namespace zarn::cli

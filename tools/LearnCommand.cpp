@@ -547,7 +547,7 @@ int Series(const Args& args, const std::vector<Input>& inputs,
   const bool toError = into && IsStandardOutput(*args.into);
   std::ostream& out = toError ? std::cerr : std::cout;
   if (!SeriesText(args, inputs, known, out, series)) {
-    Say(toError ? T("standard error: cannot be written") : T("standard output: cannot be written"));
+    SayCannotWrite(out);
     return kFailed;
   }
   if (!into) return kDone;
@@ -679,11 +679,7 @@ int LearnCommand(const Args& args) {
     out << T("no setting differs") << "\n";
   else if (more)
     out << "\n" << T("… and %1 more runs; --all lists them", std::to_string(more)) << "\n";
-  out.flush();
-  if (!out) {
-    Say(toError ? T("standard error: cannot be written") : T("standard output: cannot be written"));
-    return kFailed;
-  }
+  if (!Flushed(out)) return kFailed;
   if (!into) return kDone;
   out << "\n";
   return Into(args, learned, fresh, inputs, *args.into, descText, out);

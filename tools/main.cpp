@@ -29,12 +29,7 @@ int UsageError(const std::string& message, const Command* command) {
 
 // Flushes standard output after help or version text: output that cannot be written is an
 // error like any other command's, not success.
-int Printed() {
-  std::cout.flush();
-  if (std::cout) return kDone;
-  Say(T("standard output: cannot be written"));
-  return kFailed;
-}
+int Printed() { return Flushed(std::cout) ? kDone : kFailed; }
 
 }  // namespace
 

@@ -30,7 +30,7 @@ class Backup : public testing::Test {
   // one text field.
   void Load(std::size_t size = 0x1000) {
     test::SettingsBuilder b;
-    b.Page("Main").Label(0, 0, "Owner").Text(0, 0, b.Field(0x40, 16));
+    b.Page("Main").LabelledText("Owner", b.Field(0x40, 16));
     test::WriteFile(dir_.File(SettingsFileName(kBlockId)), b.Build());
     original_ = test::MakeImage(size, kBlockAt, kBlockId, 0x100);
     test::FixChecksum(original_, kBlockAt);

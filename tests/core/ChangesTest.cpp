@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "Builders.h"
-#include "TempDir.h"
+#include "ComparedImage.h"
 #include "image/BytePatch.h"
 #include "image/Fields.h"
 
@@ -16,6 +16,7 @@ namespace zarn {
 namespace {
 
 using test::Bytes;
+using test::Puts;
 
 constexpr std::uint32_t kBlockAt = 0x100;
 constexpr std::uint32_t kBlockLength = 0x200;
@@ -35,42 +36,20 @@ test::SettingsBuilder Board() {
              tag = b.Field(0x50, 6);
   b.Eeprom(kImageSize, kEepromAt, {0xEE, 0xEE});
   b.Page("P")
-      .Label(0, 0, "Mode")
-      .FixedList(0, 0, mode, {"Off", "On"})
-      .Label(0, 0, "Name")
-      .Text(0, 0, name)
-      .Label(0, 0, "Pick")
-      .NameList(0, 0, pick, {name})
-      .Label(0, 0, "Tag")
-      .Text(0, 0, tag);
+      .LabelledList("Mode", mode, {"Off", "On"})
+      .LabelledText("Name", name)
+      .LabelledNameList("Pick", pick, {name})
+      .LabelledText("Tag", tag);
   return b;
 }
 
-// One image on disk, loaded, with its plan.
-struct Side {
-  // put: bytes at offsets from the block's start; raw: bytes at image offsets, after the
-  // checksum is fixed (a byte in the block then breaks it, so raw stays outside the block).
-  Side(const SettingsFile& settings, std::uint32_t blockId,
-       const std::vector<std::pair<std::uint32_t, Bytes>>& put,
-       const std::vector<std::pair<std::uint32_t, Bytes>>& raw = {}) {
-    bytes = test::MakeImage(kImageSize, kBlockAt, blockId, kBlockLength);
-    for (const auto& [at, v] : put) std::copy(v.begin(), v.end(), bytes.begin() + kBlockAt + at);
-    test::FixChecksum(bytes, kBlockAt);
-    for (const auto& [at, v] : raw) std::copy(v.begin(), v.end(), bytes.begin() + at);
-    test::WriteFile(dir.File("image.bin"), bytes);
-    EXPECT_TRUE(image.ReadImage(dir.File("image.bin")));
-    EXPECT_TRUE(image.FindSetupBlock());
-    plan = PlanPages(settings, image);
-  }
-  ImageSide View() const { return {plan, image, image.Loaded()}; }
-
-  test::TempDir dir;
-  Bytes bytes;
-  ImageBuffer image;
-  PagePlan plan;
+// One image on disk, loaded, with its plan; put and raw as test::ComparedImage takes them.
+struct Side : test::ComparedImage {
+  Side(const SettingsFile& settings, std::uint32_t blockId, const Puts& put, const Puts& raw = {})
+      : ComparedImage(settings, test::MakeImage(kImageSize, kBlockAt, blockId, kBlockLength),
+                      kBlockAt, put, raw) {}
 };
 
-using Puts = std::vector<std::pair<std::uint32_t, Bytes>>;
 const Puts kStart = {{0x20, test::Bytes{0, 0, 0, 0}},
                      {0x24, test::Bytes{0, 0, 0, 0}},
                      {0x40, Text("Disk", 8)},

@@ -38,7 +38,7 @@ struct Session {
   Session() {
     test::SettingsBuilder b;
     b.Eeprom(kImageSize, kEepromAt, {0xEE, 0x11});
-    b.Page("Main").Label(0, 0, "Owner").Text(0, 0, b.Field(kOwnerAt, 16));
+    b.Page("Main").LabelledText("Owner", b.Field(kOwnerAt, 16));
     EXPECT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
     bytes = test::MakeImage(kImageSize, kBlockAt, kBlockId, 0x200);
     std::fill_n(bytes.begin() + kBlockAt + kOwnerAt, 16, 0);
@@ -167,22 +167,15 @@ TEST(DocumentRules, ThePlanShowsWhatTheImageHoldsAfterEveryStepUndoAndRedo) {
   test::SettingsBuilder b;
   const auto first = b.Field(0x40, 12), second = b.Field(0x4C, 12);
   b.Page("P")
-      .Label(0, 0, "First")
-      .Text(0, 0, first)
-      .Label(0, 0, "Second")
-      .Text(0, 0, second)
-      .Label(0, 0, "Boot")
-      .NameList(0, 0, b.Field(0x60, 4), {first, second})
-      .Label(0, 0, "Mode")
-      .FixedList(0, 0, b.Field(0x64, 4), {"Off", "On"})
+      .LabelledText("First", first)
+      .LabelledText("Second", second)
+      .LabelledNameList("Boot", b.Field(0x60, 4), {first, second})
+      .LabelledList("Mode", b.Field(0x64, 4), {"Off", "On"})
       // A text too long to edit with a short one inside it.
-      .Label(0, 0, "Long")
-      .Text(0, 0, b.Field(0x100, 0x8100))
-      .Label(0, 0, "Cut")
-      .Text(0, 0, b.Field(0x110, 8))
+      .LabelledText("Long", b.Field(0x100, 0x8100))
+      .LabelledText("Cut", b.Field(0x110, 8))
       // Over the header's checksum byte, which a save writes in memory too.
-      .Label(0, 0, "Sum")
-      .Text(0, 0, b.Field(16, 2));
+      .LabelledText("Sum", b.Field(16, 2));
   SettingsFile settings;
   ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
   Bytes bytes = test::MakeImage(0x10000, 0x100, kBlockId, 0x8300);
@@ -479,12 +472,9 @@ TEST(DocumentRules, SettingsTakenFromAnotherImageAreOneStepAndNeedItsBlockId) {
   test::SettingsBuilder b;
   const auto name = b.Field(0x40, 8);
   b.Page("P")
-      .Label(0, 0, "Name")
-      .Text(0, 0, name)
-      .Label(0, 0, "Boot")
-      .NameList(0, 0, b.Field(0x60, 4), {name})
-      .Label(0, 0, "Mode")
-      .FixedList(0, 0, b.Field(0x64, 4), {"Off", "On"});
+      .LabelledText("Name", name)
+      .LabelledNameList("Boot", b.Field(0x60, 4), {name})
+      .LabelledList("Mode", b.Field(0x64, 4), {"Off", "On"});
   SettingsFile settings;
   ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
   auto image = [](std::uint32_t id, const char* text, std::uint32_t mode) {

@@ -195,18 +195,14 @@ TEST(SettingName, PageAndTheLabelJustBeforeTheControlAsAPersonReadsThem) {
   test::SettingsBuilder b;
   const auto n = b.Field(0x40, 4), t = b.Field(0x50, 8);
   b.Page("&Boot && Power")
-      .Label(0, 0, "Wake on &LAN")
-      .FixedList(0, 0, n, {"Off"})  // named after the label before it
-      .FixedList(0, 0, n, {"Off"})  // the label is taken: named by its record
-      .Label(0, 0, "")
-      .Text(0, 0, t)  // an empty label names nothing
+      .LabelledList("Wake on &LAN", n, {"Off"})  // named after the label before it
+      .FixedList(0, 0, n, {"Off"})               // the label is taken: named by its record
+      .LabelledText("", t)                       // an empty label names nothing
       .Label(0, 0, "Caf\xE9")
       .Origin(5, 5)  // origins and shifts between them do not part a label from its control
       .Text(0, 0, t)
-      .Label(0, 0, "Same")
-      .Text(0, 0, t)
-      .Label(0, 0, "Same")
-      .Text(0, 0, t)
+      .LabelledText("Same", t)
+      .LabelledText("Same", t)
       .Label(0, 0, "Left on the page before")
       .Page("Next")
       .Text(0, 0, t);
@@ -339,14 +335,10 @@ TEST(WrongStoredValues, NumbersPastTheChoicesAndTextsWithoutNul) {
     const auto mode = b.Field(0x40, 4), names = b.Field(0x44, 4), owner = b.Field(0x50, 8),
                tag = b.Field(0x58, 1), unused = b.Field(0x60, 4);
     b.Page("P")
-        .Label(0, 0, "Mode")
-        .FixedList(0, 0, mode, {"Off", "On"})
-        .Label(0, 0, "Names")
-        .NameList(0, 0, names, {unused})
-        .Label(0, 0, "Owner")
-        .Text(0, 0, owner)
-        .Label(0, 0, "Tag")
-        .Text(0, 0, tag);
+        .LabelledList("Mode", mode, {"Off", "On"})
+        .LabelledNameList("Names", names, {unused})
+        .LabelledText("Owner", owner)
+        .LabelledText("Tag", tag);
     const SettingsFile settings = Loaded(b);
     TestImage t;
     t.Number(0x40, c.number).Number(0x44, c.emptyListNumber).Put(0x50, c.text).Put(0x58, c.oneByte);

@@ -30,30 +30,20 @@ class BoardSearch : public ::testing::Test {
     const auto owner = b.Field(0x40, 24), fan = b.Field(0x60, 4), any = b.Field(0x64, 4);
     const auto dev1 = b.Field(0x70, 16), dev2 = b.Field(0x80, 16);
     b.Page("&Main")
-        .Label(0, 0, "&Owner name")
-        .Text(0, 0, owner)
-        .Label(0, 0, "Fan && pump")
-        .FixedList(0, 0, fan, {"Silent", "Normal", "Full speed"})
-        .Label(0, 0, "")
-        .FixedList(0, 0, any, {"Off", "On"})    // an empty label: named by record
+        .LabelledText("&Owner name", owner)
+        .LabelledList("Fan && pump", fan, {"Silent", "Normal", "Full speed"})
+        .LabelledList("", any, {"Off", "On"})   // an empty label: named by record
         .FixedList(0, 0, any, {"Low", "High"})  // no label of its own: named by record
-        .Label(0, 0, "Device")
-        .Text(0, 0, dev1)
-        .Label(0, 0, "Device")
-        .Text(0, 0, dev2)
+        .LabelledText("Device", dev1)
+        .LabelledText("Device", dev2)
         .Page("\xC9nergie")
-        .Label(0, 0, "R\xE9veil par r\xE9seau")
-        .FixedList(0, 0, any, {"D\xE9sactiv\xE9", "Activ\xE9"})
-        .Label(0, 0, "Fan speed")
-        .FixedList(0, 0, any, {"Auto", "Manual"})
+        .LabelledList("R\xE9veil par r\xE9seau", any, {"D\xE9sactiv\xE9", "Activ\xE9"})
+        .LabelledList("Fan speed", any, {"Auto", "Manual"})
         .Label(0, 0, "Heading only")
         .Page("Boot / Start")
-        .Label(0, 0, "Quiet boot")
-        .FixedList(0, 0, any, {"Off", "On"})
-        .Label(0, 0, "Reboot on error")
-        .FixedList(0, 0, any, {"No", "Yes"})
-        .Label(0, 0, "Delay")
-        .NameList(0, 0, any, {dev1, dev2});
+        .LabelledList("Quiet boot", any, {"Off", "On"})
+        .LabelledList("Reboot on error", any, {"No", "Yes"})
+        .LabelledNameList("Delay", any, {dev1, dev2});
     records_ = b.RecordOffsets();
     ASSERT_EQ(settings_.Load(b.Build()), SettingsResult::kLoaded);
     Bytes bytes = test::MakeImage(0x1000, kBlock, 1, 0x200);

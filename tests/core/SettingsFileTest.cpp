@@ -163,13 +163,7 @@ TEST(SettingsFile, UnusualButWalkableFilesLoad) {
       {"padding after a record's content",
        SettingsBuilder().Raw({1, 9, 9, 9, 9, 'P', 0, 0xAA, 0xBB}).Origin(1, 2).Build(), 2},
       {"empty texts and lists",
-       SettingsBuilder()
-           .Page("")
-           .Label(0, 0, "")
-           .FixedList(0, 0, 20, {})
-           .NameList(0, 0, 20, {})
-           .Build(),
-       4},
+       SettingsBuilder().Page("").LabelledList("", 20, {}).NameList(0, 0, 20, {}).Build(), 4},
       {"an EEPROM marker of length 0", SettingsBuilder().Eeprom(0x1000, 0x10, {}).Build(), 0},
       {"negative positions", SettingsBuilder().Origin(-5, -7).Label(-100, -200, "x").Build(), 2},
   };

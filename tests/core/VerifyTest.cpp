@@ -8,13 +8,12 @@
 #include <memory>
 
 #include "Builders.h"
-#include "TempDir.h"
+#include "ComparedImage.h"
 
 namespace zarn {
 namespace {
 
 using test::Bytes;
-using Puts = std::vector<std::pair<std::uint32_t, Bytes>>;
 
 constexpr std::uint32_t kBlockAt = 0x100;
 constexpr std::size_t kImageSize = 0x1000;
@@ -24,30 +23,17 @@ test::SettingsBuilder Board() {
   test::SettingsBuilder b;
   const auto mode = b.Field(0x20, 4), boot = b.Field(0x24, 4);
   b.Page("P")
-      .Label(0, 0, "Mode")
-      .FixedList(0, 0, mode, {"Off", "On", "Auto"})
-      .Label(0, 0, "Boot")
-      .FixedList(0, 0, boot, {"Disk", "Net", "USB"});
+      .LabelledList("Mode", mode, {"Off", "On", "Auto"})
+      .LabelledList("Boot", boot, {"Disk", "Net", "USB"});
   return b;
 }
 
-struct Side {
+struct Side : test::ComparedImage {
   // mode and boot: the lists' indexes; raw: bytes at image offsets after the checksum is fixed.
-  Side(const SettingsFile& settings, std::uint8_t mode, std::uint8_t boot, const Puts& raw = {}) {
-    Bytes bytes = test::MakeImage(kImageSize, kBlockAt, 0x77, 0x200);
-    test::Put32(bytes, kBlockAt + 0x20, mode);
-    test::Put32(bytes, kBlockAt + 0x24, boot);
-    test::FixChecksum(bytes, kBlockAt);
-    for (const auto& [at, v] : raw) std::copy(v.begin(), v.end(), bytes.begin() + at);
-    test::WriteFile(dir.File("image.bin"), bytes);
-    EXPECT_TRUE(image.ReadImage(dir.File("image.bin")));
-    EXPECT_TRUE(image.FindSetupBlock());
-    plan = PlanPages(settings, image);
-  }
-  ImageSide View() const { return {plan, image, image.Loaded()}; }
-  test::TempDir dir;
-  ImageBuffer image;
-  PagePlan plan;
+  Side(const SettingsFile& settings, std::uint8_t mode, std::uint8_t boot,
+       const test::Puts& raw = {})
+      : ComparedImage(settings, test::MakeImage(kImageSize, kBlockAt, 0x77, 0x200), kBlockAt,
+                      {{0x20, Bytes{mode, 0, 0, 0}}, {0x24, Bytes{boot, 0, 0, 0}}}, raw) {}
 };
 
 TEST(VerifyReadback, EachWrittenSettingIsKeptRevertedOrOther) {
@@ -58,7 +44,7 @@ TEST(VerifyReadback, EachWrittenSettingIsKeptRevertedOrOther) {
   struct Case {
     const char* what;
     std::uint8_t mode, boot;
-    Puts raw;
+    test::Puts raw;
     std::vector<Stuck> stuck;  // Mode, Boot
     std::uint64_t otherOutside;
     bool allKept;
@@ -122,14 +108,9 @@ TEST(VerifyReadback, RefusesABlockOfAnotherKind) {
   SettingsFile settings;
   ASSERT_EQ(settings.Load(Board().Build()), SettingsResult::kLoaded);
   const Side intended(settings, 1, 1);
-  test::TempDir dir;
-  Bytes other = test::MakeImage(kImageSize, kBlockAt, 0x78, 0x200);
-  test::WriteFile(dir.File("other.bin"), other);
-  ImageBuffer image;
-  ASSERT_TRUE(image.ReadImage(dir.File("other.bin")));
-  ASSERT_TRUE(image.FindSetupBlock());
-  const PagePlan plan = PlanPages(settings, image);
-  const ImageSide readback{plan, image, image.Loaded()};
+  const test::ComparedImage other(settings, test::MakeImage(kImageSize, kBlockAt, 0x78, 0x200),
+                                  kBlockAt, {});
+  const ImageSide readback = other.View();
   EXPECT_FALSE(VerifyReadback(settings, intended.View(), readback));
   const ImageSide i = intended.View();
   EXPECT_FALSE(VerifyReadback(settings, i, i, &readback));

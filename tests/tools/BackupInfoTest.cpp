@@ -30,8 +30,7 @@ class BackupInfo : public testing::Test {
     test::SettingsBuilder b;
     b.Eeprom(kSize, kEepromAt, {'E', 'E', ':'})
         .Page("Boot")
-        .Label(0, 0, "Disk name")
-        .Text(0, 0, b.Field(0x40, 12));
+        .LabelledText("Disk name", b.Field(0x40, 12));
     settings_ = b.Build();
     WriteFile(dir_.File(SettingsFileName(kId)), settings_);
     image_ = test::MakeImage(kSize, kBlockAt, kId, kBlockLength);

@@ -203,5 +203,42 @@ TEST_F(CommandLine, HelpAndVersionFailWhenTheirOutputIsLost) {
   }
 }
 
+// Every report on standard output, text or JSON, that cannot be written is a failure that says
+// so; verify's report is its answer, so losing it is a usage error as when nothing was compared.
+TEST_F(CommandLine, AReportThatCannotBeWrittenFailsAndSaysSo) {
+  const std::string image = Path("demo.bin"), changed = Path("new.bin");
+  std::filesystem::copy_file(ZARN_DEMO_IMAGE, image);
+  ASSERT_EQ(Tool("set " + image + " 'Boot / Boot mode=Legacy' -o " + changed).status, 0);
+  ASSERT_EQ(Tool("compile " + File("good.toml", kGood) + " " + Path("good.dat")).status, 0);
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {
+      {"show " + image, 1},
+      {"show " + image + " --json", 1},
+      {"get " + image + " 'Boot / Boot mode'", 1},
+      {"diff " + image + " " + changed, 1},
+      {"info " + image, 1},
+      {"info " + image + " --json", 1},
+      {"check " + Path("good.dat"), 1},
+      {"flash-plan " + image + " " + changed, 1},
+      {"verify " + changed + " " + changed, 2},
+      {"learn " + image + " " + changed, 1},
+      {"learn " + image + " " + changed + " " + changed, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome written = Tool(c.args);
+    EXPECT_LT(written.status, 2) << written.err;
+    EXPECT_NE(written.out, "");
+    EXPECT_EQ(
+        test::RunCommand(std::string(ZARN_TOOL) + " " + c.args + " >/dev/full 2>" + Path("stderr")),
+        c.status);
+    const Bytes err = ReadFile(Path("stderr"));
+    EXPECT_EQ(std::string(err.begin(), err.end()),
+              "zarn-settings: standard output: cannot be written\n");
+  }
+}
+
 }  // namespace
 }  // namespace zarn

@@ -28,19 +28,15 @@ Bytes Settings(bool tag) {
   const auto mode = b.Field(0x20, 4), name = b.Field(0x40, 12), pick = b.Field(0x24, 4),
              sum = b.Field(16, 4), tagField = b.Field(0x48, 4);
   b.Page("Boot")
-      .Label(0, 0, "Boot &mode")
-      .FixedList(0, 0, mode, {"Legacy", "UEFI"})
+      .LabelledList("Boot &mode", mode, {"Legacy", "UEFI"})
       .Help("How it starts")
-      .Label(0, 0, "Disk name")
-      .Text(0, 0, name)
-      .Label(0, 0, "First device")
-      .NameList(0, 0, pick, {name})
-      .Label(0, 0, "Sum")
-      .FixedList(0, 0, sum, {"x"})
+      .LabelledText("Disk name", name)
+      .LabelledNameList("First device", pick, {name})
+      .LabelledList("Sum", sum, {"x"})
       .Default(mode, Le(1))
       .Default(name, {'D', 'i', 's', 'k', 0, 0, 0, 0, 0, 0, 0, 0})
       .Default(sum, Le(0));
-  if (tag) b.Label(0, 0, "Tag").FixedList(0, 0, tagField, {"x"}).Default(tagField, Le(0x01010101));
+  if (tag) b.LabelledList("Tag", tagField, {"x"}).Default(tagField, Le(0x01010101));
   return b.Build();
 }
 

@@ -33,12 +33,9 @@ class ImageCommands : public testing::Test {
     const auto mode = b.Field(0x20, 4), name = b.Field(0x40, 12), pick = b.Field(0x24, 4);
     b.Eeprom(kSize, kEepromAt, {'E', 'E', ':'})
         .Page("Boot")
-        .Label(0, 0, "Boot &mode")
-        .FixedList(0, 0, mode, {"Legacy", "UEFI"})
-        .Label(0, 0, "Disk name")
-        .Text(0, 0, name)
-        .Label(0, 0, "First device")
-        .NameList(0, 0, pick, {name});
+        .LabelledList("Boot &mode", mode, {"Legacy", "UEFI"})
+        .LabelledText("Disk name", name)
+        .LabelledNameList("First device", pick, {name});
     settings_ = b.Build();
     WriteFile(Path(DatName()), settings_);
     Bytes image = test::MakeImage(kSize, kBlockAt, kId, 0x100);

@@ -102,16 +102,13 @@ TEST(ShowText, ListsEveryPageAndControlWithItsValueAndChoices) {
              wide = b.Field(0x30, 8);
   b.Page("&Main")
       .Label(0, 0, "Heading")
-      .Label(0, 0, "Mode")
-      .FixedList(0, 0, mode, {"Off", "On"})
+      .LabelledList("Mode", mode, {"Off", "On"})
       .FixedList(0, 0, odd, {"A", "B"})  // no label, a number that names no choice
-      .Label(0, 0, "Name")
-      .Text(0, 0, name)
+      .LabelledText("Name", name)
       .FixedList(0, 0, wide, {"X"})  // its selection field is a text
       .Page("Empty page")
       .Page("Last")
-      .Label(0, 0, "Line\nbreak")
-      .Text(0, 0, name);
+      .LabelledText("Line\nbreak", name);
   Board board(b, {{0x20, Number(1)}, {0x24, Number(7)}, {0x40, Text("tab\there \xE9\x80", 16)}});
   const auto r = b.RecordOffsets();
   EXPECT_EQ(board.Shown(),
@@ -138,11 +135,7 @@ TEST(ShowText, ListsEveryPageAndControlWithItsValueAndChoices) {
 TEST(ShowText, NamesEachSettingAsFindItsNameAndValueAsGet) {
   test::SettingsBuilder b;
   const auto mode = b.Field(0x20, 4), name = b.Field(0x40, 16);
-  b.Page("P")
-      .Label(0, 0, "Mode")
-      .FixedList(0, 0, mode, {"Off", "On"})
-      .Label(0, 0, "A\x01")
-      .Text(0, 0, name);
+  b.Page("P").LabelledList("Mode", mode, {"Off", "On"}).LabelledText("A\x01", name);
   Board board(b, {{0x20, Number(1)}, {0x40, Text("x", 16)}});
   // Every listed line "NAME: VALUE" names its setting, and get gives the same value.
   const std::string shown = board.Shown();
@@ -162,8 +155,7 @@ TEST(ShowJson, IsValidJsonWhateverTheTextsHold) {
   const auto mode = b.Field(0x20, 4), name = b.Field(0x40, 16);
   b.Title("Quote \" back\\slash")
       .Page("Tab\there")
-      .Label(0, 0, "\x81\x9D control \x7F")
-      .FixedList(0, 0, mode, {"\"", "\\", "\n"})
+      .LabelledList("\x81\x9D control \x7F", mode, {"\"", "\\", "\n"})
       .Text(0, 0, name)
       .Page("Empty");
   Board board(b, {{0x20, Number(2)}, {0x40, Text("\x01\x1F\xE9", 16)}});
@@ -201,7 +193,7 @@ TEST(ShowText, CutsLongNamesAndRawBytesSoThatTheListingStaysBounded) {
   // text; a text field whose raw bytes are cut in the JSON listing.
   test::SettingsBuilder b;
   const auto pick = b.Field(0x20, 4), big = b.Field(0x1000, 40000), wide = b.Field(0x200, 2000);
-  b.Page("P").Label(0, 0, "Pick").NameList(0, 0, pick, {big}).Label(0, 0, "Wide").Text(0, 0, wide);
+  b.Page("P").LabelledNameList("Pick", pick, {big}).LabelledText("Wide", wide);
   Board board(b, {{0x20, Number(0)}, {0x1000, Bytes(39999, 'n')}}, 0x20000);
   const std::string text = board.Shown();
   const std::string cut(kMaxEditLength, 'n');
@@ -221,12 +213,9 @@ TEST(SettingNames, FindsByNameOrRecordAndReportsAmbiguity) {
   test::SettingsBuilder b;
   const auto n = b.Field(0x20, 4);
   b.Page("Boot && more")
-      .Label(0, 0, "&Mode")
-      .FixedList(0, 0, n, {"a"})
-      .Label(0, 0, "Twice")
-      .FixedList(0, 0, n, {"a"})
-      .Label(0, 0, "Twice")
-      .FixedList(0, 0, n, {"a"})
+      .LabelledList("&Mode", n, {"a"})
+      .LabelledList("Twice", n, {"a"})
+      .LabelledList("Twice", n, {"a"})
       .Page("Other")
       .FixedList(0, 0, n, {"a"});
   Board board(b);
@@ -269,8 +258,8 @@ TEST(SettingNames, ALabelThatReadsLikeARecordNameDoesNotTakeThatName) {
   const auto n = b.Field(0x20, 4);
   b.Page("P").FixedList(0, 0, n, {"a"});
   const std::uint32_t target = b.RecordOffsets()[1];
-  b.Label(0, 0, Record(target)).FixedList(0, 0, n, {"a"});
-  b.Label(0, 0, "#0x43").FixedList(0, 0, n, {"a"}).Label(0, 0, "#0x4G").FixedList(0, 0, n, {"a"});
+  b.LabelledList(Record(target), n, {"a"});
+  b.LabelledList("#0x43", n, {"a"}).LabelledList("#0x4G", n, {"a"});
   Board board(b);
   const auto r = b.RecordOffsets();
   EXPECT_EQ(SettingName(board.plan(), 2), "P / " + Record(r[3]));
@@ -300,7 +289,7 @@ TEST(SettingNames, ALabelEndingInARecordNameLeavesThatNameToTheRecord) {
   const auto n = b.Field(0x20, 4), m = b.Field(0x24, 4);
   b.Page("A / B").FixedList(0, 0, n, {"x", "y"});
   const std::uint32_t target = b.RecordOffsets()[1];
-  b.Page("A").Label(0, 0, "B / " + Record(target)).FixedList(0, 0, m, {"x", "y"});
+  b.Page("A").LabelledList("B / " + Record(target), m, {"x", "y"});
   Board board(b);
   const auto r = b.RecordOffsets();
   ASSERT_EQ(board.plan().controls.size(), 3u);
@@ -325,17 +314,13 @@ TEST(SettingNames, FindsANameAsShownOrAsListedButNotHalfOfEach) {
   test::SettingsBuilder b;
   const auto n = b.Field(0x20, 4);
   b.Page("Tab\there")
-      .Label(0, 0, "Fan\x01")
-      .FixedList(0, 0, n, {"a"})
-      .Label(0, 0, "Caf\xE9")
-      .FixedList(0, 0, n, {"a"})
+      .LabelledList("Fan\x01", n, {"a"})
+      .LabelledList("Caf\xE9", n, {"a"})
       .Label(0, 0, "&")  // shows as nothing: the list after it goes by its record
       .FixedList(0, 0, n, {"a"})
-      .Label(0, 0, "Plain")
-      .FixedList(0, 0, n, {"a"})
+      .LabelledList("Plain", n, {"a"})
       .Page("P")
-      .Label(0, 0, "Fan\x01")
-      .FixedList(0, 0, n, {"a"});
+      .LabelledList("Fan\x01", n, {"a"});
   Board board(b);
   const auto r = b.RecordOffsets();
   const struct {
@@ -372,19 +357,14 @@ TEST(SettingNames, ANameThatFitsSeveralPagesIsFoundOnEach) {
   test::SettingsBuilder b;
   const auto n = b.Field(0x20, 4);
   b.Page("A")
-      .Label(0, 0, "B / C")
-      .FixedList(0, 0, n, {"a"})
-      .Label(0, 0, "B=C")
-      .FixedList(0, 0, n, {"a"})
+      .LabelledList("B / C", n, {"a"})
+      .LabelledList("B=C", n, {"a"})
       .Page("A / B")
-      .Label(0, 0, "C")
-      .FixedList(0, 0, n, {"a"})
+      .LabelledList("C", n, {"a"})
       .Page("X\tY")
-      .Label(0, 0, "Z")
-      .FixedList(0, 0, n, {"a"})
+      .LabelledList("Z", n, {"a"})
       .Page("X\tY / Z")
-      .Label(0, 0, "W")
-      .FixedList(0, 0, n, {"a"});
+      .LabelledList("W", n, {"a"});
   Board board(b);
   const PagePlan& plan = board.plan();
   const FoundSetting twice = FindName(plan, "A / B / C");
@@ -409,28 +389,17 @@ struct SetBoard {
                number = b.Field(0x2C, 4), wide = b.Field(0x60, 8), one = b.Field(0x68, 1),
                spare = b.Field(0x6C, 4);
     b.Page("P")
-        .Label(0, 0, "Mode")
-        .FixedList(0, 0, mode, {"Off", "On", "#1", "Caf\xE9"})
-        .Label(0, 0, "Twin")
-        .FixedList(0, 0, twin, {"Auto", "auto", "Auto"})
-        .Label(0, 0, "Tag")
-        .Text(0, 0, tag)
-        .Label(0, 0, "Name 1")
-        .Text(0, 0, name1)
-        .Label(0, 0, "Name 2")
-        .Text(0, 0, name2)
-        .Label(0, 0, "Pick")
-        .NameList(0, 0, pick, {name1, name2})
-        .Label(0, 0, "Number")
-        .Text(0, 0, number)
-        .Label(0, 0, "Wide")
-        .FixedList(0, 0, wide, {"a"})
-        .Label(0, 0, "One")
-        .Text(0, 0, one)
-        .Label(0, 0, "a=b")
-        .Text(0, 0, name2)
-        .Label(0, 0, "Spare")
-        .FixedList(0, 0, spare, {"a", "b"});
+        .LabelledList("Mode", mode, {"Off", "On", "#1", "Caf\xE9"})
+        .LabelledList("Twin", twin, {"Auto", "auto", "Auto"})
+        .LabelledText("Tag", tag)
+        .LabelledText("Name 1", name1)
+        .LabelledText("Name 2", name2)
+        .LabelledNameList("Pick", pick, {name1, name2})
+        .LabelledText("Number", number)
+        .LabelledList("Wide", wide, {"a"})
+        .LabelledText("One", one)
+        .LabelledText("a=b", name2)
+        .LabelledList("Spare", spare, {"a", "b"});
   }
   test::SettingsBuilder b;
 };
@@ -581,7 +550,7 @@ TEST(ApplySettings, RefusesValuesThatWouldMakeAnEarlierBlockTheOneThatLoads) {
   // one's, so a text there moves the earlier sum: "A" brings it to 0.
   test::SettingsBuilder b;
   const auto late = b.Field(0x180, 2);
-  b.Page("P").Label(0, 0, "Late").Text(0, 0, late);
+  b.Page("P").LabelledText("Late", late);
   auto earlier = [](Bytes& image) {
     test::PutSetupBlock(image, 0, 0x99, 0x200, false);
     std::uint8_t sum = 0;
@@ -604,14 +573,10 @@ TEST(DiffOutput, ListsChangedSettingsAndCountsOtherBytes) {
   test::SettingsBuilder b;
   const auto mode = b.Field(0x20, 4), name = b.Field(0x40, 8), odd = b.Field(0x24, 4);
   b.Page("P")
-      .Label(0, 0, "Mode")
-      .FixedList(0, 0, mode, {"Off", "On"})
-      .Label(0, 0, "Name")
-      .Text(0, 0, name)
-      .Label(0, 0, "Pick")
-      .NameList(0, 0, odd, {name})
-      .Label(0, 0, "Junk")
-      .Text(0, 0, name);
+      .LabelledList("Mode", mode, {"Off", "On"})
+      .LabelledText("Name", name)
+      .LabelledNameList("Pick", odd, {name})
+      .LabelledText("Junk", name);
   Board a(b, {{0x20, Number(0)}, {0x40, Text("Disk", 8)}, {0x24, Number(0)}});
   Board same(b, {{0x20, Number(0)}, {0x40, Text("Disk", 8)}, {0x24, Number(0)}});
   auto diff = *CompareImages(a.settings(), {a.plan(), a.image(), test::View(a.bytes())},

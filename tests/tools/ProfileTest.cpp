@@ -333,8 +333,8 @@ TEST(Profile, ExportThenApplyToTheSameImageChangesNoByteAndToTheMakersImageGives
 TEST(Profile, TwoSettingsOfOneNameAreExportedByRecordAndComeBackToThemselves) {
   test::SettingsBuilder b;
   const auto one = b.Field(0x20, 4), two = b.Field(0x24, 4);
-  b.Page("P").Label(0, 0, "Mode").FixedList(0, 0, one, {"A", "B"});
-  b.Label(0, 0, "Mode").FixedList(0, 0, two, {"A", "B"});
+  b.Page("P").LabelledList("Mode", one, {"A", "B"});
+  b.LabelledList("Mode", two, {"A", "B"});
   SettingsFile settings;
   ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
   test::TempDir dir;
@@ -378,7 +378,7 @@ TEST(Profile, AProfileThatNamesOneSettingTwiceWritesNeitherAndEntriesKeepTheirOr
 TEST(Profile, ASettingOverTheSetupBlocksHeaderIsNotWritten) {
   test::SettingsBuilder b;
   const auto overId = b.Field(16, 8), plain = b.Field(0x40, 8);
-  b.Page("P").Label(0, 0, "Over").Text(0, 0, overId).Label(0, 0, "Plain").Text(0, 0, plain);
+  b.Page("P").LabelledText("Over", overId).LabelledText("Plain", plain);
   SettingsFile settings;
   ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
   test::TempDir dir;
@@ -403,9 +403,9 @@ TEST(Profile, ASettingOverTheSetupBlocksHeaderIsNotWritten) {
 TEST(Profile, ASettingAlreadySoStillConflictsWithAnotherThatWouldChangeItsBytes) {
   test::SettingsBuilder b;
   const auto fan = b.Field(0x20, 4), owner = b.Field(0x40, 12), tail = b.Field(0x48, 8);
-  b.Page("P").Label(0, 0, "Fan").FixedList(0, 0, fan, {"Low", "High"});
-  b.Label(0, 0, "Fan copy").FixedList(0, 0, fan, {"Low", "High"});
-  b.Label(0, 0, "Owner").Text(0, 0, owner).Label(0, 0, "Owner tail").Text(0, 0, tail);
+  b.Page("P").LabelledList("Fan", fan, {"Low", "High"});
+  b.LabelledList("Fan copy", fan, {"Low", "High"});
+  b.LabelledText("Owner", owner).LabelledText("Owner tail", tail);
   SettingsFile settings;
   ASSERT_EQ(settings.Load(b.Build()), SettingsResult::kLoaded);
   Bytes bytes = test::MakeImage(0x1000, 0x100, 0x77, 0x100);
@@ -490,8 +490,7 @@ TEST(Profile, ConflictsOnOneFieldReachFromTheMiddlePairOutwardsEachNamingItsPart
   test::SettingsBuilder b;
   const auto field = b.Field(0x20, 4);
   b.Page("P");
-  for (int k = 0; k < 6; ++k)
-    b.Label(0, 0, "L" + std::to_string(k)).FixedList(0, 0, field, {"a", "b", "c"});
+  for (int k = 0; k < 6; ++k) b.LabelledList("L" + std::to_string(k), field, {"a", "b", "c"});
   const auto doc = DocumentOf(b, {});
   std::string text = "[settings]\n";
   for (int k = 0; k < 6; ++k)

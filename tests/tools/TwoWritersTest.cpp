@@ -31,8 +31,7 @@ TEST(TwoWriters, TwoSetsAtOnceNeverBothSucceedWithAChangeLost) {
   test::TempDir dir;
   test::SettingsBuilder b;
   b.Page("P")
-      .Label(0, 0, "First")
-      .Text(0, 0, b.Field(0x40, 8))
+      .LabelledText("First", b.Field(0x40, 8))
       .Label(0, 20, "Second")
       .Text(0, 20, b.Field(0x60, 8));
   Bytes image = test::MakeImage(kImageSize, kBlockAt, 0x1234, kBlockLength);

@@ -319,7 +319,7 @@ TEST(WriteRule, AnEepromPlaceOverTheHeaderIsNeverWritten) {
 TEST(WriteRule, OutputsThatAreInputsAndFilesChangedOnDiskAreRefused) {
   test::TempDir dir;
   test::SettingsBuilder b;
-  b.Page("P").Label(0, 0, "Name").Text(0, 0, b.Field(0x40, 8));
+  b.Page("P").LabelledText("Name", b.Field(0x40, 8));
   Bytes bytes = test::MakeImage(kImageSize, kBlockAt, 0x1234, kBlockLength);
   test::FixChecksum(bytes, kBlockAt);
   test::WriteFile(dir.File("a.bin"), bytes);
