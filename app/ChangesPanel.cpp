@@ -49,6 +49,10 @@ ChangesPanel::ChangesPanel(Document& doc, PageView& view, Shell& shell)
   compare_->setAccessibleName(QCoreApplication::translate("ChangesPanel", "Compared with"));
   compare_->addItem(QCoreApplication::translate("ChangesPanel", "The file as loaded or saved"));
   compare_->addItem(QCoreApplication::translate("ChangesPanel", "The settings' defaults"));
+  // Its longest choice does not set the panel's least width: shown narrower, it is cut short
+  // and the list it opens shows them whole.
+  compare_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  compare_->setMinimumContentsLength(12);
   auto* compareLabel =
       new QLabel(QCoreApplication::translate("ChangesPanel", "C&ompared with:"), this);
   compareLabel->setBuddy(compare_);
@@ -122,8 +126,11 @@ void ChangesPanel::Place() {
   const int borders = std::max(0, frame.width() - window_.width());
   // A width the person gave the panel since it was last placed is the one it wants now.
   if (placedWidth_ != 0 && width() != placedWidth_) wantedWidth_ = width();
-  const PanelSpot spot =
-      PlacePanel(frame, room, wantedWidth_ + borders, kMinPanelWidth + borders, kGapToWindow);
+  // Never narrower than what it holds (a translation's words may need more than the usual
+  // width): a spot too narrow for that would leave part of it off the screen.
+  const int needs = minimumSizeHint().width();
+  const PanelSpot spot = PlacePanel(frame, room, std::max(wantedWidth_, needs) + borders,
+                                    std::max(kMinPanelWidth, needs) + borders, kGapToWindow);
   resize(std::max(spot.width - borders, 1), height());
   placedWidth_ = width();
   move(spot.x, frame.top());
