@@ -306,7 +306,20 @@ void ChangesPanel::RevertAll() {
   Revert(controls, QCoreApplication::translate("ChangesPanel", "Revert All"));
 }
 
+void ChangesPanel::KeepOnScreen() {
+  const QScreen* shown = screen();
+  if (!isVisible() || shown == nullptr) return;
+  const QRect room = shown->availableGeometry();
+  const QRect frame = frameGeometry();
+  if (frame.left() >= room.left() && frame.right() <= room.right()) return;
+  const int x = std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width()));
+  if (x != frame.left()) move(x, frame.top());
+}
+
 bool ChangesPanel::eventFilter(QObject* watched, QEvent* event) {
+  // Grown past the screen's end by its own texts (the defaults' longer button texts in some
+  // languages), it moves back onto the screen.
+  if (watched == this && event->type() == QEvent::Resize) KeepOnScreen();
   if (watched == this && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     close();

@@ -451,6 +451,17 @@ class UndoTest : public QObject {
     QVERIFY2(panel->width() >= needs && panel->x() >= room.left() &&
                  panel->x() + panel->width() <= room.right() + 1,
              qPrintable(QStringLiteral("%1 wide at %2").arg(panel->width()).arg(panel->x())));
+    // At the screen's right end, grown by what it holds (longer texts, here a larger font),
+    // it moves back onto the screen.
+    panel->move(room.right() + 1 - panel->frameGeometry().width(), panel->y());
+    QTRY_COMPARE(panel->frameGeometry().right(), room.right());
+    QFont larger = large;
+    larger.setPointSizeF(large.pointSizeF() * 1.25);
+    panel->setFont(larger);
+    QTRY_VERIFY(panel->width() > needs);
+    QTRY_VERIFY2(panel->frameGeometry().right() <= room.right() &&
+                     panel->frameGeometry().left() >= room.left(),
+                 qPrintable(QStringLiteral("%1 wide at %2").arg(panel->width()).arg(panel->x())));
   }
 
   void theEditMenuSitsBetweenFileAndEeprom() {
