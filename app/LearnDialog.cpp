@@ -260,7 +260,10 @@ LearnDialog::LearnDialog(QWidget* parent, const Document& doc, QString descripti
   UpdateButtons();
 }
 
-LearnDialog::~LearnDialog() = default;
+LearnDialog::~LearnDialog() {
+  delete baseDialog_;
+  delete changedDialog_;
+}
 
 void LearnDialog::Start() {
   if (images_ == nullptr) {
@@ -274,15 +277,19 @@ void LearnDialog::Start() {
 }
 
 void LearnDialog::ChooseImages() {
-  if (baseDialog_ == nullptr)
-    baseDialog_ = ImageDialog(this, "LearnBaseDialog",
+  // Over the window, and first in the description's folder, where a board's images are kept.
+  QWidget* over = parentWidget() != nullptr ? parentWidget() : this;
+  if (baseDialog_ == nullptr) {
+    baseDialog_ = ImageDialog(over, "LearnBaseDialog",
                               QCoreApplication::translate("LearnDialog", "The Base Image"));
+    baseDialog_->setDirectory(QFileInfo(description_).absolutePath());
+  }
   QString base;
   if (!hooks_.runDialog || !hooks_.runDialog(*baseDialog_, base) || base.isEmpty()) return;
   baseDialog_->setDirectory(QFileInfo(base).absolutePath());
   if (changedDialog_ == nullptr) {
     changedDialog_ =
-        ImageDialog(this, "LearnChangedDialog",
+        ImageDialog(over, "LearnChangedDialog",
                     QCoreApplication::translate(
                         "LearnDialog", "The Changed Images (each with one setting changed)"));
     changedDialog_->setFileMode(QFileDialog::ExistingFiles);

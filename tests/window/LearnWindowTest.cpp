@@ -151,7 +151,8 @@ void LearnWindowTest::twoImagesToANewControlOnAPage() {
   QCOMPARE(d.f.dialogs.size(), std::size_t{2});
   QCOMPARE(d.f.dialogs[0].name, QStringLiteral("LearnBaseDialog"));
   QCOMPARE(d.f.dialogs[1].name, QStringLiteral("LearnChangedDialog"));
-  // The second opens where the first was answered.
+  // The first opens beside the description, the second where the first was answered.
+  QCOMPARE(d.f.dialogs[0].folder, QFileInfo(d.desc).absolutePath());
   QCOMPARE(d.f.dialogs[1].folder, QDir(d.f.Folder()).absolutePath());
   QCOMPARE(learn->Lines(),
            QStringList{QStringLiteral("0x0024  0 → 2  a number, 4 bytes at 0x24  new")});
