@@ -277,13 +277,18 @@ void LearnDialog::Start() {
 }
 
 void LearnDialog::ChooseImages() {
-  // Over the window, and first in the description's folder, where a board's images are kept.
-  QWidget* over = parentWidget() != nullptr ? parentWidget() : this;
+  // Over this dialog when it is shown (the keyboard comes back to it), else over the window; the
+  // first time in the description's folder, where a board's images are kept.
+  QWidget* over = isVisible() || parentWidget() == nullptr ? this : parentWidget();
   if (baseDialog_ == nullptr) {
     baseDialog_ = ImageDialog(over, "LearnBaseDialog",
                               QCoreApplication::translate("LearnDialog", "The Base Image"));
     baseDialog_->setDirectory(QFileInfo(description_).absolutePath());
   }
+  const auto goOver = [over](QFileDialog* dialog) {
+    if (dialog->parentWidget() != over) dialog->setParent(over, dialog->windowFlags());
+  };
+  goOver(baseDialog_);
   QString base;
   if (!hooks_.runDialog || !hooks_.runDialog(*baseDialog_, base) || base.isEmpty()) return;
   baseDialog_->setDirectory(QFileInfo(base).absolutePath());
@@ -294,6 +299,7 @@ void LearnDialog::ChooseImages() {
                         "LearnDialog", "The Changed Images (each with one setting changed)"));
     changedDialog_->setFileMode(QFileDialog::ExistingFiles);
   }
+  goOver(changedDialog_);
   changedDialog_->setDirectory(QFileInfo(base).absolutePath());
   QString first;
   if (!hooks_.runDialog(*changedDialog_, first) || first.isEmpty()) return;

@@ -94,8 +94,8 @@ class LearnDialog : public QDialog {
   const Document& doc_;
   QString description_;
   Hooks hooks_;
-  // Children of the window: the first is asked while this dialog is not shown yet, and a
-  // dialog goes over its parent.
+  // Children of the window while this dialog is not shown (the first time), else of this one:
+  // a dialog goes over its parent.
   QPointer<QFileDialog> baseDialog_;
   QPointer<QFileDialog> changedDialog_;
   std::unique_ptr<Images> images_;
