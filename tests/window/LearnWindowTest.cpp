@@ -207,7 +207,9 @@ void LearnWindowTest::changedImagesChosenTogetherAreEachCompared() {
   d.Image("fan.bin", {{0x24, Number(1)}});
   d.Image("name.bin", {{0x80, TextBytes("Vcore", 16)}});
   d.Image("wake.bin", {{0x60, Number(3)}});
-  d.w.DialogSeam().runDialog = [&base](QFileDialog& dialog, QString& file) {
+  QList<QWidget*> over;
+  d.w.DialogSeam().runDialog = [&base, &over](QFileDialog& dialog, QString& file) {
+    over << dialog.parentWidget();
     if (dialog.objectName() == QLatin1String("LearnBaseDialog")) {
       file = base;
       return true;
@@ -223,6 +225,11 @@ void LearnWindowTest::changedImagesChosenTogetherAreEachCompared() {
   for (const char* name : {"fan.bin: ", "name.bin: ", "wake.bin: "})
     QVERIFY2(learn->Summary().contains(QLatin1String(name)), qPrintable(learn->Summary()));
   QVERIFY(learn->SeriesButton()->isEnabled());
+  // The dialogs go over the window while the list is not shown yet, then over the list: the
+  // keyboard comes back to the one they went over.
+  QCOMPARE(over, (QList<QWidget*>{&d.w, &d.w}));
+  QTest::mouseClick(learn->findChild<QPushButton*>(QStringLiteral("LearnImages")), Qt::LeftButton);
+  QCOMPARE(over.mid(2), (QList<QWidget*>{learn, learn}));
 }
 
 void LearnWindowTest::aSeriesIsAddedInOneWrite() {
