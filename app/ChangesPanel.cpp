@@ -49,6 +49,10 @@ ChangesPanel::ChangesPanel(Document& doc, PageView& view, Shell& shell)
   compare_->setAccessibleName(QCoreApplication::translate("ChangesPanel", "Compared with"));
   compare_->addItem(QCoreApplication::translate("ChangesPanel", "The file as loaded or saved"));
   compare_->addItem(QCoreApplication::translate("ChangesPanel", "The settings' defaults"));
+  // Its longest choice does not set the panel's least width: shown narrower, it is cut short
+  // and the list it opens shows them whole.
+  compare_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  compare_->setMinimumContentsLength(12);
   auto* compareLabel =
       new QLabel(QCoreApplication::translate("ChangesPanel", "C&ompared with:"), this);
   compareLabel->setBuddy(compare_);
@@ -122,8 +126,11 @@ void ChangesPanel::Place() {
   const int borders = std::max(0, frame.width() - window_.width());
   // A width the person gave the panel since it was last placed is the one it wants now.
   if (placedWidth_ != 0 && width() != placedWidth_) wantedWidth_ = width();
-  const PanelSpot spot =
-      PlacePanel(frame, room, wantedWidth_ + borders, kMinPanelWidth + borders, kGapToWindow);
+  // Never narrower than what it holds (a translation's words may need more than the usual
+  // width): a spot too narrow for that would leave part of it off the screen.
+  const int needs = minimumSizeHint().width();
+  const PanelSpot spot = PlacePanel(frame, room, std::max(wantedWidth_, needs) + borders,
+                                    std::max(kMinPanelWidth, needs) + borders, kGapToWindow);
   resize(std::max(spot.width - borders, 1), height());
   placedWidth_ = width();
   move(spot.x, frame.top());
@@ -299,7 +306,20 @@ void ChangesPanel::RevertAll() {
   Revert(controls, QCoreApplication::translate("ChangesPanel", "Revert All"));
 }
 
+void ChangesPanel::KeepOnScreen() {
+  const QScreen* shown = screen();
+  if (!isVisible() || shown == nullptr) return;
+  const QRect room = shown->availableGeometry();
+  const QRect frame = frameGeometry();
+  if (frame.left() >= room.left() && frame.right() <= room.right()) return;
+  const int x = std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width()));
+  if (x != frame.left()) move(x, frame.top());
+}
+
 bool ChangesPanel::eventFilter(QObject* watched, QEvent* event) {
+  // Grown past the screen's end by its own texts (the defaults' longer button texts in some
+  // languages), it moves back onto the screen.
+  if (watched == this && event->type() == QEvent::Resize) KeepOnScreen();
   if (watched == this && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     close();

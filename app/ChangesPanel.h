@@ -83,6 +83,8 @@ class ChangesPanel : public QWidget {
 
  private:
   void Place();
+  // Moves the panel shown back onto its screen where it reaches past an end of it.
+  void KeepOnScreen();
   void UpdateButtons();
   // Puts the settings of these controls (indexes into the plan) back as loaded or last saved,
   // as one undo step.

@@ -148,8 +148,11 @@ bool ComparePanel::Open(const QString& path) {
   if (!isVisible()) {
     const QRect frame = window_.frameGeometry();
     const QScreen* screen = window_.screen();
-    const PanelSpot spot = PlacePanel(frame, screen ? screen->availableGeometry() : QRect(),
-                                      kPanelWidth, kMinPanelWidth, kGapToWindow);
+    // Never narrower than what it holds, or part of it would be off the screen.
+    const int needs = minimumSizeHint().width();
+    const PanelSpot spot =
+        PlacePanel(frame, screen ? screen->availableGeometry() : QRect(),
+                   std::max(kPanelWidth, needs), std::max(kMinPanelWidth, needs), kGapToWindow);
     resize(spot.width, height());
     move(spot.x, frame.top());
   }

@@ -62,7 +62,7 @@ bool DefaultsCommands::AnyDefault() const {
 QString DefaultsCommands::HelpOf(std::size_t control) const {
   const PagePlan& plan = doc_.Plan();
   if (control >= plan.controls.size()) return QString();
-  return QString::fromStdString(DecodeText(plan.controls[control].help));
+  return HelpText(plan.controls[control]);
 }
 
 std::vector<std::size_t> DefaultsCommands::ToReset(const std::function<bool(std::size_t)>& in) {
@@ -122,10 +122,11 @@ void DefaultsCommands::ResetPage() {
   if (hooks_.storeTyping) hooks_.storeTyping();
   const int shown = pages_.currentIndex();
   if (shown < 0 || static_cast<std::size_t>(shown) >= doc_.Plan().pages.size()) return;
+  // The caption as its tab shows it: "&Power && fans" is "Power & fans".
   const QString caption = QString::fromStdString(
-      DecodeText(doc_.Plan().pages[static_cast<std::size_t>(shown)].caption));
-  Reset(PageToReset(), QCoreApplication::translate("DefaultsCommands", "Reset %1 to Defaults")
-                           .arg(QString(caption).remove(QLatin1Char('&'))));
+      ShownCaption(DecodeText(doc_.Plan().pages[static_cast<std::size_t>(shown)].caption)));
+  Reset(PageToReset(),
+        QCoreApplication::translate("DefaultsCommands", "Reset %1 to Defaults").arg(caption));
 }
 
 void DefaultsCommands::ResetControl(std::size_t control) {

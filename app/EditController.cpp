@@ -15,6 +15,14 @@
 
 namespace zarn {
 
+namespace {
+
+// A step's name in an action's text as written: an "&" in it ("Power & fans / ...") is no
+// accelerator mark.
+QString AsWritten(QString name) { return name.replace(QLatin1Char('&'), QLatin1String("&&")); }
+
+}  // namespace
+
 EditController::EditController(QMenu& menu, Document& doc, View view)
     : doc_(doc), view_(std::move(view)) {
   undo_ = new QAction(QCoreApplication::translate("EditController", "Undo"), this);
@@ -65,13 +73,13 @@ void EditController::Update() {
   const HistoryStep* next = doc_.NextUndo();
   const QString undoText = typing ? *typing : next ? QString::fromStdString(next->name) : QString();
   undo_->setEnabled(typing || next != nullptr);
-  undo_->setText(undoText.isEmpty()
-                     ? QCoreApplication::translate("EditController", "Undo")
-                     : QCoreApplication::translate("EditController", "Undo ") + undoText);
+  undo_->setText(undoText.isEmpty() ? QCoreApplication::translate("EditController", "Undo")
+                                    : QCoreApplication::translate("EditController", "Undo ") +
+                                          AsWritten(undoText));
   const HistoryStep* redo = typing ? nullptr : doc_.NextRedo();
   redo_->setEnabled(redo != nullptr);
   redo_->setText(redo ? QCoreApplication::translate("EditController", "Redo ") +
-                            QString::fromStdString(redo->name)
+                            AsWritten(QString::fromStdString(redo->name))
                       : QCoreApplication::translate("EditController", "Redo"));
 }
 

@@ -260,7 +260,10 @@ LearnDialog::LearnDialog(QWidget* parent, const Document& doc, QString descripti
   UpdateButtons();
 }
 
-LearnDialog::~LearnDialog() = default;
+LearnDialog::~LearnDialog() {
+  delete baseDialog_;
+  delete changedDialog_;
+}
 
 void LearnDialog::Start() {
   if (images_ == nullptr) {
@@ -274,19 +277,29 @@ void LearnDialog::Start() {
 }
 
 void LearnDialog::ChooseImages() {
-  if (baseDialog_ == nullptr)
-    baseDialog_ = ImageDialog(this, "LearnBaseDialog",
+  // Over this dialog when it is shown (the keyboard comes back to it), else over the window; the
+  // first time in the description's folder, where a board's images are kept.
+  QWidget* over = isVisible() || parentWidget() == nullptr ? this : parentWidget();
+  if (baseDialog_ == nullptr) {
+    baseDialog_ = ImageDialog(over, "LearnBaseDialog",
                               QCoreApplication::translate("LearnDialog", "The Base Image"));
+    baseDialog_->setDirectory(QFileInfo(description_).absolutePath());
+  }
+  const auto goOver = [over](QFileDialog* dialog) {
+    if (dialog->parentWidget() != over) dialog->setParent(over, dialog->windowFlags());
+  };
+  goOver(baseDialog_);
   QString base;
   if (!hooks_.runDialog || !hooks_.runDialog(*baseDialog_, base) || base.isEmpty()) return;
   baseDialog_->setDirectory(QFileInfo(base).absolutePath());
   if (changedDialog_ == nullptr) {
     changedDialog_ =
-        ImageDialog(this, "LearnChangedDialog",
+        ImageDialog(over, "LearnChangedDialog",
                     QCoreApplication::translate(
                         "LearnDialog", "The Changed Images (each with one setting changed)"));
     changedDialog_->setFileMode(QFileDialog::ExistingFiles);
   }
+  goOver(changedDialog_);
   changedDialog_->setDirectory(QFileInfo(base).absolutePath());
   QString first;
   if (!hooks_.runDialog(*changedDialog_, first) || first.isEmpty()) return;

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -93,8 +94,10 @@ class LearnDialog : public QDialog {
   const Document& doc_;
   QString description_;
   Hooks hooks_;
-  QFileDialog* baseDialog_ = nullptr;
-  QFileDialog* changedDialog_ = nullptr;
+  // Children of the window while this dialog is not shown (the first time), else of this one:
+  // a dialog goes over its parent.
+  QPointer<QFileDialog> baseDialog_;
+  QPointer<QFileDialog> changedDialog_;
   std::unique_ptr<Images> images_;
   std::vector<tool::LearnedSetting> settings_;
   std::size_t more_ = 0;  // settings that differ beyond those listed

@@ -258,10 +258,11 @@ void ListControl::ShowNames(const std::vector<std::string_view>& names) {
   if (!settingName_.isEmpty()) UpdateDescription();
 }
 
-void ListControl::Describe(const QString& settingName, const QString& note) {
-  if (settingName == settingName_ && note == note_) return;
+void ListControl::Describe(const QString& settingName, const QString& note, const QString& help) {
+  if (settingName == settingName_ && note == note_ && help == help_) return;
   settingName_ = settingName;
   note_ = note;
+  help_ = help;
   UpdateDescription();
 }
 
@@ -269,19 +270,28 @@ void ListControl::UpdateDescription() {
   QStringList choices;
   choices.reserve(count());
   for (int i = 0; i < count(); ++i) choices.push_back(itemText(i));
-  const QString description = ListDescription(settingName_, choices, note_);
+  const QString description = ListDescription(settingName_, choices, note_, help_);
   if (accessibleDescription() != description) setAccessibleDescription(description);
 }
 
-QString ListDescription(const QString& settingName, const QStringList& choices,
-                        const QString& note) {
+QString ListDescription(const QString& settingName, const QStringList& choices, const QString& note,
+                        const QString& help) {
   QString description = settingName;
   description +=
       choices.isEmpty()
           ? QCoreApplication::translate("PageBuilder", ". No choices.")
           : QCoreApplication::translate("PageBuilder", ". Choices: %1.").arg(choices.join(u"; "));
-  if (!note.isEmpty()) description += QLatin1Char(' ') + note;
-  return description;
+  return WithHelp(WithHelp(description, note), help);
+}
+
+QString HelpText(const PlannedControl& control) {
+  return QString::fromStdString(DecodeText(control.help));
+}
+
+QString WithHelp(const QString& description, const QString& help) {
+  if (help.isEmpty()) return description;
+  if (description.isEmpty()) return help;
+  return description + QLatin1Char(' ') + help;
 }
 
 CaptionLabel::CaptionLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
@@ -690,10 +700,14 @@ void NameControls(PageTabWidget& pages, const PagePlan& plan, const ControlMap& 
     name.clear();
     AppendSettingName(name, plan, i, shownPages[c.page]);
     const QString settingName = QString::fromStdString(name);
+    const QString help = HelpText(c);
     if (auto* list = dynamic_cast<ListControl*>(controlAt->second)) {
-      list->Describe(settingName, QString());
-    } else if (controlAt->second->accessibleName() != settingName) {
-      controlAt->second->setAccessibleName(settingName);
+      list->Describe(settingName, QString(), help);
+    } else {
+      if (controlAt->second->accessibleName() != settingName)
+        controlAt->second->setAccessibleName(settingName);
+      if (controlAt->second->accessibleDescription() != help)
+        controlAt->second->setAccessibleDescription(help);
     }
     if (!c.label) continue;
     const auto labelAt = controls.find(plan.controls[*c.label].record);

@@ -45,9 +45,9 @@ class ListControl : public QComboBox {
 
   // What assistive technology hears of the list besides its chosen item (Qt's bridge reports a
   // combo box's value as its name, so the name stays the value): its setting's name, the
-  // choices, and note (why it takes no edit, or nothing), as its accessible description. The
-  // choices follow the names the list shows.
-  void Describe(const QString& settingName, const QString& note);
+  // choices, note (why it takes no edit, or nothing) and the setting's help, as its accessible
+  // description. The choices follow the names the list shows.
+  void Describe(const QString& settingName, const QString& note, const QString& help);
 
  private:
   void UpdateDescription();
@@ -56,6 +56,7 @@ class ListControl : public QComboBox {
   std::vector<std::string> shownNames_;  // as stored, for name lists
   QString settingName_;                  // empty until described
   QString note_;
+  QString help_;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -113,9 +114,14 @@ struct PageWiring {
 bool FocusMarkedControl(PageTabWidget& pages, const QKeySequence& key);
 
 // The accessible description of a list: its setting's name and choices (apart by "; ", as an
-// item may hold a comma), then note if any.
-QString ListDescription(const QString& settingName, const QStringList& choices,
-                        const QString& note);
+// item may hold a comma), then note and help if any.
+QString ListDescription(const QString& settingName, const QStringList& choices, const QString& note,
+                        const QString& help = QString());
+// A control's help line (empty for none), as its tooltip, the status bar and its accessible
+// description show it.
+QString HelpText(const PlannedControl& control);
+// An accessible description with help after it, a space apart; either may be empty.
+QString WithHelp(const QString& description, const QString& help);
 
 // Text of the image or settings file, for the screen.
 QString ShownText(std::string_view bytes);

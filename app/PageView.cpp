@@ -87,11 +87,12 @@ void PageView::Build(BuiltPages* built) {
                                .arg(QString::fromStdString(*why));
       control->setEnabled(false);
       control->setToolTip(note);
-      // Read out too, after what a list's description says.
+      // Read out too, after what a list's description says and before the help.
+      const PlannedControl& planned = doc_.Plan().controls[i];
       if (auto* list = dynamic_cast<ListControl*>(control)) {
-        list->Describe(SettingNameOf(doc_.Plan().controls[i]), note);
+        list->Describe(SettingNameOf(planned), note, HelpText(planned));
       } else {
-        control->setAccessibleDescription(note);
+        control->setAccessibleDescription(WithHelp(note, HelpText(planned)));
       }
     }
   }

@@ -114,8 +114,9 @@ bool TForm1::RunDialog(QFileDialog& dialog, QString& fileName) {
   if (!suffix.isEmpty() && !typed.fileName().contains(QLatin1Char('.')) &&
       !(opening && typed.exists()))
     fileName += QLatin1Char('.') + suffix;
-  // The dialog opens on this name next time.
-  dialog.selectFile(fileName);
+  // The dialog opens on this name next time. One that takes several files keeps them all
+  // selected: its caller reads them from it.
+  if (dialog.fileMode() != QFileDialog::ExistingFiles) dialog.selectFile(fileName);
   return true;
 }
 

@@ -128,7 +128,12 @@ void CheckEveryControl(TForm1& w) {
       } else {
         QVERIFY2(labels.isEmpty(), where);
       }
-      const QString description = iface->text(QAccessible::Description);
+      // The help comes last; what is said before it is the control's own.
+      const QString described = iface->text(QAccessible::Description);
+      const QString help = HelpText(c);
+      QVERIFY2(help.isEmpty() || described.endsWith(help), qPrintable(described));
+      const QString description =
+          described.chopped(help.size()).chopped(help.isEmpty() || described == help ? 0 : 1);
       const auto why = w.Doc().WhyReadOnly(i);
       if (why) {
         QVERIFY2(iface->state().disabled, where);

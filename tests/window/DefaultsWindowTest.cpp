@@ -2,6 +2,7 @@
 // the page's, Reset to Default from a control's context menu, each one undo step through the
 // write rule; a control's help in its tooltip and in the status bar while it has the focus.
 // SPDX-License-Identifier: MIT
+#include <QAccessible>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -107,6 +108,8 @@ class DefaultsWindowTest : public QObject {
   void offersNothingThatHoldsItsDefaultAlready();
   void aDefaultTheSettingCannotTakeIsRefusedWithItsReason();
   void helpShowsInTheTooltipAndTheStatusBar();
+  void helpIsReadOutAfterTheDescription();
+  void aPageWithAnAmpersandNamesItsResetAsWritten();
   void theListOfChangesComparesWithTheDefaults();
 };
 
@@ -254,6 +257,53 @@ void DefaultsWindowTest::helpShowsInTheTooltipAndTheStatusBar() {
   l.Focus(owner);
   QCOMPARE(l.w.Status().HelpText(), QStringLiteral("Who the machine belongs to"));
   QCOMPARE(l.w.Status().NoteText(), QString());
+}
+
+// What a screen reader gets of a control: its description as the accessibility tree gives it,
+// with the help after what it said before.
+void DefaultsWindowTest::helpIsReadOutAfterTheDescription() {
+  Loaded l;
+  const auto readOut = [&l](const std::string& setting) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(l.Control(setting));
+    return iface ? iface->text(QAccessible::Description) : QStringLiteral("?");
+  };
+  QCOMPARE(readOut("Main / Mode"),
+           QStringLiteral("Main / Mode. Choices: Off; On; Auto. How the board starts"));
+  QCOMPARE(readOut("Main / Owner"), QStringLiteral("Who the machine belongs to"));
+  QCOMPARE(readOut("Boot / Fan"), QStringLiteral("Boot / Fan. Choices: Quiet; Normal; Full."));
+  QCOMPARE(readOut("Boot / Name"), QString());
+  // Over the header: why it takes no edit, then the help.
+  const QString tag = readOut("Boot / Tag");
+  QVERIFY2(tag.startsWith(QStringLiteral("Not editable: ")) &&
+               tag.endsWith(QStringLiteral(". The block's own tag")),
+           qPrintable(tag));
+  // The same after the pages are built again over the ones shown (a load keeping them).
+  l.w.LoadBios(l.f.PutImage(QStringLiteral("again.bin"), BoardImage()));
+  QCOMPARE(readOut("Main / Mode"),
+           QStringLiteral("Main / Mode. Choices: Off; On; Auto. How the board starts"));
+  QCOMPARE(readOut("Main / Owner"), QStringLiteral("Who the machine belongs to"));
+}
+
+// A page's caption with "&&" shows one "&" in the reset's step and the menu's Undo, and marks
+// no letter there.
+void DefaultsWindowTest::aPageWithAnAmpersandNamesItsResetAsWritten() {
+  WindowFixture f;
+  TForm1& w = f.Window();
+  SettingsBuilder s;
+  const std::uint32_t mode = s.Field(0x40, 4);
+  s.Default(mode, Number(1));
+  s.Page("&Power && fans").Label(8, 12, "After power loss").FixedList(180, 8, mode, {"Off", "On"});
+  f.PutSettings(kBlockId, s.Build());
+  w.LoadBios(f.PutImage(QStringLiteral("power.bin"), BlockImage(kBlockId, {{0x40, Number(0)}})));
+  w.Defaults()->Update();
+  QVERIFY(w.Defaults()->ResetPageAction()->isEnabled());
+  w.Defaults()->ResetPageAction()->trigger();
+  QCOMPARE(QString::fromStdString(w.Doc().NextUndo()->name),
+           QStringLiteral("Reset Power & fans to Defaults"));
+  QCOMPARE(w.Undo1->text(), QStringLiteral("Undo Reset Power && fans to Defaults"));
+  QVERIFY(QKeySequence::mnemonic(w.Undo1->text()).isEmpty());
+  w.Undo1->trigger();
+  QCOMPARE(w.Redo1->text(), QStringLiteral("Redo Reset Power && fans to Defaults"));
 }
 
 void DefaultsWindowTest::theListOfChangesComparesWithTheDefaults() {

@@ -125,6 +125,39 @@ class EditControllerTest : public QObject {
     QVERIFY(asked.calls.isEmpty());
   }
 
+  // A step's name is shown as written: an "&" in a page's caption or a label ("Power && fans"
+  // shows "Power & fans") marks no letter of the menu's Undo or Redo.
+  void aStepsNameWithAnAmpersandShowsAsWritten() {
+    Document doc;
+    Open(doc);
+    QMenu menu;
+    Asked asked;
+    EditController edit(menu, doc, ViewOf(asked));
+    QAction* undo = edit.UndoAction();
+    QAction* redo = edit.RedoAction();
+    const auto noMark = [](const QAction* action) {
+      return QKeySequence::mnemonic(action->text()).isEmpty();
+    };
+    std::uint32_t choice = 1;
+    for (const char* name : {"Power & fans / After power loss", "&Boot / Mode", "Tag &"}) {
+      const QString escaped = QString::fromUtf8(name).replace(u'&', QStringLiteral("&&"));
+      choice = 3 - choice;  // another than the last
+      QVERIFY(doc.StoreChoice(1, choice, name));
+      QCOMPARE(undo->text(), QStringLiteral("Undo ") + escaped);
+      QVERIFY(noMark(undo));
+      QVERIFY(doc.Undo());
+      QCOMPARE(redo->text(), QStringLiteral("Redo ") + escaped);
+      QVERIFY(noMark(redo));
+      QVERIFY(doc.Redo());
+      // The typing not stored yet is named the same way.
+      asked.typing = QString::fromUtf8(name);
+      edit.Update();
+      QCOMPARE(undo->text(), QStringLiteral("Undo ") + escaped);
+      QVERIFY(noMark(undo));
+      asked.typing.reset();
+    }
+  }
+
   void aControllerThatIsGoneHearsNothing() {
     Document doc;
     Open(doc);

@@ -130,6 +130,7 @@ class LearnWindowTest : public QObject {
  private slots:
   void twoImagesToANewControlOnAPage();
   void aSeriesIsAddedInOneWrite();
+  void changedImagesChosenTogetherAreEachCompared();
   void imagesThatCannotBeCompared_data();
   void imagesThatCannotBeCompared();
   void refusesWhatCannotBeAdded();
@@ -151,7 +152,8 @@ void LearnWindowTest::twoImagesToANewControlOnAPage() {
   QCOMPARE(d.f.dialogs.size(), std::size_t{2});
   QCOMPARE(d.f.dialogs[0].name, QStringLiteral("LearnBaseDialog"));
   QCOMPARE(d.f.dialogs[1].name, QStringLiteral("LearnChangedDialog"));
-  // The second opens where the first was answered.
+  // The first opens beside the description, the second where the first was answered.
+  QCOMPARE(d.f.dialogs[0].folder, QFileInfo(d.desc).absolutePath());
   QCOMPARE(d.f.dialogs[1].folder, QDir(d.f.Folder()).absolutePath());
   QCOMPARE(learn->Lines(),
            QStringList{QStringLiteral("0x0024  0 → 2  a number, 4 bytes at 0x24  new")});
@@ -195,6 +197,39 @@ void LearnWindowTest::twoImagesToANewControlOnAPage() {
   QCOMPARE(learn->Lines(),
            QStringList{QStringLiteral("0x0024  0 → 2  a number, 4 bytes at 0x24  Boot / Fan")});
   QVERIFY(!learn->AddButton()->isEnabled());
+}
+
+// The second dialog takes several files at once, as a person selects them in it: every one is
+// compared, not only the first.
+void LearnWindowTest::changedImagesChosenTogetherAreEachCompared() {
+  Desk d;
+  const QString base = d.Image("base.bin", {});
+  d.Image("fan.bin", {{0x24, Number(1)}});
+  d.Image("name.bin", {{0x80, TextBytes("Vcore", 16)}});
+  d.Image("wake.bin", {{0x60, Number(3)}});
+  QList<QWidget*> over;
+  d.w.DialogSeam().runDialog = [&base, &over](QFileDialog& dialog, QString& file) {
+    over << dialog.parentWidget();
+    if (dialog.objectName() == QLatin1String("LearnBaseDialog")) {
+      file = base;
+      return true;
+    }
+    dialog.selectFile(QStringLiteral("\"fan.bin\" \"name.bin\" \"wake.bin\""));
+    if (dialog.selectedFiles().size() != 3) return false;
+    file = dialog.selectedFiles().constFirst();
+    return true;
+  };
+  d.preview->LearnAction()->trigger();
+  LearnDialog* learn = d.preview->Learner();
+  QVERIFY(learn && learn->isVisible());
+  for (const char* name : {"fan.bin: ", "name.bin: ", "wake.bin: "})
+    QVERIFY2(learn->Summary().contains(QLatin1String(name)), qPrintable(learn->Summary()));
+  QVERIFY(learn->SeriesButton()->isEnabled());
+  // The dialogs go over the window while the list is not shown yet, then over the list: the
+  // keyboard comes back to the one they went over.
+  QCOMPARE(over, (QList<QWidget*>{&d.w, &d.w}));
+  QTest::mouseClick(learn->findChild<QPushButton*>(QStringLiteral("LearnImages")), Qt::LeftButton);
+  QCOMPARE(over.mid(2), (QList<QWidget*>{learn, learn}));
 }
 
 void LearnWindowTest::aSeriesIsAddedInOneWrite() {

@@ -427,6 +427,43 @@ class UndoTest : public QObject {
     QCOMPARE(panel->width(), 450);
   }
 
+  // Wherever it goes, the panel holds its choice of comparison and its buttons whole, and stays
+  // on the screen, also where they need more than its usual width (a translation's longer
+  // words, a larger font).
+  void theChangesPanelIsNeverNarrowerThanWhatItHoldsNorOffTheScreen() {
+    const QFont usual = QApplication::font();
+    QFont large = usual;
+    large.setPointSizeF(usual.pointSizeF() * 2);
+    QApplication::setFont(large);
+    const auto restore = qScopeGuard([&usual] { QApplication::setFont(usual); });
+    WindowFixture f;
+    LoadDemo(f);
+    TForm1& w = f.Window();
+    // At the screen's left end: the panel goes to the window's right, over it where it must.
+    const QRect room = w.screen()->availableGeometry();
+    w.move(room.topLeft());
+    QTRY_COMPARE(w.frameGeometry().left(), room.left());
+    w.Changes1->trigger();
+    ChangesPanel* panel = w.Changes();
+    QVERIFY(panel != nullptr && panel->isVisible());
+    const int needs = panel->minimumSizeHint().width();
+    QVERIFY2(needs > 380, qPrintable(QString::number(needs)));
+    QVERIFY2(panel->width() >= needs && panel->x() >= room.left() &&
+                 panel->x() + panel->width() <= room.right() + 1,
+             qPrintable(QStringLiteral("%1 wide at %2").arg(panel->width()).arg(panel->x())));
+    // At the screen's right end, grown by what it holds (longer texts, here a larger font),
+    // it moves back onto the screen.
+    panel->move(room.right() + 1 - panel->frameGeometry().width(), panel->y());
+    QTRY_COMPARE(panel->frameGeometry().right(), room.right());
+    QFont larger = large;
+    larger.setPointSizeF(large.pointSizeF() * 1.25);
+    panel->setFont(larger);
+    QTRY_VERIFY(panel->width() > needs);
+    QTRY_VERIFY2(panel->frameGeometry().right() <= room.right() &&
+                     panel->frameGeometry().left() >= room.left(),
+                 qPrintable(QStringLiteral("%1 wide at %2").arg(panel->width()).arg(panel->x())));
+  }
+
   void theEditMenuSitsBetweenFileAndEeprom() {
     WindowFixture f;
     TForm1& w = f.Window();
