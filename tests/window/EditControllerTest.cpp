@@ -59,6 +59,19 @@ EditController::View ViewOf(Asked& asked) {
   return view;
 }
 
+// The one-list document opened, and its Edit menu's controller over a menu of its own.
+struct Shown {
+  Document doc;
+  QMenu menu;
+  Asked asked;
+  EditController edit{menu, Opened(doc), ViewOf(asked)};
+
+  static Document& Opened(Document& doc) {
+    Open(doc);
+    return doc;
+  }
+};
+
 }  // namespace
 
 class EditControllerTest : public QObject {
@@ -66,11 +79,11 @@ class EditControllerTest : public QObject {
 
  private slots:
   void theActionsFollowEveryMoveOfTheDocument() {
-    Document doc;
-    Open(doc);
-    QMenu menu;
-    Asked asked;
-    EditController edit(menu, doc, ViewOf(asked));
+    Shown shown;
+    Document& doc = shown.doc;
+    QMenu& menu = shown.menu;
+    Asked& asked = shown.asked;
+    EditController& edit = shown.edit;
     QAction* undo = edit.UndoAction();
     QAction* redo = edit.RedoAction();
     QCOMPARE(menu.actions(), (QList<QAction*>{undo, redo}));
@@ -128,11 +141,10 @@ class EditControllerTest : public QObject {
   // A step's name is shown as written: an "&" in a page's caption or a label ("Power && fans"
   // shows "Power & fans") marks no letter of the menu's Undo or Redo.
   void aStepsNameWithAnAmpersandShowsAsWritten() {
-    Document doc;
-    Open(doc);
-    QMenu menu;
-    Asked asked;
-    EditController edit(menu, doc, ViewOf(asked));
+    Shown shown;
+    Document& doc = shown.doc;
+    Asked& asked = shown.asked;
+    EditController& edit = shown.edit;
     QAction* undo = edit.UndoAction();
     QAction* redo = edit.RedoAction();
     const auto noMark = [](const QAction* action) {
