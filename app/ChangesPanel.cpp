@@ -27,10 +27,6 @@ namespace {
 
 constexpr int kRecordRole = kSettingRecordRole;
 constexpr int kControlRole = kSettingControlRole;
-constexpr int kPanelWidth = 380;
-// Narrower than this, the lines of changes are cut too short to read.
-constexpr int kMinPanelWidth = 240;
-constexpr int kGapToWindow = 8;
 
 }  // namespace
 

@@ -43,6 +43,12 @@ PanelSpot PlacePanel(const QRect& frame, const QRect& room, int width, int minWi
 // bytes keeps neither).
 inline constexpr int kSettingRecordRole = Qt::UserRole;
 inline constexpr int kSettingControlRole = Qt::UserRole + 1;
+// Where the list of changes and Compare With stand: beside the main window, kPanelWidth wide
+// where there is room, never narrower than kMinPanelWidth (narrower, their lines are cut too
+// short to read), kGapToWindow pixels from its frame.
+inline constexpr int kPanelWidth = 380;
+inline constexpr int kMinPanelWidth = 240;
+inline constexpr int kGapToWindow = 8;
 // Every row's text, in order.
 QStringList SettingRowLines(const QListWidget& list);
 // The plan's indexes of the selected rows that are settings, and the shown name of the last.

@@ -32,9 +32,6 @@ namespace {
 
 constexpr int kRecordRole = kSettingRecordRole;
 constexpr int kControlRole = kSettingControlRole;
-constexpr int kPanelWidth = 380;
-constexpr int kMinPanelWidth = 240;
-constexpr int kGapToWindow = 8;
 
 }  // namespace
 

@@ -19,21 +19,6 @@ using namespace zarn::test;
 
 namespace {
 
-// One page with one text field of 9 bytes at 0x100.
-Bytes TextBoard() {
-  SettingsBuilder s;
-  s.Page("Main").Text(8, 8, s.Field(0x100, 9));
-  return s.Build();
-}
-
-void Type(TForm1& w, const QString& text) {
-  auto* edit = w.PageControl->widget(0)->findChild<QLineEdit*>();
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, text);
-  w.EditExit(edit);
-}
-
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 }  // namespace
@@ -55,12 +40,12 @@ void BackupWindowTest::firstSaveKeepsTheOriginal() {
   QVERIFY(w.KeepBackup1->isChecked());
   const QString a = f.PutImage("a.bin", BlockImage());
   w.LoadBios(a);
-  Type(w, QStringLiteral("first"));
+  TypeIntoFirstField(w, QStringLiteral("first"));
   w.SaveBIOS1->trigger();
   QCOMPARE(w.Status().NoteText(),
            QStringLiteral("Saved to %1; the original is kept as a.bin.orig").arg(Native(a)));
   QCOMPARE(f.Read(a + ".orig"), BlockImage());
-  Type(w, QStringLiteral("second"));
+  TypeIntoFirstField(w, QStringLiteral("second"));
   w.SaveBIOS1->trigger();
   QCOMPARE(w.Status().NoteText(), QStringLiteral("Saved to %1").arg(Native(a)));
   QCOMPARE(f.Read(a + ".orig"), BlockImage());
@@ -68,7 +53,7 @@ void BackupWindowTest::firstSaveKeepsTheOriginal() {
   // Opened again, the image finds its backup there: left alone, and said.
   const Bytes firstSave = f.Read(a);
   w.LoadBios(a);
-  Type(w, QStringLiteral("third"));
+  TypeIntoFirstField(w, QStringLiteral("third"));
   w.SaveBIOS1->trigger();
   QCOMPARE(w.Status().NoteText(),
            QStringLiteral("Saved to %1; a.bin.orig was there already and is left as it was")
@@ -77,7 +62,7 @@ void BackupWindowTest::firstSaveKeepsTheOriginal() {
   QVERIFY(f.Read(a) != firstSave);
 
   // Save BIOS As to another name keeps none: the image itself is not replaced.
-  Type(w, QStringLiteral("fourth"));
+  TypeIntoFirstField(w, QStringLiteral("fourth"));
   f.answers.push_back({true, f.Path("copy.bin")});
   w.SaveBIOSAs1->trigger();
   QCOMPARE(w.Status().NoteText(), QStringLiteral("Saved to %1").arg(Native(f.Path("copy.bin"))));
@@ -93,7 +78,7 @@ void BackupWindowTest::settingTurnsItOffAndIsKept() {
   QVERIFY(!w.KeepBackup1->isChecked());
   const QString a = f.PutImage("a.bin", BlockImage());
   w.LoadBios(a);
-  Type(w, QStringLiteral("edited"));
+  TypeIntoFirstField(w, QStringLiteral("edited"));
   w.SaveBIOS1->trigger();
   QCOMPARE(w.Status().NoteText(), QStringLiteral("Saved to %1").arg(Native(a)));
   QVERIFY(!QFileInfo::exists(a + ".orig"));
@@ -104,7 +89,7 @@ void BackupWindowTest::settingTurnsItOffAndIsKept() {
   next->KeepBackup1->trigger();
   const Bytes saved = f.Read(a);
   next->LoadBios(a);
-  Type(*next, QStringLiteral("again"));
+  TypeIntoFirstField(*next, QStringLiteral("again"));
   next->SaveBIOS1->trigger();
   QCOMPARE(f.Read(a + ".orig"), saved);
   QVERIFY(f.SecondWindow()->KeepBackup1->isChecked());
@@ -118,7 +103,7 @@ void BackupWindowTest::backupThatCannotBeWrittenStopsTheSave() {
   // A folder where the backup would go: no file can be written there, for root too.
   QVERIFY(QDir().mkdir(a + ".orig"));
   w.LoadBios(a);
-  Type(w, QStringLiteral("edited"));
+  TypeIntoFirstField(w, QStringLiteral("edited"));
   w.SaveBIOS1->trigger();
   QCOMPARE(f.messages.size(), std::size_t{1});
   QCOMPARE(f.messages[0].text, QStringLiteral("Could not save BIOS file"));
@@ -164,7 +149,7 @@ void BackupWindowTest::imageInformationShowsAndCopies() {
   QCOMPARE(copied, shown);
 
   // Edited, the digest stays the file's, and says the image differs from it now.
-  Type(w, QStringLiteral("edited"));
+  TypeIntoFirstField(w, QStringLiteral("edited"));
   OnNextModal([&](QWidget* modal) {
     shown = modal->findChild<QPlainTextEdit*>()->toPlainText();
     QTest::keyClick(modal, Qt::Key_Escape);

@@ -24,23 +24,6 @@ using namespace zarn::test;
 
 namespace {
 
-// One page with one text field of 9 bytes at 0x100.
-Bytes TextBoard() {
-  SettingsBuilder s;
-  s.Page("Main").Text(8, 8, s.Field(0x100, 9));
-  return s.Build();
-}
-
-QLineEdit* Edit(TForm1& w) { return w.PageControl->widget(0)->findChild<QLineEdit*>(); }
-
-void Type(TForm1& w, const QString& text) {
-  QLineEdit* edit = Edit(w);
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, text);
-  w.EditExit(edit);
-}
-
 // Types text as a keyboard with those characters would: one key event a character.
 void TypeCharacters(QWidget* widget, const QString& text) {
   for (char32_t c : text.toUcs4()) {
@@ -99,7 +82,7 @@ void StatusTest::statusFollowsLoadEditAndSave() {
   QCOMPARE(w.Status().TargetText(), QDir::toNativeSeparators(a));
   QVERIFY(!w.Status().ModifiedShown());
 
-  Type(w, QStringLiteral("edited"));
+  TypeIntoFirstField(w, QStringLiteral("edited"));
   QVERIFY(w.Status().ModifiedShown());
   w.SaveBIOS1->trigger();
   QVERIFY(!w.Status().ModifiedShown());
@@ -108,7 +91,7 @@ void StatusTest::statusFollowsLoadEditAndSave() {
 
   // Save BIOS As to another name: the loaded file still lacks the next edit's changes, and
   // Save BIOS still writes to it.
-  Type(w, QStringLiteral("again"));
+  TypeIntoFirstField(w, QStringLiteral("again"));
   f.answers.push_back({true, f.Path("copy.bin")});
   w.SaveBIOSAs1->trigger();
   QCOMPARE(w.Status().NoteText(),
@@ -196,7 +179,7 @@ void StatusTest::refusedCharacterIsNamed() {
   TForm1& w = f.Window();
   w.LoadBios(f.PutImage("a.bin", BlockImage()));
   w.statusBar()->clearMessage();  // the load's note: the field's 9 bytes hold no NUL
-  QLineEdit* edit = Edit(w);
+  QLineEdit* edit = FirstTextField(w);
   edit->clear();
   edit->setFocus();
   TypeCharacters(edit, typed);
@@ -293,7 +276,7 @@ void StatusTest::recentFilesAcrossTwoWindows() {
   // Through the menu, as Load BIOS: unsaved changes are asked about first.
   entries[1]->trigger();
   QCOMPARE(second->Image().ImagePath(), a.toStdString());
-  Type(*second, QStringLiteral("changed"));
+  TypeIntoFirstField(*second, QStringLiteral("changed"));
   entries[0]->trigger();
   QCOMPARE(questions.size(), 1u);
   QCOMPARE(questions[0].caption, QStringLiteral("Load BIOS"));
@@ -359,7 +342,7 @@ void StatusTest::recentFilesTakeWhatSaveAsWrote() {
   w.LoadBios(a);
   // Emptied after the loads, so that only the save can put an entry back.
   w.Recent().ClearAction()->trigger();
-  Type(w, QStringLiteral("edited"));
+  TypeIntoFirstField(w, QStringLiteral("edited"));
   f.answers.push_back({true, f.Path(typed)});
   w.SaveBIOSAs1->trigger();
   QVERIFY(f.messages.empty());
@@ -431,7 +414,7 @@ void StatusTest::quitAsksAboutUnsavedChanges() {
   QCOMPARE(
       w.Quit1->shortcut(),
       QKeySequence::keyBindings(QKeySequence::Quit).value(0, QKeySequence(Qt::CTRL | Qt::Key_Q)));
-  Type(w, QStringLiteral("edited"));
+  TypeIntoFirstField(w, QStringLiteral("edited"));
   f.saveAnswers.push_back(static_cast<QMessageBox::StandardButton>(answer));
   w.Quit1->trigger();
   QCOMPARE(f.questions.size(), 1u);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -27,6 +28,28 @@ namespace zarn::test {
 
 inline constexpr std::uint32_t kBlockId = 0x00c0ffee;
 inline constexpr std::uint32_t kBlockAt = 0x2000;
+
+// One page with one text field of 9 bytes at 0x100.
+inline Bytes TextBoard() {
+  SettingsBuilder s;
+  s.Page("Main").Text(8, 8, s.Field(0x100, 9));
+  return s.Build();
+}
+
+// The first page's text field.
+inline QLineEdit* FirstTextField(TForm1& w) {
+  return w.PageControl->widget(0)->findChild<QLineEdit*>();
+}
+
+// Replaces the first page's text field's text by typing, and leaves the field as a click
+// elsewhere would.
+inline void TypeIntoFirstField(TForm1& w, const QString& text) {
+  QLineEdit* edit = FirstTextField(w);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+  w.EditExit(edit);
+}
 inline constexpr std::size_t kImageSize = 0x10000;
 inline constexpr std::uint32_t kBlockLength = 0x400;
 

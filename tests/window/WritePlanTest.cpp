@@ -21,21 +21,6 @@ using namespace zarn::test;
 
 namespace {
 
-// One page with one text field of 9 bytes at 0x100.
-Bytes TextBoard() {
-  SettingsBuilder s;
-  s.Page("Main").Text(8, 8, s.Field(0x100, 9));
-  return s.Build();
-}
-
-void Type(TForm1& w, const QString& text) {
-  QLineEdit* edit = w.PageControl->widget(0)->findChild<QLineEdit*>();
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, text);
-  w.EditExit(edit);
-}
-
 // The write plan window open now, or null; closing it leaves none for the next look.
 QDialog* PlanWindow(TForm1& w) { return w.findChild<QDialog*>(QStringLiteral("WritePlanDialog")); }
 QString PlanText(QDialog* d) {
@@ -65,7 +50,7 @@ void WritePlanTest::planFromTheOrigBesideTheSavedFile() {
 
   // The original as the backup of a first save keeps it.
   QVERIFY(QFile::copy(a, a + QStringLiteral(".orig")));
-  Type(w, QStringLiteral("edited"));
+  TypeIntoFirstField(w, QStringLiteral("edited"));
   w.SaveBIOS1->trigger();
   QVERIFY(w.WritePlanButton->isVisible());
   QCOMPARE(w.WritePlanButton->defaultAction(), w.WritePlan1);
@@ -93,7 +78,7 @@ void WritePlanTest::planFromTheOrigBesideTheSavedFile() {
   Close(plan);
 
   // Edits not yet saved are not in the plan, and the plan says so.
-  Type(w, QStringLiteral("more"));
+  TypeIntoFirstField(w, QStringLiteral("more"));
   w.WritePlan1->trigger();
   plan = PlanWindow(w);
   QVERIFY(plan != nullptr);
@@ -119,7 +104,7 @@ void WritePlanTest::originalAskedForWhenNoneLiesBeside() {
   // Saved without a backup: no a.bin.orig beside it to plan from.
   w.KeepBackup1->setChecked(false);
   w.LoadBios(a);
-  Type(w, QStringLiteral("edited"));
+  TypeIntoFirstField(w, QStringLiteral("edited"));
   w.SaveBIOS1->trigger();
   QVERIFY(!QFileInfo::exists(a + QStringLiteral(".orig")));
   QVERIFY(!w.WritePlanButton->isVisible());
